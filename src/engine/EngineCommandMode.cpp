@@ -1,0 +1,76 @@
+// The reply wrapper and the one-shot engine command mode ("--engine").
+
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+#include "engine/EngineDatabase.h"
+#include "engine/Text.h"
+
+namespace Engine {
+namespace {
+
+std::string errorReply(const std::string& message) { return json(Value{{"error", message}, {"ok", false}}); }
+
+void writeAll(const std::string& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        done += static_cast<std::size_t>(n);
+    }
+}
+
+}  // namespace
+
+std::string run(const Command& command, EngineDatabase* database) {
+    Reply reply;
+    try {
+        reply = dispatch(command, database);
+    } catch (const std::exception& error) {
+        return errorReply(error.what());
+    }
+    return json(reply);
+}
+
+std::pair<Command, std::unique_ptr<EngineDatabase>> commandLineDatabase(const Command& command) {
+    if (command.empty() || command.front() == "import-astro") return {command, nullptr};
+    auto it = std::find(command.begin(), command.end(), "--db");
+    if (it == command.end()) return {command, nullptr};
+    if (it + 1 == command.end()) throw Failure("--db needs a path to a keywords.sqlite file");
+    std::string path = *(it + 1);
+    if (path.rfind("~", 0) == 0) {
+        const char* home = std::getenv("HOME");
+        if (home && *home && (path.size() == 1 || path[1] == '/')) path = std::string(home) + path.substr(1);
+    }
+    auto database = std::make_unique<EngineDatabase>(path);
+    Command rest(command.begin(), it);
+    rest.insert(rest.end(), it + 2, command.end());
+    return {rest, std::move(database)};
+}
+
+std::optional<int> parityMain(const std::vector<std::string>& arguments) {
+    auto it = std::find(arguments.begin(), arguments.end(), "--engine");
+    if (it == arguments.end()) return std::nullopt;
+    Command command;
+    for (auto item = it + 1; item != arguments.end(); ++item) command.push_back(Text::validUtf8(*item));
+
+    std::string bytes;
+    try {
+        try {
+            auto [list, database] = commandLineDatabase(command);
+            bytes = run(list, database.get());
+        } catch (const std::exception& error) {
+            bytes = errorReply(error.what());
+        }
+    } catch (...) {
+        static const char kFixed[] = "{\"ok\":false,\"error\":\"JSON serialization failed\"}\n";
+        writeAll(kFixed);
+        return 1;
+    }
+    writeAll(bytes + "\n");
+    return 0;
+}
+
+}  // namespace Engine

@@ -1,0 +1,278 @@
+#include "engine/EngineDatabase.h"
+
+#include <cstdlib>
+#include <sqlite3.h>
+
+#include "engine/Text.h"
+
+namespace {
+
+constexpr int kBusyTimeoutMs = 5000;
+
+bool busyOrLocked(int code) {
+    int primary = code & 0xff;
+    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+}
+
+std::string message(sqlite3* handle) {
+    return handle ? sqlite3_errmsg(handle) : "unable to open database file";
+}
+
+[[noreturn]] void operational(const std::string& text) {
+    throw Engine::Failure("OperationalError: " + text);
+}
+
+std::filesystem::path homeFolder() {
+    if (const char* home = std::getenv("HOME"); home && *home) return home;
+    return std::filesystem::path("/");
+}
+
+}  // namespace
+
+bool Engine::locked(const std::exception& error) {
+    auto* failure = dynamic_cast<const Engine::Failure*>(&error);
+    return failure && failure->message().find("is locked") != std::string::npos;
+}
+
+std::filesystem::path EngineDatabase::defaultURL() {
+    if (const char* env = std::getenv("VT_DB"); env && *env) return std::filesystem::path(env);
+    std::filesystem::path data;
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg && xdg[0] == '/') {
+        data = xdg;
+    } else {
+        data = homeFolder() / ".local" / "share";
+    }
+    return data / "Ostralyn" / "keywords.sqlite";
+}
+
+const std::string& EngineDatabase::schema() {
+    static const std::string text =
+        "CREATE TABLE IF NOT EXISTS popularity (\n"
+        "  month TEXT, cc TEXT, genre TEXT, term TEXT, pop100 INT, pop5 INT, pop_genre INT, rank_genre INT,\n"
+        "  PRIMARY KEY (month, cc, genre, term));\n"
+        "CREATE INDEX IF NOT EXISTS pop_term ON popularity (cc, term);\n"
+        "CREATE TABLE IF NOT EXISTS tracked (app_id TEXT, cc TEXT, term TEXT, added TEXT, source TEXT,\n"
+        "  PRIMARY KEY (app_id, cc, term));\n"
+        "CREATE TABLE IF NOT EXISTS ranks (day TEXT, app_id TEXT, cc TEXT, term TEXT, rank INT, results INT,\n"
+        "  PRIMARY KEY (day, app_id, cc, term));\n"
+        "CREATE TABLE IF NOT EXISTS console_pop (day TEXT, cc TEXT, term TEXT, pop INT, source TEXT,\n"
+        "  PRIMARY KEY (day, cc, term));\n"
+        "CREATE INDEX IF NOT EXISTS cpop_term ON console_pop (cc, term, day);\n"
+        "CREATE TABLE IF NOT EXISTS meta (app_id TEXT, cc TEXT, term TEXT, astro_difficulty INT, note TEXT,\n"
+        "  PRIMARY KEY (app_id, cc, term));\n"
+        "CREATE TABLE IF NOT EXISTS ads_terms (day TEXT, app_id TEXT, cc TEXT, term TEXT, impressions INT, taps INT, installs INT,\n"
+        "  PRIMARY KEY (day, app_id, cc, term));\n"
+        "CREATE TABLE IF NOT EXISTS serp (day TEXT, cc TEXT, term TEXT, top TEXT, difficulty REAL,\n"
+        "  PRIMARY KEY (day, cc, term));\n"
+        "CREATE TABLE IF NOT EXISTS tags (app_id TEXT, cc TEXT, term TEXT, tag TEXT, PRIMARY KEY (app_id, cc, term, tag));\n"
+        "CREATE TABLE IF NOT EXISTS ratings (day TEXT, app_id TEXT, cc TEXT, avg REAL, count INT, PRIMARY KEY (day, app_id, cc));\n"
+        "CREATE TABLE IF NOT EXISTS rating_apps (app_id TEXT PRIMARY KEY, name TEXT, added TEXT);\n"
+        "CREATE TABLE IF NOT EXISTS rivals (app_id TEXT, rival_id TEXT, PRIMARY KEY (app_id, rival_id));\n"
+        "CREATE TABLE IF NOT EXISTS added_apps (app_id TEXT PRIMARY KEY, name TEXT, icon TEXT, cc TEXT, added TEXT);\n"
+        "\n"
+        "CREATE INDEX IF NOT EXISTS ranks_term ON ranks (app_id, cc, term, day);\n"
+        "CREATE INDEX IF NOT EXISTS serp_term ON serp (cc, term, day);";
+    return text;
+}
+
+EngineDatabase::EngineDatabase(const std::filesystem::path& url, bool inMemory) {
+    std::string path = ":memory:";
+    if (!inMemory) {
+        if (url.has_parent_path()) std::filesystem::create_directories(url.parent_path());
+        path = url.string();
+    }
+    if (int rc = sqlite3_open(path.c_str(), &handle_); rc != SQLITE_OK) {
+        std::string text = message(handle_);
+        sqlite3_close(handle_);
+        handle_ = nullptr;
+        operational(text);
+    }
+    sqlite3_busy_timeout(handle_, kBusyTimeoutMs);
+    auto fail = [this](const std::string& text) {
+        sqlite3_close(handle_);
+        handle_ = nullptr;
+        operational(text);
+    };
+    if (!inMemory) {
+        for (const char* pragma : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL"}) {
+            std::string text;
+            if (exec(pragma, &text) != SQLITE_OK) fail(text);
+        }
+    }
+    try {
+        migrate();
+    } catch (const Engine::Failure&) {
+        sqlite3_close(handle_);
+        handle_ = nullptr;
+        throw;
+    }
+}
+
+EngineDatabase::~EngineDatabase() {
+    if (handle_) sqlite3_close_v2(handle_);
+}
+
+void EngineDatabase::migrate() {
+    Engine::Value version;
+    try {
+        version = scalar("PRAGMA user_version");
+    } catch (const Engine::Failure&) {
+    }
+    if (version.is_number() && version.get<double>() >= 2) return;
+
+    const std::string stamp = "PRAGMA user_version=2";
+    sqlite3_busy_timeout(handle_, 0);
+    char* error = nullptr;
+    int rc = sqlite3_exec(handle_, ("BEGIN IMMEDIATE; " + schema() + "\n" + stamp + "; COMMIT;").c_str(), nullptr,
+                          nullptr, &error);
+    sqlite3_free(error);
+    if (rc == SQLITE_OK) {
+        sqlite3_busy_timeout(handle_, kBusyTimeoutMs);
+        return;
+    }
+    if (!sqlite3_get_autocommit(handle_)) sqlite3_exec(handle_, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_busy_timeout(handle_, kBusyTimeoutMs);
+    Engine::Value tables;
+    try {
+        tables = scalar("SELECT count(*) FROM sqlite_master WHERE type='table' AND name='tracked'");
+    } catch (const Engine::Failure&) {
+    }
+    // Another process holds the write lock and the schema is already there.
+    if (busyOrLocked(rc) && tables.is_number() && tables.get<double>() > 0) return;
+
+    std::string text;
+    if (exec(schema(), &text) != SQLITE_OK) operational(text);
+    if (exec(stamp, &text) != SQLITE_OK) operational(text);
+}
+
+int EngineDatabase::exec(const std::string& sql, std::string* text) {
+    int rc = SQLITE_OK;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        char* error = nullptr;
+        rc = sqlite3_exec(handle_, sql.c_str(), nullptr, nullptr, &error);
+        if (text) *text = error ? error : sqlite3_errmsg(handle_);
+        sqlite3_free(error);
+        if (rc == SQLITE_OK || !busyOrLocked(rc)) break;
+    }
+    return rc;
+}
+
+void EngineDatabase::script(const std::string& sql) {
+    std::string text;
+    if (exec(sql, &text) != SQLITE_OK) operational(text);
+}
+
+std::vector<EngineDatabase::Row> EngineDatabase::run(const std::string& sql, const Params& params) {
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(handle_, sql.data(), static_cast<int>(sql.size()), &statement, nullptr) != SQLITE_OK) {
+        std::string text = message(handle_);
+        sqlite3_finalize(statement);
+        operational(text);
+    }
+    struct Finalizer {
+        sqlite3_stmt* statement;
+        ~Finalizer() { sqlite3_finalize(statement); }
+    } finalizer{statement};
+
+    for (std::size_t i = 0; i < params.size(); ++i) {
+        const Engine::Value& value = params[i];
+        int position = static_cast<int>(i) + 1;
+        int rc = SQLITE_OK;
+        switch (value.type()) {
+        case Engine::Value::value_t::null:
+            rc = sqlite3_bind_null(statement, position);
+            break;
+        case Engine::Value::value_t::string: {
+            const auto& text = value.get_ref<const std::string&>();
+            rc = sqlite3_bind_text64(statement, position, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+            break;
+        }
+        case Engine::Value::value_t::number_float:
+            rc = sqlite3_bind_double(statement, position, value.get<double>());
+            break;
+        case Engine::Value::value_t::number_integer:
+            rc = sqlite3_bind_int64(statement, position, value.get<std::int64_t>());
+            break;
+        case Engine::Value::value_t::number_unsigned:
+            rc = sqlite3_bind_int64(statement, position, static_cast<sqlite3_int64>(value.get<std::uint64_t>()));
+            break;
+        case Engine::Value::value_t::boolean:
+            rc = sqlite3_bind_int64(statement, position, value.get<bool>() ? 1 : 0);
+            break;
+        default:
+            throw Engine::Failure("TypeError: unsupported SQLite parameter");
+        }
+        if (rc != SQLITE_OK) operational(message(handle_));
+    }
+
+    std::vector<Row> rows;
+    const int columns = sqlite3_column_count(statement);
+    for (;;) {
+        int rc = sqlite3_step(statement);
+        if (rc == SQLITE_DONE) break;
+        if (rc != SQLITE_ROW) operational(message(handle_));
+        Row row;
+        row.reserve(columns);
+        for (int c = 0; c < columns; ++c) {
+            switch (sqlite3_column_type(statement, c)) {
+            case SQLITE_INTEGER:
+                row.emplace_back(static_cast<std::int64_t>(sqlite3_column_int64(statement, c)));
+                break;
+            case SQLITE_FLOAT:
+                row.emplace_back(sqlite3_column_double(statement, c));
+                break;
+            case SQLITE_TEXT: {
+                auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(statement, c));
+                row.emplace_back(Text::validUtf8(std::string_view(bytes, sqlite3_column_bytes(statement, c))));
+                break;
+            }
+            default:
+                row.emplace_back(nullptr);
+            }
+        }
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+bool EngineDatabase::mayRetryInside() const {
+    // SQLite may have rolled the transaction back on its own; then a retry
+    // would run the statement outside it.
+    return !inTransaction_ || sqlite3_get_autocommit(handle_) == 0;
+}
+
+std::vector<EngineDatabase::Row> EngineDatabase::query(const std::string& sql, const Params& params) {
+    try {
+        return run(sql, params);
+    } catch (const Engine::Failure& error) {
+        if (!Engine::locked(error) || !mayRetryInside()) throw;
+    }
+    return run(sql, params);
+}
+
+Engine::Value EngineDatabase::scalar(const std::string& sql, const Params& params) {
+    auto rows = query(sql, params);
+    if (rows.empty() || rows.front().empty()) return nullptr;
+    return rows.front().front();
+}
+
+void EngineDatabase::runTransaction(bool immediate, const std::function<void()>& body) {
+    std::string text;
+    if (exec(immediate ? "BEGIN IMMEDIATE" : "BEGIN", &text) != SQLITE_OK) operational(text);
+    inTransaction_ = true;
+    auto rollback = [this] {
+        if (!sqlite3_get_autocommit(handle_)) exec("ROLLBACK");
+        inTransaction_ = false;
+    };
+    try {
+        body();
+    } catch (...) {
+        rollback();
+        throw;
+    }
+    if (exec("COMMIT", &text) != SQLITE_OK) {
+        rollback();
+        operational(text);
+    }
+    inTransaction_ = false;
+}

@@ -1,0 +1,68 @@
+#pragma once
+// One SQLite connection to the keyword database: opened with WAL and a busy
+// timeout, migrated to schema version 2, with one retry on a locked database.
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "engine/Engine.h"
+
+struct sqlite3;
+
+class EngineDatabase {
+public:
+    using Row = std::vector<Engine::Value>;
+    using Params = std::vector<Engine::Value>;
+
+    // VT_DB when set and not empty, else $XDG_DATA_HOME/Ostralyn/keywords.sqlite.
+    static std::filesystem::path defaultURL();
+
+    explicit EngineDatabase(const std::filesystem::path& url, bool inMemory = false);
+    ~EngineDatabase();
+    EngineDatabase(const EngineDatabase&) = delete;
+    EngineDatabase& operator=(const EngineDatabase&) = delete;
+
+    std::vector<Row> query(const std::string& sql, const Params& params = {});
+    Engine::Value scalar(const std::string& sql, const Params& params = {});
+    void script(const std::string& sql);
+
+    template <typename Body>
+    auto transaction(bool immediate, Body&& body) -> std::invoke_result_t<Body> {
+        using Result = std::invoke_result_t<Body>;
+        if constexpr (std::is_void_v<Result>) {
+            runTransaction(immediate, [&] { body(); });
+        } else {
+            std::optional<Result> result;
+            runTransaction(immediate, [&] { result.emplace(body()); });
+            return std::move(*result);
+        }
+    }
+
+    // Prepare, bind, step and finalise once, without retry.
+    std::vector<Row> run(const std::string& sql, const Params& params = {});
+
+    sqlite3* handle() const { return handle_; }
+
+    // The schema text that a database below version 2 is given.
+    static const std::string& schema();
+
+private:
+    void migrate();
+    void runTransaction(bool immediate, const std::function<void()>& body);
+    // Executes a script, once more on SQLITE_BUSY or SQLITE_LOCKED; returns
+    // the final result code and leaves SQLite's message in `message`.
+    int exec(const std::string& sql, std::string* message = nullptr);
+    bool mayRetryInside() const;
+
+    sqlite3* handle_ = nullptr;
+    bool inTransaction_ = false;
+};
+
+namespace Engine {
+// True for a failure whose message says the database is locked.
+bool locked(const std::exception& error);
+}

@@ -1,0 +1,258 @@
+// The command dispatcher: routes a command list to the operation that
+// answers it, with the argument readers and the inline bookkeeping commands.
+
+#include <algorithm>
+#include <charconv>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "engine/EngineDatabase.h"
+#include "engine/Text.h"
+
+namespace Engine {
+namespace {
+
+const std::string kIndexError = "IndexError: list index out of range";
+
+class Args {
+public:
+    explicit Args(const Command& list) : list_(list) {}
+
+    std::size_t size() const { return list_.size(); }
+    bool has(std::size_t n) const { return n < list_.size(); }
+    const std::string& item(std::size_t n) const {
+        if (!has(n)) throw Failure(kIndexError);
+        return list_[n];
+    }
+    std::string lc(std::size_t n) const { return Text::lower(item(n)); }
+    std::vector<std::string> from(std::size_t n) const {
+        return n < list_.size() ? std::vector<std::string>(list_.begin() + n, list_.end()) : std::vector<std::string>{};
+    }
+
+    // The item after the first occurrence of `name`.
+    std::optional<std::string> flag(const std::string& name) const {
+        auto it = std::find(list_.begin(), list_.end(), name);
+        if (it == list_.end()) return std::nullopt;
+        if (it + 1 == list_.end()) throw Failure(kIndexError);
+        return *(it + 1);
+    }
+
+    std::int64_t integer(const std::string& name, std::int64_t fallback) const {
+        auto value = flag(name);
+        if (!value) return fallback;
+        const std::string& text = *value;
+        std::size_t start = !text.empty() && (text[0] == '+' || text[0] == '-') ? 1 : 0;
+        bool digits = text.size() > start &&
+                      std::all_of(text.begin() + start, text.end(), [](char c) { return c >= '0' && c <= '9'; });
+        std::int64_t result = 0;
+        if (digits) {
+            // from_chars takes "-" but not "+".
+            const char* first = text.data() + (text[0] == '+' ? 1 : 0);
+            auto [end, ec] = std::from_chars(first, text.data() + text.size(), result);
+            if (ec == std::errc() && end == text.data() + text.size()) return result;
+        }
+        throw Failure("ValueError: invalid literal for int() with base 10: '" + text + "'");
+    }
+
+    // Items from `start` on that are neither option words nor their values.
+    std::vector<std::string> positional(std::size_t start, const std::vector<std::string>& options) const {
+        std::vector<std::string> out;
+        for (std::size_t i = start; i < list_.size(); ++i) {
+            bool isOption = std::find(options.begin(), options.end(), list_[i]) != options.end();
+            bool isValue = i > 0 && std::find(options.begin(), options.end(), list_[i - 1]) != options.end();
+            if (!isOption && !isValue) out.push_back(list_[i]);
+        }
+        return out;
+    }
+
+    // Items from `start` on that do not begin with "--"; option values are kept.
+    std::vector<std::string> undashed(std::size_t start) const {
+        std::vector<std::string> out;
+        for (std::size_t i = start; i < list_.size(); ++i)
+            if (list_[i].rfind("--", 0) != 0) out.push_back(list_[i]);
+        return out;
+    }
+
+private:
+    const Command& list_;
+};
+
+// The day `days` days before today, refusing a count that leaves the calendar.
+std::string daysAgo(std::int64_t days) {
+    std::int64_t offset;
+    if (!__builtin_sub_overflow(std::int64_t{0}, days, &offset))
+        if (auto text = dayInRange(offset)) return *text;
+    throw Failure("ValueError: --days " + std::to_string(days) + " reaches outside the calendar");
+}
+
+Reply addedApps(EngineDatabase& db) {
+    Value apps = Value::array();
+    for (auto& row : db.query("SELECT app_id, name, icon, cc FROM added_apps ORDER BY added"))
+        apps.push_back({{"id", row[0]}, {"name", row[1]}, {"icon", row[2]}, {"cc", row[3]}});
+    return {{"apps", apps}, {"ok", true}};
+}
+
+Reply untrack(EngineDatabase& db, const Args& args) {
+    const std::string& app = args.item(1);
+    std::string cc = args.lc(2);
+    db.transaction(true, [&] {
+        for (const auto& item : args.from(3))
+            db.query("DELETE FROM tracked WHERE app_id=? AND cc=? AND term=?", {app, cc, norm(item)});
+    });
+    return {{"ok", true}};
+}
+
+Reply note(EngineDatabase& db, const Args& args) {
+    const std::string& app = args.item(1);
+    std::string cc = args.lc(2);
+    std::string term = norm(args.item(3));
+    std::string text = Text::trim(Text::join(args.from(4), " "));
+    Value stored = text.empty() ? Value(nullptr) : Value(text);
+    db.transaction(true, [&] {
+        db.query("INSERT OR IGNORE INTO meta VALUES (?,?,?,NULL,NULL)", {app, cc, term});
+        db.query("UPDATE meta SET note=? WHERE app_id=? AND cc=? AND term=?", {stored, app, cc, term});
+    });
+    return {{"note", stored}, {"ok", true}, {"term", term}};
+}
+
+Reply tag(EngineDatabase& db, const Args& args) {
+    const std::string& app = args.item(1);
+    std::string cc = args.lc(2);
+    std::string tag = Text::trim(args.item(3));
+    if (tag.empty()) return {{"error", "empty tag"}, {"ok", false}};
+    bool removed = args.item(0) == "untag";
+    auto terms = args.from(4);
+    db.transaction(true, [&] {
+        for (const auto& item : terms) {
+            std::string term = norm(item);
+            if (term.empty()) continue;
+            db.query(removed ? "DELETE FROM tags WHERE app_id=? AND cc=? AND term=? AND tag=?"
+                             : "INSERT OR IGNORE INTO tags VALUES (?,?,?,?)",
+                     {app, cc, term, tag});
+        }
+    });
+    return {{"ok", true}, {"removed", removed}, {"tag", tag}, {"terms", static_cast<std::int64_t>(terms.size())}};
+}
+
+Reply needPop(EngineDatabase& db, const Args& args) {
+    const std::string& app = args.item(1);
+    std::string cc = args.lc(2);
+    std::string since = daysAgo(args.integer("--days", 7));
+    Value terms = Value::array();
+    for (auto& row : db.query("SELECT term FROM tracked t WHERE app_id=? AND cc=? AND NOT EXISTS\n"
+                              "(SELECT 1 FROM console_pop c WHERE c.cc=t.cc AND c.term=t.term AND c.day>=? AND "
+                              "c.source IN ('console','suggest'))\nORDER BY term",
+                              {app, cc, since}))
+        terms.push_back(row[0]);
+    return {{"app_id", app}, {"cc", cc}, {"ok", true}, {"terms", terms}};
+}
+
+Reply pairs(EngineDatabase& db) {
+    Value list = Value::array();
+    for (auto& row : db.query("SELECT app_id, cc, COUNT(*) FROM tracked GROUP BY 1, 2 ORDER BY 3 DESC"))
+        list.push_back({{"app_id", row[0]}, {"cc", row[1]}, {"terms", row[2]}});
+    return {{"ok", true}, {"pairs", list}};
+}
+
+Value readJsonFile(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) throw Failure("The file “" + path + "” couldn’t be opened: " + std::strerror(errno) + ".");
+    std::ostringstream bytes;
+    bytes << file.rdbuf();
+    if (file.bad()) throw Failure("The file “" + path + "” couldn’t be read.");
+    Value parsed = Value::parse(Text::validUtf8(bytes.str()), nullptr, false);
+    if (parsed.is_discarded() || !(parsed.is_array() || parsed.is_object()))
+        throw Failure("The data in “" + path + "” isn’t valid JSON.");
+    return parsed;
+}
+
+Reply putPopCommand(EngineDatabase& db, const Args& args) {
+    std::string cc = args.lc(1);
+    const std::string& path = args.item(2);
+    Value parsed = readJsonFile(path);
+    const char* shape = "TypeError: popularity rows must be an array of objects";
+    if (!parsed.is_array()) throw Failure(shape);
+    std::vector<Value> rows;
+    rows.reserve(parsed.size());
+    for (auto& row : parsed) {
+        if (!row.is_object()) throw Failure(shape);
+        rows.push_back(std::move(row));
+    }
+    return putPop(cc, rows, &db, "console");
+}
+
+using Handler = std::function<Reply(EngineDatabase&, const Args&)>;
+
+const std::map<std::string, Handler>& handlers() {
+    static const std::map<std::string, Handler> table = {
+        {"added-apps", [](EngineDatabase& db, const Args&) { return addedApps(db); }},
+        {"remove-app", [](EngineDatabase& db, const Args& a) { return removeApp(db, a.item(1)); }},
+        {"track",
+         [](EngineDatabase& db, const Args& a) { return track(db, a.item(1), a.lc(2), a.from(3), "manual"); }},
+        {"untrack", untrack},
+        {"note", note},
+        {"tag", tag},
+        {"untag", tag},
+        {"need-pop", needPop},
+        {"put-pop", putPopCommand},
+        {"pairs", [](EngineDatabase& db, const Args&) { return pairs(db); }},
+        {"pop",
+         [](EngineDatabase& db, const Args& a) {
+             a.item(1);
+             return pop(db, a.lc(2), a.from(3));
+         }},
+        {"top",
+         [](EngineDatabase& db, const Args& a) {
+             std::string cc = a.lc(1);
+             auto genre = a.flag("--genre");
+             auto limit = a.integer("--limit", 200);
+             auto offset = a.integer("--offset", 0);
+             return top(db, cc, genre, limit, offset);
+         }},
+    };
+    return table;
+}
+
+// Every engine command word; a word without a handler yet is answered as unknown.
+const std::vector<std::string> kKnownCommands = {
+    "added-apps", "remove-app", "list",    "track",        "untrack", "note",        "tag",     "untag",
+    "need-pop",   "put-pop",    "pairs",   "ratings",      "rivals",  "watch",       "hints",   "ranks",
+    "discover",   "add-app",    "competitors", "history-snap", "history", "alerts",  "suggest", "top",
+    "lookup",     "pop",        "export",  "catchup",      "serp-fill"};
+
+const std::set<std::string> kAscCommands = {"asc-status", "asc-connect", "asc-disconnect", "asc-apps",
+                                            "aso",        "aso-set",     "reviews",        "reply"};
+
+}  // namespace
+
+Services& services() {
+    static Services installed;
+    return installed;
+}
+
+std::string norm(const std::string& text) { return Text::join(Text::splitWhitespace(Text::lower(text)), " "); }
+
+Reply dispatch(const Command& command, EngineDatabase* database) {
+    if (command.empty()) throw Failure(kIndexError);
+    const std::string& word = command.front();
+    Services& hooks = services();
+    if (kAscCommands.count(word) && hooks.asc) return hooks.asc(command);
+    if (word == "ai-draft" && hooks.aiDraft) return hooks.aiDraft(command);
+    if (word == "import-astro" && hooks.importAstro) return hooks.importAstro(command, database);
+
+    auto known = std::find(kKnownCommands.begin(), kKnownCommands.end(), word) != kKnownCommands.end();
+    auto handler = handlers().find(word);
+    if (!known || handler == handlers().end()) throw Failure("ValueError: unknown command " + word);
+
+    // The database opens before any argument is read, so a command with
+    // missing arguments still creates and migrates it.
+    std::unique_ptr<EngineDatabase> own;
+    if (!database) {
+        own = std::make_unique<EngineDatabase>(EngineDatabase::defaultURL());
+        database = own.get();
+    }
+    return handler->second(*database, Args(command));
+}
+
+}  // namespace Engine

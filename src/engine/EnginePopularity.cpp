@@ -1,0 +1,180 @@
+// Popularity: storing measured values, the one popularity object every
+// reply shows, and the reports over stored values ("pop", "top").
+
+#include "engine/EngineDatabase.h"
+#include "engine/Text.h"
+
+namespace Engine {
+namespace {
+
+constexpr std::size_t kChunkRows = 5000;
+constexpr std::size_t kTermsPerStatement = 500;
+
+std::string textOf(const Value& value) { return value.is_string() ? value.get<std::string>() : std::string(); }
+
+}  // namespace
+
+Reply putPop(const std::string& ccGiven, const std::vector<Value>& rows, EngineDatabase* database,
+             const std::string& source) {
+    std::unique_ptr<EngineDatabase> own;
+    if (!database) {
+        own = std::make_unique<EngineDatabase>(EngineDatabase::defaultURL());
+        database = own.get();
+    }
+    std::string today = day(0);
+    std::string cc = Text::lower(ccGiven);
+
+    // Every kept row is checked before anything is written.
+    std::vector<std::pair<std::string, Value>> kept;
+    for (const auto& row : rows) {
+        auto pop = row.find("pop");
+        if (pop == row.end() || pop->is_null()) continue;
+        auto term = row.find("term");
+        if (term == row.end() || !term->is_string()) throw Failure("KeyError: 'term'");
+        kept.emplace_back(norm(term->get<std::string>()), *pop);
+    }
+
+    for (std::size_t start = 0; start < kept.size(); start += kChunkRows) {
+        std::size_t end = std::min(kept.size(), start + kChunkRows);
+        database->transaction(true, [&] {
+            for (std::size_t i = start; i < end; ++i)
+                database->query("INSERT OR REPLACE INTO console_pop VALUES (?,?,?,?,?)",
+                                {today, cc, kept[i].first, kept[i].second, source});
+        });
+    }
+    return {{"ok", true}, {"stored", static_cast<std::int64_t>(rows.size())}};
+}
+
+Value popularityObject(const std::optional<std::vector<Value>>& console,
+                       const std::optional<std::vector<Value>>& monthly) {
+    Value monthlyObject;
+    if (monthly && monthly->size() >= 4 && !(*monthly)[0].is_null()) {
+        const auto& m = *monthly;
+        monthlyObject = {{"month", m[0]},  {"pop100", m[1]},       {"pop5", m[2]},
+                         {"genres", m[3]}, {"source", "ads_api"}, {"measured", !m[1].is_null()}};
+    }
+    if (!console || console->size() < 3) return monthlyObject;
+
+    const auto& c = *console;
+    const Value& v = c[1];
+    auto consoleForm = [&](bool measured) {
+        return Value{{"month", c[0]},  {"pop100", v},         {"pop5", nullptr},
+                     {"genres", nullptr}, {"source", c[2]}, {"measured", measured}};
+    };
+    if (v.is_null()) return consoleForm(false);
+    if (v.is_number() && number(v) > 5.0) return consoleForm(true);
+    if (!monthlyObject.is_null() && number(monthlyObject["pop100"]) > (v.is_number() ? number(v) : 0.0))
+        return monthlyObject;
+    return consoleForm(false);
+}
+
+Value popularity(EngineDatabase& db, const std::string& cc, const std::string& termGiven) {
+    std::string term = norm(termGiven);
+    std::optional<std::vector<Value>> console, monthly;
+    auto c = db.query("SELECT day, pop, source FROM console_pop WHERE cc=? AND term=? ORDER BY day DESC LIMIT 1",
+                      {cc, term});
+    if (!c.empty()) console = c.front();
+    auto m = db.query("SELECT month, MAX(pop100), MAX(pop5), GROUP_CONCAT(genre) FROM popularity\n"
+                      "WHERE cc=? AND term=? GROUP BY month ORDER BY month DESC LIMIT 1",
+                      {cc, term});
+    if (!m.empty()) monthly = m.front();
+    return popularityObject(console, monthly);
+}
+
+Value trackedPopularity(EngineDatabase& db, const std::string& app, const std::string& cc) {
+    std::map<std::string, std::vector<Value>> consoles, monthlies;
+    for (auto& row : db.query("SELECT term, day, pop, source FROM (SELECT c.term, c.day, c.pop, c.source,\n"
+                              "  ROW_NUMBER() OVER (PARTITION BY c.term ORDER BY c.day DESC) AS rn\n"
+                              "  FROM console_pop c JOIN tracked t ON t.cc=c.cc AND t.term=c.term WHERE "
+                              "t.app_id=? AND t.cc=?) WHERE rn=1",
+                              {app, cc}))
+        consoles[textOf(row[0])] = {row[1], row[2], row[3]};
+    for (auto& row : db.query("SELECT p.term, p.month, MAX(p.pop100), MAX(p.pop5), GROUP_CONCAT(p.genre) FROM "
+                              "popularity p\nJOIN tracked t ON t.cc=p.cc AND t.term=p.term WHERE t.app_id=? AND "
+                              "t.cc=? GROUP BY p.term, p.month",
+                              {app, cc})) {
+        if (row[1].is_null()) continue;
+        auto& held = monthlies[textOf(row[0])];
+        if (held.empty() || textOf(row[1]) > textOf(held[0])) held = {row[1], row[2], row[3], row[4]};
+    }
+    Value result = Value::object();
+    for (const auto& [term, row] : consoles) result[term] = nullptr;
+    for (const auto& [term, row] : monthlies) result[term] = nullptr;
+    for (auto& [term, object] : result.items()) {
+        std::optional<std::vector<Value>> console, monthly;
+        if (auto it = consoles.find(term); it != consoles.end()) console = it->second;
+        if (auto it = monthlies.find(term); it != monthlies.end()) monthly = it->second;
+        object = popularityObject(console, monthly);
+    }
+    return result;
+}
+
+KnownPop knownPop(EngineDatabase& db, const std::string& cc, const std::vector<std::string>& terms,
+                  std::int64_t days) {
+    KnownPop known;
+    std::vector<std::string> normal;
+    for (const auto& term : terms)
+        if (auto n = norm(term); !n.empty()) normal.push_back(std::move(n));
+    normal = unique(normal);
+    if (normal.empty()) return known;
+
+    std::string since = day(-days);
+    for (std::size_t start = 0; start < normal.size(); start += kTermsPerStatement) {
+        std::size_t end = std::min(normal.size(), start + kTermsPerStatement);
+        std::string sql =
+            "SELECT term, pop FROM (SELECT term, pop, ROW_NUMBER() OVER (PARTITION BY term ORDER BY day DESC) AS rn\n"
+            "FROM console_pop WHERE cc=? AND day>=? AND source IN ('console','suggest')\nAND term IN (";
+        EngineDatabase::Params params{cc, since};
+        for (std::size_t i = start; i < end; ++i) {
+            sql += i == start ? "?" : ",?";
+            params.push_back(normal[i]);
+        }
+        sql += ") ) WHERE rn=1";
+        for (auto& row : db.query(sql, params)) known.have[textOf(row[0])] = row[1];
+    }
+    for (const auto& term : normal)
+        if (!known.have.count(term)) known.missing.push_back(term);
+    return known;
+}
+
+Reply pop(EngineDatabase& db, const std::string& cc, const std::vector<std::string>& terms) {
+    KnownPop known = knownPop(db, cc, terms, 30);
+    Value list = Value::array();
+    for (const auto& given : terms) {
+        std::string term = norm(given);
+        auto it = known.have.find(term);
+        Value value = it == known.have.end() ? Value(nullptr) : it->second;
+        Value measured = value.is_null() ? Value(nullptr) : Value(value.is_number() && number(value) > 5);
+        list.push_back({{"measured", measured}, {"pop", value}, {"term", term}});
+    }
+    return {{"cc", cc}, {"need_pop", known.missing}, {"ok", true}, {"popularity", list}};
+}
+
+Reply top(EngineDatabase& db, const std::string& cc, const std::optional<std::string>& genre, std::int64_t limit,
+          std::int64_t offset) {
+    Value month = db.scalar("SELECT MAX(month) FROM popularity WHERE cc=?", {cc});
+    if (month.is_null()) {
+        std::string message =
+            "Most searched comes from Apple Ads' monthly search report, which needs an Apple Ads API connection. "
+            "It isn't available for " + Text::upper(cc) + " yet.";
+        return {{"cc", cc},         {"errors", Value::array({message})}, {"genres", Value::array()}, {"month", nullptr},
+                {"needs", "apple_ads"}, {"ok", true},          {"rows", Value::array()}};
+    }
+    std::string sql = "SELECT term, MAX(pop100), GROUP_CONCAT(genre) FROM popularity WHERE cc=? AND month=?";
+    EngineDatabase::Params params{cc, month};
+    if (genre && !genre->empty()) {
+        sql += " AND genre=?";
+        params.push_back(Text::upper(*genre));
+    }
+    sql += " GROUP BY term ORDER BY 2 DESC, term LIMIT ? OFFSET ?";
+    params.push_back(limit);
+    params.push_back(offset);
+    Value rows = Value::array();
+    for (auto& row : db.query(sql, params)) rows.push_back({{"term", row[0]}, {"pop", row[1]}, {"genres", row[2]}});
+    Value genres = Value::array();
+    for (auto& row : db.query("SELECT DISTINCT genre FROM popularity WHERE cc=? AND month=? ORDER BY 1", {cc, month}))
+        genres.push_back(row[0]);
+    return {{"cc", cc}, {"genres", genres}, {"month", month}, {"ok", true}, {"rows", rows}};
+}
+
+}  // namespace Engine

@@ -1,0 +1,130 @@
+// Day strings and the small value helpers every command shares.
+
+#include <charconv>
+#include <cinttypes>
+#include <cctype>
+#include <climits>
+#include <cstdio>
+#include <ctime>
+#include <unordered_set>
+
+#include "engine/Clock.h"
+#include "engine/Engine.h"
+#include "engine/Text.h"
+
+namespace {
+
+// Days since 1970-01-01 of a proleptic Gregorian date, and back
+// (Howard Hinnant's civil calendar algorithms).
+std::int64_t daysFromCivil(std::int64_t y, unsigned m, unsigned d) {
+    y -= m <= 2;
+    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const unsigned yoe = static_cast<unsigned>(y - era * 400);
+    const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
+}
+
+struct Civil {
+    std::int64_t year;
+    unsigned month, day;
+};
+
+Civil civilFromDays(std::int64_t z) {
+    z += 719468;
+    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const unsigned doe = static_cast<unsigned>(z - era * 146097);
+    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const unsigned mp = (5 * doy + 2) / 153;
+    const unsigned d = doy - (153 * mp + 2) / 5 + 1;
+    const unsigned m = mp < 10 ? mp + 3 : mp - 9;
+    return {static_cast<std::int64_t>(yoe) + era * 400 + (m <= 2), m, d};
+}
+
+std::int64_t todayNumber() {
+    std::time_t now = std::chrono::system_clock::to_time_t(Clock::current().now());
+    std::tm local{};
+    localtime_r(&now, &local);
+    return daysFromCivil(local.tm_year + 1900LL, local.tm_mon + 1, local.tm_mday);
+}
+
+// The day number of a "yyyy-MM-dd" text, or nothing when it is not a real day.
+std::optional<std::int64_t> parseDay(const std::string& text) {
+    unsigned year = 0, month = 0, day = 0;
+    int consumed = 0;
+    if (text.size() < 8 || std::sscanf(text.c_str(), "%4u-%2u-%2u%n", &year, &month, &day, &consumed) != 3 ||
+        static_cast<std::size_t>(consumed) != text.size() || text[4] != '-' || !std::isdigit(static_cast<unsigned char>(text[0])))
+        return std::nullopt;
+    for (char c : text)
+        if (c != '-' && !std::isdigit(static_cast<unsigned char>(c))) return std::nullopt;
+    if (month < 1 || month > 12 || day < 1) return std::nullopt;
+    auto number = daysFromCivil(year, month, day);
+    if (civilFromDays(number).day != day) return std::nullopt;
+    return number;
+}
+
+std::string formatDay(std::int64_t number) {
+    Civil c = civilFromDays(number);
+    char buffer[40];
+    std::snprintf(buffer, sizeof buffer, "%04" PRId64 "-%02u-%02u", c.year, c.month, c.day);
+    return buffer;
+}
+
+const std::int64_t kFirstDay = daysFromCivil(1, 1, 1);
+const std::int64_t kLastDay = daysFromCivil(9999, 12, 31);
+
+}  // namespace
+
+namespace Engine {
+
+std::optional<std::string> dayInRange(std::int64_t offset, const std::optional<std::string>& base) {
+    std::optional<std::int64_t> start;
+    if (base) start = parseDay(*base);
+    std::int64_t from = start ? *start : todayNumber();
+    std::int64_t result;
+    if (__builtin_add_overflow(from, offset, &result) || result < kFirstDay || result > kLastDay) return std::nullopt;
+    return formatDay(result);
+}
+
+std::string day(std::int64_t offset, const std::optional<std::string>& base) {
+    if (auto text = dayInRange(offset, base)) return *text;
+    // Outside the calendar's four-digit years the start day stands, as a
+    // calendar that gives no date would leave it.
+    return dayInRange(0, base).value();
+}
+
+std::optional<std::int64_t> daysBetween(const std::string& from, const std::string& to) {
+    auto a = parseDay(from);
+    auto b = parseDay(to);
+    if (!a || !b) return std::nullopt;
+    return *b - *a;
+}
+
+std::vector<std::string> unique(const std::vector<std::string>& list) {
+    // Texts that are canonically equivalent (composed or decomposed accents) are one text.
+    std::vector<std::string> out;
+    std::unordered_set<std::string> seen;
+    for (const auto& item : list)
+        if (seen.insert(Text::canonical(item)).second) out.push_back(item);
+    return out;
+}
+
+double number(const Value& value) {
+    if (value.is_boolean()) return value.get<bool>() ? 1 : 0;
+    if (value.is_number()) return value.get<double>();
+    return 0;
+}
+
+double rounded(double value, int places) {
+    // to_chars/from_chars never follow the process locale, so "." is the separator.
+    if (places < 0) places = 0;
+    char buffer[400];
+    auto written = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, places);
+    if (written.ec != std::errc()) return value;
+    double parsed = value;
+    auto read = std::from_chars(buffer, written.ptr, parsed);
+    return read.ec == std::errc() && read.ptr == written.ptr ? parsed : value;
+}
+
+}  // namespace Engine

@@ -1,0 +1,114 @@
+#include "engine/Text.h"
+
+#include <unicode/locid.h>
+#include <unicode/normalizer2.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+#include <unicode/utf8.h>
+
+namespace {
+
+// Code point at byte offset `i` of valid UTF-8, advancing `i`.
+UChar32 next(const std::string& text, std::size_t& i) {
+    UChar32 c;
+    auto length = static_cast<int32_t>(text.size());
+    auto index = static_cast<int32_t>(i);
+    U8_NEXT(text.data(), index, length, c);
+    i = static_cast<std::size_t>(index);
+    return c;
+}
+
+}  // namespace
+
+namespace Text {
+
+std::string validUtf8(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    auto length = static_cast<int32_t>(bytes.size());
+    int32_t i = 0;
+    while (i < length) {
+        auto byte = static_cast<unsigned char>(bytes[i]);
+        if (byte < 0x80) {
+            out.push_back(static_cast<char>(byte));
+            ++i;
+            continue;
+        }
+        int32_t start = i;
+        UChar32 c;
+        U8_NEXT(bytes.data(), i, length, c);
+        if (c < 0) {
+            out += "\xEF\xBF\xBD";
+        } else {
+            out.append(bytes.data() + start, i - start);
+        }
+    }
+    return out;
+}
+
+std::string lower(const std::string& text) {
+    std::string out;
+    icu::UnicodeString::fromUTF8(text).toLower(icu::Locale::getRoot()).toUTF8String(out);
+    return out;
+}
+
+std::string upper(const std::string& text) {
+    std::string out;
+    icu::UnicodeString::fromUTF8(text).toUpper(icu::Locale::getRoot()).toUTF8String(out);
+    return out;
+}
+
+std::vector<std::string> splitWhitespace(const std::string& text) {
+    std::vector<std::string> pieces;
+    std::string piece;
+    for (std::size_t i = 0; i < text.size();) {
+        std::size_t start = i;
+        UChar32 c = next(text, i);
+        if (c >= 0 && u_isUWhiteSpace(c)) {
+            if (!piece.empty()) pieces.push_back(std::move(piece));
+            piece.clear();
+        } else {
+            piece.append(text, start, i - start);
+        }
+    }
+    if (!piece.empty()) pieces.push_back(std::move(piece));
+    return pieces;
+}
+
+std::string trim(const std::string& text) {
+    std::size_t first = std::string::npos, last = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        std::size_t start = i;
+        UChar32 c = next(text, i);
+        if (c < 0 || !u_isUWhiteSpace(c)) {
+            if (first == std::string::npos) first = start;
+            last = i;
+        }
+    }
+    return first == std::string::npos ? std::string() : text.substr(first, last - first);
+}
+
+std::string canonical(const std::string& text) {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
+    if (U_FAILURE(status)) return text;
+    icu::UnicodeString source = icu::UnicodeString::fromUTF8(text);
+    if (nfc->isNormalized(source, status) && U_SUCCESS(status)) return text;
+    status = U_ZERO_ERROR;
+    icu::UnicodeString normal = nfc->normalize(source, status);
+    if (U_FAILURE(status)) return text;
+    std::string out;
+    normal.toUTF8String(out);
+    return out;
+}
+
+std::string join(const std::vector<std::string>& pieces, const std::string& separator) {
+    std::string out;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        if (i) out += separator;
+        out += pieces[i];
+    }
+    return out;
+}
+
+}  // namespace Text

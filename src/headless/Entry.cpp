@@ -1,0 +1,30 @@
+#include "headless/Entry.h"
+
+#include <algorithm>
+#include <iostream>
+
+#include "engine/Engine.h"
+
+namespace Entry {
+namespace {
+
+bool has(const std::vector<std::string>& arguments, const std::string& name) {
+    return std::find(arguments.begin(), arguments.end(), name) != arguments.end();
+}
+
+}  // namespace
+
+std::optional<Task> headless(const std::vector<std::string>& arguments) {
+    if (has(arguments, "--engine"))
+        return Task([arguments] { return Engine::parityMain(arguments).value_or(0); });
+    return std::nullopt;
+}
+
+int main(const std::vector<std::string>& arguments) {
+    if (auto task = headless(arguments)) return (*task)();
+    std::cerr << "ostralyn: the windowed application is not part of this build yet.\n"
+                 "Run an engine command instead: ostralyn --engine COMMAND [ARGUMENT ...] [--db PATH]\n";
+    return 2;
+}
+
+}  // namespace Entry

@@ -1,0 +1,59 @@
+#pragma once
+// Test helpers: temporary folders and databases, seed SQL with days
+// relative to today, and running the built executable.
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/EngineDatabase.h"
+
+namespace TestKit {
+
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// Replaces every {day:N} with the day string N days from today.
+std::string withDays(const std::string& sql);
+
+class TempDatabase {
+public:
+    TempDatabase();
+    const std::filesystem::path& path() const { return path_; }
+    std::unique_ptr<EngineDatabase> open() const;
+    // Runs seed SQL (with {day:N} placeholders) on a fresh connection.
+    void seed(const std::string& sql) const;
+    // Rows of a query as text, "|"-joined, for compact comparisons.
+    std::vector<std::string> rows(const std::string& sql) const;
+
+private:
+    TempDir dir_;
+    std::filesystem::path path_;
+};
+
+struct Run {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs build/ostralyn with the arguments; `env` entries are added to (or,
+// with an empty value, removed from) the environment. TZ is pinned.
+Run ostralyn(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& env = {});
+
+std::string readFile(const std::filesystem::path& path);
+void writeFile(const std::filesystem::path& path, const std::string& bytes);
+
+}  // namespace TestKit
