@@ -2,7 +2,10 @@
 // answers it, with the argument readers and the inline bookkeeping commands.
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -156,8 +159,13 @@ Reply pairs(EngineDatabase& db) {
 }
 
 Value readJsonFile(const std::string& path) {
+    auto unopened = [&](int error) {
+        return Failure("The file “" + path + "” couldn’t be opened: " + std::strerror(error) + ".");
+    };
+    std::error_code ignored;
+    if (std::filesystem::is_directory(path, ignored)) throw unopened(EISDIR);
     std::ifstream file(path, std::ios::binary);
-    if (!file) throw Failure("The file “" + path + "” couldn’t be opened: " + std::strerror(errno) + ".");
+    if (!file) throw unopened(errno);
     std::ostringstream bytes;
     bytes << file.rdbuf();
     if (file.bad()) throw Failure("The file “" + path + "” couldn’t be read.");

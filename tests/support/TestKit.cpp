@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -12,6 +13,17 @@
 extern char** environ;
 
 namespace TestKit {
+namespace {
+
+// Days and local midnight depend on the zone: every test program runs in the same one.
+const bool pinned = [] {
+    setenv("TZ", "Europe/Berlin", 1);
+    setenv("LC_ALL", "C.UTF-8", 1);
+    tzset();
+    return true;
+}();
+
+}  // namespace
 
 TempDir::TempDir() {
     std::string pattern = (std::filesystem::temp_directory_path() / "ostralyn-test-XXXXXX").string();

@@ -1,0 +1,178 @@
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <cstdlib>
+
+#include "support/TestKit.h"
+
+using Engine::Value;
+using TestKit::TempDatabase;
+using TestKit::TempDir;
+
+namespace {
+
+std::string failureOf(const std::function<void()>& body) {
+    try {
+        body();
+    } catch (const Engine::Failure& failure) {
+        return failure.message();
+    }
+    return "(no failure)";
+}
+
+TEST(EngineDatabase, NewFileGetsSchemaVersionTwoAndWriteAheadLog) {
+    TempDatabase temp;
+    auto db = temp.open();
+    EXPECT_EQ(temp.rows("SELECT name FROM sqlite_master WHERE type='table' ORDER BY name"),
+              (std::vector<std::string>{"added_apps", "ads_terms", "console_pop", "meta", "popularity", "ranks",
+                                        "rating_apps", "ratings", "rivals", "serp", "tags", "tracked"}));
+    EXPECT_EQ(temp.rows("SELECT name FROM sqlite_master WHERE type='index' AND name NOT LIKE 'sqlite_%' ORDER BY name"),
+              (std::vector<std::string>{"cpop_term", "pop_term", "ranks_term", "serp_term"}));
+    EXPECT_EQ(db->scalar("PRAGMA user_version"), Value(2));
+    EXPECT_EQ(db->scalar("PRAGMA journal_mode"), Value("wal"));
+}
+
+TEST(EngineDatabase, InMemoryHasSchemaButNoWriteAheadLog) {
+    EngineDatabase db("", true);
+    EXPECT_EQ(db.scalar("PRAGMA user_version"), Value(2));
+    EXPECT_EQ(db.scalar("SELECT count(*) FROM sqlite_master WHERE type='table'"), Value(12));
+    EXPECT_EQ(db.scalar("PRAGMA journal_mode"), Value("memory"));
+}
+
+TEST(EngineDatabase, VersionOneFileKeepsRowsAndGainsMissingTables) {
+    TempDir dir;
+    auto path = dir / "old.sqlite";
+    {
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open(path.c_str(), &raw), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(raw,
+                               "CREATE TABLE tracked (app_id TEXT, cc TEXT, term TEXT, added TEXT, source TEXT, extra TEXT);"
+                               "INSERT INTO tracked VALUES ('1','us','cat','2024-01-01','manual','x');"
+                               "PRAGMA user_version=1;",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(raw);
+    }
+    EngineDatabase db(path);
+    EXPECT_EQ(db.scalar("PRAGMA user_version"), Value(2));
+    EXPECT_EQ(db.scalar("SELECT extra FROM tracked"), Value("x"));
+    EXPECT_EQ(db.scalar("SELECT count(*) FROM sqlite_master WHERE name IN ('serp', 'serp_term')"), Value(2));
+}
+
+TEST(EngineDatabase, VersionTwoFileIsNotRepaired) {
+    TempDatabase temp;
+    temp.open()->script("DROP TABLE serp");
+    EXPECT_EQ(temp.open()->scalar("SELECT count(*) FROM sqlite_master WHERE name='serp'"), Value(0));
+}
+
+TEST(EngineDatabase, DefaultLocationFollowsEnvironment) {
+    struct Case {
+        const char* vtDb;
+        const char* xdg;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"/tmp/x/k.sqlite", "/data", "/tmp/x/k.sqlite"},
+        {"", "/data", "/data/Ostralyn/keywords.sqlite"},
+        {nullptr, nullptr, std::string(std::getenv("HOME") ? std::getenv("HOME") : "/") + "/.local/share/Ostralyn/keywords.sqlite"},
+        {nullptr, "relative/path", std::string(std::getenv("HOME") ? std::getenv("HOME") : "/") + "/.local/share/Ostralyn/keywords.sqlite"},
+    };
+    std::string savedDb = std::getenv("VT_DB") ? std::getenv("VT_DB") : "";
+    std::string savedXdg = std::getenv("XDG_DATA_HOME") ? std::getenv("XDG_DATA_HOME") : "";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expected);
+        c.vtDb ? setenv("VT_DB", c.vtDb, 1) : unsetenv("VT_DB");
+        c.xdg ? setenv("XDG_DATA_HOME", c.xdg, 1) : unsetenv("XDG_DATA_HOME");
+        EXPECT_EQ(EngineDatabase::defaultURL().string(), c.expected);
+    }
+    savedDb.empty() ? unsetenv("VT_DB") : setenv("VT_DB", savedDb.c_str(), 1);
+    savedXdg.empty() ? unsetenv("XDG_DATA_HOME") : setenv("XDG_DATA_HOME", savedXdg.c_str(), 1);
+}
+
+TEST(EngineDatabase, OpeningCreatesMissingFolders) {
+    TempDir dir;
+    auto path = dir / "a" / "b" / "keywords.sqlite";
+    EngineDatabase db(path);
+    EXPECT_TRUE(std::filesystem::exists(path));
+}
+
+TEST(EngineDatabase, BindsAndReadsEveryKind) {
+    EngineDatabase db("", true);
+    db.script("CREATE TABLE t (v)");
+    std::string withNul("a\0b", 3);
+    db.query("INSERT INTO t VALUES (?),(?),(?),(?),(?),(?)", {withNul, "é📸", 3.0, 3, true, nullptr});
+    auto rows = db.query("SELECT v, typeof(v) FROM t ORDER BY rowid");
+    ASSERT_EQ(rows.size(), 6u);
+    EXPECT_EQ(rows[0][0], Value(withNul));
+    EXPECT_EQ(rows[0][0].get<std::string>().size(), 3u);
+    EXPECT_EQ(rows[1][0], Value("é📸"));
+    EXPECT_TRUE(rows[2][0].is_number_float());
+    EXPECT_EQ(rows[2][1], Value("real"));
+    EXPECT_TRUE(rows[3][0].is_number_integer());
+    EXPECT_EQ(rows[4][0], Value(1));
+    EXPECT_TRUE(rows[5][0].is_null());
+    EXPECT_TRUE(db.scalar("SELECT x'00ff'").is_null());
+    EXPECT_EQ(db.scalar("SELECT CAST(x'61ff62' AS TEXT)"), Value("a\xEF\xBF\xBD" "b"));
+    EXPECT_TRUE(db.scalar("SELECT 1 WHERE 0").is_null());
+}
+
+TEST(EngineDatabase, RefusesUnsupportedParametersAndReportsSqlErrors) {
+    EngineDatabase db("", true);
+    EXPECT_EQ(failureOf([&] { db.query("SELECT ?", {Value::array({1})}); }), "TypeError: unsupported SQLite parameter");
+    EXPECT_EQ(failureOf([&] { db.query("SELECT * FROM nowhere"); }), "OperationalError: no such table: nowhere");
+    EXPECT_EQ(failureOf([&] { db.script("CREATE TABLE t (a); CREATE TABLE t (a);"); }),
+              "OperationalError: table t already exists");
+    // The connection stays usable after a failure.
+    EXPECT_EQ(db.scalar("SELECT count(*) FROM t"), Value(0));
+}
+
+TEST(EngineDatabase, FailedTransactionLeavesNoRowsAndReportsBodyError) {
+    TempDatabase temp;
+    auto db = temp.open();
+    for (bool immediate : {false, true}) {
+        SCOPED_TRACE(immediate);
+        std::string message = failureOf([&] {
+            db->transaction(immediate, [&] {
+                db->query("INSERT INTO tracked VALUES ('1','us','cat','2024-01-01','manual')");
+                db->query("INSERT INTO nowhere VALUES (1)");
+            });
+        });
+        EXPECT_EQ(message, "OperationalError: no such table: nowhere");
+        EXPECT_EQ(db->scalar("SELECT count(*) FROM tracked"), Value(0));
+    }
+    int result = db->transaction(true, [&] {
+        db->query("INSERT INTO tracked VALUES ('1','us','cat','2024-01-01','manual')");
+        return 7;
+    });
+    EXPECT_EQ(result, 7);
+    EXPECT_EQ(temp.rows("SELECT term FROM tracked"), (std::vector<std::string>{"cat"}));
+}
+
+TEST(EngineDatabase, WriterMeetsHeldWriteLockAsLockedFailure) {
+    TempDatabase temp;
+    auto holder = temp.open();
+    auto other = temp.open();
+    sqlite3_busy_timeout(other->handle(), 0);  // fail at once instead of waiting out the timeout
+    holder->script("BEGIN IMMEDIATE");
+    std::string message = failureOf([&] { other->query("INSERT INTO tracked VALUES ('1','us','a','d','s')"); });
+    EXPECT_EQ(message, "OperationalError: database is locked");
+    EXPECT_TRUE(Engine::locked(Engine::Failure(message)));
+    EXPECT_FALSE(Engine::locked(Engine::Failure("OperationalError: no such table: x")));
+    holder->script("ROLLBACK");
+    other->query("INSERT INTO tracked VALUES ('1','us','a','d','s')");
+    EXPECT_EQ(other->scalar("SELECT count(*) FROM tracked"), Value(1));
+}
+
+TEST(EngineDatabase, SecondOpenerWhileFirstMigratesAcceptsPresentSchema) {
+    TempDatabase temp;
+    temp.open();  // schema present
+    // A version below 2 with the write lock held elsewhere: the opener must not wait or fail.
+    auto holder = temp.open();
+    holder->script("PRAGMA user_version=1");
+    holder->script("BEGIN IMMEDIATE");
+    auto opened = temp.open();
+    EXPECT_EQ(opened->scalar("SELECT count(*) FROM tracked"), Value(0));
+    holder->script("ROLLBACK");
+}
+
+}  // namespace
