@@ -6,19 +6,11 @@
 #include "support/TestKit.h"
 
 using Engine::Value;
+using TestKit::failureOf;
 using TestKit::TempDatabase;
 using TestKit::TempDir;
 
 namespace {
-
-std::string failureOf(const std::function<void()>& body) {
-    try {
-        body();
-    } catch (const Engine::Failure& failure) {
-        return failure.message();
-    }
-    return "(no failure)";
-}
 
 TEST(EngineDatabase, NewFileGetsSchemaVersionTwoAndWriteAheadLog) {
     TempDatabase temp;

@@ -8,12 +8,7 @@ using TestKit::TempDatabase;
 namespace {
 
 std::string failureOf(const Engine::Command& command, EngineDatabase* db) {
-    try {
-        Engine::dispatch(command, db);
-    } catch (const Engine::Failure& failure) {
-        return failure.message();
-    }
-    return "(no failure)";
+    return TestKit::failureOf([&] { Engine::dispatch(command, db); });
 }
 
 class Dispatch : public ::testing::Test {

@@ -4,6 +4,7 @@
 #include "support/TestKit.h"
 
 using Engine::Value;
+using TestKit::failureOf;
 using TestKit::TempDatabase;
 
 namespace {
@@ -12,15 +13,6 @@ class Popularity : public ::testing::Test {
 protected:
     TempDatabase temp;
     std::unique_ptr<EngineDatabase> db = temp.open();
-
-    std::string failureOf(const std::function<void()>& body) {
-        try {
-            body();
-        } catch (const Engine::Failure& failure) {
-            return failure.message();
-        }
-        return "(no failure)";
-    }
 };
 
 int countCommit(void* count) {

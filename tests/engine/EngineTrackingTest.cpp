@@ -3,6 +3,7 @@
 #include "support/TestKit.h"
 
 using Engine::Value;
+using TestKit::failureOf;
 using TestKit::TempDatabase;
 
 namespace {
@@ -11,15 +12,6 @@ class Tracking : public ::testing::Test {
 protected:
     TempDatabase temp;
     std::unique_ptr<EngineDatabase> db = temp.open();
-
-    std::string failureOf(const std::function<void()>& body) {
-        try {
-            body();
-        } catch (const Engine::Failure& failure) {
-            return failure.message();
-        }
-        return "(no failure)";
-    }
 };
 
 TEST_F(Tracking, TrackNormalisesAndCountsNewTermsOnce) {

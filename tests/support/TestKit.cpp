@@ -69,6 +69,15 @@ std::vector<std::string> TempDatabase::rows(const std::string& sql) const {
     return out;
 }
 
+std::string failureOf(const std::function<void()>& body) {
+    try {
+        body();
+    } catch (const Engine::Failure& failure) {
+        return failure.message();
+    }
+    return "(no failure)";
+}
+
 std::string readFile(const std::filesystem::path& path) {
     std::ifstream file(path, std::ios::binary);
     std::ostringstream bytes;

@@ -3,6 +3,7 @@
 // relative to today, and running the built executable.
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -52,6 +53,9 @@ struct Run {
 // Runs build/ostralyn with the arguments; `env` entries are added to (or,
 // with an empty value, removed from) the environment. TZ is pinned.
 Run ostralyn(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& env = {});
+
+// The message of the Engine::Failure that the body throws, or "(no failure)".
+std::string failureOf(const std::function<void()>& body);
 
 std::string readFile(const std::filesystem::path& path);
 void writeFile(const std::filesystem::path& path, const std::string& bytes);
