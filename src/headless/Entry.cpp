@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "engine/Engine.h"
+#include "import/AstroImport.h"
 
 namespace Entry {
 namespace {
@@ -21,6 +22,8 @@ std::optional<Task> headless(const std::vector<std::string>& arguments) {
 }
 
 int main(const std::vector<std::string>& arguments) {
+    // The engine reaches the import through this hook; the import sits above it.
+    Engine::services().importAstro = AstroImport::command;
     if (auto task = headless(arguments)) return (*task)();
     std::cerr << "ostralyn: the windowed application is not part of this build yet.\n"
                  "Run an engine command instead: ostralyn --engine COMMAND [ARGUMENT ...] [--db PATH]\n";

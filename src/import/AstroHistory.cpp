@@ -1,0 +1,82 @@
+#include "import/AstroHistory.h"
+
+#include <limits>
+
+#include "engine/EngineDatabase.h"
+#include "import/AstroSchema.h"
+
+namespace AstroImport {
+
+std::map<std::string, std::int64_t> entities(EngineDatabase& db) {
+    std::map<std::string, std::int64_t> found;
+    try {
+        db.query("SELECT 1 FROM astro.Z_PRIMARYKEY LIMIT 1");
+    } catch (const Engine::Failure&) {
+        return found;  // no entity table: no tags and no rating history
+    }
+    requirePlainTables(db, {"Z_PRIMARYKEY"});
+    for (auto& row : db.query("SELECT Z_NAME, Z_ENT FROM astro.Z_PRIMARYKEY")) {
+        if (!row[1].is_number_integer()) continue;
+        auto number = row[1].get<std::int64_t>();
+        if (number < 1 || number > std::numeric_limits<std::int32_t>::max()) continue;
+        found[row[0].is_string() ? row[0].get<std::string>() : std::string()] = number;
+    }
+    return found;
+}
+
+std::optional<Join> join(EngineDatabase& db, const std::string& table, const std::string& first,
+                         const std::string& second) {
+    Columns names = columns(db, table);
+    if (!names.count(first) || !names.count(second)) return std::nullopt;
+    requirePlainTables(db, {table});
+    return Join{table, first, second};
+}
+
+std::optional<Join> ratingJoin(EngineDatabase& db) {
+    auto numbers = entities(db);
+    if (!numbers.count("Application") || !numbers.count("Rating")) return std::nullopt;
+    if (!join(db, "ZRATING", "Z_PK", "ZSTORE") || !join(db, "ZRATINGDATAPOINT", "ZRATING", "ZDATE")) return std::nullopt;
+    std::string a = std::to_string(numbers["Application"]), r = std::to_string(numbers["Rating"]);
+    return join(db, "Z_" + a + "RATINGS", "Z_" + a + "APPLICATIONS", "Z_" + r + "RATINGS");
+}
+
+std::optional<Join> tagJoin(EngineDatabase& db) {
+    auto numbers = entities(db);
+    if (!numbers.count("Keyword") || !numbers.count("Tag")) return std::nullopt;
+    if (!join(db, "ZTAG", "Z_PK", "ZNAME")) return std::nullopt;
+    std::string k = std::to_string(numbers["Keyword"]), t = std::to_string(numbers["Tag"]);
+    return join(db, "Z_" + k + "TAGS", "Z_" + k + "KEYWORDS", "Z_" + t + "TAGS");
+}
+
+void importTags(EngineDatabase& db, const Join& tags) {
+    db.query("INSERT OR IGNORE INTO tags SELECT i.app_id, i.cc, i.term, trim(g.ZNAME)\nFROM astro." +
+             quoted(tags.table) + " j JOIN astro.ZTAG g ON g.Z_PK = j." + quoted(tags.second) +
+             " JOIN astro_kw i ON i.zpk = j." + quoted(tags.first) + "\nWHERE trim(COALESCE(g.ZNAME, '')) <> ''");
+}
+
+void importRanks(EngineDatabase& db, const Progress& progress, Summary& summary) {
+    progress("Importing rank history…");
+    // With one MAX aggregate, SQLite takes the plain column ZRANKING from the
+    // row that holds the maximum: the day's latest measurement.
+    db.script("DROP TABLE IF EXISTS temp.astro_rank;\nCREATE TEMP TABLE astro_rank AS\nSELECT p.ZKEYWORD AS zpk, " +
+              localDay("p.ZDATE") +
+              " AS day, p.ZRANKING AS rank, MAX(p.ZDATE) AS at\nFROM astro.ZDATAPOINT p WHERE p.ZKEYWORD IN (SELECT "
+              "zpk FROM astro_kw) AND p.ZDATE IS NOT NULL\nGROUP BY p.ZKEYWORD, day;");
+    Engine::Value days = db.scalar("SELECT COUNT(DISTINCT day) FROM astro_rank");
+    summary.rankDays = days.is_number_integer() ? days.get<std::int64_t>() : 0;
+    db.query(
+        "INSERT OR IGNORE INTO ranks SELECT r.day, i.app_id, i.cc, i.term,\nCASE WHEN r.rank IS NULL OR r.rank >= 1000 OR "
+        "r.rank < 1 THEN NULL ELSE r.rank END, NULL\nFROM astro_rank r JOIN astro_kw i ON i.zpk = r.zpk ORDER BY r.zpk");
+    db.script("DROP TABLE IF EXISTS temp.astro_rank");
+}
+
+void importRatings(EngineDatabase& db, const Join& ratings) {
+    db.query("INSERT OR IGNORE INTO ratings SELECT day, app_id, cc, avg, cnt FROM (\n  SELECT " + localDay("d.ZDATE") +
+             " AS day, a.app_id, lower(r.ZSTORE) AS cc,\n         d.ZAVERAGEUSERRATING AS avg, d.ZUSERRATINGCOUNT AS "
+             "cnt, MAX(d.ZDATE)\n  FROM astro.ZRATINGDATAPOINT d JOIN astro.ZRATING r ON r.Z_PK = d.ZRATING\n  JOIN "
+             "astro." +
+             quoted(ratings.table) + " j ON j." + quoted(ratings.second) + " = r.Z_PK JOIN astro_app a ON a.zpk = j." +
+             quoted(ratings.first) + "\n  WHERE d.ZDATE IS NOT NULL AND length(r.ZSTORE) = 2\n  GROUP BY a.app_id, cc, day)");
+}
+
+}  // namespace AstroImport

@@ -1,0 +1,40 @@
+#pragma once
+// Astro's history: keyword tags, daily ranks and app ratings. Tags and rating
+// series hang on join tables named after entity numbers that each Astro
+// database assigns itself, so the joins are looked up before they are read.
+// The steps run inside the import's transaction, after astro_kw and
+// astro_app are filled.
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "import/AstroImport.h"
+
+class EngineDatabase;
+
+namespace AstroImport {
+
+// A join table with the columns of its two sides.
+struct Join {
+    std::string table;
+    std::string first;
+    std::string second;
+    bool operator==(const Join&) const = default;
+};
+
+// Entity name to entity number from Astro's Z_PRIMARYKEY; only numbers from
+// 1 to 2^31-1 are kept, since they become part of table names.
+std::map<std::string, std::int64_t> entities(EngineDatabase& db);
+std::optional<Join> join(EngineDatabase& db, const std::string& table, const std::string& first,
+                         const std::string& second);
+std::optional<Join> ratingJoin(EngineDatabase& db);
+std::optional<Join> tagJoin(EngineDatabase& db);
+
+void importTags(EngineDatabase& db, const Join& tags);
+// Sets the summary's rankDays.
+void importRanks(EngineDatabase& db, const Progress& progress, Summary& summary);
+void importRatings(EngineDatabase& db, const Join& ratings);
+
+}  // namespace AstroImport

@@ -1,0 +1,361 @@
+// The import run: copy Astro's database, attach the copy, check its format,
+// read its apps and keywords, write icons, then move everything else with
+// set-based statements in one BEGIN IMMEDIATE transaction that also holds
+// the counts before and after, so the summary always matches what committed.
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <set>
+#include <sys/stat.h>
+#include <tuple>
+
+#include <unicode/numfmt.h>
+
+#include "engine/EngineDatabase.h"
+#include "engine/Text.h"
+#include "import/AstroCopy.h"
+#include "import/AstroHistory.h"
+#include "import/AstroImport.h"
+#include "import/AstroSchema.h"
+
+namespace AstroImport {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::size_t kBatchRows = 400;
+// Icons larger than this are not even read out of Astro's file.
+constexpr long long kMaxIconBytes = 8 << 20;
+
+struct AstroApp {
+    std::int64_t pk = 0;
+    std::string id;
+    std::optional<std::string> name;
+    std::optional<std::string> icon;
+    std::map<std::string, std::int64_t> stores;
+};
+
+struct AstroKeyword {
+    std::int64_t pk = 0;
+    std::int64_t app = 0;
+    std::string cc;
+    std::string term;
+};
+
+struct ImportRow {
+    std::int64_t pk = 0;
+    std::string appId;
+    std::string cc;
+    std::string term;
+};
+
+using Triple = std::tuple<std::string, std::string, std::string>;
+
+const std::vector<std::string> kCounted = {"added_apps", "tracked", "ranks", "console_pop", "tags", "ratings"};
+
+std::string textOf(const Engine::Value& value) { return value.is_string() ? value.get<std::string>() : std::string(); }
+
+// The country with the most keywords, the alphabetically first on a tie.
+std::optional<std::string> topCountry(const AstroApp& app) {
+    std::optional<std::string> best;
+    std::int64_t most = 0;
+    for (const auto& [cc, count] : app.stores)
+        if (!best || count > most) best = cc, most = count;
+    return best;
+}
+
+bool twoLetters(const std::string& cc) {
+    return cc.size() == 2 && std::all_of(cc.begin(), cc.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+}
+
+// A count in the digit grouping of the user's locale.
+std::string grouped(std::int64_t number) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::NumberFormat> format(icu::NumberFormat::createInstance(status));
+    if (U_FAILURE(status) || !format) return std::to_string(number);
+    icu::UnicodeString text;
+    format->format(static_cast<int64_t>(number), text);
+    std::string out;
+    return text.toUTF8String(out);
+}
+
+// Writes the file beside its final name and renames it; false on any failure.
+bool writeAtomically(const fs::path& path, const std::string& bytes) {
+    std::string pattern = (path.parent_path() / ("." + path.filename().string() + ".XXXXXX")).string();
+    int fd = ::mkstemp(pattern.data());
+    if (fd < 0) return false;
+    bool ok = ::fchmod(fd, 0644) == 0;
+    for (std::size_t done = 0; ok && done < bytes.size();) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) ok = false;
+        else done += static_cast<std::size_t>(n);
+    }
+    ok = ::close(fd) == 0 && ok;
+    if (ok && std::rename(pattern.c_str(), path.c_str()) == 0) return true;
+    ::unlink(pattern.c_str());
+    return false;
+}
+
+void checkSource(const fs::path& file) {
+    std::error_code error;
+    auto status = fs::status(file, error);
+    if (!fs::exists(status)) throw Engine::Failure("Astro's database wasn't found at " + file.string() + ".");
+    if (::access(file.c_str(), R_OK) != 0)
+        throw Engine::Failure("Ostralyn can't read Astro's database. Choose the file yourself, or allow access in "
+                              "System Settings > Privacy & Security.");
+    if (!fs::is_regular_file(status)) throw Engine::Failure("That file isn't an Astro database (not a regular file).");
+}
+
+// The temporary tables of one run, dropped at its every ending.
+class TempTables {
+public:
+    explicit TempTables(EngineDatabase& db) : db_(db) {
+        db.script("DROP TABLE IF EXISTS temp.astro_kw; CREATE TEMP TABLE astro_kw (zpk INTEGER PRIMARY KEY, app_id "
+                  "TEXT, cc TEXT, term TEXT);DROP TABLE IF EXISTS temp.astro_app; CREATE TEMP TABLE astro_app (zpk "
+                  "INTEGER PRIMARY KEY, app_id TEXT);");
+    }
+    ~TempTables() {
+        try {
+            db_.script("DROP TABLE IF EXISTS temp.astro_kw; DROP TABLE IF EXISTS temp.astro_app; DROP TABLE IF EXISTS "
+                       "temp.first_kw;");
+        } catch (const Engine::Failure&) {
+            // Clean-up never fails the run; the connection's temp schema ends with it anyway.
+        }
+    }
+    TempTables(const TempTables&) = delete;
+    TempTables& operator=(const TempTables&) = delete;
+
+private:
+    EngineDatabase& db_;
+};
+
+}  // namespace
+
+Engine::Reply Summary::object() const {
+    auto optional = [](const std::optional<std::string>& text) { return text ? Engine::Value(*text) : Engine::Value(); };
+    return {{"ok", true},
+            {"apps", apps},
+            {"apps_new", appsNew},
+            {"keywords", keywords},
+            {"keywords_existing", keywordsExisting},
+            {"countries", countries},
+            {"popularity", popularity},
+            {"rank_days", rankDays},
+            {"rank_rows", rankRows},
+            {"tags", tags},
+            {"rating_days", ratingDays},
+            {"astro_apps", astroApps},
+            {"astro_keywords", astroKeywords},
+            {"first_app", optional(firstApp)},
+            {"first_cc", optional(firstCountry)}};
+}
+
+std::optional<std::string> appId(const Engine::Value& value) {
+    std::string id;
+    if (value.is_number_integer()) {
+        id = std::to_string(value.get<std::int64_t>());
+    } else if (value.is_string()) {
+        id = value.get<std::string>();
+        auto first = id.find_first_not_of(" \t");
+        auto last = id.find_last_not_of(" \t");
+        id = first == std::string::npos ? std::string() : id.substr(first, last - first + 1);
+    }
+    if (id.empty() || !std::all_of(id.begin(), id.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    return id;
+}
+
+std::int64_t count(EngineDatabase& db, const std::string& table) {
+    Engine::Value value = db.scalar("SELECT COUNT(*) FROM main." + table);
+    return value.is_number_integer() ? value.get<std::int64_t>() : 0;
+}
+
+Summary run(const Path& source, EngineDatabase& into, const Path& work, const std::optional<Path>& icons,
+            const Progress& progress) {
+    const fs::path file = resolve(source);
+    checkSource(file);
+    progress("Copying Astro's database…");
+    AstroCopy copy(file, work, "astro-import-");
+    AstroAttachment attached(into, copy.file());
+
+    Columns appColumns, keywordColumns;
+    try {
+        appColumns = columns(into, "ZAPPLICATION");
+        keywordColumns = columns(into, "ZKEYWORD");
+    } catch (const Engine::Failure& error) {
+        throw Engine::Failure("That file isn't an Astro database (" + error.message() + ").");
+    }
+    requirePlainTables(into, {"ZAPPLICATION", "ZKEYWORD", "ZDATAPOINT"});
+    auto has = [](const Columns& set, std::initializer_list<const char*> names) {
+        return std::all_of(names.begin(), names.end(), [&](const char* name) { return set.count(name) > 0; });
+    };
+    if (!has(appColumns, {"Z_PK", "ZAPPID"}) || !has(keywordColumns, {"Z_PK", "ZAPPLICATION", "ZSTORE", "ZTEXT"}))
+        throw Engine::Failure("That file isn't an Astro database: it has no apps and keywords in Astro's format.");
+    const std::string today = Engine::day(0);
+    progress("Reading apps and keywords…");
+
+    std::map<std::int64_t, AstroApp> apps;
+    std::string iconColumn = appColumns.count("ZICON")
+                                 ? "CASE WHEN length(a.ZICON) <= " + std::to_string(kMaxIconBytes) +
+                                       " THEN hex(a.ZICON) END"
+                                 : "NULL";
+    for (auto& row : into.query("SELECT a.Z_PK, a.ZAPPID, " + col("ZNAME", appColumns, "a") + ", " + iconColumn +
+                                " FROM astro.ZAPPLICATION a")) {
+        if (!row[0].is_number_integer()) continue;
+        auto id = appId(row[1]);
+        if (!id) continue;
+        AstroApp app{row[0].get<std::int64_t>(), *id, std::nullopt, std::nullopt, {}};
+        if (row[2].is_string()) {
+            std::string name = Text::trim(row[2].get<std::string>());
+            if (!name.empty()) app.name = name;
+        }
+        if (row[3].is_string()) app.icon = hexData(row[3].get<std::string>());
+        apps[app.pk] = std::move(app);
+    }
+
+    std::vector<AstroKeyword> keywords;
+    for (auto& row : into.query("SELECT k.Z_PK, k.ZAPPLICATION, lower(trim(k.ZSTORE)), k.ZTEXT, " +
+                                col("ZPOPULARITY", keywordColumns, "k") + "\nFROM astro.ZKEYWORD k ORDER BY k.Z_PK")) {
+        if (!row[0].is_number_integer() || !row[1].is_number_integer()) continue;
+        auto app = apps.find(row[1].get<std::int64_t>());
+        if (app == apps.end()) continue;
+        AstroKeyword keyword{row[0].get<std::int64_t>(), app->first, textOf(row[2]), Engine::norm(textOf(row[3]))};
+        if (!twoLetters(keyword.cc) || keyword.term.empty()) continue;
+        app->second.stores[keyword.cc] += 1;
+        keywords.push_back(std::move(keyword));
+    }
+
+    Summary summary;
+    summary.astroApps = static_cast<std::int64_t>(apps.size());
+    std::set<Triple> astroTriples;
+    for (const auto& keyword : keywords) astroTriples.emplace(apps[keyword.app].id, keyword.cc, keyword.term);
+    summary.astroKeywords = static_cast<std::int64_t>(astroTriples.size());
+
+    // Apps already added first, then real App Store ids (6 digits or more),
+    // then apps with more keywords, then the older Astro row.
+    std::set<std::string> added;
+    for (auto& row : into.query("SELECT app_id FROM added_apps")) added.insert(textOf(row[0]));
+    std::vector<const AstroApp*> sorted;
+    for (const auto& [pk, app] : apps) sorted.push_back(&app);
+    auto rank = [&](const AstroApp* app) {
+        std::int64_t total = 0;
+        for (const auto& [cc, n] : app->stores) total += n;
+        return std::make_tuple(added.count(app->id) ? 0 : 1, app->id.size() < 6 ? 1 : 0, -total, app->pk);
+    };
+    std::sort(sorted.begin(), sorted.end(), [&](auto* a, auto* b) { return rank(a) < rank(b); });
+    std::vector<const AstroApp*> imported;
+    std::set<std::string> importedIds;
+    for (const AstroApp* app : sorted)
+        if (importedIds.insert(app->id).second) imported.push_back(app);
+
+    std::vector<ImportRow> rows;
+    std::set<Triple> triples;
+    std::set<std::string> countries;
+    for (const auto& keyword : keywords) {
+        const std::string& id = apps[keyword.app].id;
+        if (!importedIds.count(id)) continue;
+        rows.push_back({keyword.pk, id, keyword.cc, keyword.term});
+        triples.emplace(id, keyword.cc, keyword.term);
+        countries.insert(keyword.cc);
+    }
+    progress("Importing " + std::to_string(imported.size()) + " apps and " +
+             grouped(static_cast<std::int64_t>(triples.size())) + " keywords…");
+
+    std::map<std::string, std::string> iconPaths;
+    if (icons) {
+        std::set<std::string> withIcon;
+        for (auto& row : into.query("SELECT app_id FROM added_apps WHERE icon IS NOT NULL AND icon<>''"))
+            withIcon.insert(textOf(row[0]));
+        for (const AstroApp* app : imported) {
+            if (withIcon.count(app->id) || !app->icon) continue;
+            auto bytes = png(*app->icon);
+            if (!bytes) continue;
+            std::error_code ignored;
+            fs::create_directories(*icons, ignored);
+            fs::path target = *icons / ("astro-" + app->id + ".png");
+            if (writeAtomically(target, *bytes)) iconPaths[app->id] = target.string();
+        }
+    }
+
+    TempTables temporary(into);
+    auto ratings = ratingJoin(into);
+    auto tags = tagJoin(into);
+    const bool dataPoints = !columns(into, "ZDATAPOINT").empty();
+
+    return into.transaction(true, [&] {
+        std::vector<std::int64_t> before;
+        for (const auto& table : kCounted) before.push_back(count(into, table));
+
+        for (const AstroApp* app : imported) {
+            Engine::Value name = app->name ? Engine::Value(*app->name) : Engine::Value();
+            auto icon = iconPaths.find(app->id);
+            Engine::Value iconPath = icon != iconPaths.end() ? Engine::Value(icon->second) : Engine::Value();
+            into.query("INSERT INTO added_apps VALUES (?,?,?,?,?) ON CONFLICT (app_id) DO UPDATE SET\nname=COALESCE("
+                       "added_apps.name, excluded.name), icon=COALESCE(NULLIF(added_apps.icon, ''), excluded.icon)",
+                       {app->id, name, iconPath, topCountry(*app).value_or("us"), today});
+            into.query("INSERT INTO rating_apps VALUES (?,?,?) ON CONFLICT (app_id) DO UPDATE SET "
+                       "name=COALESCE(excluded.name, rating_apps.name)",
+                       {app->id, name, today});
+        }
+        for (const auto& [pk, app] : apps)
+            if (importedIds.count(app.id)) into.query("INSERT INTO astro_app VALUES (?,?)", {pk, app.id});
+        for (std::size_t start = 0; start < rows.size(); start += kBatchRows) {
+            std::size_t end = std::min(rows.size(), start + kBatchRows);
+            std::string sql = "INSERT INTO astro_kw VALUES ";
+            EngineDatabase::Params params;
+            for (std::size_t i = start; i < end; ++i) {
+                sql += i == start ? "(?,?,?,?)" : ",(?,?,?,?)";
+                params.insert(params.end(), {rows[i].pk, rows[i].appId, rows[i].cc, rows[i].term});
+            }
+            into.query(sql, params);
+        }
+        into.query("INSERT OR IGNORE INTO tracked SELECT app_id, cc, term, ?, 'astro' FROM astro_kw ORDER BY zpk",
+                   {today});
+        into.script("DROP TABLE IF EXISTS temp.first_kw; CREATE TEMP TABLE first_kw AS SELECT MIN(zpk) AS zpk FROM "
+                    "astro_kw GROUP BY app_id, cc, term;");
+        if (keywordColumns.count("ZPOPULARITY")) {
+            std::string day = keywordColumns.count("ZLASTUPDATE") ? localDay("k.ZLASTUPDATE") : "NULL";
+            into.query("INSERT OR IGNORE INTO console_pop SELECT COALESCE(" + day +
+                           ", ?), i.cc, i.term, k.ZPOPULARITY, 'astro'\nFROM astro_kw i JOIN astro.ZKEYWORD k ON k.Z_PK "
+                           "= i.zpk WHERE k.ZPOPULARITY IS NOT NULL AND i.zpk IN (SELECT zpk FROM first_kw)\nORDER BY "
+                           "i.zpk",
+                       {today});
+        }
+        if (keywordColumns.count("ZDIFFICULTY") || keywordColumns.count("ZNOTE")) {
+            into.query("INSERT INTO meta SELECT i.app_id, i.cc, i.term, " + col("ZDIFFICULTY", keywordColumns, "k") +
+                       ", NULLIF(trim(" + col("ZNOTE", keywordColumns, "k") +
+                       "), '')\nFROM astro_kw i JOIN astro.ZKEYWORD k ON k.Z_PK = i.zpk WHERE i.zpk IN (SELECT zpk FROM "
+                       "first_kw)\nON CONFLICT (app_id, cc, term) DO UPDATE SET "
+                       "astro_difficulty=COALESCE(excluded.astro_difficulty, meta.astro_difficulty),\nnote=COALESCE("
+                       "meta.note, excluded.note)");
+        }
+        if (tags) importTags(into, *tags);
+        if (dataPoints) importRanks(into, progress, summary);
+        if (ratings) importRatings(into, *ratings);
+
+        std::vector<std::int64_t> after;
+        for (const auto& table : kCounted) after.push_back(count(into, table));
+        summary.appsNew = after[0] - before[0];
+        summary.keywords = after[1] - before[1];
+        summary.rankRows = after[2] - before[2];
+        summary.popularity = after[3] - before[3];
+        summary.tags = after[4] - before[4];
+        summary.ratingDays = after[5] - before[5];
+        summary.keywordsExisting = static_cast<std::int64_t>(triples.size()) - summary.keywords;
+        summary.countries = static_cast<std::int64_t>(countries.size());
+        summary.apps = static_cast<std::int64_t>(imported.size());
+        if (!imported.empty()) {
+            summary.firstApp = imported.front()->id;
+            summary.firstCountry = topCountry(*imported.front());
+        }
+        return summary;
+    });
+}
+
+}  // namespace AstroImport

@@ -1,0 +1,90 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "engine/EngineDatabase.h"
+#include "import/AstroImport.h"
+#include "import/AstroModels.h"
+#include "support/TestKit.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string golden(const std::string& name) {
+    return TestKit::readFile(fs::path(__FILE__).parent_path() / "golden" / name);
+}
+
+TEST(AstroImportCommand, EngineModeImportsOnceAndPrintsTheSummary) {
+    TestKit::TempDir dir;
+    AstroFixture::write(dir / "Model.sqlite", AstroModels::richModel());
+    fs::path target = dir / "target" / "k.sqlite";
+    const std::vector<std::string> command = {"--engine", "import-astro", (dir / "Model.sqlite").string(), "--db",
+                                              target.string()};
+
+    auto first = TestKit::ostralyn(command);
+    EXPECT_EQ(first.status, 0);
+    EXPECT_EQ(first.out, golden("import-astro.json"));
+    EngineDatabase db(target);
+    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM tracked WHERE source='astro'"), 6);
+    EXPECT_EQ(db.scalar("SELECT rank FROM ranks WHERE day='2024-03-09' AND term='photo editor'"), 5);
+    // The work folder and icons sit beside the target database.
+    EXPECT_EQ(db.scalar("SELECT icon FROM added_apps WHERE app_id='987654321'"),
+              (target.parent_path() / "icons" / "astro-987654321.png").string());
+    EXPECT_TRUE(fs::exists(target.parent_path() / "icons" / "astro-987654321.png"));
+
+    auto again = TestKit::ostralyn(command);
+    EXPECT_EQ(again.status, 0);
+    EXPECT_EQ(again.out, golden("import-astro-again.json"));
+    for (auto& entry : fs::directory_iterator(target.parent_path()))
+        EXPECT_EQ(entry.path().filename().string().rfind("astro-import-", 0), std::string::npos) << entry.path();
+}
+
+TEST(AstroImportCommand, FindsTheDatabaseUnderTheHomeFolder) {
+    TestKit::TempDir home, data, target;
+    fs::create_directories(home / "Library/Application Support/Astro");
+    AstroFixture::write(home / "Library/Application Support/Astro/Model.sqlite", AstroModels::smallModel());
+    std::map<std::string, std::string> env = {{"HOME", home.path().string()},
+                                              {"XDG_DATA_HOME", data.path().string()},
+                                              {"VT_DB", (target / "keywords.sqlite").string()}};
+    auto run = TestKit::ostralyn({"--engine", "import-astro"}, env);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.out.find("\"apps\":1,\"apps_new\":1,"), std::string::npos) << run.out;
+    EngineDatabase db(target / "keywords.sqlite");
+    EXPECT_EQ(db.scalar("SELECT term FROM tracked"), "photo editor");
+
+    fs::remove_all(home / "Library");
+    auto none = TestKit::ostralyn({"--engine", "import-astro"}, env);
+    EXPECT_EQ(none.out,
+              "{\"error\":\"Astro's database wasn't found on this Mac. Pass the path to Astro's "
+              "Model.sqlite.\",\"ok\":false}\n");
+}
+
+TEST(AstroImportCommand, ReadsSourceAndTargetFromTheCommand) {
+    AstroModels::pinTimeZone();
+    TestKit::TempDir dir;
+    AstroFixture::write(dir / "Model.sqlite", AstroModels::smallModel());
+    auto& hook = Engine::services().importAstro;
+    auto previous = hook;
+    hook = AstroImport::command;
+
+    // The value of "--db" is not the source, wherever the source stands.
+    const std::string source = (dir / "Model.sqlite").string();
+    Engine::Reply reply = Engine::dispatch({"import-astro", "--db", (dir / "a/k.sqlite").string(), source});
+    EXPECT_EQ(reply["keywords"], 1);
+    EXPECT_EQ(EngineDatabase(dir / "a/k.sqlite").scalar("SELECT COUNT(*) FROM tracked"), 1);
+
+    // A connection given to the dispatcher is written; "--db" then only places the work folder.
+    TestKit::TempDatabase given;
+    auto db = given.open();
+    reply = Engine::dispatch({"import-astro", source, "--db", (dir / "b/k.sqlite").string()}, db.get());
+    EXPECT_EQ(reply["apps_new"], 1);
+    EXPECT_EQ(given.rows("SELECT term FROM tracked"), std::vector<std::string>{"photo editor"});
+    EXPECT_FALSE(fs::exists(dir / "b/k.sqlite"));
+
+    EXPECT_EQ(Engine::run({"import-astro", source, "--db"}),
+              "{\"error\":\"IndexError: list index out of range\",\"ok\":false}");
+    hook = previous;
+}
+
+}  // namespace
