@@ -10,7 +10,11 @@
 #include <map>
 #include <sstream>
 
+#include "engine/AppStore.h"
+#include "engine/EngineAlerts.h"
 #include "engine/EngineDatabase.h"
+#include "engine/EngineHistory.h"
+#include "engine/EngineLookup.h"
 #include "engine/Text.h"
 
 namespace Engine {
@@ -205,6 +209,7 @@ const std::map<std::string, Handler>& handlers() {
         {"need-pop", needPop},
         {"put-pop", putPopCommand},
         {"pairs", [](EngineDatabase& db, const Args&) { return pairs(db); }},
+        {"hints", [](EngineDatabase& db, const Args& a) { return hints(db, a.lc(1), Text::join(a.from(2), " ")); }},
         {"pop",
          [](EngineDatabase& db, const Args& a) {
              a.item(1);
@@ -217,6 +222,30 @@ const std::map<std::string, Handler>& handlers() {
              auto limit = a.integer("--limit", 200);
              auto offset = a.integer("--offset", 0);
              return top(db, cc, genre, limit, offset);
+         }},
+        {"history-snap",
+         [](EngineDatabase& db, const Args& a) {
+             const std::string& app = a.item(1);
+             return historySnap(db, app, Text::lower(a.flag("--cc").value_or("us")));
+         }},
+        {"history",
+         [](EngineDatabase& db, const Args& a) {
+             const std::string& app = a.item(1);
+             std::string cc = Text::lower(a.flag("--cc").value_or("us"));
+             return history(db, app, cc, a.integer("--days", 90));
+         }},
+        {"alerts",
+         [](EngineDatabase& db, const Args& a) {
+             const std::string& app = a.item(1);
+             std::string cc = Text::lower(a.flag("--cc").value_or("us"));
+             return alerts(db, app, cc, a.integer("--days", 1));
+         }},
+        {"lookup",
+         [](EngineDatabase& db, const Args& a) {
+             std::string keyword = Text::join(a.positional(2, {"--app"}), " ");
+             if (keyword.empty()) throw Failure("lookup needs a keyword: lookup <cc> <keyword> [--app <id>]");
+             std::string cc = a.lc(1);
+             return lookup(db, cc, keyword, a.flag("--app"));
          }},
     };
     return table;

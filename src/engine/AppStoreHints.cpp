@@ -1,0 +1,94 @@
+// Search hints: the completions the App Store's search box offers for a
+// prefix, read from a property list, and the "hints" command built on them.
+
+#include <plist/plist.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "engine/AppStore.h"
+#include "engine/Clock.h"
+#include "engine/Text.h"
+
+namespace Engine {
+namespace {
+
+const char* const kAgent = "iTunes/12.13.2 (Macintosh; OS X 15.0) AppleWebKit/605.1.15";
+
+std::string hintStorefront(const std::string& country) {
+    auto it = hintStorefronts().find(country);
+    if (it == hintStorefronts().end())
+        throw Failure("Ostralyn doesn't support the " + Text::upper(country) +
+                      " App Store yet (unknown storefront for suggestions).");
+    return it->second;
+}
+
+std::vector<std::string> parseHints(const std::string& body) {
+    plist_t parsed = nullptr;
+    if (!body.empty()) plist_from_memory(body.data(), static_cast<uint32_t>(body.size()), &parsed);
+    if (!parsed) throw Failure("The data couldn’t be read because it isn’t in the correct format.");
+    std::unique_ptr<void, decltype(&plist_free)> root(parsed, plist_free);
+
+    std::vector<std::string> terms;
+    if (plist_get_node_type(parsed) != PLIST_DICT) return terms;
+    plist_t hints = plist_dict_get_item(parsed, "hints");
+    if (!hints || plist_get_node_type(hints) != PLIST_ARRAY) return terms;
+    for (uint32_t i = 0; i < plist_array_get_size(hints); ++i) {
+        plist_t hint = plist_array_get_item(hints, i);
+        if (!hint || plist_get_node_type(hint) != PLIST_DICT) continue;
+        plist_t term = plist_dict_get_item(hint, "term");
+        if (!term || plist_get_node_type(term) != PLIST_STRING) continue;
+        char* text = nullptr;
+        plist_get_string_val(term, &text);
+        if (!text) continue;
+        terms.push_back(Text::validUtf8(text));
+        std::free(text);
+    }
+    return terms;
+}
+
+// Up to three tries 1.5 s apart; throws the last failure.
+std::vector<std::string> askHints(const std::string& id, const std::string& prefix, std::stop_token stop) {
+    std::string url = storeBase(StoreService::search) + "/WebObjects/MZSearchHints.woa/wa/hints?" +
+                      query({{"clientApplication", "Software"}, {"term", prefix}});
+    Headers headers = {{"User-Agent", kAgent}, {"X-Apple-Store-Front", id + "-2,29"}};
+    for (int attempt = 0;; ++attempt) {
+        try {
+            return parseHints(request(url, headers, 20, stop));
+        } catch (const Cancelled&) {
+            throw;
+        } catch (const std::exception&) {
+            if (attempt == 2) throw;
+        }
+        if (Clock::current().sleep(std::chrono::milliseconds(1500), stop)) throw Cancelled();
+    }
+}
+
+}  // namespace
+
+std::vector<std::string> fetchHintTerms(const std::string& country, const std::string& prefix, std::stop_token stop) {
+    return askHints(hintStorefront(country), prefix, stop);
+}
+
+std::vector<std::string> hintTerms(const std::string& country, const std::string& prefix, std::stop_token stop) {
+    std::string id = hintStorefront(country);
+    try {
+        return askHints(id, prefix, stop);
+    } catch (const Cancelled&) {
+        throw;
+    } catch (const HTTPFailure& failure) {
+        return {"ERROR: " + failure.description()};
+    } catch (const std::exception& error) {
+        return {"ERROR: " + std::string(error.what())};
+    }
+}
+
+Reply hints(EngineDatabase& db, const std::string& cc, const std::string& prefix) {
+    // A failed hints service is an error reply, never a completion named "ERROR: ...".
+    Value list = Value::array();
+    for (const auto& term : fetchHintTerms(cc, prefix))
+        list.push_back({{"popularity", popularity(db, cc, term)}, {"term", term}});
+    return {{"hints", list}, {"ok", true}, {"prefix", prefix}};
+}
+
+}  // namespace Engine

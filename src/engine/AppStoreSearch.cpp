@@ -1,0 +1,107 @@
+// App Store search: the search service as an iPhone sees it, and the public
+// web search page while the service is blocked after throttling us.
+
+#include <unicode/regex.h>
+#include <unicode/unistr.h>
+
+#include <algorithm>
+#include <memory>
+#include <unordered_set>
+
+#include "engine/AppStore.h"
+#include "engine/Clock.h"
+#include "engine/Text.h"
+
+namespace Engine {
+namespace {
+
+const char* const kBrowserAgent =
+    "Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/605.1.15 (KHTML, like Gecko) Version/18.0 "
+    "Safari/605.1.15";
+constexpr auto kBlock = std::chrono::seconds(1200);
+
+// A list of objects, or nothing when the value is not one (one non-object element spoils it).
+const Value* objectList(const Value& parent, const char* key) {
+    if (!parent.is_object()) return nullptr;
+    auto it = parent.find(key);
+    if (it == parent.end() || !it->is_array()) return nullptr;
+    for (const auto& element : *it)
+        if (!element.is_object()) return nullptr;
+    return &*it;
+}
+
+std::vector<std::string> searchIDs(const Value& answer) {
+    std::vector<std::string> ids;
+    auto pageData = answer.find("pageData");
+    if (pageData == answer.end() || !pageData->is_object()) return ids;
+    const Value* bubbles = objectList(*pageData, "bubbles");
+    if (!bubbles) return ids;
+    for (const auto& bubble : *bubbles) {
+        const Value* results = objectList(bubble, "results");
+        if (!results) continue;
+        for (const auto& result : *results) {
+            auto id = result.find("id");
+            if (id == result.end()) throw Failure("KeyError: 'id'");
+            ids.push_back(idText(*id));
+        }
+    }
+    return ids;
+}
+
+bool isTwoLetters(const std::string& code) {
+    return code.size() == 2 && std::all_of(code.begin(), code.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+}
+
+}  // namespace
+
+std::atomic<std::chrono::system_clock::time_point> storeSearchBlockedUntil{
+    std::chrono::system_clock::time_point::min()};
+
+SearchAnswer storeSearch(const std::string& country, const std::string& term, std::stop_token stop) {
+    if (Clock::current().now() >= storeSearchBlockedUntil.load()) {
+        std::string url = storeBase(StoreService::search) + "/WebObjects/MZStore.woa/wa/search?" +
+                          query({{"clientApplication", "Software"}, {"media", "software"}, {"term", term}});
+        Headers headers = {{"X-Apple-Store-Front", storefront(country) + ",29"}, {"User-Agent", kPhoneAgent}};
+        try {
+            return {searchIDs(jsonObject(request(url, headers, 30, stop))), false};
+        } catch (const HTTPFailure& failure) {
+            auto status = failure.status();
+            if (status != 403 && status != 429 && status != 503) throw;
+            storeSearchBlockedUntil.store(Clock::current().now() + kBlock);
+        }
+    }
+    return {webSearchIDs(country, term, stop), true};
+}
+
+std::vector<std::string> webSearchIDs(const std::string& country, const std::string& term, std::stop_token stop) {
+    // The country goes into the path unencoded, so only two letters may pass.
+    std::string code = Text::lower(country);
+    if (!isTwoLetters(code))
+        throw Failure("Ostralyn doesn't support the " + Text::upper(country) + " App Store yet (no storefront id).");
+    std::string url = storeBase(StoreService::web) + "/" + code + "/iphone/search?" + query({{"term", term}});
+    Headers headers = {{"User-Agent", kBrowserAgent}, {"Accept", "text/html"}};
+    icu::UnicodeString page = icu::UnicodeString::fromUTF8(Text::validUtf8(get(url, headers, stop)));
+
+    UErrorCode status = U_ZERO_ERROR;
+    static const std::unique_ptr<icu::RegexPattern> pattern = [] {
+        UErrorCode error = U_ZERO_ERROR;
+        std::unique_ptr<icu::RegexPattern> compiled(
+            icu::RegexPattern::compile(icu::UnicodeString::fromUTF8("/app/[^\"'/]+/id([0-9]+)"), 0, error));
+        return U_SUCCESS(error) ? std::move(compiled) : nullptr;
+    }();
+    if (!pattern) throw Failure("the web search pattern did not compile");
+    std::unique_ptr<icu::RegexMatcher> matcher(pattern->matcher(page, status));
+    if (U_FAILURE(status)) throw Failure("the web search pattern could not run");
+
+    std::vector<std::string> ids;
+    std::unordered_set<std::string> seen;
+    while (matcher->find(status) && U_SUCCESS(status)) {
+        std::string id;
+        matcher->group(1, status).toUTF8String(id);
+        if (U_FAILURE(status)) break;
+        if (seen.insert(id).second) ids.push_back(std::move(id));
+    }
+    return ids;
+}
+
+}  // namespace Engine

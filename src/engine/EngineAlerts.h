@@ -1,0 +1,23 @@
+#pragma once
+// Alerts: notable events of an app in one storefront within the last days:
+// listing changes, rank drops against the week before, a falling rating.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "engine/Engine.h"
+
+class EngineDatabase;
+
+namespace Engine {
+
+Reply alerts(EngineDatabase& db, const std::string& app, const std::string& cc, std::int64_t days);
+
+// The numeric value of a database value; nothing for null, text and other kinds.
+std::optional<double> maybe(const Value& value);
+
+// The first `count` user-perceived characters (grapheme clusters) of the text.
+std::string prefixGraphemes(const std::string& text, std::size_t count);
+
+}  // namespace Engine
