@@ -1,0 +1,95 @@
+#include "feeds/FeedRunner.h"
+
+#include <algorithm>
+#include <set>
+
+#include <QThread>
+
+#include "engine/Clock.h"
+#include "feeds/FeedEnvelope.h"
+#include "feeds/ProgramProducer.h"
+
+namespace {
+
+// The command words each script family sends to the engine; anything else
+// under "feed.py" or "today.py", and every other script, goes to the producer.
+const std::set<std::string> kConnectCommands = {"asc-status", "asc-connect", "asc-disconnect", "asc-apps",
+                                                "aso",        "aso-set",     "reviews",        "reply",
+                                                "ai-draft"};
+const std::set<std::string> kCountryCommands = {"countries", "new-country", "seeds", "track-country"};
+
+}  // namespace
+
+FeedRunner::FeedRunner(EngineCall engine, std::shared_ptr<FeedProducer> producer, FeedErrors& ring)
+    : engine_(std::move(engine)), producer_(std::move(producer)), ring_(ring) {
+    pool_.setMaxThreadCount(std::max(4, QThread::idealThreadCount()));
+}
+
+FeedRunner::~FeedRunner() { pool_.waitForDone(); }
+
+FeedRunner& FeedRunner::shared() {
+    static FeedRunner runner([](const Engine::Command& args) { return Engine::run(args, nullptr); },
+                             std::make_shared<ProgramProducer>());
+    return runner;
+}
+
+void FeedRunner::setProducer(std::shared_ptr<FeedProducer> producer) {
+    std::lock_guard guard(producerLock_);
+    producer_ = std::move(producer);
+}
+
+bool FeedRunner::answeredByEngine(const std::string& script, const Engine::Command& args) {
+    const std::string word = args.empty() ? std::string() : args.front();
+    if (script == "kw_engine.py") return true;
+    if (script == "feed.py") return kConnectCommands.count(word) > 0;
+    if (script == "today.py") return kCountryCommands.count(word) > 0;
+    return false;
+}
+
+Engine::Value FeedRunner::answer(const Engine::Command& args, const std::string& script, bool inProcess,
+                                 const FeedProducer::Cancelled& cancelled) {
+    std::string bytes;
+    if (inProcess) {
+        bytes = engine_(args);
+    } else {
+        std::shared_ptr<FeedProducer> producer;
+        {
+            std::lock_guard guard(producerLock_);
+            producer = producer_;
+        }
+        if (!producer) throw Feed::Failure("No feed producer is set up for the " + script + " feed.");
+        bytes = producer->produce(script, args, cancelled);
+    }
+
+    // Bytes that are not JSON fail here once, as the record's decoding would.
+    Engine::Value reply = FeedRecord::parse(bytes);
+    std::optional<FeedError> envelope;
+    try {
+        envelope = FeedRecord::decode<FeedError>(reply);
+    } catch (const FeedRecord::DecodeFailure&) {
+        // An unreadable envelope is left to the record's decoding.
+    }
+    if (envelope && !envelope->ok) throw Feed::Failure(envelope->error.value_or("unknown feed error"));
+    return reply;
+}
+
+void FeedRunner::noteFailure(const std::string& script, const Engine::Command& args, bool inProcess,
+                             std::exception_ptr failure) {
+    ring_.note(script, args, inProcess, Feed::describe(failure), Clock::current().now());
+}
+
+namespace Feed {
+
+std::string describe(std::exception_ptr failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const Engine::Failure& error) {
+        return error.message();
+    } catch (const std::exception& error) {
+        return error.what();
+    } catch (...) {
+        return "unknown error";
+    }
+}
+
+}  // namespace Feed

@@ -1,0 +1,117 @@
+#pragma once
+// The feed runner: the one road by which screens ask for data. A request is
+// a script name and an argument list; the runner routes it to the engine in
+// process or to the external feed producer, runs it on its own thread pool,
+// checks the reply's "ok"/"error" envelope, decodes the requested record and
+// notes every failure but a cancellation in the feed error ring.
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+
+#include <QFuture>
+#include <QFutureWatcher>
+#include <QObject>
+#include <QPromise>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include "engine/Engine.h"
+#include "feeds/FeedErrors.h"
+#include "feeds/FeedFailure.h"
+#include "feeds/FeedProducer.h"
+#include "feeds/FeedRecord.h"
+
+class FeedRunner {
+public:
+    // Answers a command with the engine's reply bytes, as Engine::run does.
+    using EngineCall = std::function<std::string(const Engine::Command&)>;
+
+    FeedRunner(EngineCall engine, std::shared_ptr<FeedProducer> producer, FeedErrors& ring = FeedErrors::shared());
+    ~FeedRunner();  // waits for the requests still running
+    FeedRunner(const FeedRunner&) = delete;
+    FeedRunner& operator=(const FeedRunner&) = delete;
+
+    // The program's runner: Engine::run and the program named in the preferences.
+    static FeedRunner& shared();
+
+    // The snapshot renderer installs its fixture producer at start-up.
+    void setProducer(std::shared_ptr<FeedProducer> producer);
+
+    // Whether the engine answers this request in process (exact, case-sensitive words).
+    static bool answeredByEngine(const std::string& script, const Engine::Command& args);
+
+    // Runs one request on the pool. The future fails with Feed::Failure (the
+    // reply's "ok" is false), FeedRecord::DecodeFailure, Engine::Failure or
+    // the producer's failure; cancelling it drops the result unnoted.
+    template <class Record>
+    QFuture<Record> run(Engine::Command args, std::string script);
+
+private:
+    // Runs the request and checks its envelope; the parsed reply.
+    Engine::Value answer(const Engine::Command& args, const std::string& script, bool inProcess,
+                         const FeedProducer::Cancelled& cancelled);
+    void noteFailure(const std::string& script, const Engine::Command& args, bool inProcess,
+                     std::exception_ptr failure);
+
+    EngineCall engine_;
+    mutable std::mutex producerLock_;
+    std::shared_ptr<FeedProducer> producer_;
+    FeedErrors& ring_;
+    QThreadPool pool_;  // last, so it is gone before what its tasks use
+};
+
+namespace Feed {
+
+// The failure's description: a Feed::Failure's message, an exception's text.
+std::string describe(std::exception_ptr failure);
+
+template <class Record>
+QFuture<Record> run(Engine::Command args, std::string script) {
+    return FeedRunner::shared().run<Record>(std::move(args), std::move(script));
+}
+
+// Hands the outcome to `context`'s thread; call it on that thread. The
+// record is moved, never copied; a failure arrives as its exception; a
+// cancelled request, or one whose context is gone, calls neither.
+// A watcher rather than QFuture::then(context, …): Qt 6.4 can run a
+// continuation twice when it is attached while the task is finishing.
+template <class Record, class OnRecord, class OnFailure>
+void deliver(QFuture<Record> future, QObject* context, OnRecord onRecord, OnFailure onFailure) {
+    auto* watcher = new QFutureWatcher<Record>(context);
+    QObject::connect(watcher, &QFutureWatcherBase::finished, watcher,
+                     [watcher, onRecord = std::move(onRecord), onFailure = std::move(onFailure)]() mutable {
+                         watcher->deleteLater();
+                         QFuture<Record> done = watcher->future();
+                         try {
+                             done.waitForFinished();
+                         } catch (...) {
+                             onFailure(std::current_exception());
+                             return;
+                         }
+                         if (done.isCanceled() || done.resultCount() == 0) return;
+                         onRecord(done.takeResult());
+                     });
+    watcher->setFuture(std::move(future));
+}
+
+}  // namespace Feed
+
+template <class Record>
+QFuture<Record> FeedRunner::run(Engine::Command args, std::string script) {
+    return QtConcurrent::run(&pool_, [this, args = std::move(args), script = std::move(script)](QPromise<Record>& promise) {
+        FeedProducer::Cancelled cancelled = [&promise] { return promise.isCanceled(); };
+        bool inProcess = answeredByEngine(script, args);
+        try {
+            Record record = FeedRecord::decode<Record>(answer(args, script, inProcess, cancelled));
+            promise.addResult(std::move(record));
+        } catch (...) {
+            if (promise.isCanceled()) return;
+            noteFailure(script, args, inProcess, std::current_exception());
+            promise.setException(std::current_exception());
+        }
+    });
+}

@@ -1,0 +1,171 @@
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <cerrno>
+#include <filesystem>
+
+#include <QSettings>
+
+#include "feeds/DecisionRecords.h"
+#include "feeds/FeedRunner.h"
+#include "feeds/FeedTestSupport.h"
+#include "feeds/ProgramProducer.h"
+#include "feeds/TodayRecords.h"
+#include "support/TestKit.h"
+
+namespace {
+
+using namespace std::chrono;
+
+// The producer stand-in: $1 is the script name, $2 the command word.
+const char* kScript = R"(#!/bin/sh
+printf '%s\0' "$@" > "$FEED_ARGS_FILE"
+case "$2" in
+  today) printf '{"ok":true,"day":"2026-03-04","apps":[{"app_id":"1","slug":"s","name":"Sleep","cc":"us","top10":2,"tracked":9}]}' ;;
+  decide) echo "first line" >&2; echo "producer: the ads token expired" >&2; echo "" >&2; exit 3 ;;
+  stall) echo "producer: still waiting for the ads console" >&2; echo $$ > "$3.tmp"; mv "$3.tmp" "$3"; exec sleep 30 ;;
+  shots) head -c 5000 /dev/zero | tr '\0' 'x' ;;
+  cpp) exit 4 ;;
+  *) echo "unknown feed $2" >&2; exit 2 ;;
+esac
+)";
+
+// Reads as the start time until the program has left its marker, then a
+// minute and a second later: the time limit passes exactly then.
+class MarkerClock : public Clock {
+public:
+    explicit MarkerClock(std::filesystem::path marker) : marker_(std::move(marker)) {}
+    system_clock::time_point now() const override {
+        return start_ + (std::filesystem::exists(marker_) ? seconds(61) : seconds(0));
+    }
+    bool sleep(milliseconds, std::stop_token) const override { return false; }
+
+private:
+    std::filesystem::path marker_;
+    system_clock::time_point start_ = system_clock::now();
+};
+
+class ProgramProducerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QString::fromStdString(config_.path().string()));
+        script_ = dir_ / "producer.sh";
+        TestKit::writeFile(script_, kScript);
+        chmod(script_.c_str(), 0700);
+        argsFile_ = dir_ / "args";
+        setenv("FEED_ARGS_FILE", argsFile_.c_str(), 1);
+        setProgram(script_.string());
+    }
+    void TearDown() override { unsetenv("FEED_ARGS_FILE"); }
+
+    static void setProgram(const std::string& path) {
+        QSettings settings(QSettings::IniFormat, QSettings::UserScope, "Ostralyn", "Ostralyn");
+        settings.setValue("feeds.producer", QString::fromStdString(path));
+        settings.sync();
+    }
+
+    std::vector<std::string> receivedArgs() const {
+        std::string bytes = TestKit::readFile(argsFile_);
+        std::vector<std::string> out;
+        std::size_t start = 0;
+        for (std::size_t end; (end = bytes.find('\0', start)) != std::string::npos; start = end + 1)
+            out.push_back(bytes.substr(start, end - start));
+        return out;
+    }
+
+    static std::string failureOf(ProgramProducer& producer, const std::string& script, const Engine::Command& args,
+                                 const FeedProducer::Cancelled& cancelled = {}) {
+        try {
+            producer.produce(script, args, cancelled);
+        } catch (const Feed::Failure& failure) {
+            return failure.message();
+        }
+        return "(no failure)";
+    }
+
+    TestKit::TempDir config_;
+    TestKit::TempDir dir_;
+    std::filesystem::path script_;
+    std::filesystem::path argsFile_;
+};
+
+TEST_F(ProgramProducerTest, ArgumentsArriveAsGivenWithoutAShell) {
+    ProgramProducer producer;
+    Engine::Command args{"today", "two words", "$(touch pwned)", "*", "quote\"d", "line\nbreak", ""};
+    std::string reply = producer.produce("today.py", args, {});
+    EXPECT_EQ(reply.substr(0, 12), R"({"ok":true,")");
+    std::vector<std::string> expected{"today.py"};
+    expected.insert(expected.end(), args.begin(), args.end());
+    EXPECT_EQ(receivedArgs(), expected);
+    EXPECT_FALSE(std::filesystem::exists("pwned"));
+}
+
+TEST_F(ProgramProducerTest, RunnerDecodesTheProgramsReply) {
+    FeedErrors ring;
+    FeedRunner runner([](const Engine::Command&) -> std::string { throw Engine::Failure("not the engine"); },
+                      std::make_shared<ProgramProducer>(), ring);
+    auto future = runner.run<TodayFeed>({"today"}, "today.py");
+    future.waitForFinished();
+    ASSERT_EQ(future.resultCount(), 1);
+    TodayFeed feed = future.takeResult();
+    EXPECT_EQ(feed.day, "2026-03-04");
+    ASSERT_EQ(feed.apps->size(), 1u);
+    EXPECT_EQ((*feed.apps)[0].tracked, 9);
+
+    auto failed = runner.run<DecideResult>({"decide", "d1", "approve"}, "team.py");
+    EXPECT_THROW(failed.waitForFinished(), Feed::Failure);
+    ASSERT_EQ(ring.lines().size(), 1u);
+    EXPECT_EQ(ring.lines()[0].substr(8), " team.py decide: producer: the ads token expired");
+}
+
+TEST_F(ProgramProducerTest, FailuresCarryTheLastLineOfStandardError) {
+    ProgramProducer producer;
+    EXPECT_EQ(failureOf(producer, "team.py", {"decide", "d1", "approve"}), "producer: the ads token expired");
+    EXPECT_EQ(failureOf(producer, "feed.py", {"cpp", "12"}), "The feed producer stopped with exit status 4.");
+    EXPECT_EQ(failureOf(producer, "feed.py", {"nothing"}), "unknown feed nothing");
+}
+
+TEST_F(ProgramProducerTest, TimeLimitStopsTheProgram) {
+    auto marker = dir_ / "marker";
+    MarkerClock clock(marker);
+    ProgramProducer producer(ProgramProducer::Limits{}, &clock);
+    EXPECT_EQ(failureOf(producer, "feed.py", {"stall", marker.string()}),
+              "producer: still waiting for the ads console");
+    pid_t child = std::stoi(TestKit::readFile(marker));
+    EXPECT_EQ(kill(child, 0), -1);  // stopped and reaped
+    EXPECT_EQ(errno, ESRCH);
+}
+
+TEST_F(ProgramProducerTest, CancellationStopsTheProgram) {
+    auto marker = dir_ / "marker";
+    ProgramProducer producer;
+    auto cancelled = [&] { return std::filesystem::exists(marker); };
+    EXPECT_EQ(failureOf(producer, "feed.py", {"stall", marker.string()}, cancelled), "The feed request was cancelled.");
+    pid_t child = std::stoi(TestKit::readFile(marker));
+    EXPECT_EQ(kill(child, 0), -1);
+}
+
+TEST_F(ProgramProducerTest, OutputIsCapped) {
+    ProgramProducer small(ProgramProducer::Limits{seconds(60), 1000});
+    EXPECT_EQ(failureOf(small, "feed.py", {"shots", "12", "en-US"}),
+              "The feed producer's answer is larger than 1000 bytes.");
+    ProgramProducer roomy(ProgramProducer::Limits{seconds(60), 5000});
+    EXPECT_EQ(roomy.produce("feed.py", {"shots", "12", "en-US"}, {}).size(), 5000u);
+}
+
+TEST_F(ProgramProducerTest, WithoutAUsableProgramItFailsAtOnce) {
+    setProgram("");
+    ProgramProducer producer;
+    EXPECT_EQ(failureOf(producer, "today.py", {"today"}), "No feed producer is set up for the today feed.");
+    EXPECT_EQ(failureOf(producer, "team.py", {}), "No feed producer is set up for the team.py feed.");
+    setProgram("producer.sh");
+    EXPECT_EQ(failureOf(producer, "today.py", {"today"}), "The feed producer must be set as an absolute path.");
+    setProgram((dir_ / "missing.sh").string());
+    EXPECT_EQ(failureOf(producer, "today.py", {"today"}),
+              "The feed producer " + (dir_ / "missing.sh").string() + " couldn't be started: No such file or directory.");
+}
+
+}  // namespace
