@@ -12,9 +12,11 @@
 
 #include "engine/AppStore.h"
 #include "engine/EngineAlerts.h"
+#include "engine/EngineCountries.h"
 #include "engine/EngineDatabase.h"
 #include "engine/EngineHistory.h"
 #include "engine/EngineLookup.h"
+#include "engine/EngineRatings.h"
 #include "engine/Text.h"
 
 namespace Engine {
@@ -209,6 +211,21 @@ const std::map<std::string, Handler>& handlers() {
         {"need-pop", needPop},
         {"put-pop", putPopCommand},
         {"pairs", [](EngineDatabase& db, const Args&) { return pairs(db); }},
+        {"ratings",
+         [](EngineDatabase& db, const Args& a) {
+             auto items = a.from(0);
+             bool live = std::find(items.begin(), items.end(), "--stored") == items.end();
+             return ratings(db, a.item(1), a.undashed(2), live);
+         }},
+        {"rivals",
+         [](EngineDatabase& db, const Args& a) { return rivals(db, a.item(1), a.size() > 2 ? a.lc(2) : "us"); }},
+        {"watch",
+         [](EngineDatabase& db, const Args& a) {
+             const std::string& app = a.item(1);
+             auto days = a.integer("--days", 30);
+             std::string cc = Text::lower(a.flag("--cc").value_or("us"));
+             return watch(db, app, days, cc, 10);
+         }},
         {"hints", [](EngineDatabase& db, const Args& a) { return hints(db, a.lc(1), Text::join(a.from(2), " ")); }},
         {"pop",
          [](EngineDatabase& db, const Args& a) {
@@ -276,6 +293,7 @@ Reply dispatch(const Command& command, EngineDatabase* database) {
     Services& hooks = services();
     if (kAscCommands.count(word) && hooks.asc) return hooks.asc(command);
     if (word == "ai-draft" && hooks.aiDraft) return hooks.aiDraft(command);
+    if (countryCommands().count(word)) return countries(command, database);
     if (word == "import-astro" && hooks.importAstro) return hooks.importAstro(command, database);
 
     auto known = std::find(kKnownCommands.begin(), kKnownCommands.end(), word) != kKnownCommands.end();
