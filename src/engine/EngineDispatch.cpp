@@ -12,10 +12,12 @@
 
 #include "engine/AppStore.h"
 #include "engine/EngineAlerts.h"
+#include "engine/EngineBoard.h"
 #include "engine/EngineCountries.h"
 #include "engine/EngineDatabase.h"
 #include "engine/EngineHistory.h"
 #include "engine/EngineLookup.h"
+#include "engine/EngineRanks.h"
 #include "engine/EngineRatings.h"
 #include "engine/Text.h"
 
@@ -211,6 +213,27 @@ const std::map<std::string, Handler>& handlers() {
         {"need-pop", needPop},
         {"put-pop", putPopCommand},
         {"pairs", [](EngineDatabase& db, const Args&) { return pairs(db); }},
+        {"list", [](EngineDatabase& db, const Args& a) { return list(db, a.item(1), a.lc(2)); }},
+        {"ranks",
+         [](EngineDatabase& db, const Args& a) {
+             const std::string& app = a.item(1);
+             std::string cc = a.lc(2);
+             return ranks(db, app, cc, a.integer("--max", 100000));
+         }},
+        {"catchup", [](EngineDatabase& db, const Args& a) { return catchup(&db, a.integer("--min-age", 1)); }},
+        {"serp-fill",
+         [](EngineDatabase& db, const Args& a) {
+             auto terms = a.positional(3, {"--max"});
+             const std::string& app = a.item(1);
+             std::string cc = a.lc(2);
+             return serpFill(db, app, cc, terms, a.integer("--max", 500));
+         }},
+        {"export",
+         [](EngineDatabase& db, const Args& a) {
+             auto countries = a.positional(2, {"--out"});
+             const std::string& app = a.item(1);
+             return exportCsv(db, app, countries, a.flag("--out"));
+         }},
         {"ratings",
          [](EngineDatabase& db, const Args& a) {
              auto items = a.from(0);

@@ -1,0 +1,108 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sys/stat.h>
+
+#include "engine/EngineBoard.h"
+#include "support/TestKit.h"
+
+using Engine::Value;
+
+namespace {
+
+const std::string kHeader =
+    "keyword,country,popularity,popularity_measured,popularity_source,difficulty,rank,rank_day,rank_7d,leader,tags,note";
+
+const char* const kSeed = R"(
+    INSERT INTO tracked VALUES ('123','us','alpha','d','manual'), ('123','us','beta','d','manual'),
+      ('123','us','gamma','d','manual'), ('123','us','delta','d','manual'), ('123','us','epsilon','d','manual'),
+      ('123','de','zeta','d','manual');
+    INSERT INTO ranks VALUES ('{day:-1}','123','us','alpha',3,10), ('{day:-9}','123','us','alpha',NULL,10),
+      ('{day:-2}','123','de','zeta',7,10);
+    INSERT INTO serp VALUES ('{day:-1}','us','alpha','[{"name":"Lead, Inc"}]',37.25), ('{day:-1}','us','beta','[]',52.0);
+    INSERT INTO meta VALUES ('123','us','alpha',NULL,'Ships on 1, 2 or 3 "days"'),
+      ('123','us','beta',NULL,'line' || char(10) || 'break'), ('123','us','gamma',NULL,'cr' || char(13) || 'return'),
+      ('123','us','delta',NULL,'both' || char(13) || char(10) || 'ends'), ('123','us','epsilon',NULL,'plain note');
+    INSERT INTO tags VALUES ('123','us','alpha','kids'), ('123','us','alpha','learn, fun'), ('123','us','beta','solo');
+    INSERT INTO console_pop VALUES ('{day:-1}','us','alpha',42,'console');
+)";
+
+TEST(Export, CsvOfSeveralCountries) {
+    TestKit::TempDatabase temp;
+    temp.seed(kSeed);
+    auto db = temp.open();
+    const std::string d1 = Engine::day(-1), d2 = Engine::day(-2), d9 = Engine::day(-9);
+    Value reply = Engine::exportCsv(*db, "123", {"US", "de"}, std::nullopt);
+    EXPECT_EQ(reply["countries"], (Value{"us", "de"}));
+    EXPECT_EQ(reply["rows"], 6);
+    EXPECT_EQ(reply.count("path"), 0u);
+    EXPECT_EQ(reply["csv"], kHeader + "," + d9 + "," + d2 + "," + d1 + "\n" +
+                                "alpha,US,42,yes,console,37.25,3," + d1 + ",,\"Lead, Inc\",\"kids; learn, fun\"," +
+                                "\"Ships on 1, 2 or 3 \"\"days\"\"\",,,3\n"
+                                "beta,US,,,,52,,,,,solo,\"line\nbreak\",,,\n"
+                                "delta,US,,,,,,,,,,\"both\r\nends\",,,\n"
+                                "epsilon,US,,,,,,,,,,plain note,,,\n"
+                                "gamma,US,,,,,,,,,,\"cr\rreturn\",,,\n"
+                                "zeta,DE,,,,,7," + d2 + ",,,,,,7,\n");
+}
+
+TEST(Export, NothingTracked) {
+    TestKit::TempDatabase temp;
+    Value reply = Engine::exportCsv(*temp.open(), "9", {}, std::nullopt);
+    EXPECT_EQ(Engine::json(reply),
+              Engine::json(Value{{"app_id", "9"}, {"countries", Value::array()}, {"csv", kHeader + "\n"}, {"ok", true},
+                                 {"rows", 0}}));
+    EXPECT_EQ(TestKit::failureOf([&] { Engine::dispatch({"export"}, temp.open().get()); }),
+              "IndexError: list index out of range");
+}
+
+// Python's csv module reads back exactly the cells of the board.
+TEST(Export, EndToEndFileUnderHomeReadsBackInPython) {
+    TestKit::TempDatabase temp;
+    temp.seed(kSeed);
+    TestKit::TempDir home;
+    auto run = TestKit::ostralyn({"--engine", "export", "123", "us", "de", "--out", "~/x/y.csv"},
+                                 {{"VT_DB", temp.path().string()}, {"HOME", home.path().string()}});
+    const auto path = home / "x" / "y.csv";
+    EXPECT_EQ(run.out, R"({"app_id":"123","countries":["us","de"],"ok":true,"path":")" + path.string() +
+                           R"(","rows":6})" + "\n");
+    struct stat info {};
+    ASSERT_EQ(stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0644u);
+
+    std::string command = "python3 -c 'import csv, json, sys; print(json.dumps(list(csv.reader(open(sys.argv[1], "
+                          "newline=\"\", encoding=\"utf-8\")))))' '" + path.string() + "'";
+    std::FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string out;
+    char buffer[4096];
+    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
+    ASSERT_EQ(pclose(pipe), 0);
+    Value cells = Value::parse(out);
+    ASSERT_EQ(cells.size(), 7u);
+    const std::string d1 = Engine::day(-1);
+    EXPECT_EQ(cells[1], (Value{"alpha", "US", "42", "yes", "console", "37.25", "3", d1, "", "Lead, Inc",
+                               "kids; learn, fun", "Ships on 1, 2 or 3 \"days\"", "", "", "3"}));
+    EXPECT_EQ(cells[2][11], "line\nbreak");
+    EXPECT_EQ(cells[3][11], "both\r\nends");
+    EXPECT_EQ(cells[4][11], "plain note");
+    EXPECT_EQ(cells[5][11], "cr\rreturn");
+    EXPECT_EQ(cells[6][1], "DE");
+    // A second export replaces the file whole.
+    auto again = TestKit::ostralyn({"--engine", "export", "123", "de", "--out", path.string()},
+                                   {{"VT_DB", temp.path().string()}});
+    EXPECT_NE(again.out.find(R"("rows":1)"), std::string::npos);
+    EXPECT_EQ(TestKit::readFile(path), kHeader + "," + Engine::day(-2) + "\nzeta,DE,,,,,7," + Engine::day(-2) + ",,,,,7\n");
+}
+
+TEST(Export, UnwritableTargetFailsAndLeavesNoFile) {
+    TestKit::TempDatabase temp;
+    TestKit::TempDir dir;
+    TestKit::writeFile(dir / "file", "x");
+    auto message = TestKit::failureOf(
+        [&] { Engine::exportCsv(*temp.open(), "1", {"us"}, (dir / "file" / "y.csv").string()); });
+    EXPECT_EQ(message.rfind("The file “y.csv” couldn’t be saved: ", 0), 0u) << message;
+    EXPECT_EQ(TestKit::readFile(dir / "file"), "x");
+}
+
+}  // namespace

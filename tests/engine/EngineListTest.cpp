@@ -1,0 +1,170 @@
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "engine/EngineBoard.h"
+#include "support/TestKit.h"
+
+using Engine::Value;
+
+namespace {
+
+const Value& row(const Value& reply, const std::string& term) {
+    for (const auto& entry : reply["terms"])
+        if (entry["term"] == term) return entry;
+    static const Value none;
+    ADD_FAILURE() << "no row for " << term;
+    return none;
+}
+
+TEST(List, BoardRows) {
+    TestKit::TempDatabase temp;
+    std::string seed = R"(
+        INSERT INTO tracked VALUES ('1','us','daily','d','manual'), ('1','us','never','d','astro'),
+          ('1','us','missed','d',NULL), ('1','us','sparse','d','manual'), ('1','us','exact','d','manual');
+        INSERT INTO ranks VALUES ('{day:-3}','1','us','sparse',4,10), ('{day:-9}','1','us','sparse',8,10),
+          ('{day:-3}','1','us','exact',1,10), ('{day:-7}','1','us','exact',2,10), ('{day:-9}','1','us','exact',3,10),
+          ('{day:-2}','1','us','missed',5,10), ('{day:0}','1','us','missed',NULL,10),
+          ('{day:0}','2','us','never',1,10), ('{day:0}','1','de','never',1,10);
+        INSERT INTO serp VALUES ('{day:-1}','us','daily','not json',52.3),
+          ('{day:-5}','us','daily','[{"name":"Old Leader"}]',12.0),
+          ('{day:-30}','us','sparse','[{"name":"Lead App"},{"name":"Second"}]',52.3),
+          ('{day:0}','de','sparse','[{"name":"German"}]',99.0);
+        INSERT INTO meta VALUES ('1','us','sparse',37,'a note'), ('1','us','exact',NULL,NULL);
+        INSERT INTO tags VALUES ('1','us','daily','b'), ('1','us','daily','a'), ('1','de','daily','c');
+        INSERT INTO console_pop VALUES ('{day:-2}','us','daily',42,'console');
+    )";
+    for (int i = 0; i < 40; ++i)
+        seed += "INSERT INTO ranks VALUES ('{day:" + std::to_string(-i) + "}','1','us','daily'," + std::to_string(i + 1) +
+                ",10);";
+    temp.seed(seed);
+    auto db = temp.open();
+    Value reply = Engine::list(*db, "1", "us");
+
+    std::vector<std::string> order;
+    for (const auto& entry : reply["terms"]) order.push_back(entry["term"]);
+    EXPECT_EQ(order, (std::vector<std::string>{"daily", "exact", "missed", "never", "sparse"}));
+    EXPECT_EQ(reply["popularity_month"], Engine::day(-2));
+    EXPECT_EQ(reply["stale"], (Value{{"age_days", 0}, {"is_stale", false}, {"newest_rank_day", Engine::day(0)}}));
+
+    // Forty daily checks: the 30 newest, oldest first, ending with today.
+    const Value& daily = row(reply, "daily");
+    ASSERT_EQ(daily["history"].size(), 30u);
+    EXPECT_EQ(daily["history"][0], (Value{{"day", Engine::day(-29)}, {"rank", 30}}));
+    EXPECT_EQ(daily["history"][29], (Value{{"day", Engine::day(0)}, {"rank", 1}}));
+    EXPECT_EQ(daily["rank"], 1);
+    EXPECT_EQ(daily["rank_day"], Engine::day(0));
+    EXPECT_EQ(daily["rank_7d"], 8);
+    // The newest page's top is not JSON: no leader, and the older page does not fill in.
+    EXPECT_EQ(daily["leader"], nullptr);
+    EXPECT_EQ(daily["difficulty"], 52.3);
+    EXPECT_EQ(daily["tags"], (Value{"a", "b"}));
+    EXPECT_EQ(daily["popularity"]["pop100"], 42);
+
+    struct Case {
+        const char* term;
+        Value rank, rankDay, rank7d, difficulty, model, leader, note, source;
+    } cases[] = {
+        {"never", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "astro"},
+        {"missed", nullptr, Engine::day(0), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+        {"sparse", 4, Engine::day(-3), 8, 37, 52.3, "Lead App", "a note", "manual"},
+        {"exact", 1, Engine::day(-3), 2, nullptr, nullptr, nullptr, nullptr, "manual"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.term);
+        const Value& r = row(reply, c.term);
+        EXPECT_EQ(r["rank"], c.rank);
+        EXPECT_EQ(r["rank_day"], c.rankDay);
+        EXPECT_EQ(r["rank_7d"], c.rank7d);
+        EXPECT_EQ(r["difficulty"], c.difficulty);
+        EXPECT_EQ(r["difficulty_model"], c.model);
+        EXPECT_EQ(r["leader"], c.leader);
+        EXPECT_EQ(r["note"], c.note);
+        EXPECT_EQ(r["source"], c.source);
+        EXPECT_EQ(r["tags"], Value::array());
+        EXPECT_EQ(r.size(), 12u);
+    }
+    EXPECT_EQ(row(reply, "never")["history"], Value::array());
+    EXPECT_EQ(row(reply, "missed")["history"].back(), (Value{{"day", Engine::day(0)}, {"rank", nullptr}}));
+}
+
+TEST(List, PopularityMonthAndAnEmptyBoard) {
+    struct Case {
+        const char* name;
+        std::string seed;
+        Value month;
+    } cases[] = {
+        {"console day wins over a newer report", "INSERT INTO console_pop VALUES ('2026-01-05','us','x',3,'console');"
+                                                 "INSERT INTO popularity VALUES ('2026-02','us','g','x',1,1,1,1);",
+         "2026-01-05"},
+        {"report month without console days", "INSERT INTO popularity VALUES ('2026-02','us','g','x',1,1,1,1);"
+                                              "INSERT INTO console_pop VALUES ('2026-03-01','de','x',3,'console');",
+         "2026-02"},
+        {"neither", "", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestKit::TempDatabase temp;
+        temp.seed(c.seed);
+        Value reply = Engine::list(*temp.open(), "9", "us");
+        EXPECT_EQ(Engine::json(reply),
+                  Engine::json(Value{{"app_id", "9"}, {"cc", "us"}, {"ok", true}, {"popularity_month", c.month},
+                                     {"stale", {{"age_days", nullptr}, {"is_stale", true}, {"newest_rank_day", nullptr}}},
+                                     {"terms", Value::array()}}));
+    }
+}
+
+// A board with many shapes of history and result pages, built from a fixed seed.
+std::string boardFixture(bool oddTerms) {
+    std::mt19937 random(20260307);
+    auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    std::string sql;
+    for (int t = 0; t < 80; ++t) {
+        std::string term = "term " + std::to_string(t) + (t % 7 == 0 ? " ü" : "");
+        bool isTracked = t % 9 != 4;
+        if (isTracked) sql += "INSERT INTO tracked VALUES ('1','us','" + term + "','d','manual');";
+        int days = pick(50);
+        for (int d = 0; d < days; ++d) {
+            if (pick(5) == 0) continue;  // gaps
+            std::string rank = pick(4) == 0 ? "NULL" : std::to_string(1 + pick(200));
+            sql += "INSERT INTO ranks VALUES ('{day:" + std::to_string(-d - pick(2)) + "}','1','us','" + term + "'," + rank +
+                   ",50) ON CONFLICT DO NOTHING;";
+            if (pick(3) == 0) sql += "INSERT OR IGNORE INTO ranks VALUES ('{day:" + std::to_string(-d) + "}','1','de','" +
+                                     term + "',3,50);";
+            if (pick(3) == 0) sql += "INSERT OR IGNORE INTO ranks VALUES ('{day:" + std::to_string(-d) + "}','2','us','" +
+                                     term + "',4,50);";
+        }
+        for (int w = 0; w < pick(6); ++w) {
+            const char* tops[] = {"'[{\"name\":\"Leader\"}]'", "'not json'", "'[]'", "'[{\"name\":7}]'", "NULL",
+                                  "'[{\"id\":1}]'"};
+            std::string difficulty = pick(5) == 0 ? "NULL" : std::to_string(pick(1000) / 10.0);
+            sql += "INSERT OR IGNORE INTO serp VALUES ('{day:" + std::to_string(-7 * w - pick(3)) + "}','" +
+                   (pick(4) == 0 ? "de" : "us") + "','" + term + "'," + tops[pick(6)] + "," + difficulty + ");";
+        }
+        if (pick(3) == 0) sql += "INSERT INTO tags VALUES ('1','us','" + term + "','t" + std::to_string(pick(3)) + "');";
+        if (pick(4) == 0) sql += "INSERT INTO meta VALUES ('1','us','" + term + "'," + (pick(2) ? "NULL" : "61") + ",'n');";
+        if (pick(3) == 0) sql += "INSERT INTO console_pop VALUES ('{day:-1}','us','" + term + "'," + std::to_string(pick(80)) + ",'console');";
+    }
+    if (oddTerms) {
+        // Rank rows without a text term all meet under the empty term.
+        sql += "INSERT INTO tracked VALUES ('1','us','','d','manual');"
+               "INSERT INTO ranks VALUES ('{day:0}','1','us',NULL,5,9), ('{day:-1}','1','us',X'6869',6,9),"
+               " ('{day:-2}','1','us','',7,9);";
+    }
+    return sql;
+}
+
+TEST(List, IndexedStatementsGiveTheSameBoardAsThePlainOnes) {
+    for (bool oddTerms : {false, true}) {
+        SCOPED_TRACE(oddTerms ? "with rank rows whose term is not text" : "plain terms");
+        TestKit::TempDatabase temp;
+        temp.seed(boardFixture(oddTerms));
+        auto db = temp.open();
+        std::string indexed = Engine::json(Engine::list(*db, "1", "us"));
+        std::string plain = Engine::json(Engine::list(*db, "1", "us", Engine::plainBoardStatements()));
+        EXPECT_EQ(indexed, plain);
+        EXPECT_GT(indexed.size(), 20000u);
+    }
+}
+
+}  // namespace
