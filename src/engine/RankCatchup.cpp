@@ -47,11 +47,11 @@ bool bootTimeSleep(std::chrono::milliseconds duration, std::stop_token stop) {
         return Clock::system().sleep(duration, stop);
     }
     auto total = std::chrono::nanoseconds(std::max(duration, std::chrono::milliseconds(0))).count();
-    itimerspec spec{};
-    spec.it_value.tv_sec = static_cast<time_t>(total / 1'000'000'000);
-    spec.it_value.tv_nsec = static_cast<long>(total % 1'000'000'000);
-    if (total == 0) spec.it_value.tv_nsec = 1;  // zero would disarm the timer
-    ::timerfd_settime(timer, 0, &spec, nullptr);
+    itimerspec timerSpec{};
+    timerSpec.it_value.tv_sec = static_cast<time_t>(total / 1'000'000'000);
+    timerSpec.it_value.tv_nsec = static_cast<long>(total % 1'000'000'000);
+    if (total == 0) timerSpec.it_value.tv_nsec = 1;  // zero would disarm the timer
+    ::timerfd_settime(timer, 0, &timerSpec, nullptr);
     {
         std::stop_callback wakeUp(stop, [wake] {
             std::uint64_t one = 1;
