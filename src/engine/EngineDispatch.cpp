@@ -18,6 +18,7 @@
 #include "engine/EngineHistory.h"
 #include "engine/EngineLookup.h"
 #include "engine/EngineRanks.h"
+#include "engine/EngineResearch.h"
 #include "engine/EngineRatings.h"
 #include "engine/Text.h"
 
@@ -286,6 +287,32 @@ const std::map<std::string, Handler>& handlers() {
              if (keyword.empty()) throw Failure("lookup needs a keyword: lookup <cc> <keyword> [--app <id>]");
              std::string cc = a.lc(1);
              return lookup(db, cc, keyword, a.flag("--app"));
+         }},
+        {"suggest",
+         [](EngineDatabase& db, const Args& a) {
+             const std::string& app = a.item(1);
+             std::string cc = a.lc(2);
+             auto seed = a.flag("--seed");
+             return suggest(db, app, cc, seed, a.integer("--score", 0));
+         }},
+        {"discover",
+         [](EngineDatabase& db, const Args& a) {
+             const std::string& app = a.item(1);
+             std::string cc = a.lc(2);
+             return discover(db, app, cc, Text::join(a.undashed(3), " "));
+         }},
+        {"add-app",
+         [](EngineDatabase& db, const Args& a) {
+             const std::string& step = a.item(1);
+             const std::string& app = a.item(2);
+             return addApp(db, step, app, Text::lower(a.flag("--cc").value_or("us")));
+         }},
+        {"competitors",
+         [](EngineDatabase& db, const Args& a) {
+             std::string keyword = Text::join(a.positional(2, {"--app", "--score"}), " ");
+             std::string cc = a.lc(1);
+             auto app = a.flag("--app");
+             return competitors(db, cc, keyword, app, a.integer("--score", 0));
          }},
     };
     return table;
