@@ -1,0 +1,155 @@
+#include "snapshot/SnapshotBatch.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <limits>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+#include "feeds/FeedRunner.h"
+#include "snapshot/SnapshotRender.h"
+#include "engine/Text.h"
+
+namespace Snapshot {
+namespace {
+
+using Steady = std::chrono::steady_clock;
+
+// Shared with the watchdog; the label is written before the start time.
+struct Running {
+    std::mutex lock;
+    std::string label;
+    std::optional<Steady::time_point> started;
+};
+
+Running& running() {
+    static Running state;
+    return state;
+}
+
+double jobTimeout() {
+    static const double timeout = jobTimeoutFrom(std::getenv("VT_SNAPSHOT_TIMEOUT"));
+    return timeout;
+}
+
+void printLine(const std::string& line) {
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+std::vector<std::string> columns(const std::string& line) {
+    std::vector<std::string> out;
+    std::string::size_type start = 0;
+    for (;;) {
+        auto tab = line.find('\t', start);
+        out.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
+        if (tab == std::string::npos) return out;
+        start = tab + 1;
+    }
+}
+
+}  // namespace
+
+std::vector<Job> parseBatch(const std::string& text) {
+    std::vector<Job> jobs;
+    std::istringstream stream(text);
+    std::string line;
+    while (std::getline(stream, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty() || line.front() == '#') continue;
+        auto cols = columns(line);
+        if (cols.size() < 3) continue;
+        Job job{cols[0], cols[1], cols[2]};
+        if (cols.size() > 3)
+            if (auto width = number(cols[3])) job.width = *width;
+        if (cols.size() > 4)
+            if (auto height = number(cols[4]); height && *height > 0) job.height = *height;
+        if (cols.size() > 5) job.appearance = appearanceFrom(cols[5]);
+        jobs.push_back(std::move(job));
+    }
+    return jobs;
+}
+
+std::string wholeNumber(double value) {
+    double cut = std::trunc(value);
+    if (std::isfinite(cut) && std::fabs(cut) < 9.2e18) return std::to_string(static_cast<long long>(cut));
+    // Not a whole number that fits: shown as the number itself (inf, nan, 1e+300).
+    char text[64];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
+}
+
+std::string jobLabel(const Job& job) {
+    return job.section + " " + appearanceText(job.appearance) + " " + wholeNumber(job.width) + " " + job.out;
+}
+
+double jobTimeoutFrom(const char* value) {
+    if (!value) return 90;
+    return number(value).value_or(90);
+}
+
+bool batch(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::string text;
+    if (in) {
+        std::ostringstream buffer;
+        buffer << in.rdbuf();
+        text = buffer.str();
+    }
+    if (!in || Text::validUtf8(text) != text) {
+        std::fprintf(stderr, "cannot read %s\n", file.c_str());
+        return false;
+    }
+    startWatchdog();
+    int failures = 0;
+    for (const Job& job : parseBatch(text)) {
+        auto start = Steady::now();
+        {
+            std::lock_guard guard(running().lock);
+            running().label = jobLabel(job);
+            running().started = start;
+        }
+        try {
+            render(job);
+            double seconds = std::chrono::duration<double>(Steady::now() - start).count();
+            char took[64];
+            std::snprintf(took, sizeof took, "%.1fs", seconds);
+            printLine("ok " + job.out + " " + took);
+        } catch (...) {
+            printLine("fail " + jobLabel(job) + ": " + Feed::describe(std::current_exception()));
+            ++failures;
+        }
+        std::lock_guard guard(running().lock);
+        running().started.reset();
+    }
+    return failures == 0;
+}
+
+void startWatchdog() {
+    std::thread([] {
+        for (;;) {
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+            std::string label;
+            std::optional<Steady::time_point> started;
+            {
+                std::lock_guard guard(running().lock);
+                label = running().label;
+                started = running().started;
+            }
+            if (!started) continue;
+            double elapsed = std::chrono::duration<double>(Steady::now() - *started).count();
+            if (elapsed > jobTimeout()) {
+                printLine("fail " + label + ": timeout after " + wholeNumber(jobTimeout()) + "s");
+                std::_Exit(3);
+            }
+        }
+    }).detach();
+}
+
+}  // namespace Snapshot

@@ -1,0 +1,56 @@
+#include "snapshot/SnapshotMode.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include <QApplication>
+
+#include "feeds/FeedRunner.h"
+#include "feeds/FixtureProducer.h"
+#include "snapshot/SnapshotBatch.h"
+#include "snapshot/SnapshotCatalog.h"
+#include "snapshot/SnapshotRender.h"
+
+namespace SnapshotMode {
+namespace {
+
+// The off-screen application every snapshot mode runs in. Feeds from outside
+// the program come only from the fixture producer.
+std::unique_ptr<QApplication> offscreenApplication(const std::vector<std::string>& arguments) {
+    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    static int argc = 1;
+    static std::string program = arguments.empty() ? std::string("ostralyn") : arguments.front();
+    static char* argv[] = {program.data(), nullptr};
+    auto application = std::make_unique<QApplication>(argc, argv);
+    FeedRunner::shared().setProducer(std::make_shared<FixtureProducer>());
+    return application;
+}
+
+}  // namespace
+
+int sections() {
+    std::string listing = Snapshot::catalogListing();
+    std::fwrite(listing.data(), 1, listing.size(), stdout);
+    std::fflush(stdout);
+    return 0;
+}
+
+int batch(const std::vector<std::string>& arguments, const std::string& file) {
+    auto application = offscreenApplication(arguments);
+    return Snapshot::batch(file) ? 0 : 1;
+}
+
+int single(const std::vector<std::string>& arguments, const Snapshot::Job& job) {
+    auto application = offscreenApplication(arguments);
+    try {
+        Snapshot::render(job);
+        return 0;
+    } catch (...) {
+        std::string message = Feed::describe(std::current_exception()) + "\n";
+        std::fwrite(message.data(), 1, message.size(), stderr);
+        return 1;
+    }
+}
+
+}  // namespace SnapshotMode

@@ -1,0 +1,23 @@
+#pragma once
+// Capture-and-compare: wait the settle minimum, then capture every half
+// second until two captures are equal or the maximum has passed.
+
+#include <functional>
+
+#include <QByteArray>
+
+#include "snapshot/SnapshotJob.h"
+
+namespace Snapshot {
+
+struct SettleClock {
+    std::function<double()> now;          // seconds on a monotonic clock
+    std::function<void(double)> sleep;    // waits while the screen keeps running
+};
+
+constexpr double kCaptureInterval = 0.5;
+
+// The final capture. `capture` draws the screen and encodes it as PNG.
+QByteArray settle(const Settle& settle, const std::function<QByteArray()>& capture, const SettleClock& clock);
+
+}  // namespace Snapshot

@@ -1,0 +1,155 @@
+#include "ui/kit/AppIcons.h"
+
+#include <map>
+#include <memory>
+
+#include <QCache>
+#include <QFileInfo>
+#include <QFutureWatcher>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include "ui/kit/RemoteImage.h"
+
+namespace {
+
+std::map<std::string, AppRow>& rows() {
+    static std::map<std::string, AppRow> map;
+    return map;
+}
+
+QCache<QString, QImage>& images() {
+    static QCache<QString, QImage> cache(AppIcons::kCacheLimit);
+    return cache;
+}
+
+}  // namespace
+
+std::string appLabel(const AppRow& row) {
+    if (row.shortName) return *row.shortName;
+    QStringList pieces = QString::fromStdString(row.name).split(u':', Qt::SkipEmptyParts);
+    if (pieces.isEmpty()) return row.name;
+    QString first = pieces.front();
+    qsizetype begin = 0, end = first.size();
+    while (begin < end && (first[begin] == u' ' || first[begin] == u'\t')) ++begin;
+    while (end > begin && (first[end - 1] == u' ' || first[end - 1] == u'\t')) --end;
+    return first.mid(begin, end - begin).toStdString();
+}
+
+AppTint appColor(const std::string&) { return {QColor(0x8E, 0x8E, 0x93), false}; }
+
+namespace AppIcons {
+
+void registerRows(const std::vector<AppRow>& list) {
+    auto& map = rows();
+    for (const AppRow& row : list) {
+        map[row.id] = row;
+        map.try_emplace(row.slug, row);
+        if (row.aliases)
+            for (const std::string& alias : *row.aliases) map[alias] = row;
+    }
+}
+
+std::optional<AppRow> row(const std::string& key) {
+    auto& map = rows();
+    auto it = map.find(key);
+    if (it == map.end()) return std::nullopt;
+    return it->second;
+}
+
+std::optional<QImage> image(const std::string& key) {
+    auto found = row(key);
+    if (!found || !found->icon || found->icon->rfind("/", 0) != 0) return std::nullopt;
+    QString path = QString::fromStdString(*found->icon);
+    if (QImage* cached = images().object(path)) return *cached;
+    QFileInfo info(path);
+    if (!info.isFile() || info.size() > kMaxFileBytes) return std::nullopt;
+    QImage loaded(path);
+    if (loaded.isNull()) return std::nullopt;
+    images().insert(path, new QImage(loaded));
+    return loaded;
+}
+
+}  // namespace AppIcons
+
+AppIconFace appIconFace(const std::string& key) {
+    AppIconFace face;
+    auto found = AppIcons::row(key);
+    face.image = AppIcons::image(key);
+    if (!face.image && found && found->icon && found->icon->rfind("http", 0) == 0) {
+        QUrl url(QString::fromStdString(*found->icon), QUrl::StrictMode);
+        if (url.isValid()) face.remote = *found->icon;
+    }
+    std::string label = found ? appLabel(*found) : key;
+    QString text = QString::fromStdString(label);
+    if (!text.isEmpty()) {
+        int length = text.at(0).isHighSurrogate() && text.size() > 1 ? 2 : 1;
+        face.letter = text.left(length).toUpper();
+    }
+    AppTint tint = appColor(found ? found->id : key);
+    face.tile = tint.color;
+    if (!tint.own) face.tile.setAlphaF(0.35);
+    face.help = QString::fromStdString(found ? found->name : key);
+    return face;
+}
+
+void paintAppIcon(QPainter& painter, const QRectF& square, const AppIconFace& face, const Theme& theme) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    double radius = 0.225 * square.width();
+    QPainterPath clip;
+    clip.addRoundedRect(square, radius, radius);
+    painter.setClipPath(clip);
+    if (face.image) {
+        painter.drawImage(square, *face.image);
+    } else {
+        painter.fillRect(square, face.tile);
+        painter.setPen(Qt::white);
+        painter.setFont(Theme::font(square.width() / 2, QFont::Bold));
+        painter.drawText(square, Qt::AlignCenter, face.letter);
+    }
+    painter.setClipping(false);
+    QColor outline = theme.primary;
+    outline.setAlphaF(0.12);
+    painter.setPen(QPen(outline, 0.5));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(square, radius, radius);
+    painter.restore();
+}
+
+AppIcon::AppIcon(std::string key, double size, QWidget* parent) : QWidget(parent), key_(std::move(key)), size_(size) {
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setToolTip(appIconFace(key_).help.toHtmlEscaped());
+}
+
+QSize AppIcon::sizeHint() const { return QSizeF(size_, size_).toSize(); }
+
+void AppIcon::showEvent(QShowEvent*) {
+    // Snapshots fetch nothing from outside; a failed download leaves the tile
+    // and is tried again by the next icon view.
+    AppIconFace face = appIconFace(key_);
+    if (fetching_ || downloaded_ || !face.remote || UiContext::of(this).snapshot) return;
+    fetching_ = true;
+    std::string url = *face.remote;
+    auto future = QtConcurrent::run([url] { return RemoteImage::fetch(url); });
+    auto* watcher = new QFutureWatcher<std::optional<QImage>>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        fetching_ = false;
+        downloaded_ = watcher->future().result();
+        update();
+    });
+    watcher->setFuture(future);
+}
+
+void AppIcon::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    AppIconFace face = appIconFace(key_);
+    if (!face.image && downloaded_) face.image = downloaded_;
+    QRectF square(0, 0, size_, size_);
+    paintAppIcon(painter, square, face, Theme::of(this));
+}

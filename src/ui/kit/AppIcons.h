@@ -1,0 +1,69 @@
+#pragma once
+// App identity: the short label of an app, a process-wide registry that finds
+// an app's row by id, slug or alias, and the square app picture (the icon
+// file on disk, the store's icon, or a lettered tile while neither is there).
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QImage>
+#include <QWidget>
+
+#include "feeds/AppRecords.h"
+#include "ui/kit/Theme.h"
+
+class QPainter;
+
+// The label of an app in lists and titles.
+std::string appLabel(const AppRow& row);
+
+// The colour of an app's lettered tile and whether that app has a tint of its
+// own (none has: every tile is the system grey at 35 % opacity).
+struct AppTint {
+    QColor color;
+    bool own = false;
+};
+AppTint appColor(const std::string& id);
+
+namespace AppIcons {
+
+constexpr int kCacheLimit = 400;
+// Icon files larger than this are not read.
+constexpr qint64 kMaxFileBytes = 8 * 1024 * 1024;
+
+void registerRows(const std::vector<AppRow>& rows);
+std::optional<AppRow> row(const std::string& key);
+// The icon read from disk for the key's app: regular files only, size-capped;
+// a file that does not read is not remembered, so it is tried again.
+std::optional<QImage> image(const std::string& key);
+
+}  // namespace AppIcons
+
+// What an app picture shows: an image, or the tile's letter and colour.
+struct AppIconFace {
+    std::optional<QImage> image;
+    QString letter;
+    QColor tile;
+    QString help;
+    std::optional<std::string> remote;  // an https address to fetch
+};
+AppIconFace appIconFace(const std::string& key);
+
+void paintAppIcon(QPainter& painter, const QRectF& square, const AppIconFace& face, const Theme& theme);
+
+class AppIcon : public QWidget {
+public:
+    AppIcon(std::string key, double size, QWidget* parent = nullptr);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void showEvent(QShowEvent*) override;
+
+private:
+    std::string key_;
+    double size_;
+    std::optional<QImage> downloaded_;
+    bool fetching_ = false;
+};

@@ -1,0 +1,241 @@
+#include "ui/kit/StatusViews.h"
+
+#include <set>
+
+#include <QFontMetricsF>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+#include "ui/kit/UserMessage.h"
+
+namespace {
+
+QColor secondaryAt(const Theme& theme, double opacity) {
+    QColor color = theme.secondary;
+    color.setAlphaF(color.alphaF() * opacity);
+    return color;
+}
+
+void block(QPainter& painter, const QRectF& rect) { painter.drawRoundedRect(rect, 6, 6); }
+
+class SymbolView : public QWidget {
+public:
+    SymbolView(double size, QColor color, QWidget* parent) : QWidget(parent), color_(color) {
+        setFixedSize(int(size), int(size));
+        setAccessibilityHidden();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        paintWarningSymbol(painter, rect(), color_);
+    }
+
+private:
+    void setAccessibilityHidden() { setAccessibleName(QString()); }
+    QColor color_;
+};
+
+void setTextColor(QLabel* label, const QColor& color) {
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    palette.setColor(QPalette::Text, color);
+    label->setPalette(palette);
+}
+
+QLabel* messageLabel(const std::string& message, QWidget* parent) {
+    auto* label = new QLabel(QString::fromStdString(UserMessage::plain(message)), parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    label->setAlignment(Qt::AlignHCenter);
+    label->setWordWrap(true);
+    return label;
+}
+
+}  // namespace
+
+void paintWarningSymbol(QPainter& painter, const QRectF& rect, const QColor& color) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    double side = std::min(rect.width(), rect.height());
+    QRectF box(0, 0, side, side * 0.9);
+    box.moveCenter(rect.center());
+    QPainterPath triangle;
+    triangle.moveTo(box.center().x(), box.top() + side * 0.06);
+    triangle.lineTo(box.right() - side * 0.04, box.bottom() - side * 0.04);
+    triangle.lineTo(box.left() + side * 0.04, box.bottom() - side * 0.04);
+    triangle.closeSubpath();
+    QPen pen(color, std::max(1.2, side * 0.08), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(triangle);
+    double x = box.center().x();
+    painter.drawLine(QPointF(x, box.top() + side * 0.36), QPointF(x, box.top() + side * 0.58));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color);
+    double dot = side * 0.055;
+    painter.drawEllipse(QPointF(x, box.top() + side * 0.7), dot, dot);
+    painter.restore();
+}
+
+void paintSkeleton(QPainter& painter, const QRectF& rect, const Theme& theme) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(secondaryAt(theme, 0.14));
+    QRectF area = rect.adjusted(20, 20, -20, -20);
+    double y = area.top();
+    double tileWidth = std::max(0.0, (area.width() - 30) / 4);
+    for (int i = 0; i < 4; ++i) block(painter, QRectF(area.left() + i * (tileWidth + 10), y, tileWidth, 62));
+    y += 62 + 14;
+    block(painter, QRectF(area.left(), y, 180, 14));
+    block(painter, QRectF(area.right() - 90, y, 90, 14));
+    y += 14 + 14;
+    for (int row = 0; row < 9; ++row) {
+        double rowTop = y, mid = rowTop + 11;
+        block(painter, QRectF(area.left(), rowTop, 22, 22));
+        block(painter, QRectF(area.left() + 32, mid - 6, skeletonRowWidth(row), 12));
+        block(painter, QRectF(area.right() - 44 - 10 - 60, mid - 6, 60, 12));
+        block(painter, QRectF(area.right() - 44, mid - 6, 44, 12));
+        y += 22 + 14;
+    }
+    painter.restore();
+}
+
+Skeleton::Skeleton(QWidget* parent) : QWidget(parent) {
+    setAccessibleName("Loading");
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+}
+
+void Skeleton::showEvent(QShowEvent*) {
+    // Still at full opacity under reduced motion and in snapshots.
+    if (!UiContext::of(this).animates() || pulse_) return;
+    pulse_ = new QVariantAnimation(this);
+    pulse_->setStartValue(1.0);
+    pulse_->setEndValue(0.55);
+    pulse_->setDuration(int(Theme::motion.pulse.duration * 1000));
+    pulse_->setEasingCurve(QEasingCurve::OutQuad);
+    connect(pulse_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        opacity_ = value.toDouble();
+        update();
+    });
+    connect(pulse_, &QVariantAnimation::finished, this, [this] {
+        pulse_->setDirection(pulse_->direction() == QAbstractAnimation::Forward ? QAbstractAnimation::Backward
+                                                                               : QAbstractAnimation::Forward);
+        pulse_->start();
+    });
+    pulse_->start();
+}
+
+void Skeleton::hideEvent(QHideEvent*) {
+    if (!pulse_) return;
+    pulse_->stop();
+    pulse_->deleteLater();
+    pulse_ = nullptr;
+    opacity_ = 1.0;
+}
+
+void Skeleton::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setOpacity(opacity_);
+    paintSkeleton(painter, rect(), Theme::of(this));
+}
+
+ErrorBox::ErrorBox(const std::string& message, std::function<void()> retry, QWidget* parent) : QWidget(parent) {
+    const Theme& theme = Theme::of(this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(16, 16, 16, 16);
+    layout->setSpacing(8);
+    layout->addStretch(1);
+    layout->addWidget(new SymbolView(22, theme.badText, this), 0, Qt::AlignHCenter);
+    QLabel* label = messageLabel(message, this);
+    label->setFont(Theme::asBody());
+    setTextColor(label, theme.badText);
+    layout->addWidget(label);
+    if (retry) {
+        layout->addSpacing(4);
+        auto* button = new QPushButton("Retry", this);
+        button->setFont(Theme::asBody());
+        QObject::connect(button, &QPushButton::clicked, this, [retry] { retry(); });
+        layout->addWidget(button, 0, Qt::AlignHCenter);
+    }
+    layout->addStretch(1);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+}
+
+WatchError::WatchError(const std::string& message, std::function<void()> retry, QWidget* parent) : QWidget(parent) {
+    const Theme& theme = Theme::of(this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setSpacing(10);
+    layout->addStretch(1);
+    layout->addWidget(new SymbolView(30, theme.warn, this), 0, Qt::AlignHCenter);
+    auto* title = new QLabel("Couldn't load your rivals", this);
+    title->setFont(Theme::asEmphasis());
+    layout->addWidget(title, 0, Qt::AlignHCenter);
+    QLabel* label = messageLabel(message, this);
+    label->setFont(Theme::asCaption());
+    label->setMaximumWidth(420);
+    setTextColor(label, theme.secondary);
+    // Centred by stretches, so the wrapped text gets its full height.
+    auto* centred = new QHBoxLayout;
+    centred->addStretch(1);
+    centred->addWidget(label, 100);
+    centred->addStretch(1);
+    layout->addLayout(centred);
+    auto* button = new QPushButton("Retry", this);
+    button->setFont(Theme::asEmphasis());
+    button->setMinimumHeight(30);
+    QObject::connect(button, &QPushButton::clicked, this, [retry] {
+        if (retry) retry();
+    });
+    layout->addWidget(button, 0, Qt::AlignHCenter);
+    layout->addStretch(1);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+}
+
+QColor stateColor(const std::optional<std::string>& state, const Theme& theme) {
+    static const std::set<std::string> good = {"READY_FOR_SALE", "READY_FOR_DISTRIBUTION", "APPROVED",
+                                               "RUNNING",        "ACCEPTED",               "IN_REVIEW_COMPLETED"};
+    static const std::set<std::string> warn = {"WAITING_FOR_REVIEW", "IN_REVIEW", "READY_FOR_REVIEW"};
+    static const std::set<std::string> bad = {"REJECTED", "STOPPED", "PAUSED"};
+    if (state && good.count(*state)) return theme.good;
+    if (state && warn.count(*state)) return theme.warn;
+    if (state && bad.count(*state)) return theme.bad;
+    return theme.secondary;
+}
+
+QSizeF badgeSize(const QString& text) {
+    QFontMetricsF metrics(Theme::asCaption());
+    return {metrics.horizontalAdvance(text) + 12, metrics.height() + 4};
+}
+
+void paintBadge(QPainter& painter, const QRectF& rect, const QString& text, const QColor& color) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor fill = color;
+    fill.setAlphaF(color.alphaF() * 0.15);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(fill);
+    painter.drawRoundedRect(rect, 6, 6);
+    painter.setPen(color);
+    painter.setFont(Theme::asCaption());
+    painter.drawText(rect, Qt::AlignCenter, text);
+    painter.restore();
+}
+
+Badge::Badge(QString text, QColor color, QWidget* parent) : QWidget(parent), text_(std::move(text)), color_(color) {
+    setAccessibleName(text_);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+QSize Badge::sizeHint() const { return badgeSize(text_).toSize() + QSize(1, 0); }
+
+void Badge::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    paintBadge(painter, rect(), text_, color_);
+}

@@ -1,0 +1,69 @@
+#pragma once
+// The views boards share for the states around their content: the loading
+// skeleton, the generic error box, the rival boards' error panel and the
+// small tinted badge with the colour of an App Store Connect state.
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include <QColor>
+#include <QWidget>
+
+#include "ui/kit/Theme.h"
+
+class QPainter;
+class QVariantAnimation;
+
+// The warning triangle drawn where the system symbol would stand.
+void paintWarningSymbol(QPainter& painter, const QRectF& rect, const QColor& color);
+
+// The grey outline of a board: four tiles, a header line and nine list rows.
+void paintSkeleton(QPainter& painter, const QRectF& rect, const Theme& theme);
+// Width of the second block of list row `row` (0 to 8).
+inline double skeletonRowWidth(int row) { return (row * 37) % 160 + 140; }
+
+class Skeleton : public QWidget {
+public:
+    explicit Skeleton(QWidget* parent = nullptr);
+    double pulseOpacity() const { return opacity_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void showEvent(QShowEvent*) override;
+    void hideEvent(QHideEvent*) override;
+
+private:
+    double opacity_ = 1.0;
+    QVariantAnimation* pulse_ = nullptr;
+};
+
+class ErrorBox : public QWidget {
+public:
+    // `message` is the raw failure text; the box shows its plain sentence.
+    ErrorBox(const std::string& message, std::function<void()> retry, QWidget* parent = nullptr);
+};
+
+class WatchError : public QWidget {
+public:
+    WatchError(const std::string& message, std::function<void()> retry, QWidget* parent = nullptr);
+};
+
+// The colour of an App Store Connect state word, compared exactly.
+QColor stateColor(const std::optional<std::string>& state, const Theme& theme);
+
+void paintBadge(QPainter& painter, const QRectF& rect, const QString& text, const QColor& color);
+QSizeF badgeSize(const QString& text);
+
+class Badge : public QWidget {
+public:
+    Badge(QString text, QColor color, QWidget* parent = nullptr);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QString text_;
+    QColor color_;
+};

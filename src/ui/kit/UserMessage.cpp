@@ -1,0 +1,123 @@
+#include "ui/kit/UserMessage.h"
+
+#include <regex>
+
+#include <curl/curl.h>
+
+#include <QString>
+
+#include "engine/Engine.h"
+
+namespace {
+
+const char* const kGeneric = "Something went wrong. Try again.";
+const char* const kInternal =
+    "Something went wrong inside Ostralyn. Try again. If it keeps happening, send Help > Copy Diagnostics.";
+const char* const kOffline = "You're offline or Apple can't be reached. Check your connection and try again.";
+
+bool containsAny(const std::string& text, std::initializer_list<const char*> needles) {
+    for (const char* needle : needles)
+        if (text.find(needle) != std::string::npos) return true;
+    return false;
+}
+
+// Unicode-aware trimming of white space and line breaks.
+std::string trimmed(const std::string& text) { return QString::fromStdString(text).trimmed().toStdString(); }
+std::string lowered(const std::string& text) { return QString::fromStdString(text).toLower().toStdString(); }
+
+}  // namespace
+
+namespace UserMessage {
+
+std::string plain(const std::string& text) {
+    const std::string trim = trimmed(text);
+    if (trim.empty()) return kGeneric;
+    const std::string lower = lowered(trim);
+    if (containsAny(lower, {"database is locked", "database is busy"}))
+        return "The keyword database is busy. Try again in a moment.";
+    if (containsAny(lower, {"http error 429", "too many requests", "http error 403"}))
+        return "Apple is limiting requests right now. Try again in a few minutes.";
+    static const std::regex serverError("http error 5[0-9][0-9]");
+    if (std::regex_search(lower, serverError)) return "Apple's servers didn't answer. Try again in a few minutes.";
+    if (containsAny(lower, {"unknown storefront", "no storefront id"}))
+        return "Ostralyn doesn't support that country's App Store yet.";
+    if (containsAny(lower, {"offline", "not connected to the internet", "network connection was lost",
+                            "could not connect to the server", "timed out", "urlerror", "nodename nor servname"}))
+        return kOffline;
+    for (const char* kind : {"IndexError", "TypeError", "KeyError", "AttributeError", "ZeroDivisionError", "Traceback",
+                             "NameError"})
+        if (trim.rfind(kind, 0) == 0) return kInternal;
+    static const std::regex errorKind("^[A-Za-z]*(Error|Exit|Exception): *");
+    std::smatch match;
+    if (!std::regex_search(trim, match, errorKind)) return trim;
+    QString rest = QString::fromStdString(match.suffix().str());
+    if (rest.isEmpty()) return kInternal;
+    // Upper-case the first character, which may be more than one code unit.
+    int firstLength = rest.at(0).isHighSurrogate() && rest.size() > 1 ? 2 : 1;
+    return (rest.left(firstLength).toUpper() + rest.mid(firstLength)).toStdString();
+}
+
+std::string plain(std::exception_ptr error) {
+    try {
+        if (error) std::rethrow_exception(error);
+        return plain(std::string());
+    } catch (const NetworkFailure& failure) {
+        switch (failure.curlCode) {
+        case CURLE_COULDNT_RESOLVE_PROXY:
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_CONNECT:
+        case CURLE_OPERATION_TIMEDOUT:
+        case CURLE_SEND_ERROR:
+        case CURLE_RECV_ERROR:
+        case CURLE_GOT_NOTHING:
+            return kOffline;
+        default:
+            return plain(std::string(failure.what()));
+        }
+    } catch (const Engine::Failure& failure) {
+        return plain(failure.message());
+    } catch (const std::exception& failure) {
+        return plain(std::string(failure.what()));
+    } catch (...) {
+        return plain(std::string());
+    }
+}
+
+}  // namespace UserMessage
+
+std::string flag(const std::string& code) {
+    std::u32string out;
+    for (char32_t scalar : QString::fromStdString(code).toUpper().toStdU32String()) {
+        char32_t shifted = scalar + 0x1F1A5;
+        if (shifted < 0x110000) out.push_back(shifted);
+    }
+    return QString::fromStdU32String(out).toStdString();
+}
+
+std::string shortName(const std::string& name) {
+    QString text = QString::fromStdString(name);
+    qsizetype cut = text.size();
+    for (QChar separator : {QChar(u':'), QChar(u'|'), QChar(u'\u2013'), QChar(u'\u2014'), QChar(u'\u30FB')}) {
+        qsizetype at = text.indexOf(separator);
+        if (at >= 0 && at < cut) cut = at;
+    }
+    text = text.left(cut);
+    qsizetype dash = text.indexOf(QStringLiteral(" - "));
+    if (dash >= 0) text = text.left(dash);
+    qsizetype begin = 0, end = text.size();
+    while (begin < end && (text[begin] == u' ' || text[begin] == u'\t')) ++begin;
+    while (end > begin && (text[end - 1] == u' ' || text[end - 1] == u'\t')) --end;
+    return text.mid(begin, end - begin).toStdString();
+}
+
+namespace AppStoreLink {
+
+std::optional<std::string> storefront(const std::string& link) {
+    static const std::regex segment("/([a-z]{2})/app/");
+    std::string lower = QString::fromStdString(link).toLower().toStdString();
+    std::smatch match;
+    if (!std::regex_search(lower, match, segment)) return std::nullopt;
+    return match[1].str();
+}
+
+}  // namespace AppStoreLink

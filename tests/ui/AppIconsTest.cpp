@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include <QImage>
+
+#include "support/TestKit.h"
+#include "ui/KitTestApp.h"
+#include "ui/kit/AppIcons.h"
+#include "ui/kit/RemoteImage.h"
+
+namespace {
+
+AppRow row(std::string id, std::string slug, std::string name, std::optional<std::string> icon = std::nullopt,
+           std::optional<std::vector<std::string>> aliases = std::nullopt) {
+    return AppRow{std::move(id), std::move(slug), std::move(name), std::nullopt, std::move(icon), std::nullopt,
+                  std::move(aliases)};
+}
+
+TEST(AppIcons, Label) {
+    KitTestApp::ensure();
+    struct Case {
+        AppRow app;
+        std::string expected;
+    };
+    AppRow withShort = row("1", "s", "Quillo: Learn");
+    withShort.shortName = "";
+    const Case cases[] = {{row("1", "s", "Quillo: Learn Words"), "Quillo"},
+                          {row("1", "s", ":x"), "x"},
+                          {row("1", "s", "::"), "::"},
+                          {row("1", "s", ""), ""},
+                          {row("1", "s", " \tSpaced : rest"), "Spaced"},
+                          {withShort, ""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.app.name);
+        EXPECT_EQ(appLabel(c.app), c.expected);
+    }
+}
+
+TEST(AppIcons, RegistryFindsByIdSlugAndAlias) {
+    KitTestApp::ensure();
+    AppIcons::registerRows({row("reg-1", "reg-shared", "First", std::nullopt, std::vector<std::string>{"reg-alias"}),
+                            row("reg-2", "reg-shared", "Second"), row("reg-3", "reg-1", "Third")});
+    EXPECT_EQ(AppIcons::row("reg-alias")->id, "reg-1");
+    EXPECT_EQ(AppIcons::row("reg-shared")->id, "reg-1");  // the slug keeps the first app
+    EXPECT_EQ(AppIcons::row("reg-1")->id, "reg-1");       // an id wins over another app's slug
+    EXPECT_FALSE(AppIcons::row("reg-missing"));
+}
+
+TEST(AppIcons, IconFileIsReadOnceItExists) {
+    KitTestApp::ensure();
+    TestKit::TempDir dir;
+    std::string path = (dir / "icon.png").string();
+    AppIcons::registerRows({row("file-1", "file", "Filed", path), row("dir-1", "dir", "Dir", dir.path().string()),
+                            row("rel-1", "rel", "Relative", "icon.png")});
+    EXPECT_FALSE(AppIcons::image("file-1"));  // missing: nothing remembered
+    QImage red(8, 8, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    ASSERT_TRUE(red.save(QString::fromStdString(path)));
+    auto image = AppIcons::image("file-1");
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->pixelColor(2, 2), QColor(Qt::red));
+    EXPECT_TRUE(appIconFace("file").image);  // the slug finds the same picture
+    EXPECT_FALSE(AppIcons::image("dir-1"));  // not a regular file
+    EXPECT_FALSE(AppIcons::image("rel-1"));  // not an absolute path
+}
+
+TEST(AppIcons, UnregisteredKeyIsAGreyLetteredTile) {
+    KitTestApp::ensure();
+    AppIconFace face = appIconFace("zebra-unknown");
+    EXPECT_FALSE(face.image);
+    EXPECT_EQ(face.letter.toStdString(), "Z");
+    EXPECT_EQ(face.help.toStdString(), "zebra-unknown");
+    EXPECT_NEAR(face.tile.alphaF(), 0.35, 0.005);
+
+    AppIcons::registerRows({row("web-1", "web", "émile: Notes", "https://example.invalid/icon.png")});
+    AppIconFace web = appIconFace("web-1");
+    EXPECT_EQ(web.letter.toStdString(), "É");
+    EXPECT_EQ(web.remote, "https://example.invalid/icon.png");
+}
+
+TEST(RemoteImage, OnlyHttpsOrLoopbackHttp) {
+    KitTestApp::ensure();
+    struct Case {
+        const char* url;
+        bool allowed;
+    };
+    const Case cases[] = {{"https://is1.example/icon.png", true},
+                          {"http://is1.example/icon.png", false},
+                          {"http://127.0.0.1:8080/i.png", true},
+                          {"file:///etc/passwd", false},
+                          {"not a url", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        EXPECT_EQ(RemoteImage::allowed(c.url), c.allowed);
+    }
+}
+
+}  // namespace

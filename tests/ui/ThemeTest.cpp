@@ -1,0 +1,81 @@
+#include <gtest/gtest.h>
+
+#include <QFontInfo>
+#include <QFontMetricsF>
+
+#include "ui/KitTestApp.h"
+#include "ui/kit/Theme.h"
+
+namespace {
+
+TEST(Theme, ShippedFamilyHasEqualDigitsInEveryNamedWeight) {
+    KitTestApp::ensure();
+    struct Case {
+        const char* name;
+        QFont font;
+        int weight;
+    };
+    const Case cases[] = {{"asMicro", Theme::asMicro(), 500},     {"asCaption", Theme::asCaption(), 400},
+                          {"asBody", Theme::asBody(), 400},       {"asEmphasis", Theme::asEmphasis(), 500},
+                          {"asTitle", Theme::asTitle(), 600},     {"asMetric", Theme::asMetric(), 700},
+                          {"asHero", Theme::asHero(), 700}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFontInfo info(c.font);
+        EXPECT_EQ(info.family(), "Lato");
+        EXPECT_EQ(info.weight(), c.weight);  // a real face of that weight, not a synthesised one
+        QFontMetricsF metrics(c.font);
+        double zero = metrics.horizontalAdvance(QChar('0'));
+        for (char digit = '1'; digit <= '9'; ++digit) EXPECT_DOUBLE_EQ(metrics.horizontalAdvance(QChar(digit)), zero);
+    }
+}
+
+TEST(Theme, AdaptiveColoursAnswerEachAppearance) {
+    KitTestApp::ensure();
+    const Theme& light = Theme::of(Appearance::light);
+    const Theme& dark = Theme::of(Appearance::dark);
+    EXPECT_EQ(light.accent, QColor(0x0A, 0x66, 0xD6));
+    EXPECT_EQ(dark.accent, QColor(0x3D, 0x8B, 0xFF));
+    EXPECT_EQ(light.badText, QColor(0xBB, 0x3E, 0x34));
+    EXPECT_EQ(dark.badText, QColor(0xF2, 0x75, 0x6C));
+    EXPECT_EQ(Theme::adaptive(0x102030, 0x405060, true), QColor(0x40, 0x50, 0x60));
+}
+
+TEST(Theme, TintReplacesAlphaWhileCardMultipliesIt) {
+    KitTestApp::ensure();
+    QColor translucent(10, 20, 30, 128);
+    EXPECT_DOUBLE_EQ(Theme::of(Appearance::dark).tint(translucent).alphaF(), QColor::fromRgbF(0, 0, 0, 0.22f).alphaF());
+    EXPECT_DOUBLE_EQ(Theme::of(Appearance::light).tint(translucent).alphaF(), QColor::fromRgbF(0, 0, 0, 0.14f).alphaF());
+    EXPECT_NEAR(Theme::of(Appearance::light).wash(translucent).alphaF(), 0.10, 0.003);
+    const Theme& dark = Theme::of(Appearance::dark);
+    EXPECT_NEAR(dark.card.alphaF(), dark.secondary.alphaF() * 0.1, 0.005);
+}
+
+TEST(Theme, DisplayFormatsOptionalNumbersInTheLocale) {
+    KitTestApp::ensure();
+    struct Case {
+        std::optional<double> value;
+        int digits;
+        const char* expected;
+    };
+    const Case cases[] = {{std::nullopt, 0, "–"}, {std::nullopt, 3, "–"}, {3.456, 1, "3.5"},
+                          {1234.6, 0, "1,235"},   {0, 0, "0"},            {-2.25, 2, "-2.25"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected);
+        EXPECT_EQ(Theme::display(c.value, c.digits).toStdString(), c.expected);
+    }
+    EXPECT_EQ(valueText(std::nullopt).toStdString(), "–");
+    EXPECT_EQ(valueText(12345).toStdString(), "12,345");
+}
+
+TEST(Theme, BrandGradientRunsThroughTheFourStops) {
+    KitTestApp::ensure();
+    QLinearGradient gradient = Theme::brandGradient(QRectF(0, 0, 100, 100));
+    ASSERT_EQ(gradient.stops().size(), 4);
+    EXPECT_DOUBLE_EQ(gradient.stops()[1].first, 0.37);
+    EXPECT_EQ(gradient.stops()[3].second, QColor::fromRgb(Theme::Blue::b700));
+    EXPECT_NEAR(gradient.start().y(), -10.23, 1e-9);
+    EXPECT_NEAR(gradient.finalStop().x(), 71.9, 1e-9);
+}
+
+}  // namespace
