@@ -90,9 +90,11 @@ void writeFile(const std::filesystem::path& path, const std::string& bytes) {
     file << bytes;
 }
 
-Run ostralyn(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& env) {
+Run ostralyn(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& env,
+             const std::optional<std::string>& input) {
     TempDir capture;
-    auto outPath = capture / "out", errPath = capture / "err";
+    auto outPath = capture / "out", errPath = capture / "err", inPath = capture / "in";
+    if (input) writeFile(inPath, *input);
 
     std::map<std::string, std::string> environment;
     for (char** entry = environ; *entry; ++entry) {
@@ -118,7 +120,7 @@ Run ostralyn(const std::vector<std::string>& arguments, const std::map<std::stri
 
     pid_t child = fork();
     if (child == 0) {
-        int in = open("/dev/null", O_RDONLY);
+        int in = open(input ? inPath.c_str() : "/dev/null", O_RDONLY);
         int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         dup2(in, 0);

@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,8 +52,10 @@ struct Run {
 };
 
 // Runs build/ostralyn with the arguments; `env` entries are added to (or,
-// with an empty value, removed from) the environment. TZ is pinned.
-Run ostralyn(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& env = {});
+// with an empty value, removed from) the environment. TZ is pinned. The
+// input, when given, is the program's standard input (else /dev/null).
+Run ostralyn(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& env = {},
+             const std::optional<std::string>& input = std::nullopt);
 
 // The message of the Engine::Failure that the body throws, or "(no failure)".
 std::string failureOf(const std::function<void()>& body);

@@ -1,0 +1,50 @@
+#pragma once
+// The tool server for AI assistants: the Model Context Protocol over
+// JSON-RPC 2.0, one message a line on standard input and output.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/Engine.h"
+#include "headless/MCPTool.h"
+
+namespace MCPServer {
+
+// What the tools reach: the engine's dispatcher and the popularity look-up.
+// Tests pass recording stand-ins.
+struct Backend {
+    std::function<Engine::Reply(const Engine::Command&)> dispatch;
+    std::function<Engine::KnownPop(const std::string& cc, const std::vector<std::string>& terms)> knownPop;
+};
+
+// The real one: every command opens the default database for itself.
+Backend engineBackend();
+
+// The 19 tools in their fixed order.
+std::vector<Tool> catalogue(const Backend& backend);
+const std::vector<Tool>& tools();
+
+// What one request line leads to: nothing (a notification), a reply line to
+// write at once, or a tool call that produces its reply line when run.
+struct Handled {
+    std::optional<std::string> reply;
+    std::function<std::string()> call;
+};
+Handled handle(const std::string& line, const std::vector<Tool>& tools);
+
+// Reply lines (without the line feed); `id` is the id's raw JSON text.
+std::string reply(const std::string& id, const Value& result);
+std::string reply(const std::string& id, int code, const std::string& message);
+
+bool isInteger(const Value& value);
+
+// Serves lines from `input` on `output` until input ends and every started
+// request has written its reply; returns the exit status.
+int serve(int input, int output, const std::vector<Tool>& tools);
+
+// Protects standard output, then serves standard input with the catalogue.
+int runAndQuit();
+
+}  // namespace MCPServer

@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <future>
+
+#include "fakes/FakeAppStore.h"
+#include "headless/McpPipe.h"
+#include "support/TestKit.h"
+
+using nlohmann::json;
+
+namespace {
+
+std::string call(int id, const std::string& tool, const std::string& arguments) {
+    return R"({"jsonrpc":"2.0","id":)" + std::to_string(id) + R"(,"method":"tools/call","params":{"name":")" + tool +
+           R"(","arguments":)" + arguments + "}}\n";
+}
+
+struct McpEndToEnd : ::testing::Test {
+    TestKit::TempDatabase db;
+    std::map<std::string, std::string> env{{"VT_DB", db.path().string()}};
+};
+
+TEST_F(McpEndToEnd, PingAnswersOneLineAndExitsZero) {
+    auto [lines, status] = McpPipe::exchange("{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"ping\"}\n", env);
+    EXPECT_EQ(status, 0);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(json::parse(lines[0]), json::parse(R"({"id":1,"jsonrpc":"2.0","result":{}})"));
+}
+
+TEST_F(McpEndToEnd, ErrorTableOverAPipe) {
+    const std::string input =
+        "not json\n"
+        "[1,2]\n"
+        "{\"jsonrpc\":\"2.0\",\"method\":\"notifications/initialized\"}\n"
+        "{\"jsonrpc\":\"2.0\",\"id\":1.5,\"method\":\"ping\"}\n"
+        "{\"jsonrpc\":\"2.0\",\"id\":\"a\",\"method\":\"frobnicate\"}\n"
+        "{\"jsonrpc\":\"2.0\",\"id\":2,\"method\":\"ping\",\"params\":[]}\n" +
+        call(3, "nope", "{}") + call(4, "list_keywords", "{}") + call(5, "list_reviews", R"({"per_app":0})");
+    auto [lines, status] = McpPipe::exchange(input, env);
+    EXPECT_EQ(status, 0);
+    const char* expected[] = {
+        R"({"error":{"code":-32700,"message":"Parse error"},"id":null,"jsonrpc":"2.0"})",
+        R"({"error":{"code":-32600,"message":"Invalid Request"},"id":null,"jsonrpc":"2.0"})",
+        R"({"error":{"code":-32600,"message":"Invalid request id"},"id":null,"jsonrpc":"2.0"})",
+        R"({"error":{"code":-32601,"message":"Method not found: frobnicate"},"id":"a","jsonrpc":"2.0"})",
+        R"({"error":{"code":-32602,"message":"params must be an object"},"id":2,"jsonrpc":"2.0"})",
+        R"({"error":{"code":-32602,"message":"Unknown tool: nope"},"id":3,"jsonrpc":"2.0"})",
+        R"({"error":{"code":-32602,"message":"Missing required or unknown tool argument"},"id":4,"jsonrpc":"2.0"})",
+        R"({"error":{"code":-32602,"message":"Invalid tool argument: per_app"},"id":5,"jsonrpc":"2.0"})",
+    };
+    ASSERT_EQ(lines.size(), std::size(expected));
+    for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(json::parse(lines[i]), json::parse(expected[i]));
+}
+
+TEST_F(McpEndToEnd, ToolsListMatchesTheGoldenFile) {
+    std::ifstream file(std::filesystem::path(__FILE__).parent_path() / "golden" / "tools-list.json");
+    auto [lines, status] = McpPipe::exchange("{\"jsonrpc\":\"2.0\",\"id\":7,\"method\":\"tools/list\"}\n", env);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(json::parse(lines[0])["result"], json::parse(file));
+}
+
+TEST_F(McpEndToEnd, TracksAndListsKeywordsOfAnAddedApp) {
+    auto result = [](const std::string& line) { return json::parse(line)["result"]; };
+    auto [before, status] = McpPipe::exchange(call(1, "track_keywords", R"({"app_id":"42","terms":["cat"]})"), env);
+    ASSERT_EQ(before.size(), 1u);
+    EXPECT_EQ(result(before[0])["isError"], true);
+    EXPECT_EQ(result(before[0])["content"][0]["text"],
+              "Add this app first. Ostralyn tracks keywords only for apps you've added.");
+
+    db.seed("INSERT INTO added_apps VALUES ('42','Snap',NULL,'us','{day:0}');"
+            "INSERT INTO console_pop VALUES ('{day:-3}','us','photo editor',47,'console');");
+    McpPipe server(env);
+    server.send(call(2, "track_keywords", R"({"app_id":"42","country":"US","terms":["Photo  Editor","cat","cat"]})"));
+    auto tracked = result(server.readLine());
+    EXPECT_EQ(tracked["isError"], false);
+    EXPECT_EQ(tracked["content"][0]["text"], R"({"added":2,"dropped":0,"ok":true,"tracked":2})");
+    server.send(call(3, "list_keywords", R"({"app_id":"42"})"));
+    auto listed = result(server.readLine());
+    EXPECT_EQ(listed["isError"], false);
+    auto board = json::parse(listed["content"][0]["text"].get<std::string>());
+    std::vector<std::string> terms;
+    for (const auto& row : board["terms"]) terms.push_back(row["term"]);
+    std::sort(terms.begin(), terms.end());
+    EXPECT_EQ(terms, (std::vector<std::string>{"cat", "photo editor"}));
+    server.send(call(4, "list_apps", "{}"));
+    EXPECT_EQ(json::parse(result(server.readLine())["content"][0]["text"].get<std::string>())["apps"][0]["id"], "42");
+    server.send(call(5, "keyword_popularity", R"({"terms":["Photo Editor","emu"]})"));
+    EXPECT_EQ(json::parse(result(server.readLine())["content"][0]["text"].get<std::string>()),
+              json::parse(R"({"country":"us","missing":["emu"],"note":"Apple Ads can't be reached right now (offline or Apple is down). Showing the popularity already known; try again later.","ok":true,
+                  "terms":[{"popularity":47,"term":"photo editor"},{"popularity":null,"term":"emu"}]})"));
+    server.closeInput();
+    EXPECT_EQ(server.readLine(), "");
+    EXPECT_EQ(server.wait(), 0);
+}
+
+TEST_F(McpEndToEnd, SlowCallInFlightWhenInputEndsIsStillAnswered) {
+    Fakes::FakeAppStore store;
+    std::promise<void> arrived, release;
+    auto released = release.get_future().share();
+    store.handle(Fakes::FakeAppStore::kHints, [&](const Fakes::Request&) {
+        arrived.set_value();
+        released.wait();
+        return Fakes::FakeAppStore::hints({"photo editor"});
+    });
+    env["VT_STORE_ENDPOINT"] = store.endpoint();
+    McpPipe server(env);
+    server.send(call(1, "keyword_hints", R"({"prefix":"pho"})"));
+    server.send("{\"jsonrpc\":\"2.0\",\"id\":2,\"method\":\"ping\"}\n");
+    server.closeInput();
+    arrived.get_future().wait();
+    EXPECT_EQ(json::parse(server.readLine()), json::parse(R"({"id":2,"jsonrpc":"2.0","result":{}})"));
+    release.set_value();
+    auto reply = json::parse(server.readLine());
+    EXPECT_EQ(reply["id"], 1);
+    EXPECT_EQ(reply["result"]["isError"], false);
+    EXPECT_EQ(json::parse(reply["result"]["content"][0]["text"].get<std::string>())["hints"][0]["term"], "photo editor");
+    EXPECT_EQ(server.readLine(), "");
+    EXPECT_EQ(server.wait(), 0);
+}
+
+TEST(EntryModes, TheOrderOfTheTestsDecides) {
+    TestKit::TempDir dir;
+    std::map<std::string, std::string> env{{"VT_DB", (dir / "k.sqlite").string()}};
+    auto run = TestKit::ostralyn({"--keep-alive", "--engine", "added-apps"}, env);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "{\"apps\":[],\"ok\":true}\n");
+    // The tool server outranks the snapshot listing; its input (/dev/null) ends at once.
+    run = TestKit::ostralyn({"--snapshot-sections", "--mcp"}, env);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "");
+
+    const std::string missing = "needs the Apple Ads session, which is not part of this build.";
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string mode;  // the switch that the message names
+    };
+    const Case cases[] = {
+        {{"--refresh-popularity", "--keep-alive"}, "--keep-alive"},
+        {{"--refresh-popularity"}, "--refresh-popularity"},
+        {{"--keep-alive", "--pop-request", "req.json"}, "--pop-request"},
+        {{"--pop-request", "--keep-alive"}, "--pop-request"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        run = TestKit::ostralyn(c.arguments, env);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.out, "");
+        EXPECT_NE(run.err.find("ostralyn: " + c.mode + " " + missing), std::string::npos) << run.err;
+    }
+    // "--pop-request" as the last element chooses no popularity mode.
+    run = TestKit::ostralyn({"--snapshot-sections", "--pop-request"}, env);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err.find(missing), std::string::npos) << run.err;
+}
+
+}  // namespace

@@ -1,0 +1,134 @@
+#pragma once
+// Runs `ostralyn --mcp` with pipes on both ends, for tests that talk to the
+// tool server as a client does: line by line, or all input at once.
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+extern char** environ;
+
+class McpPipe {
+public:
+    explicit McpPipe(const std::map<std::string, std::string>& env, std::vector<std::string> arguments = {"--mcp"}) {
+        std::map<std::string, std::string> environment;
+        for (char** entry = environ; *entry; ++entry) {
+            std::string item = *entry;
+            if (auto eq = item.find('='); eq != std::string::npos) environment[item.substr(0, eq)] = item.substr(eq + 1);
+        }
+        environment["TZ"] = "Europe/Berlin";
+        for (const auto& [key, value] : env) environment[key] = value;
+        std::vector<std::string> envStrings, args{OSTRALYN_BIN};
+        for (const auto& [key, value] : environment) envStrings.push_back(key + "=" + value);
+        args.insert(args.end(), arguments.begin(), arguments.end());
+        std::vector<char*> envp, argv;
+        for (auto& item : envStrings) envp.push_back(item.data());
+        for (auto& item : args) argv.push_back(item.data());
+        envp.push_back(nullptr);
+        argv.push_back(nullptr);
+
+        int in[2], out[2];
+        if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+        child_ = fork();
+        if (child_ == 0) {
+            dup2(in[0], 0);
+            dup2(out[1], 1);
+            execve(argv[0], argv.data(), envp.data());
+            _exit(127);
+        }
+        close(in[0]);
+        close(out[1]);
+        input_ = in[1];
+        output_ = out[0];
+    }
+
+    ~McpPipe() {
+        closeInput();
+        if (output_ >= 0) close(output_);
+        if (child_ > 0) wait();
+    }
+
+    void send(const std::string& bytes) {
+        for (std::size_t done = 0; done < bytes.size();) {
+            ssize_t n = write(input_, bytes.data() + done, bytes.size() - done);
+            if (n <= 0) throw std::runtime_error("write to the server failed");
+            done += static_cast<std::size_t>(n);
+        }
+    }
+
+    void closeInput() {
+        if (input_ >= 0) close(input_);
+        input_ = -1;
+    }
+
+    // The next line of standard output, without its line feed; empty at its end.
+    std::string readLine() {
+        while (true) {
+            if (auto end = buffer_.find('\n'); end != std::string::npos) {
+                std::string line = buffer_.substr(0, end);
+                buffer_.erase(0, end + 1);
+                return line;
+            }
+            char chunk[65536];
+            ssize_t n = read(output_, chunk, sizeof chunk);
+            if (n <= 0) {
+                std::string rest = std::move(buffer_);
+                buffer_.clear();
+                return rest;
+            }
+            buffer_.append(chunk, static_cast<std::size_t>(n));
+        }
+    }
+
+    // Every remaining line until the server closes its output.
+    std::vector<std::string> readAll() {
+        std::vector<std::string> lines;
+        for (std::string line = readLine(); !line.empty(); line = readLine()) lines.push_back(line);
+        return lines;
+    }
+
+    int wait() {
+        int status = 0;
+        waitpid(child_, &status, 0);
+        child_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+
+    // Writes the input (from another thread, so neither pipe can fill up),
+    // closes it and returns every reply line and the exit status.
+    static std::pair<std::vector<std::string>, int> exchange(const std::string& input,
+                                                             const std::map<std::string, std::string>& env) {
+        McpPipe server(env);
+        std::thread writer([&] {
+            server.send(input);
+            server.closeInput();
+        });
+        auto lines = server.readAll();
+        writer.join();
+        return {lines, server.wait()};
+    }
+
+private:
+    pid_t child_ = -1;
+    int input_ = -1;
+    int output_ = -1;
+    std::string buffer_;
+};
+
+// Reply lines by their id's JSON text.
+inline std::map<std::string, nlohmann::json> byId(const std::vector<std::string>& lines) {
+    std::map<std::string, nlohmann::json> replies;
+    for (const auto& line : lines) {
+        auto reply = nlohmann::json::parse(line);
+        replies[reply["id"].dump()] = reply;
+    }
+    return replies;
+}
