@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <iostream>
 
+#include "connect/AIDraft.h"
+#include "connect/ASC.h"
 #include "engine/Engine.h"
 #include "headless/MCPServer.h"
 #include "import/AstroImport.h"
@@ -42,6 +44,8 @@ std::optional<Task> headless(const std::vector<std::string>& arguments) {
 int main(const std::vector<std::string>& arguments) {
     // The engine reaches the import through this hook; the import sits above it.
     Engine::services().importAstro = AstroImport::command;
+    Engine::services().asc = ASC::dispatch;
+    Engine::services().aiDraft = AIDraft::dispatch;
     if (auto task = headless(arguments)) return (*task)();
     if (has(arguments, "--snapshot-sections")) return SnapshotMode::sections();
     auto batch = std::find(arguments.begin(), arguments.end(), "--snapshot-batch");

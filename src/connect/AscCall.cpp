@@ -1,0 +1,156 @@
+// Every request to the App Store Connect API: the allow-list of changes,
+// the sorted query, the bearer token, the write journal and error wording.
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <unistd.h>
+
+#include <ctime>
+#include <cstdlib>
+#include <regex>
+
+#include "connect/ASC.h"
+#include "engine/Clock.h"
+#include "engine/HttpRequest.h"
+#include "engine/Text.h"
+
+namespace ASC {
+namespace {
+
+struct Writable {
+    const char* method;
+    std::regex path;
+};
+
+const std::vector<Writable>& writable() {
+    static const std::vector<Writable> rows = {
+        {"PATCH", std::regex("^/v1/appInfoLocalizations/[A-Za-z0-9-]+$")},
+        {"PATCH", std::regex("^/v1/appStoreVersionLocalizations/[A-Za-z0-9-]+$")},
+        {"POST", std::regex("^/v1/appInfoLocalizations$")},
+        {"POST", std::regex("^/v1/appStoreVersionLocalizations$")},
+        {"POST", std::regex("^/v1/customerReviewResponses$")},
+        {"DELETE", std::regex("^/v1/customerReviewResponses/[A-Za-z0-9-]+$")},
+    };
+    return rows;
+}
+
+bool admitted(const std::string& method, const std::string& path) {
+    for (const auto& row : writable())
+        if (method == row.method && std::regex_search(path, row.path)) return true;
+    return false;
+}
+
+std::string plain(const Value& value) {
+    if (value.is_null()) return "";
+    if (value.is_string()) return value.get<std::string>();
+    return value.dump();
+}
+
+std::filesystem::path homeFolder() {
+    if (const char* home = std::getenv("HOME"); home && *home) return home;
+    if (const passwd* entry = getpwuid(getuid()); entry && entry->pw_dir) return entry->pw_dir;
+    return "/";
+}
+
+}  // namespace
+
+std::string host() {
+    if (auto base = Engine::loopbackEndpoint("VT_ASC_ENDPOINT")) return *base;
+    return Engine::serviceBase("services/appStoreConnect", "api.appstoreconnect.apple.com");
+}
+
+std::filesystem::path journalPath() {
+    std::filesystem::path data;
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && xdg[0] == '/') data = xdg;
+    else data = homeFolder() / ".local" / "share";
+    return data / "Ostralyn" / "asc-writes.tsv";
+}
+
+void logWrite(const std::string& method, const std::string& path, long status) {
+    auto file = journalPath();
+    std::error_code ignored;
+    std::filesystem::create_directories(file.parent_path(), ignored);
+    std::time_t now = std::chrono::system_clock::to_time_t(Clock::current().now());
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    std::string line = std::string(stamp) + "\t" + method + "\t" + path + "\t" + std::to_string(status) + "\n";
+    // One append write per line, so concurrent writers never interleave.
+    int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (fd < 0) return;
+    ssize_t written = ::write(fd, line.data(), line.size());
+    (void)written;
+    ::close(fd);
+}
+
+Value call(const std::string& method, const std::string& path, const Query& query, const std::optional<Value>& body) {
+    if (method != "GET" && !admitted(method, path))
+        throw Engine::Failure("Ostralyn does not make that change in App Store Connect (" + method + " " + path + ")");
+    // std::map keeps the names in ascending order, so one call gives one URL.
+    Engine::QueryPairs pairs(query.begin(), query.end());
+    std::string url = host() + path + (pairs.empty() ? "" : "?" + Engine::query(pairs));
+    std::string sent = token();
+    Engine::Headers headers{{"Authorization", "Bearer " + sent}};
+    std::optional<std::string> payload;
+    if (body) {
+        payload = body->dump();
+        headers["Content-Type"] = "application/json";
+    }
+    Engine::HttpAnswer answer = Engine::send(method, url, headers, payload, 30);
+    if (method != "GET") logWrite(method, path, answer.status);
+
+    Value parsed = Value::object();
+    try {
+        Value candidate = Value::parse(Text::validUtf8(answer.body));
+        if (candidate.is_object()) parsed = std::move(candidate);
+    } catch (const Value::parse_error&) {
+    }
+    if (answer.status >= 200 && answer.status <= 299) return parsed;
+
+    std::string detail = "HTTP " + std::to_string(answer.status);
+    if (auto errors = parsed.find("errors"); errors != parsed.end() && errors->is_array() && !errors->empty()) {
+        bool objects = true;
+        for (const auto& entry : *errors) objects = objects && entry.is_object();
+        if (objects) {
+            const Value& first = errors->front();
+            detail = plain(first.value("title", Value())) + ": " + plain(first.value("detail", Value()));
+        }
+    }
+    if (answer.status == 401) {
+        invalidate(sent);
+        throw Engine::Failure(
+            "App Store Connect refused the key (401). Check that it is active and has App Manager access.");
+    }
+    throw Engine::Failure("App Store Connect " + std::to_string(answer.status) + ": " + firstCharacters(detail, 300));
+}
+
+std::vector<Value> data(const Value& answer) {
+    if (!answer.is_object()) return {};
+    auto it = answer.find("data");
+    if (it == answer.end() || !it->is_array()) return {};
+    for (const auto& entry : *it)
+        if (!entry.is_object()) return {};
+    return std::vector<Value>(it->begin(), it->end());
+}
+
+std::string id(const Value& resource) {
+    if (!resource.is_object()) return "";
+    auto it = resource.find("id");
+    return it != resource.end() && it->is_string() ? it->get<std::string>() : "";
+}
+
+Value attrs(const Value& resource) {
+    if (!resource.is_object()) return Value::object();
+    auto it = resource.find("attributes");
+    return it != resource.end() && it->is_object() ? *it : Value::object();
+}
+
+std::string digits(const std::string& text) {
+    bool ok = !text.empty() && text.size() <= 12;
+    for (char c : text) ok = ok && c >= '0' && c <= '9';
+    if (!ok) throw Engine::Failure("app id must be numeric");
+    return text;
+}
+
+}  // namespace ASC

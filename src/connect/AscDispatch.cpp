@@ -1,0 +1,138 @@
+// The App Store Connect engine commands: the key ("asc-status",
+// "asc-connect", "asc-disconnect"), the app list, and the routing of the
+// listing and review commands.
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <sstream>
+
+#include "connect/ASC.h"
+#include "engine/Text.h"
+
+namespace ASC {
+namespace {
+
+const std::string& arg(const Engine::Command& command, std::size_t index) {
+    if (index >= command.size()) throw Engine::Failure("missing argument " + std::to_string(index));
+    return command[index];
+}
+
+std::string trimBlanks(const std::string& text) {
+    auto first = text.find_first_not_of(" \t");
+    if (first == std::string::npos) return "";
+    auto last = text.find_last_not_of(" \t");
+    return text.substr(first, last - first + 1);
+}
+
+std::string readKeySource(const std::string& source) {
+    if (source != "-") return readText(source);
+    std::string bytes((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
+    return Text::validUtf8(bytes);
+}
+
+}  // namespace
+
+std::optional<std::int64_t> decimal(const std::string& text) {
+    std::size_t start = (!text.empty() && (text[0] == '+' || text[0] == '-')) ? 1 : 0;
+    if (start == text.size()) return std::nullopt;
+    for (std::size_t i = start; i < text.size(); ++i)
+        if (text[i] < '0' || text[i] > '9') return std::nullopt;
+    try {
+        return std::stoll(text);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+std::string readText(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) throw Engine::Failure("The file “" + path + "” couldn’t be opened: " + std::strerror(errno));
+    std::ostringstream bytes;
+    bytes << file.rdbuf();
+    if (file.bad()) throw Engine::Failure("The file “" + path + "” couldn’t be read");
+    return Text::validUtf8(bytes.str());
+}
+
+namespace {
+
+Engine::Reply connect(const Engine::Command& command) {
+    std::string p8 = readKeySource(arg(command, 3));
+    auto previous = storedKey();
+    Key key{trimBlanks(arg(command, 1)), Text::upper(trimBlanks(arg(command, 2))), Text::trim(p8)};
+    save(key);
+    Value answer;
+    try {
+        answer = call("GET", "/v1/apps", {{"limit", "200"}, {"fields[apps]", "name"}});
+    } catch (...) {
+        // Put the previous state back; if that fails, its failure is the one to report.
+        if (previous) save(*previous);
+        else remove();
+        throw;
+    }
+    return {{"ok", true}, {"connected", true}, {"apps", static_cast<std::int64_t>(data(answer).size())}};
+}
+
+}  // namespace
+
+const std::set<std::string>& commands() {
+    static const std::set<std::string> words = {"asc-status", "asc-connect", "asc-disconnect", "asc-apps",
+                                                "aso",        "aso-set",     "reviews",        "reply"};
+    return words;
+}
+
+std::vector<Value> apps() {
+    Value answer = call("GET", "/v1/apps", {{"limit", "200"}, {"fields[apps]", "name,bundleId,sku"}});
+    std::vector<Value> list;
+    for (const auto& resource : data(answer)) {
+        Value attributes = attrs(resource);
+        auto text = [&](const char* name) {
+            auto it = attributes.find(name);
+            return it != attributes.end() && it->is_string() ? it->get<std::string>() : std::string();
+        };
+        list.push_back({{"id", id(resource)}, {"name", text("name")}, {"bundle_id", text("bundleId")}});
+    }
+    std::stable_sort(list.begin(), list.end(), [](const Value& a, const Value& b) {
+        return Text::lower(a["name"].get<std::string>()) < Text::lower(b["name"].get<std::string>());
+    });
+    return list;
+}
+
+Engine::Reply dispatch(const Engine::Command& command) {
+    const std::string& word = arg(command, 0);
+    if (word == "asc-status") {
+        auto key = storedKey();
+        if (!key) return {{"ok", true}, {"connected", false}};
+        return {{"ok", true},
+                {"connected", true},
+                {"key_id", key->key_id},
+                {"issuer", firstCharacters(key->issuer, 8) + "…"}};
+    }
+    if (word == "asc-connect") return connect(command);
+    if (word == "asc-disconnect") {
+        remove();
+        return {{"ok", true}, {"connected", false}};
+    }
+    if (word == "asc-apps") return {{"ok", true}, {"apps", apps()}};
+    if (word == "aso") return listing(digits(arg(command, 1)));
+    if (word == "aso-set") {
+        std::string app = digits(arg(command, 1));
+        const std::string& locale = arg(command, 2);
+        const std::string& field = arg(command, 3);
+        std::vector<std::string> words(command.begin() + 4, command.end());
+        return setField(app, locale, field, Text::join(words, " "));
+    }
+    if (word == "reviews") {
+        std::int64_t count = 50;
+        if (command.size() >= 2)
+            if (auto n = decimal(command[1])) count = *n;
+        return reviews(count);
+    }
+    if (word == "reply") return reply(command);
+    throw Engine::Failure("unknown command");
+}
+
+}  // namespace ASC

@@ -1,0 +1,186 @@
+// The API key in the secret store and the ES256 bearer token made from it,
+// cached for 1000 s under one lock so concurrent requests share a signature.
+
+#include <openssl/bio.h>
+#include <openssl/bn.h>
+#include <openssl/ec.h>
+#include <openssl/ecdsa.h>
+#include <openssl/err.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <regex>
+
+#include "connect/ASC.h"
+#include "connect/SecretStore.h"
+#include "engine/Clock.h"
+
+namespace ASC {
+namespace {
+
+const char* const kService = "ostralyn-asc-key";
+const char* const kAccount = "default";
+
+std::atomic<SecretStore*> installedStore{nullptr};
+
+std::mutex tokenLock;
+struct Cached {
+    std::string token;
+    std::chrono::system_clock::time_point until;
+};
+std::optional<Cached> cached;
+
+using PKey = std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)>;
+
+// Never asks for a pass phrase: an encrypted key simply does not load.
+int refusePassword(char*, int, int, void*) { return -1; }
+
+PKey signingKey(const Key& key) {
+    static const std::regex issuer("^[0-9a-fA-F-]{36}$"), keyId("^[A-Z0-9]{10}$");
+    if (!std::regex_search(key.issuer, issuer)) throw Engine::Failure("Issuer ID should look like 3b0c52e1-…, 36 characters");
+    if (!std::regex_search(key.key_id, keyId)) throw Engine::Failure("Key ID should be 10 capital letters and digits");
+    const Engine::Failure notKey("That file is not an App Store Connect .p8 private key");
+    std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(key.p8.data(), static_cast<int>(key.p8.size())),
+                                                  BIO_free);
+    PKey pkey(bio ? PEM_read_bio_PrivateKey(bio.get(), nullptr, refusePassword, nullptr) : nullptr, EVP_PKEY_free);
+    ERR_clear_error();
+    if (!pkey || EVP_PKEY_get_base_id(pkey.get()) != EVP_PKEY_EC) throw notKey;
+    char group[64] = {0};
+    std::size_t length = 0;
+    if (EVP_PKEY_get_group_name(pkey.get(), group, sizeof group, &length) != 1 || std::string(group) != "prime256v1")
+        throw notKey;
+    return pkey;
+}
+
+std::string base64url(const unsigned char* bytes, std::size_t size) {
+    static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+    std::string out;
+    std::size_t i = 0;
+    for (; i + 2 < size; i += 3) {
+        unsigned value = (bytes[i] << 16) | (bytes[i + 1] << 8) | bytes[i + 2];
+        out += kAlphabet[(value >> 18) & 63];
+        out += kAlphabet[(value >> 12) & 63];
+        out += kAlphabet[(value >> 6) & 63];
+        out += kAlphabet[value & 63];
+    }
+    if (size - i == 1) {
+        unsigned value = bytes[i] << 16;
+        out += kAlphabet[(value >> 18) & 63];
+        out += kAlphabet[(value >> 12) & 63];
+    } else if (size - i == 2) {
+        unsigned value = (bytes[i] << 16) | (bytes[i + 1] << 8);
+        out += kAlphabet[(value >> 18) & 63];
+        out += kAlphabet[(value >> 12) & 63];
+        out += kAlphabet[(value >> 6) & 63];
+    }
+    return out;
+}
+
+std::string base64url(const std::string& text) {
+    return base64url(reinterpret_cast<const unsigned char*>(text.data()), text.size());
+}
+
+// ECDSA P-256 over SHA-256, as raw r‖s (32 bytes each).
+std::string sign(EVP_PKEY* pkey, const std::string& input) {
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+    std::size_t size = 0;
+    auto failed = [] {
+        ERR_clear_error();
+        return Engine::Failure("The token could not be signed");
+    };
+    if (!context || EVP_DigestSignInit(context.get(), nullptr, EVP_sha256(), nullptr, pkey) != 1 ||
+        EVP_DigestSign(context.get(), nullptr, &size, reinterpret_cast<const unsigned char*>(input.data()),
+                       input.size()) != 1)
+        throw failed();
+    std::vector<unsigned char> der(size);
+    if (EVP_DigestSign(context.get(), der.data(), &size, reinterpret_cast<const unsigned char*>(input.data()),
+                       input.size()) != 1)
+        throw failed();
+    const unsigned char* cursor = der.data();
+    std::unique_ptr<ECDSA_SIG, decltype(&ECDSA_SIG_free)> signature(d2i_ECDSA_SIG(nullptr, &cursor, static_cast<long>(size)),
+                                                                   ECDSA_SIG_free);
+    if (!signature) throw failed();
+    unsigned char raw[64];
+    if (BN_bn2binpad(ECDSA_SIG_get0_r(signature.get()), raw, 32) != 32 ||
+        BN_bn2binpad(ECDSA_SIG_get0_s(signature.get()), raw + 32, 32) != 32)
+        throw failed();
+    return base64url(raw, sizeof raw);
+}
+
+std::string keyJson(const Key& key) {
+    return Value{{"issuer", key.issuer}, {"key_id", key.key_id}, {"p8", key.p8}}.dump();
+}
+
+}  // namespace
+
+void useSecretStore(SecretStore* store) { installedStore.store(store); }
+
+SecretStore& secretStore() {
+    SecretStore* store = installedStore.load();
+    return store ? *store : SecretStore::system();
+}
+
+void save(const Key& key) {
+    signingKey(key);
+    std::lock_guard lock(tokenLock);
+    try {
+        secretStore().write(kService, kAccount, "App Store Connect API key (" + key.key_id + ")", keyJson(key));
+    } catch (const SecretStoreError& error) {
+        throw Engine::Failure("Keychain refused the key (" + std::to_string(error.code()) + ")");
+    }
+    cached.reset();
+}
+
+std::optional<Key> storedKey() {
+    try {
+        auto text = secretStore().read(kService, kAccount);
+        if (!text) return std::nullopt;
+        Value parsed = Value::parse(*text);
+        if (!parsed.is_object()) return std::nullopt;
+        for (const char* name : {"issuer", "key_id", "p8"})
+            if (!parsed.contains(name) || !parsed[name].is_string()) return std::nullopt;
+        return Key{parsed["issuer"], parsed["key_id"], parsed["p8"]};
+    } catch (const SecretStoreError&) {
+        return std::nullopt;
+    } catch (const Value::exception&) {
+        return std::nullopt;
+    }
+}
+
+void remove() {
+    std::lock_guard lock(tokenLock);
+    try {
+        secretStore().remove(kService, kAccount);
+    } catch (const SecretStoreError& error) {
+        throw Engine::Failure("Keychain could not disconnect the key (" + std::to_string(error.code()) + ")");
+    }
+    cached.reset();
+}
+
+std::string token() {
+    std::lock_guard lock(tokenLock);
+    const Clock& clock = Clock::current();
+    if (cached && cached->until > clock.now()) return cached->token;
+    auto key = storedKey();
+    if (!key) throw Engine::Failure("NOT CONNECTED: add your App Store Connect API key first");
+    auto issuedAt = std::chrono::duration_cast<std::chrono::seconds>(clock.now().time_since_epoch()).count();
+    // Keys in ascending order, compact: the JSON writer sorts them.
+    Value header{{"alg", "ES256"}, {"kid", key->key_id}, {"typ", "JWT"}};
+    Value claims{{"aud", "appstoreconnect-v1"}, {"exp", issuedAt + 1200}, {"iat", issuedAt}, {"iss", key->issuer}};
+    std::string input = base64url(header.dump()) + "." + base64url(claims.dump());
+    PKey pkey = signingKey(*key);
+    std::string token = input + "." + sign(pkey.get(), input);
+    cached = Cached{token, clock.now() + std::chrono::seconds(1000)};
+    return token;
+}
+
+void invalidate(const std::string& token) {
+    std::lock_guard lock(tokenLock);
+    if (cached && cached->token == token) cached.reset();
+}
+
+}  // namespace ASC

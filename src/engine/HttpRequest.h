@@ -1,0 +1,35 @@
+#pragma once
+// One HTTP exchange of any method for the engine's clients of outside
+// services: https only (plain http to a loopback host), TLS verified, a
+// time-out and a 16 MiB cap on the answer. Any status is an answer.
+
+#include <optional>
+#include <stop_token>
+#include <string>
+
+#include "engine/AppStore.h"
+
+namespace Engine {
+
+struct HttpAnswer {
+    long status = 0;
+    Headers headers;  // names lower-cased
+    std::string body;
+};
+
+// Sends the request; a GET follows up to ten redirects, each checked like
+// the first URL, other methods return a redirect as their answer. Transport
+// errors throw Failure ("URLError: …"), a stop request Cancelled.
+HttpAnswer send(const std::string& method, const std::string& url, const Headers& headers,
+                const std::optional<std::string>& body, double timeout, std::stop_token stop = {});
+
+// "scheme://host[:port]" of a loopback test endpoint in the environment
+// variable, or nothing when it is unset or not loopback.
+std::optional<std::string> loopbackEndpoint(const char* variable);
+// True when the URL parses, its scheme is http or https and its host is
+// exactly "localhost" or "127.0.0.1".
+bool isLoopbackUrl(const std::string& url);
+// "https://" + the services preference (a host with an optional port), or the fallback host.
+std::string serviceBase(const std::string& key, const std::string& fallback);
+
+}  // namespace Engine

@@ -1,0 +1,258 @@
+// URL checks and one libcurl transfer on a pooled handle, shared by the
+// engine's HTTP clients.
+
+#include "engine/HttpTransport.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace Engine::HttpTransport {
+namespace {
+
+// Easy handles are reused so connections stay open between requests; DNS
+// answers and TLS sessions are shared among all handles.
+class HandlePool {
+public:
+    HandlePool() {
+        curl_global_init(CURL_GLOBAL_DEFAULT);
+        share_ = curl_share_init();
+        curl_share_setopt(share_, CURLSHOPT_LOCKFUNC, lockShare);
+        curl_share_setopt(share_, CURLSHOPT_UNLOCKFUNC, unlockShare);
+        curl_share_setopt(share_, CURLSHOPT_USERDATA, this);
+        curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+        curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+    }
+
+    CURL* acquire() {
+        CURL* handle = nullptr;
+        {
+            std::lock_guard lock(mutex_);
+            if (!idle_.empty()) {
+                handle = idle_.back();
+                idle_.pop_back();
+            }
+        }
+        if (!handle) handle = curl_easy_init();
+        if (!handle) throw Failure("URLError: the HTTP client could not start");
+        return handle;
+    }
+
+    void release(CURL* handle) {
+        curl_easy_reset(handle);
+        std::lock_guard lock(mutex_);
+        if (idle_.size() < 16) idle_.push_back(handle);
+        else curl_easy_cleanup(handle);
+    }
+
+    CURLSH* share() const { return share_; }
+
+private:
+    static void lockShare(CURL*, curl_lock_data data, curl_lock_access, void* pool) {
+        static_cast<HandlePool*>(pool)->locks_[static_cast<std::size_t>(data) % kLocks].lock();
+    }
+    static void unlockShare(CURL*, curl_lock_data data, void* pool) {
+        static_cast<HandlePool*>(pool)->locks_[static_cast<std::size_t>(data) % kLocks].unlock();
+    }
+
+    static constexpr std::size_t kLocks = CURL_LOCK_DATA_LAST;
+    std::mutex mutex_;
+    std::vector<CURL*> idle_;
+    CURLSH* share_ = nullptr;
+    std::array<std::mutex, kLocks> locks_;
+};
+
+HandlePool& pool() {
+    // Never destroyed: requests on other threads may still be running at exit.
+    static HandlePool* shared = new HandlePool();
+    return *shared;
+}
+
+struct Transfer {
+    std::string body;
+    bool tooLarge = false;
+    std::stop_token stop;
+    Headers headers;
+};
+
+std::size_t receive(char* data, std::size_t size, std::size_t count, void* context) {
+    auto* transfer = static_cast<Transfer*>(context);
+    std::size_t bytes = size * count;
+    if (transfer->body.size() + bytes > kBodyCap) {
+        transfer->tooLarge = true;
+        return 0;
+    }
+    transfer->body.append(data, bytes);
+    return bytes;
+}
+
+std::size_t receiveHeader(char* data, std::size_t size, std::size_t count, void* context) {
+    auto* transfer = static_cast<Transfer*>(context);
+    std::size_t bytes = size * count;
+    std::string line(data, bytes);
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
+    // A new status line starts the headers of the next answer (after a 100 Continue).
+    if (line.rfind("HTTP/", 0) == 0) transfer->headers.clear();
+    auto colon = line.find(':');
+    if (colon != std::string::npos && transfer->headers.size() < 200) {
+        std::string value = line.substr(colon + 1);
+        auto first = value.find_first_not_of(" \t");
+        value = first == std::string::npos ? "" : value.substr(first);
+        transfer->headers[lowerAscii(line.substr(0, colon))] = value;
+    }
+    return bytes;
+}
+
+int progress(void* context, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return static_cast<Transfer*>(context)->stop.stop_requested() ? 1 : 0;
+}
+
+class Handle {
+public:
+    Handle() : handle_(pool().acquire()) {}
+    ~Handle() { pool().release(handle_); }
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    CURL* get() const { return handle_; }
+
+private:
+    CURL* handle_;
+};
+
+}  // namespace
+
+std::string lowerAscii(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+bool isLoopback(const std::string& host) {
+    std::string name = lowerAscii(host);
+    return name == "localhost" || name == "127.0.0.1";
+}
+
+std::optional<UrlParts> parseUrl(const std::string& text) {
+    std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> handle(curl_url(), curl_url_cleanup);
+    if (!handle || curl_url_set(handle.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK) return std::nullopt;
+    auto part = [&](CURLUPart which) -> std::optional<std::string> {
+        char* value = nullptr;
+        if (curl_url_get(handle.get(), which, &value, 0) != CURLUE_OK || !value) return std::nullopt;
+        std::string out = value;
+        curl_free(value);
+        return out;
+    };
+    UrlParts parts;
+    auto url = part(CURLUPART_URL), scheme = part(CURLUPART_SCHEME), host = part(CURLUPART_HOST);
+    if (!url || !scheme || !host) return std::nullopt;
+    parts.url = *url;
+    parts.scheme = lowerAscii(*scheme);
+    parts.host = *host;
+    parts.port = part(CURLUPART_PORT).value_or("");
+    parts.path = part(CURLUPART_PATH).value_or("");
+    parts.extra = part(CURLUPART_USER) || part(CURLUPART_PASSWORD) || part(CURLUPART_QUERY) ||
+                  part(CURLUPART_FRAGMENT);
+    return parts;
+}
+
+std::string checkedUrl(const std::string& text) {
+    auto parts = parseUrl(text);
+    if (!parts) throw Failure("ValueError: invalid URL");
+    bool allowed = parts->scheme == "https" || (parts->scheme == "http" && isLoopback(parts->host));
+    if (!allowed) throw Failure("ValueError: refusing a request that is not https");
+    return parts->url;
+}
+
+bool isHostName(const std::string& text) {
+    if (text.empty()) return false;
+    for (char c : text) {
+        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+                  c == '-' || c == ':' || c == '[' || c == ']';
+        if (!ok) return false;
+    }
+    return true;
+}
+
+std::optional<std::string> loopbackBase(const char* variable) {
+    const char* endpoint = std::getenv(variable);
+    if (!endpoint || !*endpoint) return std::nullopt;
+    auto parts = parseUrl(endpoint);
+    if (parts && (parts->scheme == "http" || parts->scheme == "https") && isLoopback(parts->host) &&
+        !parts->extra && (parts->path.empty() || parts->path == "/"))
+        return parts->scheme + "://" + parts->host + (parts->port.empty() ? "" : ":" + parts->port);
+    return std::nullopt;
+}
+
+bool isRedirect(long status) {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+SList::SList(const Headers& headers) {
+    for (const auto& [name, value] : headers) {
+        std::string field = name + ": " + value;
+        curl_slist* grown = curl_slist_append(list, field.c_str());
+        if (!grown) throw Failure("URLError: the HTTP client could not start");
+        list = grown;
+    }
+}
+
+Answer perform(const std::string& method, const std::string& url, const curl_slist* headers,
+               const std::optional<std::string>& body, double timeout, std::stop_token stop) {
+    if (stop.stop_requested()) throw Cancelled();
+    Handle handle;
+    CURL* curl = handle.get();
+    Transfer transfer;
+    transfer.stop = stop;
+    char error[CURL_ERROR_SIZE] = {0};
+    auto millis = static_cast<long>(std::lround(std::max(timeout, 0.001) * 1000));
+
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    if (method == "GET" && !body) {
+        curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+    } else {
+        if (body) {
+            curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));
+            curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body->data());
+        }
+        curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method.c_str());
+    }
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, millis);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
+    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kBodyCap));
+    curl_easy_setopt(curl, CURLOPT_SHARE, pool().share());
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, receive);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, receiveHeader);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, progress);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
+
+    CURLcode code = curl_easy_perform(curl);
+    if (code == CURLE_ABORTED_BY_CALLBACK || stop.stop_requested()) throw Cancelled();
+    if (transfer.tooLarge || code == CURLE_FILESIZE_EXCEEDED)
+        throw Failure("URLError: the answer is larger than 16 MiB");
+    if (code != CURLE_OK) throw Failure(std::string("URLError: ") + (error[0] ? error : curl_easy_strerror(code)));
+
+    Answer answer;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &answer.status);
+    char* location = nullptr;
+    if (curl_easy_getinfo(curl, CURLINFO_REDIRECT_URL, &location) == CURLE_OK && location)
+        answer.location = location;
+    answer.body = std::move(transfer.body);
+    answer.headers = std::move(transfer.headers);
+    return answer;
+}
+
+}  // namespace Engine::HttpTransport
