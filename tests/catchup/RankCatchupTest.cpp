@@ -10,7 +10,6 @@
 
 #include "engine/CatchupLocks.h"
 #include "engine/RankCatchup.h"
-#include "support/FixedClock.h"
 #include "support/LockHolder.h"
 #include "support/TestKit.h"
 
@@ -116,7 +115,7 @@ public:
     std::function<void(const Engine::LabelledProgress&, std::stop_token)> catchupBody;
     RankCatchup::CatchupCounts catchupCounts;
     std::map<std::string, RankCatchup::FillCounts> fills;
-    std::chrono::system_clock::time_point now = TestKit::FixedClock::utc("2026-03-02T11:00:00");
+    std::chrono::system_clock::time_point now = TestKit::utc("2026-03-02T11:00:00");
     int restsThatEnd = 0, watchThatEnds = 0;
 
     int pairsCalls = 0;
@@ -253,7 +252,7 @@ TEST_F(Catchup, TheRunTimeDecidesWhatIsBehind) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         World world;
-        world.now = TestKit::FixedClock::utc(c.utc);
+        world.now = TestKit::utc(c.utc);
         world.pairs = c.pairs;
         Outcome outcome = firstPass(world);
         EXPECT_EQ(world.read(world.minAges), c.minAges);

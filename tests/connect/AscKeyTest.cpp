@@ -4,7 +4,6 @@
 
 #include "ConnectFixture.h"
 #include "engine/Clock.h"
-#include "support/FixedClock.h"
 
 namespace {
 
@@ -18,7 +17,7 @@ public:
     void advance(std::chrono::seconds by) { now_.store(now_.load() + by); }
 
 private:
-    std::atomic<std::chrono::system_clock::time_point> now_{TestKit::FixedClock::utc("2025-03-04T05:06:07")};
+    std::atomic<std::chrono::system_clock::time_point> now_{TestKit::utc("2025-03-04T05:06:07")};
 };
 
 TEST_F(ConnectTest, ValidationChecksIssuerThenKeyIdThenKeyAndKeepsThePreviousKey) {

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "engine/CatchupLog.h"
-#include "support/FixedClock.h"
 #include "support/TestKit.h"
 
 namespace {
@@ -9,7 +8,7 @@ namespace {
 TEST(CatchupLog, LinesAndTheSizeLimit) {
     TestKit::TempDir dir;
     const auto file = dir / "rank-catchup.log";
-    const auto date = TestKit::FixedClock::utc("2026-03-02T05:40:07");
+    const auto date = TestKit::utc("2026-03-02T05:40:07");
     EXPECT_EQ(CatchupLog::timeStamp(date), "2026-03-02T05:40:07Z");
 
     CatchupLog::write(file, "pass 4: done(checked: 12, filled: 3)", date);

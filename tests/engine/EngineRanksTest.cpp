@@ -1,8 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "support/TestKit.h"
+
 #include "engine/EngineRanks.h"
 #include "engine/RankTrackingFixture.h"
-#include "support/FixedClock.h"
 
 using Engine::Value;
 using std::chrono::milliseconds;
@@ -203,7 +204,7 @@ TEST_F(Ranks, CancellingWritesWhatWasFetched) {
 
 TEST_F(Ranks, ARunAcrossMidnightKeepsItsStartDay) {
     // 23:59:59 local time; five paced searches take 1.5 seconds.
-    clock.advance(TestKit::FixedClock::utc("2026-03-06T22:59:59") - clock.now());
+    clock.advance(TestKit::utc("2026-03-06T22:59:59") - clock.now());
     track({"a", "b", "c", "d", "e"});
     run(100000);
     EXPECT_EQ(Engine::day(0), "2026-03-07");

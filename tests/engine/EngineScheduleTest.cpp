@@ -1,10 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "engine/EngineRanks.h"
-#include "support/FixedClock.h"
+#include "fakes/FakeClock.h"
 #include "support/TestKit.h"
 
-using TestKit::FixedClock;
 
 namespace {
 
@@ -45,7 +44,7 @@ TEST(Schedule, DueTermsFollowTheRulesInOrder) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        FixedClock clock(FixedClock::utc(c.instant));
+        Fakes::FakeClock clock(TestKit::utc(c.instant));
         Clock::Scoped scoped(clock);
         TestKit::TempDatabase temp;
         temp.seed(seed);

@@ -1,15 +1,14 @@
 #include <gtest/gtest.h>
 
 #include "engine/Engine.h"
-#include "support/FixedClock.h"
+#include "fakes/FakeClock.h"
 #include "support/TestKit.h"
 
-using TestKit::FixedClock;
 
 namespace {
 
 TEST(EngineValues, DayCountsCalendarDaysFromBaseOrToday) {
-    FixedClock clock(FixedClock::utc("2026-03-29T22:30:00"));  // 00:30 on the 30th in Berlin (summer time)
+    Fakes::FakeClock clock(TestKit::utc("2026-03-29T22:30:00"));  // 00:30 on the 30th in Berlin (summer time)
     Clock::Scoped scoped(clock);
     struct Case {
         std::int64_t offset;

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "engine/RankFreshnessPolicy.h"
-#include "support/FixedClock.h"
+#include "support/TestKit.h"
 
-using TestKit::FixedClock;
+#include "engine/RankFreshnessPolicy.h"
+
 
 namespace {
 
@@ -25,11 +25,11 @@ TEST(RankFreshnessPolicy, TheRunTimeIs0440LocalTime) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.utc);
-        auto date = FixedClock::utc(c.utc);
+        auto date = TestKit::utc(c.utc);
         EXPECT_EQ(RankFreshnessPolicy::pastRun(date), c.pastRun);
         EXPECT_EQ(RankFreshnessPolicy::expectedDay(date), c.expected);
     }
-    EXPECT_EQ(RankFreshnessPolicy::dayString(FixedClock::utc("2026-03-01T23:30:00")), "2026-03-02");
+    EXPECT_EQ(RankFreshnessPolicy::dayString(TestKit::utc("2026-03-01T23:30:00")), "2026-03-02");
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include <QThread>
 #include <QTimer>
 
-#include "engine/Clock.h"
+#include "fakes/FakeClock.h"
 #include "feeds/AppRecords.h"
 #include "feeds/CommandRecords.h"
 #include "feeds/DecisionRecords.h"
@@ -71,16 +71,6 @@ public:
 private:
     mutable std::mutex mutex_;
     std::vector<Engine::Command> calls_;
-};
-
-class FixedClock : public Clock {
-public:
-    explicit FixedClock(system_clock::time_point at) : at_(at) {}
-    system_clock::time_point now() const override { return at_; }
-    bool sleep(milliseconds, std::stop_token) const override { return false; }
-
-private:
-    system_clock::time_point at_;
 };
 
 template <class T>
@@ -182,7 +172,7 @@ TEST(FeedRunner, RoutesByScriptAndCommandWord) {
 }
 
 TEST(FeedRunner, ChecksTheEnvelopeAndNotesEachFailureOnce) {
-    FixedClock clock(system_clock::time_point(seconds(1767398399)));  // 23:59:59 UTC
+    Fakes::FakeClock clock(system_clock::time_point(seconds(1767398399)));  // 23:59:59 UTC
     Clock::Scoped scoped(clock);
     struct Case {
         const char* name;

@@ -1,29 +1,21 @@
 #include <gtest/gtest.h>
 
-#include "engine/Clock.h"
+#include "fakes/FakeClock.h"
 #include "feeds/ShellErrors.h"
 
 namespace {
 
 using namespace std::chrono;
 
-class FixedClock : public Clock {
-public:
-    system_clock::time_point at;
-    system_clock::time_point now() const override { return at; }
-    bool sleep(milliseconds, std::stop_token) const override { return false; }
-};
-
 TEST(ShellErrors, KeepsTheLastTwentyUnscrubbedAndCutAtThreeHundredCharacters) {
-    FixedClock clock;
-    clock.at = system_clock::time_point(seconds(1767398399));  // 23:59:59 UTC
+    Fakes::FakeClock clock(system_clock::time_point(seconds(1767398399)));  // 23:59:59 UTC
     Clock::Scoped scoped(clock);
 
     std::string longText(500, 'x');
     ShellErrors::note(longText);
     EXPECT_EQ(ShellErrors::recent().back(), "23:59:59 " + std::string(300, 'x'));
 
-    clock.at += seconds(1);
+    clock.advance(seconds(1));
     ShellErrors::note("apps: No app 123456 in us");
     EXPECT_EQ(ShellErrors::recent().back(), "00:00:00 apps: No app 123456 in us");
 

@@ -69,6 +69,12 @@ std::vector<std::string> TempDatabase::rows(const std::string& sql) const {
     return out;
 }
 
+std::chrono::system_clock::time_point utc(const std::string& text) {
+    std::tm tm{};
+    strptime(text.c_str(), "%Y-%m-%dT%H:%M:%S", &tm);
+    return std::chrono::system_clock::from_time_t(timegm(&tm));
+}
+
 std::string failureOf(const std::function<void()>& body) {
     try {
         body();

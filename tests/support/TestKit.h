@@ -2,6 +2,7 @@
 // Test helpers: temporary folders and databases, seed SQL with days
 // relative to today, and running the built executable.
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -56,6 +57,9 @@ struct Run {
 // input, when given, is the program's standard input (else /dev/null).
 Run ostralyn(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& env = {},
              const std::optional<std::string>& input = std::nullopt);
+
+// An instant given as UTC "yyyy-MM-ddTHH:MM:SS".
+std::chrono::system_clock::time_point utc(const std::string& text);
 
 // The message of the Engine::Failure that the body throws, or "(no failure)".
 std::string failureOf(const std::function<void()>& body);
