@@ -53,6 +53,8 @@ std::string day(std::int64_t offset, const std::optional<std::string>& base = st
 std::optional<std::string> dayInRange(std::int64_t offset, const std::optional<std::string>& base = std::nullopt);
 std::vector<std::string> unique(const std::vector<std::string>& list);
 double number(const Value& value);
+// A column read as text: NULL and values of other kinds count as the empty text.
+std::string textOf(const Value& value);
 double rounded(double value, int places);
 
 // Tracking edits (EngineTracking.cpp).

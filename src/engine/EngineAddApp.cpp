@@ -23,7 +23,6 @@ namespace Engine {
 namespace {
 
 using Research::memberOrNull;
-using Research::textOf;
 
 // Capture group 1 of the first match of the pattern anywhere in the text.
 std::optional<std::string> firstCapture(const char* pattern, const std::string& text) {

@@ -20,8 +20,6 @@ namespace {
 
 constexpr double kUnranked = 251;
 
-std::string textOf(const Value& value) { return value.is_string() ? value.get<std::string>() : ""; }
-
 std::string decimal(double value) {
     if (std::isfinite(value) && value == std::trunc(value) && std::fabs(value) < 9.2e18)
         return std::to_string(static_cast<std::int64_t>(value));

@@ -14,8 +14,6 @@ namespace {
 
 const std::string kIndexError = "IndexError: list index out of range";
 
-std::string textOf(const Value& value) { return value.is_string() ? value.get<std::string>() : std::string(); }
-
 // Country to its tracked terms, in row order.
 std::map<std::string, std::vector<std::string>> trackedByCountry(EngineDatabase& db, const std::string& app) {
     std::map<std::string, std::vector<std::string>> terms;

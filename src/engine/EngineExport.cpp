@@ -23,8 +23,6 @@
 namespace Engine {
 namespace {
 
-std::string textOf(const Value& value) { return value.is_string() ? value.get<std::string>() : std::string(); }
-
 std::string numberText(const Value& value) {
     if (value.is_number_unsigned()) return std::to_string(value.get<std::uint64_t>());
     if (value.is_number_integer()) return std::to_string(value.get<std::int64_t>());

@@ -20,8 +20,6 @@ namespace {
 
 constexpr std::size_t kChunk = 100;
 
-std::string textOf(const Value& value) { return value.is_string() ? value.get<std::string>() : ""; }
-
 std::string member(const Value& record, const char* key) {
     auto it = record.find(key);
     return it == record.end() ? "" : textOf(*it);

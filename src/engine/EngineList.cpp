@@ -10,8 +10,6 @@
 namespace Engine {
 namespace {
 
-std::string textOf(const Value& value) { return value.is_string() ? value.get<std::string>() : std::string(); }
-
 struct Point {
     Value day;
     Value rank;

@@ -10,8 +10,6 @@ namespace {
 constexpr std::size_t kChunkRows = 5000;
 constexpr std::size_t kTermsPerStatement = 500;
 
-std::string textOf(const Value& value) { return value.is_string() ? value.get<std::string>() : std::string(); }
-
 }  // namespace
 
 Reply putPop(const std::string& ccGiven, const std::vector<Value>& rows, EngineDatabase* database,

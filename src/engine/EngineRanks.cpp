@@ -25,8 +25,6 @@ constexpr std::size_t kStaleIds = 140;
 constexpr std::size_t kTop = 10;
 constexpr int kThrottleStop = 3;
 
-std::string textOf(const Value& value) { return value.is_string() ? value.get<std::string>() : std::string(); }
-
 // The clock sleeps in whole milliseconds; 0.6 x 0.75 is 0.44999... seconds, so round.
 std::chrono::milliseconds pauseOf(double seconds) { return std::chrono::milliseconds(std::llround(seconds * 1000)); }
 

@@ -18,8 +18,6 @@ namespace {
 
 constexpr std::size_t kHistoryRows = 90;
 
-std::string textOf(const Value& value) { return value.is_string() ? value.get<std::string>() : std::string(); }
-
 // The newest row (of `rows`, newest first) recorded on or before `day`.
 const std::vector<Value>* onOrBefore(const std::vector<std::vector<Value>>& rows, const std::string& day) {
     for (const auto& row : rows)

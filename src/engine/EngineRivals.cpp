@@ -5,11 +5,6 @@
 #include "engine/EngineRatings.h"
 
 namespace Engine {
-namespace {
-
-std::string textOf(const Value& value) { return value.is_string() ? value.get<std::string>() : std::string(); }
-
-}  // namespace
 
 Reply rivals(EngineDatabase& db, const std::string& app, const std::string& cc) {
     std::vector<std::string> ids{app};

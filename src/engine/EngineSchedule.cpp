@@ -13,8 +13,6 @@
 namespace Engine {
 namespace {
 
-std::string textOf(const Value& value) { return value.is_string() ? value.get<std::string>() : std::string(); }
-
 // Monday 0 ... Sunday 6, from the local calendar day of the engine's clock.
 int weekdaySlot() {
     std::time_t now = std::chrono::system_clock::to_time_t(Clock::current().now());

@@ -12,8 +12,6 @@
 namespace Engine {
 namespace {
 
-std::string textOf(const Value& value) { return value.is_string() ? value.get<std::string>() : std::string(); }
-
 std::vector<std::string> pieces(const std::string& locale) {
     std::vector<std::string> out;
     std::istringstream stream(locale);

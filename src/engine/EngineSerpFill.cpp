@@ -17,8 +17,6 @@ constexpr auto kPause = std::chrono::milliseconds(300);
 constexpr std::int64_t kBatch = 25;
 constexpr std::size_t kTop = 10;
 
-std::string textOf(const Value& value) { return value.is_string() ? value.get<std::string>() : std::string(); }
-
 struct Filled {
     std::string term;
     std::vector<std::string> ids;

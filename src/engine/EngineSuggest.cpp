@@ -13,7 +13,6 @@
 namespace Engine {
 namespace {
 
-using Research::textOf;
 
 enum class Source { autocomplete, yourListing, rivals };
 

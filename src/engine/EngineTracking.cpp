@@ -10,8 +10,6 @@ bool isAdded(EngineDatabase& db, const std::string& app) {
     return count.is_number() && number(count) != 0;
 }
 
-std::string textOf(const Value& value) { return value.is_string() ? value.get<std::string>() : std::string(); }
-
 }  // namespace
 
 Reply track(EngineDatabase& db, const std::string& app, const std::string& cc,

@@ -116,6 +116,8 @@ double number(const Value& value) {
     return 0;
 }
 
+std::string textOf(const Value& value) { return value.is_string() ? value.get<std::string>() : std::string(); }
+
 double rounded(double value, int places) {
     // to_chars/from_chars never follow the process locale, so "." is the separator.
     if (places < 0) places = 0;

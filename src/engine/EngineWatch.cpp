@@ -11,8 +11,6 @@
 namespace Engine {
 namespace {
 
-std::string textOf(const Value& value) { return value.is_string() ? value.get<std::string>() : std::string(); }
-
 struct Entry {
     std::string day;
     Value avg;

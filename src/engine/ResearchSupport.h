@@ -10,9 +10,6 @@
 
 namespace Engine::Research {
 
-// A column read as text; NULL and non-text values read as "".
-inline std::string textOf(const Value& value) { return value.is_string() ? value.get<std::string>() : std::string(); }
-
 // A record's member when it is text, else "".
 inline std::string member(const Value& record, const char* key) {
     if (!record.is_object()) return {};

@@ -58,7 +58,7 @@ using Triple = std::tuple<std::string, std::string, std::string>;
 
 const std::vector<std::string> kCounted = {"added_apps", "tracked", "ranks", "console_pop", "tags", "ratings"};
 
-std::string textOf(const Engine::Value& value) { return value.is_string() ? value.get<std::string>() : std::string(); }
+using Engine::textOf;
 
 // The country with the most keywords, the alphabetically first on a tie.
 std::optional<std::string> topCountry(const AstroApp& app) {
