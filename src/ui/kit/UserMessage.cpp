@@ -109,15 +109,3 @@ std::string shortName(const std::string& name) {
     while (end > begin && (text[end - 1] == u' ' || text[end - 1] == u'\t')) --end;
     return text.mid(begin, end - begin).toStdString();
 }
-
-namespace AppStoreLink {
-
-std::optional<std::string> storefront(const std::string& link) {
-    static const std::regex segment("/([a-z]{2})/app/");
-    std::string lower = QString::fromStdString(link).toLower().toStdString();
-    std::smatch match;
-    if (!std::regex_search(lower, match, segment)) return std::nullopt;
-    return match[1].str();
-}
-
-}  // namespace AppStoreLink

@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "engine/AppStoreLink.h"
+
 namespace UserMessage {
 
 // One plain English sentence for a raw failure text; never empty.
@@ -29,7 +31,3 @@ std::string flag(const std::string& code);
 // The brand part of an App Store app name: before ":", "|", "–", "—", "・" and " - ".
 std::string shortName(const std::string& name);
 
-namespace AppStoreLink {
-// The lower-case country of a link's "/xx/app/" segment.
-std::optional<std::string> storefront(const std::string& link);
-}
