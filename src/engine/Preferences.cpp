@@ -15,6 +15,11 @@ void install(Reader reader) {
     installed = std::move(reader);
 }
 
+bool hasReader() {
+    std::lock_guard lock(mutex);
+    return bool(installed);
+}
+
 std::optional<std::string> text(const std::string& key) {
     Reader reader;
     {

@@ -1,6 +1,7 @@
 // The tool catalogue: what each of the 19 tools reads and which engine
 // commands it sends.
 
+#include <mutex>
 #include <utility>
 
 #include "engine/EngineDatabase.h"
@@ -41,11 +42,15 @@ std::function<Command(const Input&)> termsCommand(const char* word) {
     };
 }
 
-// Without the ads console in this build, a missing value cannot be fetched.
+const char* const kSignedOut =
+    "Not signed in to Apple Ads: open Ostralyn > Apple Ads sign-in to fetch popularity for new keywords.";
 const char* const kUnreachable =
     "Apple Ads can't be reached right now (offline or Apple is down). Showing the popularity already known; "
     "try again later.";
 
+// Values of the last 30 days come from the store; missing ones are fetched
+// through the ads console, and once the first read has worked nothing fails:
+// problems go into the note.
 Value popularity(const Backend& backend, const Input& input) {
     std::string cc = input.country("country");
     auto terms = input.terms(100);
@@ -53,7 +58,20 @@ Value popularity(const Backend& backend, const Input& input) {
     Value note = nullptr;
     if (!known.missing.empty()) {
         input.optionalApp("app_id");
-        note = kUnreachable;
+        AdsOutcome outcome;
+        if (backend.ads.fetch) outcome = backend.ads.fetch(cc, known.missing);
+        switch (outcome.kind) {
+        case AdsOutcome::Kind::stored:
+            try {
+                known = backend.knownPop(cc, terms);
+            } catch (...) {
+                note = backend.ads.plain ? backend.ads.plain(std::current_exception()) : std::string(kUnreachable);
+            }
+            break;
+        case AdsOutcome::Kind::signedOut: note = kSignedOut; break;
+        case AdsOutcome::Kind::unreachable: note = kUnreachable; break;
+        case AdsOutcome::Kind::failed: note = outcome.failure; break;
+        }
     }
     Value list = Value::array();
     for (const auto& term : terms) {
@@ -234,8 +252,24 @@ std::vector<Entry> entries() {
 
 }  // namespace
 
+namespace {
+
+std::mutex adsLock;
+Ads installed;
+
+}  // namespace
+
+void installAds(Ads ads) {
+    std::lock_guard lock(adsLock);
+    installed = std::move(ads);
+}
+
 Backend engineBackend() {
     Backend backend;
+    {
+        std::lock_guard lock(adsLock);
+        backend.ads = installed;
+    }
     backend.dispatch = [](const Engine::Command& command) { return Engine::dispatch(command); };
     backend.knownPop = [](const std::string& cc, const std::vector<std::string>& terms) {
         EngineDatabase db(EngineDatabase::defaultURL());

@@ -2,6 +2,7 @@
 // The tool server for AI assistants: the Model Context Protocol over
 // JSON-RPC 2.0, one message a line on standard input and output.
 
+#include <exception>
 #include <functional>
 #include <optional>
 #include <string>
@@ -12,11 +13,29 @@
 
 namespace MCPServer {
 
-// What the tools reach: the engine's dispatcher and the popularity look-up.
-// Tests pass recording stand-ins.
+// What the ads console made of fetching missing popularity.
+struct AdsOutcome {
+    enum class Kind { stored, signedOut, unreachable, failed };
+    Kind kind = Kind::unreachable;
+    std::string failure;  // the plain sentence of a failed fetch
+};
+
+// The ads console, which sits above this library; the entry point installs it.
+struct Ads {
+    // Proves the session and fetches and stores the terms; never throws.
+    std::function<AdsOutcome(const std::string& cc, const std::vector<std::string>& terms)> fetch;
+    // The plain sentence for a failure (of the second popularity read).
+    std::function<std::string(std::exception_ptr)> plain;
+};
+void installAds(Ads ads);
+
+// What the tools reach: the engine's dispatcher, the popularity look-up and
+// the ads console (none: missing values cannot be fetched). Tests pass
+// recording stand-ins.
 struct Backend {
     std::function<Engine::Reply(const Engine::Command&)> dispatch;
     std::function<Engine::KnownPop(const std::string& cc, const std::vector<std::string>& terms)> knownPop;
+    Ads ads;
 };
 
 // The real one: every command opens the default database for itself.

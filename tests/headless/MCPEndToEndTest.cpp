@@ -3,6 +3,7 @@
 #include <fstream>
 #include <future>
 
+#include "fakes/FakeAdsConsole.h"
 #include "fakes/FakeAppStore.h"
 #include "headless/McpPipe.h"
 #include "support/TestKit.h"
@@ -17,8 +18,15 @@ std::string call(int id, const std::string& tool, const std::string& arguments) 
 }
 
 struct McpEndToEnd : ::testing::Test {
+    // A missing popularity goes to the ads console, here pointed at a port
+    // that Chromium refuses, in a home of its own.
+    void SetUp() override {
+        env = Fakes::FakeAdsConsole().home(home.path(), "console.localhost:9");
+        env["VT_DB"] = db.path().string();
+    }
     TestKit::TempDatabase db;
-    std::map<std::string, std::string> env{{"VT_DB", db.path().string()}};
+    TestKit::TempDir home;
+    std::map<std::string, std::string> env;
 };
 
 TEST_F(McpEndToEnd, PingAnswersOneLineAndExitsZero) {
@@ -130,28 +138,11 @@ TEST(EntryModes, TheOrderOfTheTestsDecides) {
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, "");
 
-    const std::string missing = "needs the Apple Ads session, which is not part of this build.";
-    struct Case {
-        std::vector<std::string> arguments;
-        std::string mode;  // the switch that the message names
-    };
-    const Case cases[] = {
-        {{"--refresh-popularity", "--keep-alive"}, "--keep-alive"},
-        {{"--refresh-popularity"}, "--refresh-popularity"},
-        {{"--keep-alive", "--pop-request", "req.json"}, "--pop-request"},
-        {{"--pop-request", "--keep-alive"}, "--pop-request"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.mode);
-        run = TestKit::ostralyn(c.arguments, env);
-        EXPECT_EQ(run.status, 0);
-        EXPECT_EQ(run.out, "");
-        EXPECT_NE(run.err.find("ostralyn: " + c.mode + " " + missing), std::string::npos) << run.err;
-    }
+    // Which popularity mode wins is tested with the fake ads console (tests/ads/AdsHeadlessTest.cpp).
     // "--pop-request" as the last element chooses no popularity mode.
     run = TestKit::ostralyn({"--snapshot-sections", "--pop-request"}, env);
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.err.find(missing), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("WebEngine"), std::string::npos) << run.err;
 }
 
 }  // namespace

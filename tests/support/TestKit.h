@@ -64,6 +64,9 @@ std::chrono::system_clock::time_point utc(const std::string& text);
 // The message of the Engine::Failure that the body throws, or "(no failure)".
 std::string failureOf(const std::function<void()>& body);
 
+// Standard output of a shell command line that the test itself wrote.
+std::string shellOutput(const std::string& command);
+
 std::string readFile(const std::filesystem::path& path);
 void writeFile(const std::filesystem::path& path, const std::string& bytes);
 

@@ -1,0 +1,191 @@
+#include "ads/AdsHeadless.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include <QApplication>
+#include <QDateTime>
+#include <QFile>
+#include <QSaveFile>
+
+#include "ads/AdsAddress.h"
+#include "ads/AdsShared.h"
+#include "ads/CookieVault.h"
+#include "ads/KeepAliveAgent.h"
+#include "ads/PopularityRecords.h"
+#include "engine/Text.h"
+
+namespace AdsHeadless {
+namespace {
+
+// An address as files and logs keep it: sign-in addresses carry tokens in their query.
+std::string shown(const std::string& where) {
+    auto address = AdsAddress::parse(where);
+    return address && !address->host.empty() ? address->forLog() : where;
+}
+
+std::string isoNow() {
+    auto now = std::chrono::time_point_cast<std::chrono::seconds>(Clock::current().now());
+    return QDateTime::fromSecsSinceEpoch(now.time_since_epoch().count(), Qt::UTC).toString(Qt::ISODate).toStdString();
+}
+
+// Atomically, readable by the user only; a failure is ignored, as the modes report only through files.
+void writePrivate(const std::filesystem::path& path, const std::string& bytes) {
+    QSaveFile file(QString::fromStdString(path.string()));
+    if (!file.open(QIODevice::WriteOnly)) return;
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    file.write(bytes.data(), qint64(bytes.size()));
+    file.commit();
+}
+
+struct Request {
+    std::vector<std::string> terms;
+    std::string cc;
+};
+
+std::optional<Request> readRequest(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    Engine::Value file = Engine::Value::parse(Text::validUtf8(bytes.str()), nullptr, false);
+    if (file.is_discarded() || !file.is_object()) return std::nullopt;
+    auto terms = file.find("terms");
+    auto cc = file.find("cc");
+    if (terms == file.end() || !terms->is_array() || cc == file.end() || !cc->is_string()) return std::nullopt;
+    Request request{{}, cc->get<std::string>()};
+    for (const auto& term : *terms) {
+        if (!term.is_string()) return std::nullopt;
+        request.terms.push_back(term.get<std::string>());
+    }
+    return request;
+}
+
+AdsConsole::Session stateOf(const AdsConsole& console) {
+    return console.state().session.value_or(AdsConsole::Session::unreachable);
+}
+
+}  // namespace
+
+std::filesystem::path dataFolder() {
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    if (xdg && xdg[0] == '/') return std::filesystem::path(xdg) / "Ostralyn";
+    const char* home = std::getenv("HOME");
+    return std::filesystem::path(home ? home : "") / ".local" / "share" / "Ostralyn";
+}
+
+Surroundings process() {
+    Surroundings around;
+    around.console = &AdsShared::console();
+    around.engine = AdsShared::engine;
+    around.log = [](const std::string& line) { CookieVault::log(line); };
+    around.alertOncePerOutage = [](bool signedIn) { KeepAlive::alertOncePerOutage(signedIn); };
+    around.dataFolder = dataFolder();
+    return around;
+}
+
+void popRequest(const Surroundings& around, const std::string& requestPath) {
+    std::filesystem::path path = std::filesystem::absolute(requestPath);
+    std::filesystem::path out = path.parent_path() / "pop-request.out.json";
+    // An answer left by an earlier run must never pass for this one's.
+    std::error_code ignored;
+    std::filesystem::remove(out, ignored);
+
+    Engine::Value answer = {{"ok", false}};
+    auto request = readRequest(path);
+    if (!request) {
+        answer["error"] = "bad request file";
+    } else if (AdsConsole& console = *around.console; !console.check(10)) {
+        answer["error"] = stateOf(console) == AdsConsole::Session::signedOut
+                              ? "NOT SIGNED IN to Apple Ads: open Ostralyn > Apple Ads sign-in"
+                              : "Apple Ads unreachable (offline or Apple is down); try again later";
+    } else {
+        try {
+            answer = {{"ok", true}, {"stored", console.fetchAndStore(request->cc, request->terms)}};
+        } catch (const std::exception& error) {
+            answer["error"] = Text::validUtf8(error.what());
+        }
+    }
+    writePrivate(out, answer.dump());
+}
+
+void keepAlive(const Surroundings& around) {
+    std::filesystem::path out = around.dataFolder / "ads-session.json";
+    std::error_code ignored;
+    std::filesystem::remove(out, ignored);
+
+    AdsConsole& console = *around.console;
+    bool ok = console.check(10);
+    AdsConsole::Session state = stateOf(console);
+    std::string page = shown(console.where());
+    around.log(std::string("keep-alive: ") + AdsConsole::rawValue(state) + (ok ? "" : " (page: " + page + ")"));
+    std::filesystem::create_directories(around.dataFolder, ignored);
+    Engine::Value status = {{"ok", ok}, {"state", AdsConsole::rawValue(state)}, {"at", isoNow()}, {"page", page}};
+    writePrivate(out, status.dump());
+    // An unreachable console neither prompts a sign-in nor ends an outage.
+    if (state != AdsConsole::Session::unreachable) around.alertOncePerOutage(ok);
+}
+
+void refreshAll(const Surroundings& around) {
+    AdsConsole& console = *around.console;
+    std::vector<std::string> lines;
+    if (!console.check(10)) {
+        std::string page = shown(console.where());
+        lines.push_back(stateOf(console) == AdsConsole::Session::signedOut
+                            ? "NOT SIGNED IN to Apple Ads (page: " + page + "): open Ostralyn > Apple Ads sign-in"
+                            : "Apple Ads unreachable (page: " + page + "): offline or Apple is down, skipped");
+    } else {
+        std::vector<Pair> pairs;
+        try {
+            pairs = FeedRecord::decode<PairsFeed>(around.engine({"pairs"})).pairs.value_or(std::vector<Pair>{});
+        } catch (const std::exception&) {
+            // No pairs to refresh: the log keeps only its time line.
+        }
+        for (const Pair& pair : pairs) {
+            std::string line = pair.app_id + " " + pair.cc + ": ";
+            try {
+                line += std::to_string(console.refresh(pair.app_id, pair.cc, 7));
+            } catch (const std::exception& error) {
+                line += Text::validUtf8(error.what());
+            }
+            lines.push_back(line);
+        }
+    }
+    std::string text = isoNow() + "\n" + Text::join(lines, "\n") + "\n";
+    std::error_code missing;
+    // The folder is not made here: without it there is no log.
+    if (std::filesystem::is_directory(around.dataFolder, missing))
+        writePrivate(around.dataFolder / "popularity-refresh.log", text);
+}
+
+int withEventLoop(const std::function<int()>& body) {
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if (!(platform && *platform) && !(x11 && *x11) && !(wayland && *wayland)) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // WebEngine reads the application's arguments as its own switches, so it gets none of ours.
+    static int argc = 1;
+    static char name[] = "ostralyn";
+    static char* argv[] = {name, nullptr};
+    QApplication app(argc, argv);
+    app.setQuitOnLastWindowClosed(false);
+
+    int status = 0;
+    std::thread worker([&] {
+        try {
+            status = body();
+        } catch (...) {
+            status = 1;
+        }
+        QMetaObject::invokeMethod(&app, [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
+    });
+    app.exec();
+    worker.join();
+    if (AdsShared::made()) AdsShared::endProcess(status);
+    return status;
+}
+
+}  // namespace AdsHeadless

@@ -1,0 +1,40 @@
+#pragma once
+// The headless popularity modes: a one-shot request for a list of terms, a
+// session check that leaves a status file, and a refresh of every tracked app
+// and country. Each proves the session, writes its file and returns; the
+// process then ends with status 0 whatever the outcome.
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "ads/AdsConsole.h"
+
+namespace AdsHeadless {
+
+// What a mode reaches besides the console.
+struct Surroundings {
+    AdsConsole* console = nullptr;
+    std::function<Engine::Value(const Engine::Command&)> engine;  // throws on failure or "ok" false
+    std::function<void(const std::string&)> log;                  // the ads session log
+    std::function<void(bool signedIn)> alertOncePerOutage;
+    std::filesystem::path dataFolder;  // "ads-session.json" and "popularity-refresh.log" live here
+};
+
+// The process's console and neighbours.
+Surroundings process();
+// $XDG_DATA_HOME/Ostralyn (~/.local/share/Ostralyn by default).
+std::filesystem::path dataFolder();
+
+// Blocking; on a worker thread while the GUI thread serves the page.
+void popRequest(const Surroundings& around, const std::string& requestPath);
+void keepAlive(const Surroundings& around);
+void refreshAll(const Surroundings& around);
+
+// Runs `body` on a worker thread while this (main) thread runs a
+// QApplication's event loop, off screen when there is no display; returns
+// the body's status once it is done, or ends the process with it when the
+// ads console was made (its WebEngine objects are never torn down).
+int withEventLoop(const std::function<int()>& body);
+
+}  // namespace AdsHeadless

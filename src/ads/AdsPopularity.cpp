@@ -1,0 +1,230 @@
+// The keyword popularity fetch: one request inside the console page, the
+// reading of its reply, and the chunked fetch that stores through "put-pop".
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include <QString>
+#include <QTextBoundaryFinder>
+#include <QUuid>
+
+#include "ads/AdsAddress.h"
+#include "ads/AdsConsole.h"
+#include "ads/AdsConsoleImpl.h"
+#include "ads/PopularityRecords.h"
+#include "engine/AppStore.h"
+#include "engine/Text.h"
+#include "ui/kit/UserMessage.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using AdsProbe::Answer;
+
+const char* const kSignedOut = "Apple Ads signed you out. Sign in again to get popularity.";
+const char* const kUnreachable = "Couldn't reach Apple Ads. Try again later.";
+const char* const kNotOwned = "Popularity needs an app your Apple Ads account owns. Add your own app.";
+const char* const kRateLimited = "Apple Ads is limiting requests right now. Try again in a few minutes.";
+
+// Fixed text: the page supplies only adamId, cc and terms, each a JSON literal.
+// The request goes to the page's own origin, which was checked to be the
+// console, so it carries the signed-in cookies.
+const char* const kPageScript = R"js(const r = await fetch(location.origin + '/cm/api/v2/keywords/popularities?adamId=' + adamId, {
+  method: 'POST',
+  headers: {'Content-Type': 'application/json'},
+  body: JSON.stringify({storefronts: [cc], terms: terms})
+});
+return [r.status, await r.text()];)js";
+
+constexpr std::chrono::milliseconds kScriptTimeout = 60s;
+constexpr std::size_t kChunk = 100;
+constexpr int kRateLimitWaits = 11;
+constexpr std::chrono::milliseconds kRateLimitWait = 60s;
+constexpr std::chrono::milliseconds kAfterSuccess = 2s;
+constexpr int kLoggedCharacters = 300;
+
+bool validAppId(const std::string& id) {
+    if (id.empty() || id.size() > 12) return false;
+    return std::all_of(id.begin(), id.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The first `count` user-perceived characters.
+std::string prefix(const std::string& text, int count) {
+    QString string = QString::fromStdString(text);
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, string);
+    qsizetype end = 0;
+    for (int i = 0; i < count; ++i) {
+        qsizetype next = finder.toNextBoundary();
+        if (next < 0) return text;
+        end = next;
+    }
+    return string.left(end).toStdString();
+}
+
+// Status and text of the script's [status, text] result.
+std::pair<int, std::string> readResult(const Engine::Value& result) {
+    if (!result.is_array() || result.empty()) return {0, ""};
+    int status = 0;
+    const auto& first = result.front();
+    if (first.is_number()) {
+        double value = first.get<double>();
+        if (value > -1e9 && value < 1e9) status = static_cast<int>(value);
+    }
+    const auto& last = result.back();
+    return {status, last.is_string() ? last.get<std::string>() : std::string()};
+}
+
+// The rows of a successful reply, or nothing when "data" is not a list of objects.
+std::optional<std::vector<Engine::Value>> rowsOf(const Engine::Value& reply) {
+    if (!reply.is_object()) return std::nullopt;
+    auto data = reply.find("data");
+    if (data == reply.end() || !data->is_array()) return std::nullopt;
+    std::vector<Engine::Value> rows;
+    for (const auto& entry : *data) {
+        if (!entry.is_object()) return std::nullopt;
+        auto name = entry.find("name");
+        auto popularity = entry.find("popularity");
+        rows.push_back(Engine::Value{{"term", name == entry.end() ? Engine::Value("") : *name},
+                                     {"pop", popularity == entry.end() ? Engine::Value(nullptr) : *popularity}});
+    }
+    return rows;
+}
+
+// A new private file in `folder` holding the rows; returns its path.
+std::string writeRowsFile(const std::string& folder, const std::vector<Engine::Value>& rows) {
+    std::filesystem::path dir = folder.empty() ? std::filesystem::temp_directory_path() : std::filesystem::path(folder);
+    std::string name = "vt-pop-" + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toStdString() + ".json";
+    std::string path = (dir / name).string();
+    std::string bytes = Engine::Value(rows).dump();
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) throw std::runtime_error("Couldn't save popularity rows: " + std::string(std::strerror(errno)));
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            int error = errno;
+            ::close(fd);
+            throw std::runtime_error("Couldn't save popularity rows: " + std::string(std::strerror(error)));
+        }
+        written += static_cast<std::size_t>(n);
+    }
+    if (::close(fd) != 0)
+        throw std::runtime_error("Couldn't save popularity rows: " + std::string(std::strerror(errno)));
+    return path;
+}
+
+}  // namespace
+
+std::vector<Engine::Value> AdsConsole::popularities(const std::string& adamId, const std::string& cc,
+                                                    const std::vector<std::string>& terms) {
+    auto address = AdsAddress::parse(page().url());
+    if (!address || !address->on(hosts().console) || !address->secureEnough()) {
+        if (pageState() == Session::signedOut) throw Failure(kSignedOut, 401, Answer::signedOut, std::nullopt);
+        throw Failure(kUnreachable, 0, Answer::failed, std::nullopt);
+    }
+    // Only an App Store id reaches the request's address; anything else cannot
+    // be an app of this account.
+    if (!validAppId(adamId)) throw Failure(kNotOwned, 0, Answer::notOwned, std::nullopt);
+
+    Engine::Value termList = Engine::Value::array();
+    for (const auto& term : terms) termList.push_back(Text::validUtf8(term));
+    Engine::Value arguments{{"adamId", adamId}, {"cc", Text::upper(Text::validUtf8(cc))}, {"terms", termList}};
+    Engine::Value result = page().callAsync(kPageScript, arguments, kScriptTimeout);
+
+    auto [status, text] = readResult(result);
+    Answer kind = Answer::failed;
+    if (status == 200) {
+        // Not JSON: the reader's own error, as it is.
+        if (auto rows = rowsOf(Engine::Value::parse(text))) return *rows;
+    } else {
+        kind = AdsProbe::answer(status, text);
+    }
+    auto code = AdsProbe::code(text);
+    impl_->log("popularities " + std::to_string(status) + " " + code.value_or("-") + ": " +
+               prefix(text, kLoggedCharacters));
+
+    switch (kind) {
+    case Answer::rateLimited: throw Failure(kRateLimited, status, kind, code);
+    case Answer::notOwned:
+        if (probeApp() == adamId && impl_->deps.writeProbeApp) impl_->deps.writeProbeApp("");
+        throw Failure(kNotOwned, status, kind, code);
+    case Answer::signedOut:
+        impl_->publish([](State& s) { s.session = Session::signedOut; });
+        impl_->publish([](State& s) { s.connected = false; });
+        throw Failure(kSignedOut, status, kind, code);
+    default: throw Failure(kUnreachable, status, kind, code);
+    }
+}
+
+long long AdsConsole::fetchAndStore(const std::string& cc, const std::vector<std::string>& terms,
+                                    std::stop_token stop) {
+    if (terms.empty()) return 0;
+    auto app = probeApp();
+    if (!app) {
+        check(1, stop);
+        if (stop.stop_requested()) throw Engine::Cancelled();
+        app = probeApp();
+    }
+    if (!app) throw Failure(kNotOwned, 0, Answer::notOwned, std::nullopt);
+
+    const Clock& clock = impl_->clock();
+    auto setProgress = [&](std::optional<std::string> text) {
+        impl_->publish([&](State& s) { s.progress = std::move(text); });
+    };
+    const std::size_t total = terms.size();
+    const std::string country = Text::upper(cc);
+    long long stored = 0;
+    try {
+        for (std::size_t start = 0; start < total; start += kChunk) {
+            std::size_t size = std::min(kChunk, total - start);
+            std::vector<std::string> chunk(terms.begin() + start, terms.begin() + start + size);
+            setProgress("Popularity " + country + " " + std::to_string(start + size) + "/" + std::to_string(total));
+            std::vector<Engine::Value> rows;
+            for (int waits = 0;; ++waits) {
+                try {
+                    rows = popularities(*app, cc, chunk);
+                    break;
+                } catch (const Failure& failure) {
+                    if (failure.kind != Answer::rateLimited || waits == kRateLimitWaits) throw;
+                }
+                setProgress("Apple Ads rate limit, waiting a minute\u2026");
+                if (clock.sleep(kRateLimitWait, stop)) throw Engine::Cancelled();
+            }
+            if (clock.sleep(kAfterSuccess, stop)) throw Engine::Cancelled();
+            // A file put-pop refused stays behind for a look.
+            std::string path = writeRowsFile(impl_->deps.temporaryFolder, rows);
+            impl_->deps.engine({"put-pop", cc, path});
+            std::error_code ignored;
+            std::filesystem::remove(path, ignored);
+            stored += static_cast<long long>(rows.size());
+        }
+    } catch (const Engine::Cancelled&) {
+        setProgress(std::nullopt);
+        throw;
+    } catch (...) {
+        setProgress(std::nullopt);
+        if (stored == 0) throw;
+        std::exception_ptr error = std::current_exception();
+        std::string message = "Got popularity for " + std::to_string(stored) + " of " + std::to_string(total) +
+                              " keywords. " + UserMessage::plain(error);
+        try {
+            throw;
+        } catch (const Failure& failure) {
+            throw Failure(message, failure.status, failure.kind, failure.code);
+        } catch (...) {
+            throw Failure(message, 0, Answer::failed, std::nullopt);
+        }
+    }
+    setProgress(std::nullopt);
+    return stored;
+}
+
+long long AdsConsole::refresh(const std::string& appID, const std::string& cc, int days, std::stop_token stop) {
+    auto reply = FeedRecord::decode<NeedPop>(impl_->deps.engine({"need-pop", appID, cc, "--days", std::to_string(days)}));
+    return fetchAndStore(cc, reply.terms.value_or(std::vector<std::string>{}), stop);
+}

@@ -1,0 +1,227 @@
+#include "ads/CookieVault.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <utility>
+
+#include <nlohmann/json.hpp>
+
+#include "ads/AdsAddress.h"
+#include "ads/AdsConsole.h"
+#include "connect/SecretStore.h"
+#include "engine/CatchupLog.h"
+
+namespace CookieVault {
+namespace {
+
+using nlohmann::json;
+using std::chrono::system_clock;
+
+// 2001-01-01T00:00:00Z in seconds since 1970.
+constexpr double kReferenceEpoch = 978307200.0;
+constexpr std::uintmax_t kLogLimit = 262144;
+
+double referenceSeconds(system_clock::time_point date) {
+    return std::chrono::duration<double>(date.time_since_epoch()).count() - kReferenceEpoch;
+}
+
+system_clock::time_point fromReferenceSeconds(double seconds) {
+    // Clamped so an absurd stored number cannot overflow the clock's range.
+    double unix = seconds + kReferenceEpoch;
+    constexpr double limit = 1e12;
+    if (!(unix < limit)) return system_clock::time_point::max();
+    if (!(unix > -limit)) return system_clock::time_point::min();
+    return system_clock::time_point(
+        std::chrono::duration_cast<system_clock::duration>(std::chrono::duration<double>(unix)));
+}
+
+struct Read {
+    int status = kNotFound;
+    std::optional<std::string> data;
+};
+
+Read read(SecretStore& store, const std::string& service) {
+    try {
+        auto secret = store.read(service, kAccount);
+        if (!secret) return {kNotFound, std::nullopt};
+        return {0, std::move(secret)};
+    } catch (const SecretStoreError&) {
+        return {kStoreFailed, std::nullopt};
+    }
+}
+
+int write(SecretStore& store, const std::string& data) {
+    try {
+        store.write(kService, kAccount, "Ostralyn ads session", data);
+        return 0;
+    } catch (const SecretStoreError&) {
+        return kStoreFailed;
+    }
+}
+
+bool inParentDomain(const std::string& domain, const std::string& parent) {
+    return !parent.empty() && (domain == parent || domain.ends_with("." + parent));
+}
+
+// Creates each missing folder of the chain with mode 0700.
+void makeFolders(const std::filesystem::path& folder) {
+    std::error_code error;
+    if (folder.empty() || std::filesystem::exists(folder, error)) return;
+    makeFolders(folder.parent_path());
+    ::mkdir(folder.c_str(), 0700);
+}
+
+int openLog(const std::filesystem::path& file) {
+    return ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+}
+
+}  // namespace
+
+std::optional<std::string> encode(const std::vector<Saved>& cookies) {
+    json list = json::array();
+    for (const auto& cookie : cookies) {
+        json item = {{"name", cookie.name},     {"value", cookie.value}, {"domain", cookie.domain},
+                     {"path", cookie.path},     {"secure", cookie.secure}};
+        if (cookie.expires) item["expires"] = referenceSeconds(*cookie.expires);
+        if (cookie.httpOnly) item["httpOnly"] = *cookie.httpOnly;
+        if (cookie.sameSite) item["sameSite"] = *cookie.sameSite;
+        list.push_back(std::move(item));
+    }
+    try {
+        return list.dump();
+    } catch (const json::type_error&) {
+        return std::nullopt;  // text that is not UTF-8 cannot be stored faithfully
+    }
+}
+
+std::optional<std::vector<Saved>> decode(const std::string& stored) {
+    json list = json::parse(stored, nullptr, false);
+    if (!list.is_array()) return std::nullopt;
+    std::vector<Saved> cookies;
+    for (const auto& item : list) {
+        if (!item.is_object()) return std::nullopt;
+        auto isText = [&](const char* key) { return item.contains(key) && item[key].is_string(); };
+        if (!isText("name") || !isText("value") || !isText("domain") || !isText("path") || !item.contains("secure") ||
+            !item["secure"].is_boolean())
+            return std::nullopt;
+        Saved cookie{item["name"].get<std::string>(), item["value"].get<std::string>(),
+                     item["domain"].get<std::string>(), item["path"].get<std::string>(), item["secure"].get<bool>()};
+        // An optional key may be absent or null; any other type rejects the list.
+        auto optional = [&](const char* key, auto&& accepts) {
+            if (!item.contains(key) || item[key].is_null()) return std::optional<json>();
+            if (!accepts(item[key])) throw std::invalid_argument(key);
+            return std::optional<json>(item[key]);
+        };
+        try {
+            if (auto expires = optional("expires", [](const json& v) { return v.is_number(); }))
+                cookie.expires = fromReferenceSeconds(expires->get<double>());
+            if (auto httpOnly = optional("httpOnly", [](const json& v) { return v.is_boolean(); }))
+                cookie.httpOnly = httpOnly->get<bool>();
+            if (auto sameSite = optional("sameSite", [](const json& v) { return v.is_string(); }))
+                cookie.sameSite = sameSite->get<std::string>();
+        } catch (const std::invalid_argument&) {
+            return std::nullopt;
+        }
+        cookies.push_back(std::move(cookie));
+    }
+    return cookies;
+}
+
+void save(CookieJar& jar) { save(jar, configuredHostName(AdsHosts::fromPreferences().parentDomain), SecretStore::system()); }
+
+void save(CookieJar& jar, const std::string& parentDomain, SecretStore& store) {
+    std::vector<Saved> kept;
+    for (const auto& cookie : jar.all()) {
+        if (!inParentDomain(cookie.domain, parentDomain)) continue;
+        kept.push_back({cookie.name, cookie.value, cookie.domain, cookie.path, cookie.secure, cookie.expires,
+                        cookie.httpOnly, cookie.sameSite});
+    }
+    auto data = encode(kept);
+    if (!data) return;
+    int status = write(store, *data);
+    log("save " + std::to_string(kept.size()) + " cookies: OSStatus " + std::to_string(status));
+}
+
+void restore(CookieJar& jar) { restore(jar, SecretStore::system(), Clock::current()); }
+
+void restore(CookieJar& jar, SecretStore& store, const Clock& clock) {
+    Read stored = read(store, kService);
+    if (stored.status == kNotFound) {
+        Read legacy = read(store, kLegacyService);
+        if (legacy.data) {
+            int written = write(store, *legacy.data);
+            log("restore: migrated session from the old item, write OSStatus " + std::to_string(written));
+            stored = std::move(legacy);
+        }
+    }
+    log("restore: OSStatus " + std::to_string(stored.status));
+    if (!stored.data) return;
+    auto cookies = decode(*stored.data);
+    if (!cookies) return;
+    for (const auto& saved : *cookies) {
+        if (saved.expires && *saved.expires <= clock.now()) continue;
+        // The web engine cannot hold a cookie without a name or a domain.
+        if (saved.name.empty() || saved.domain.empty()) continue;
+        jar.set({saved.name, saved.value, saved.domain, saved.path, saved.secure, saved.expires,
+                 saved.httpOnly.value_or(false), saved.sameSite});
+    }
+}
+
+int remove() { return remove(SecretStore::system()); }
+
+int remove(SecretStore& store) {
+    // The store treats removing a missing item as success, so look first.
+    auto removeOne = [&](const std::string& service) {
+        Read existing = read(store, service);
+        if (existing.status != 0) return existing.status;
+        try {
+            store.remove(service, kAccount);
+            return 0;
+        } catch (const SecretStoreError&) {
+            return kStoreFailed;
+        }
+    };
+    int status = removeOne(kService);
+    removeOne(kLegacyService);
+    return status;
+}
+
+std::filesystem::path logPath() {
+    std::filesystem::path state;
+    if (const char* xdg = std::getenv("XDG_STATE_HOME"); xdg && xdg[0] == '/') state = xdg;
+    else if (const char* home = std::getenv("HOME"); home && *home) state = std::filesystem::path(home) / ".local" / "state";
+    else return {};
+    return state / "Ostralyn" / "Ostralyn-cookies.log";
+}
+
+void log(const std::string& message) {
+    auto file = logPath();
+    if (file.empty()) return;
+    log(file, message, Clock::current().now());
+}
+
+void log(const std::filesystem::path& file, const std::string& message, system_clock::time_point now) {
+    std::error_code error;
+    auto size = std::filesystem::file_size(file, error);
+    // rename replaces an older ".1" in one step, so processes racing here keep one copy.
+    if (!error && size > kLogLimit) std::filesystem::rename(file, file.string() + ".1", error);
+
+    std::string line = CatchupLog::timeStamp(now) + " " + message + "\n";
+    int fd = openLog(file);
+    if (fd < 0 && errno == ENOENT) {
+        makeFolders(file.parent_path());
+        fd = openLog(file);
+    }
+    if (fd < 0) return;
+    // One write at the end of the file, so lines of several processes never
+    // interleave; a short write (a full disk) loses the line's end, as a log may.
+    [[maybe_unused]] ssize_t written = ::write(fd, line.data(), line.size());
+    ::close(fd);
+}
+
+}  // namespace CookieVault

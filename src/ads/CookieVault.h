@@ -1,0 +1,70 @@
+#pragma once
+// The ads console's cookies kept in the secret store, so every start of the
+// program (in any mode) begins with the session the user last proved, and
+// the ads session log that the whole ads layer writes to.
+//
+// Status numbers in log lines keep the keychain's codes: 0 success,
+// kNotFound when there is no item, kStoreFailed for any other failure of
+// the store (unavailable, locked, refused).
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ads/AdsPage.h"
+#include "engine/Clock.h"
+
+class SecretStore;
+
+namespace CookieVault {
+
+constexpr int kNotFound = -25300;
+constexpr int kStoreFailed = -25291;
+
+inline constexpr const char* kService = "com.quenfold.ostralyn.ads-cookies.v1";
+inline constexpr const char* kLegacyService = "com.quenfold.vantora.ads-cookies.v2";
+inline constexpr const char* kAccount = "apple-ads";
+
+// One cookie as stored.
+struct Saved {
+    std::string name;
+    std::string value;
+    std::string domain;
+    std::string path;
+    bool secure = false;
+    std::optional<std::chrono::system_clock::time_point> expires;
+    std::optional<bool> httpOnly;
+    std::optional<std::string> sameSite;
+
+    bool operator==(const Saved&) const = default;
+};
+
+// The stored form: a compact JSON array, dates as seconds since 2001-01-01 UTC.
+// encode gives nothing when the list cannot be written as JSON (invalid UTF-8).
+std::optional<std::string> encode(const std::vector<Saved>& cookies);
+// Nothing unless every element carries the five required keys with the right types.
+std::optional<std::vector<Saved>> decode(const std::string& json);
+
+// Saves the cookies of Apple's parent domain (the `services` preference) to
+// the system store. Blocking; not on the page's thread.
+void save(CookieJar& jar);
+void save(CookieJar& jar, const std::string& parentDomain, SecretStore& store);
+
+// Puts the stored cookies that have not expired back into the jar, migrating
+// the legacy item when there is no current one. Blocking; not on the page's thread.
+void restore(CookieJar& jar);
+void restore(CookieJar& jar, SecretStore& store, const Clock& clock);
+
+// Deletes the current and the legacy item; the status of the current one's deletion.
+int remove();
+int remove(SecretStore& store);
+
+// $XDG_STATE_HOME/Ostralyn/Ostralyn-cookies.log (~/.local/state by default).
+std::filesystem::path logPath();
+// Appends "<UTC time> <message>" to the log; never fails, never logs a cookie value.
+void log(const std::string& message);
+void log(const std::filesystem::path& file, const std::string& message, std::chrono::system_clock::time_point now);
+
+}  // namespace CookieVault
