@@ -12,7 +12,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QSettings>
 #include <QThread>
 #include <QThreadPool>
 #include <QTimer>
@@ -23,6 +22,7 @@
 #include "ads/WebAdsPage.h"
 #include "engine/Preferences.h"
 #include "feeds/FeedRunner.h"
+#include "feeds/UserSettings.h"
 
 // The console reads engine replies whole; it decodes the records itself.
 template <>
@@ -50,10 +50,7 @@ std::atomic<Shared*> instance = nullptr;
 std::mutex making;
 
 std::unique_ptr<QSettings> settings() {
-    auto store = std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Ostralyn"),
-                                             QStringLiteral("Ostralyn"));
-    store->sync();
-    return store;
+    return UserSettings::open();
 }
 
 Shared* make() {

@@ -15,12 +15,12 @@
 
 #include <QCoreApplication>
 #include <QProcess>
-#include <QSettings>
 #include <QStandardPaths>
 #include <QStringList>
 
 #include "ads/CookieVault.h"
 #include "engine/Text.h"
+#include "feeds/UserSettings.h"
 
 namespace KeepAlive {
 namespace {
@@ -399,8 +399,7 @@ void ensureRegistered() {
         if (!error) deps.executable = executable.string();
         deps.headless = headless();
         auto settings = [] {
-            return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Ostralyn"),
-                                               QStringLiteral("Ostralyn"));
+            return UserSettings::open();
         };
         // Another process (the windowed program, a headless run) may have written the keys.
         deps.readSetting = [settings](const std::string& key) -> std::optional<std::string> {

@@ -12,10 +12,10 @@
 #include <filesystem>
 #include <vector>
 
-#include <QSettings>
 
 #include "engine/Text.h"
 #include "feeds/FeedFailure.h"
+#include "feeds/UserSettings.h"
 
 extern char** environ;
 
@@ -88,9 +88,7 @@ ProgramProducer::ProgramProducer() : ProgramProducer(Limits{}) {}
 ProgramProducer::ProgramProducer(Limits limits, const Clock* clock) : limits_(limits), clock_(clock) {}
 
 std::optional<std::string> ProgramProducer::configuredProgram() {
-    QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Ostralyn"),
-                       QStringLiteral("Ostralyn"));
-    QString program = settings.value(QStringLiteral("feeds.producer")).toString();
+    QString program = UserSettings::open()->value(QStringLiteral("feeds.producer")).toString();
     if (program.isEmpty()) return std::nullopt;
     return program.toStdString();
 }

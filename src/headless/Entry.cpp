@@ -80,6 +80,8 @@ int main(const std::vector<std::string>& arguments) {
     Engine::services().importAstro = AstroImport::command;
     Engine::services().asc = ASC::dispatch;
     Engine::services().aiDraft = AIDraft::dispatch;
+    // Service hosts and other preferences come from the user's settings file in every mode.
+    AdsShared::installPreferences();
     if (auto task = headless(arguments)) return (*task)();
     if (has(arguments, "--snapshot-sections")) return SnapshotMode::sections();
     auto batch = std::find(arguments.begin(), arguments.end(), "--snapshot-batch");

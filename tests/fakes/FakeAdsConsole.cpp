@@ -144,7 +144,7 @@ std::map<std::string, std::string> FakeAdsConsole::home(const std::filesystem::p
     for (const char* folder : {"config/Ostralyn", "data/Ostralyn", "state/Ostralyn", "run"})
         fs::create_directories(root / folder);
     fs::permissions(root / "run", fs::perms::owner_all, fs::perm_options::replace);
-    std::ofstream(root / "config/Ostralyn/Ostralyn.ini")
+    std::ofstream(root / "config/Ostralyn/Ostralyn.conf")
         << "[services]\nadsConsole=" << (console.empty() ? consoleHost() : console) << "\nadsSignIn=" << signInHost()
         << "\nadsParentDomain=localhost\n";
     return {{"HOME", root.string()},

@@ -7,7 +7,8 @@
 #include <cerrno>
 #include <filesystem>
 
-#include <QSettings>
+#include <cstdlib>
+#include <optional>
 
 #include "feeds/DecisionRecords.h"
 #include "feeds/FeedRunner.h"
@@ -51,7 +52,9 @@ private:
 class ProgramProducerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QString::fromStdString(config_.path().string()));
+        const char* previous = std::getenv("XDG_CONFIG_HOME");
+        previousConfig_ = previous ? std::optional<std::string>(previous) : std::nullopt;
+        setenv("XDG_CONFIG_HOME", config_.path().c_str(), 1);
         script_ = dir_ / "producer.sh";
         TestKit::writeFile(script_, kScript);
         chmod(script_.c_str(), 0700);
@@ -59,12 +62,16 @@ protected:
         setenv("FEED_ARGS_FILE", argsFile_.c_str(), 1);
         setProgram(script_.string());
     }
-    void TearDown() override { unsetenv("FEED_ARGS_FILE"); }
+    void TearDown() override {
+        unsetenv("FEED_ARGS_FILE");
+        if (previousConfig_) setenv("XDG_CONFIG_HOME", previousConfig_->c_str(), 1);
+        else unsetenv("XDG_CONFIG_HOME");
+    }
 
-    static void setProgram(const std::string& path) {
-        QSettings settings(QSettings::IniFormat, QSettings::UserScope, "Ostralyn", "Ostralyn");
-        settings.setValue("feeds.producer", QString::fromStdString(path));
-        settings.sync();
+    // Written by hand, so the test also pins where the preferences file lives.
+    void setProgram(const std::string& path) const {
+        std::filesystem::create_directories(config_.path() / "Ostralyn");
+        TestKit::writeFile(config_.path() / "Ostralyn" / "Ostralyn.conf", "[General]\nfeeds.producer=" + path + "\n");
     }
 
     std::vector<std::string> receivedArgs() const {
@@ -87,6 +94,7 @@ protected:
     }
 
     TestKit::TempDir config_;
+    std::optional<std::string> previousConfig_;
     TestKit::TempDir dir_;
     std::filesystem::path script_;
     std::filesystem::path argsFile_;
