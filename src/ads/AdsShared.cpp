@@ -49,10 +49,6 @@ struct Shared {
 std::atomic<Shared*> instance = nullptr;
 std::mutex making;
 
-std::unique_ptr<QSettings> settings() {
-    return UserSettings::open();
-}
-
 Shared* make() {
     installPreferences();
     auto* shared = new Shared;  // lives as long as the process
@@ -72,8 +68,8 @@ Shared* make() {
     };
     deps.log = [](const std::string& line) { CookieVault::log(line); };
     deps.ensureRegistered = [] { KeepAlive::ensureRegistered(); };
-    deps.readProbeApp = [] { return setting("adsProbeApp"); };
-    deps.writeProbeApp = [](const std::string& id) { setSetting("adsProbeApp", id); };
+    deps.readProbeApp = [] { return UserSettings::text("adsProbeApp"); };
+    deps.writeProbeApp = [](const std::string& id) { UserSettings::setText("adsProbeApp", id); };
     WebAdsPage* page = shared->page;
     deps.schedule = [page](std::chrono::milliseconds delay, std::function<void()> work) {
         QMetaObject::invokeMethod(page, [page, delay, work = std::move(work)] { QTimer::singleShot(delay, page, work); },
@@ -128,22 +124,9 @@ Engine::Value engine(const Engine::Command& command) {
     return FeedRunner::shared().run<Engine::Value>(command, "kw_engine.py").result();
 }
 
-std::optional<std::string> setting(const std::string& key) {
-    QVariant value = settings()->value(QString::fromStdString(key));
-    if (!value.isValid()) return std::nullopt;
-    return value.toString().toStdString();
-}
-
-void setSetting(const std::string& key, const std::string& value) {
-    auto store = settings();
-    if (value.empty()) store->remove(QString::fromStdString(key));
-    else store->setValue(QString::fromStdString(key), QString::fromStdString(value));
-    store->sync();
-}
-
 void installPreferences() {
     if (Preferences::hasReader()) return;
-    Preferences::install([](const std::string& key) { return setting(key); });
+    Preferences::install(UserSettings::text);
 }
 
 std::filesystem::path temporaryFolder() {

@@ -25,10 +25,7 @@ bool made();
 // for its reply; throws when it fails or "ok" is false. Not on the GUI thread.
 Engine::Value engine(const Engine::Command& command);
 
-// QSettings of the program (sync'd before each read, since other processes write it).
-std::optional<std::string> setting(const std::string& key);
-void setSetting(const std::string& key, const std::string& value);  // empty removes
-// Installs the QSettings reader into the engine's preferences unless one is there.
+// Installs the user settings reader into the engine's preferences unless one is there.
 void installPreferences();
 
 // A private 0700 folder under $XDG_RUNTIME_DIR (or the system temp folder).

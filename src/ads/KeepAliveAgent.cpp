@@ -398,22 +398,9 @@ void ensureRegistered() {
         auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
         if (!error) deps.executable = executable.string();
         deps.headless = headless();
-        auto settings = [] {
-            return UserSettings::open();
-        };
         // Another process (the windowed program, a headless run) may have written the keys.
-        deps.readSetting = [settings](const std::string& key) -> std::optional<std::string> {
-            auto store = settings();
-            store->sync();
-            QVariant value = store->value(QString::fromStdString(key));
-            if (!value.isValid()) return std::nullopt;
-            return value.toString().toStdString();
-        };
-        deps.writeSetting = [settings](const std::string& key, const std::string& value) {
-            auto store = settings();
-            store->setValue(QString::fromStdString(key), QString::fromStdString(value));
-            store->sync();
-        };
+        deps.readSetting = UserSettings::text;
+        deps.writeSetting = UserSettings::setText;
         deps.log = [](const std::string& line) { CookieVault::log(line); };
         std::string folder = executable.parent_path().string();
         deps.unstableLocation = [folder] { return unstableLocation(folder); };

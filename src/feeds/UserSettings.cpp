@@ -17,4 +17,17 @@ std::unique_ptr<QSettings> open() {
     return settings;
 }
 
+std::optional<std::string> text(const std::string& key) {
+    QVariant value = open()->value(QString::fromStdString(key));
+    if (!value.isValid()) return std::nullopt;
+    return value.toString().toStdString();
+}
+
+void setText(const std::string& key, const std::string& value) {
+    auto settings = open();
+    if (value.empty()) settings->remove(QString::fromStdString(key));
+    else settings->setValue(QString::fromStdString(key), QString::fromStdString(value));
+    settings->sync();
+}
+
 }  // namespace UserSettings
