@@ -6,7 +6,6 @@
 #include <thread>
 
 #include <QApplication>
-#include <QDateTime>
 #include <QFile>
 #include <QSaveFile>
 
@@ -15,6 +14,7 @@
 #include "ads/CookieVault.h"
 #include "ads/KeepAliveAgent.h"
 #include "ads/PopularityRecords.h"
+#include "engine/CatchupLog.h"
 #include "engine/Text.h"
 
 namespace AdsHeadless {
@@ -26,10 +26,7 @@ std::string shown(const std::string& where) {
     return address && !address->host.empty() ? address->forLog() : where;
 }
 
-std::string isoNow() {
-    auto now = std::chrono::time_point_cast<std::chrono::seconds>(Clock::current().now());
-    return QDateTime::fromSecsSinceEpoch(now.time_since_epoch().count(), Qt::UTC).toString(Qt::ISODate).toStdString();
-}
+std::string isoNow() { return CatchupLog::timeStamp(Clock::current().now()); }
 
 // Atomically, readable by the user only; a failure is ignored, as the modes report only through files.
 void writePrivate(const std::filesystem::path& path, const std::string& bytes) {

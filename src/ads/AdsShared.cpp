@@ -103,13 +103,15 @@ Shared* make() {
 
 Shared& shared() {
     if (Shared* made = instance.load()) return *made;
-    std::lock_guard lock(making);
-    if (Shared* made = instance.load()) return *made;
-    Shared* made = nullptr;
-    if (QThread::currentThread() == qApp->thread()) made = make();
-    else QMetaObject::invokeMethod(qApp, [&made] { made = make(); }, Qt::BlockingQueuedConnection);
-    instance = made;
-    return *made;
+    // Made only on the GUI thread, and the lock is never held while waiting for
+    // that thread, so a GUI-thread caller cannot block a worker's request.
+    auto makeOnce = [] {
+        std::lock_guard lock(making);
+        if (!instance.load()) instance = make();
+    };
+    if (QThread::currentThread() == qApp->thread()) makeOnce();
+    else QMetaObject::invokeMethod(qApp, makeOnce, Qt::BlockingQueuedConnection);
+    return *instance.load();
 }
 
 }  // namespace

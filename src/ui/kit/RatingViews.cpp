@@ -8,6 +8,7 @@
 #include <QPainterPathStroker>
 #include <QVariantAnimation>
 
+#include "ui/kit/BoardPieces.h"
 #include "ui/kit/KeywordCells.h"
 #include "ui/kit/Motion.h"
 #include "ui/kit/UiContext.h"
@@ -98,7 +99,7 @@ void paintShareRing(QPainter& painter, const QRectF& square, double shown, const
 }
 
 QString shareRingLabel(double fraction) {
-    return QString::number(static_cast<long long>(std::round(fraction * 100))) + " percent in the top 10";
+    return MiniRing{fraction}.accessibleText();
 }
 
 ShareRing::ShareRing(double fraction, double size, QWidget* parent)
