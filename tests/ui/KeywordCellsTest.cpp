@@ -9,6 +9,7 @@
 #include <functional>
 
 #include <QPainter>
+#include <QVariantAnimation>
 
 #include "ui/KeywordTableSample.h"
 #include "ui/KitTestApp.h"
@@ -365,6 +366,18 @@ TEST_F(CellWidgets, ShimmerSweepsOnlyWhileShownAndAllowedToMove) {
         EXPECT_FALSE(view->sweeping());
         EXPECT_EQ(view->phase(), -1);
     }
+}
+
+TEST_F(CellWidgets, ShimmerStopsAtItsNextFrameWhenMotionIsSwitchedOff) {
+    auto* view = new KeywordCellView(Cell::shimmer(60, 5), host(animating()));
+    host_->show();
+    ASSERT_TRUE(view->sweeping());
+    UiContext::set(host_.get(), reduced());
+    auto* sweep = view->findChild<QVariantAnimation*>();
+    ASSERT_NE(sweep, nullptr);
+    sweep->setCurrentTime(sweep->duration() / 2);  // the next frame of the sweep
+    EXPECT_FALSE(view->sweeping());
+    EXPECT_EQ(view->phase(), -1);
 }
 
 TEST_F(CellWidgets, PopCellStartsAndStopsItsShimmerWithItsState) {

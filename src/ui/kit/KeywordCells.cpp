@@ -447,6 +447,8 @@ KeywordCellView::KeywordCellView(CellContent content, QWidget* parent)
     sweep_->setEasingCurve(pulseEasing());
     sweep_->setLoopCount(-1);
     connect(sweep_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        // Motion switched off mid-sweep: the bar stands still from now on.
+        if (!UiContext::of(this).animates()) return syncSweep();
         phase_ = value.toDouble();
         update();
     });

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <numbers>
 
 #include <QPainter>
@@ -46,7 +47,14 @@ QSizeF ratingStarsSize(double size) { return {5 * size + 4 * kStarGap, size}; }
 
 void paintRatingStars(QPainter& painter, const QPointF& origin, double value, double size, const Theme& theme) {
     QPainterPath row;
-    QPainterPath star = starPath(QRectF(0, 0, size, size));
+    // The outline's boolean operations are costly; one star per size is kept.
+    static thread_local std::map<double, QPainterPath> stars;
+    auto found = stars.find(size);
+    if (found == stars.end()) {
+        if (stars.size() > 64) stars.clear();
+        found = stars.emplace(size, starPath(QRectF(0, 0, size, size))).first;
+    }
+    const QPainterPath& star = found->second;
     for (int i = 0; i < 5; ++i) row.addPath(star.translated(origin.x() + i * (size + kStarGap), origin.y()));
     QSizeF rowSize = ratingStarsSize(size);
     double c = std::clamp(value / 5, 0.0, 1.0);
