@@ -27,3 +27,6 @@ struct AdsAddress {
 bool loopbackHost(const std::string& host);
 // The host name of a configured "name[:port]", lower-cased.
 std::string configuredHostName(const std::string& configured);
+// Whether a host or cookie domain is the parent domain or lies under it
+// (exact and case-sensitive; "notapple.com" is not under "apple.com").
+bool inDomain(const std::string& host, const std::string& parent);

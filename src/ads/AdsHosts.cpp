@@ -32,12 +32,7 @@ AdsNavigation decideNavigation(const std::string& url, AdsFrame frame, const Ads
     auto address = AdsAddress::parse(url);
     if (!address) return {};
     if (address->scheme == "about") return {true, false};
-    const std::string parent = configuredHostName(hosts.parentDomain);
-    const std::string& host = address->host;
-    bool inParent = !parent.empty() && (host == parent || (host.size() > parent.size() + 1 &&
-                                                           host.ends_with(parent) &&
-                                                           host[host.size() - parent.size() - 1] == '.'));
-    if (inParent && address->secureEnough()) return {true, false};
+    if (inDomain(address->host, configuredHostName(hosts.parentDomain)) && address->secureEnough()) return {true, false};
     // Only web addresses leave for the desktop; a sub-frame never opens anything.
     bool web = address->scheme == "http" || address->scheme == "https";
     return {false, frame != AdsFrame::sub && web};

@@ -64,10 +64,6 @@ int write(SecretStore& store, const std::string& data) {
     }
 }
 
-bool inParentDomain(const std::string& domain, const std::string& parent) {
-    return !parent.empty() && (domain == parent || domain.ends_with("." + parent));
-}
-
 // Creates each missing folder of the chain with mode 0700.
 void makeFolders(const std::filesystem::path& folder) {
     std::error_code error;
@@ -137,7 +133,7 @@ void save(CookieJar& jar) { save(jar, configuredHostName(AdsHosts::fromPreferenc
 void save(CookieJar& jar, const std::string& parentDomain, SecretStore& store) {
     std::vector<Saved> kept;
     for (const auto& cookie : jar.all()) {
-        if (!inParentDomain(cookie.domain, parentDomain)) continue;
+        if (!inDomain(cookie.domain, parentDomain)) continue;
         kept.push_back({cookie.name, cookie.value, cookie.domain, cookie.path, cookie.secure, cookie.expires,
                         cookie.httpOnly, cookie.sameSite});
     }

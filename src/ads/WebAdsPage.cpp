@@ -19,6 +19,8 @@
 #include <QWebEngineView>
 #include <QWidget>
 
+#include "ads/AdsAddress.h"
+
 namespace {
 
 // Chromium's net error for an aborted request, and for one that timed out.
@@ -430,8 +432,5 @@ void WebAdsPage::cookieRemoved(const QNetworkCookie& qt) {
 
 void WebAdsPage::noteCookieChange(const std::string& domain) {
     if (parentDomain_.empty()) return;
-    std::string host = withoutDot(domain);
-    bool under = host == parentDomain_ ||
-                 (host.size() > parentDomain_.size() && host.ends_with("." + parentDomain_));
-    if (under) cookieTimer_.start();
+    if (inDomain(withoutDot(domain), parentDomain_)) cookieTimer_.start();
 }
