@@ -8,8 +8,6 @@
 #include <cstring>
 #include <filesystem>
 
-#include <QString>
-#include <QTextBoundaryFinder>
 #include <QUuid>
 
 #include "ads/AdsAddress.h"
@@ -17,6 +15,7 @@
 #include "ads/AdsConsoleImpl.h"
 #include "ads/PopularityRecords.h"
 #include "engine/AppStore.h"
+#include "engine/EngineAlerts.h"
 #include "engine/Text.h"
 #include "ui/kit/UserMessage.h"
 
@@ -45,24 +44,11 @@ constexpr std::size_t kChunk = 100;
 constexpr int kRateLimitWaits = 11;
 constexpr std::chrono::milliseconds kRateLimitWait = 60s;
 constexpr std::chrono::milliseconds kAfterSuccess = 2s;
-constexpr int kLoggedCharacters = 300;
+constexpr std::size_t kLoggedCharacters = 300;
 
 bool validAppId(const std::string& id) {
     if (id.empty() || id.size() > 12) return false;
     return std::all_of(id.begin(), id.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-// The first `count` user-perceived characters.
-std::string prefix(const std::string& text, int count) {
-    QString string = QString::fromStdString(text);
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, string);
-    qsizetype end = 0;
-    for (int i = 0; i < count; ++i) {
-        qsizetype next = finder.toNextBoundary();
-        if (next < 0) return text;
-        end = next;
-    }
-    return string.left(end).toStdString();
 }
 
 // Status and text of the script's [status, text] result.
@@ -146,7 +132,7 @@ std::vector<Engine::Value> AdsConsole::popularities(const std::string& adamId, c
     }
     auto code = AdsProbe::code(text);
     impl_->log("popularities " + std::to_string(status) + " " + code.value_or("-") + ": " +
-               prefix(text, kLoggedCharacters));
+               Engine::prefixGraphemes(text, kLoggedCharacters));
 
     switch (kind) {
     case Answer::rateLimited: throw Failure(kRateLimited, status, kind, code);
