@@ -14,6 +14,7 @@
 #include "ads/AdsLoginView.h"
 #include "ads/ConsoleRig.h"
 #include "ads/WebTestApp.h"
+#include "ui/KitTestApp.h"
 #include "ui/kit/Theme.h"
 #include "ui/kit/UiContext.h"
 
@@ -363,16 +364,6 @@ TEST_F(AdsLoginViewTest, FollowsTheConsolesAnnouncedChanges) {
 // in light and dark, under the build folder's tests/gallery/.
 class AdsGallery : public AdsLoginViewTest {
 protected:
-    static QPalette paletteOf(const Theme& theme) {
-        QPalette palette;
-        palette.setColor(QPalette::Window, theme.canvas);
-        palette.setColor(QPalette::WindowText, theme.primary);
-        palette.setColor(QPalette::Text, theme.primary);
-        palette.setColor(QPalette::Button, theme.dark ? QColor(0x3A, 0x3A, 0x3C) : QColor(Qt::white));
-        palette.setColor(QPalette::ButtonText, theme.primary);
-        palette.setColor(QPalette::Disabled, QPalette::ButtonText, theme.secondary);
-        return palette;
-    }
     static UiContext contextOf(Appearance appearance) {
         UiContext context;
         context.appearance = appearance;
@@ -391,7 +382,7 @@ TEST_F(AdsGallery, RendersTheExplainerAndTheStatusRows) {
 
         QWidget host;
         UiContext::set(&host, contextOf(appearance));
-        host.setPalette(paletteOf(theme));
+        host.setPalette(KitTestApp::galleryPalette(theme, theme.canvas));
         host.resize(900, 700);
         auto* leadIn = new AdsLeadIn([] {}, "https://signup.localhost/app-store", &host);
         leadIn->resize(900, 700);

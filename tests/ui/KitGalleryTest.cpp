@@ -67,13 +67,7 @@ QImage renderGallery(Appearance appearance, FeedRunner& runner, const std::strin
     context.snapshot = true;
     UiContext::set(&host, context);
     UiContext::setFallback(context);  // views built before they are parented take this one
-    QPalette palette;
-    palette.setColor(QPalette::Window, theme.windowBackground);
-    palette.setColor(QPalette::WindowText, theme.primary);
-    palette.setColor(QPalette::Text, theme.primary);
-    palette.setColor(QPalette::Button, theme.dark ? QColor(0x3A, 0x3A, 0x3C) : QColor(Qt::white));
-    palette.setColor(QPalette::ButtonText, theme.primary);
-    host.setPalette(palette);
+    host.setPalette(KitTestApp::galleryPalette(theme, theme.windowBackground));
     host.setAutoFillBackground(true);
     host.setFixedSize(1100, 1000);
     auto* grid = new QGridLayout(&host);

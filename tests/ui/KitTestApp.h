@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QLocale>
+#include <QPalette>
 
 #include "ui/kit/Theme.h"
 
@@ -23,6 +24,18 @@ inline QApplication& ensure() {
         return created;
     }();
     return *application;
+}
+
+// The desktop colours of a gallery PNG, so plain Qt widgets match the theme.
+inline QPalette galleryPalette(const Theme& theme, const QColor& window) {
+    QPalette palette;
+    palette.setColor(QPalette::Window, window);
+    palette.setColor(QPalette::WindowText, theme.primary);
+    palette.setColor(QPalette::Text, theme.primary);
+    palette.setColor(QPalette::Button, theme.dark ? QColor(0x3A, 0x3A, 0x3C) : QColor(Qt::white));
+    palette.setColor(QPalette::ButtonText, theme.primary);
+    palette.setColor(QPalette::Disabled, QPalette::ButtonText, theme.secondary);
+    return palette;
 }
 
 }  // namespace KitTestApp
