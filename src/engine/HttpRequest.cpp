@@ -1,5 +1,7 @@
 #include "engine/HttpRequest.h"
 
+#include <memory>
+
 #include "engine/HttpTransport.h"
 #include "engine/Preferences.h"
 #include "engine/Text.h"
@@ -11,13 +13,22 @@ using namespace HttpTransport;
 HttpAnswer send(const std::string& method, const std::string& url, const Headers& headers,
                 const std::optional<std::string>& body, double timeout, std::stop_token stop) {
     std::string current = checkedUrl(url);
-    SList list(headers);
+    Headers sent = headers;
+    auto list = std::make_unique<SList>(sent);
     for (int redirects = 0;; ++redirects) {
-        Answer answer = perform(method, current, list.list, body, timeout, stop);
+        Answer answer = perform(method, current, list->list, body, timeout, stop);
         // Only a GET is repeated at a new address; a change is never resent elsewhere.
         if (method == "GET" && !body && isRedirect(answer.status) && answer.location) {
             if (redirects == kMaxRedirects) throw Failure("URLError: too many HTTP redirects");
-            current = checkedUrl(*answer.location);
+            std::string next = checkedUrl(*answer.location);
+            // Credentials were given for one origin; another host never sees them,
+            // not even when a later redirect leads back.
+            if (!sameOrigin(current, next) && std::erase_if(sent, [](const auto& header) {
+                    std::string name = lowerAscii(header.first);
+                    return name == "authorization" || name == "cookie";
+                }))
+                list = std::make_unique<SList>(sent);
+            current = next;
             continue;
         }
         return {answer.status, std::move(answer.headers), std::move(answer.body)};

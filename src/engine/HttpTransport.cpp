@@ -191,6 +191,16 @@ bool isRedirect(long status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
+bool sameOrigin(const std::string& first, const std::string& second) {
+    auto a = parseUrl(first), b = parseUrl(second);
+    if (!a || !b) return false;
+    auto port = [](const UrlParts& parts) {
+        if (!parts.port.empty()) return parts.port;
+        return std::string(parts.scheme == "https" ? "443" : "80");
+    };
+    return a->scheme == b->scheme && lowerAscii(a->host) == lowerAscii(b->host) && port(*a) == port(*b);
+}
+
 SList::SList(const Headers& headers) {
     for (const auto& [name, value] : headers) {
         std::string field = name + ": " + value;

@@ -40,6 +40,8 @@ bool isHostName(const std::string& text);
 std::optional<std::string> loopbackBase(const char* variable);
 
 bool isRedirect(long status);
+// Same scheme, host and port (a missing port is the scheme's default).
+bool sameOrigin(const std::string& first, const std::string& second);
 
 struct SList {
     curl_slist* list = nullptr;
