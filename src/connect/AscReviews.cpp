@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "connect/ASC.h"
+#include "engine/InputFile.h"
 #include "engine/Text.h"
 
 namespace ASC {
@@ -133,7 +134,8 @@ Value reviews(std::int64_t perApp) {
 Value reply(const Engine::Command& command) {
     if (command.size() < 3) throw Engine::Failure("missing argument 2");
     const std::string& path = command[2];
-    std::string text = Text::trim(readText(path));
+    // A reply holds at most 5,970 characters: a file of megabytes is none.
+    std::string text = Text::trim(Text::validUtf8(Engine::readInputFile(path, 4)));
     std::size_t count = characters(text);
     if (count == 0 || count > 5970) throw Engine::Failure("A reply needs 1 to 5,970 characters");
     const std::string& review = command[1];

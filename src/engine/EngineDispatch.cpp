@@ -2,13 +2,8 @@
 // answers it, with the argument readers and the inline bookkeeping commands.
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <map>
-#include <sstream>
 
 #include "engine/AppStore.h"
 #include "engine/EngineAlerts.h"
@@ -20,6 +15,7 @@
 #include "engine/EngineRanks.h"
 #include "engine/EngineResearch.h"
 #include "engine/EngineRatings.h"
+#include "engine/InputFile.h"
 #include "engine/Text.h"
 
 namespace Engine {
@@ -168,17 +164,8 @@ Reply pairs(EngineDatabase& db) {
 }
 
 Value readJsonFile(const std::string& path) {
-    auto unopened = [&](int error) {
-        return Failure("The file “" + path + "” couldn’t be opened: " + std::strerror(error) + ".");
-    };
-    std::error_code ignored;
-    if (std::filesystem::is_directory(path, ignored)) throw unopened(EISDIR);
-    std::ifstream file(path, std::ios::binary);
-    if (!file) throw unopened(errno);
-    std::ostringstream bytes;
-    bytes << file.rdbuf();
-    if (file.bad()) throw Failure("The file “" + path + "” couldn’t be read.");
-    Value parsed = Value::parse(Text::validUtf8(bytes.str()), nullptr, false);
+    // A rows file of a whole storefront's keywords stays far below this.
+    Value parsed = Value::parse(Text::validUtf8(readInputFile(path, 64)), nullptr, false);
     if (parsed.is_discarded() || !(parsed.is_array() || parsed.is_object()))
         throw Failure("The data in “" + path + "” isn’t valid JSON.");
     return parsed;

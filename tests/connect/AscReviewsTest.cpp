@@ -149,4 +149,35 @@ TEST_F(ConnectTest, ReplyPostsTheTrimmedTextOfTheFile) {
     EXPECT_NE(TestKit::failureOf([&] { ASC::dispatch({"reply", "R1", (data / "absent").string()}); }), "(no failure)");
 }
 
+TEST_F(ConnectTest, ReplyTextComesOnlyFromARegularFileOfUpTo4MiB) {
+    fake.script("POST", "/v1/customerReviewResponses",
+                {F::json({{"data", F::resource("customerReviewResponses", "r9", {{"state", "PENDING_PUBLISH"}})}}, 201)});
+    TestKit::writeFile(data / "reply.txt", "Thanks!");
+    std::filesystem::create_symlink(data / "reply.txt", data / "link.txt");
+    std::filesystem::create_directory(data / "folder");
+    // Blank but for its last character, so only the size can refuse it.
+    TestKit::writeFile(data / "huge.txt", std::string(4 * 1024 * 1024, ' ') + "y");
+    struct Case {
+        std::filesystem::path path;
+        std::string failure;
+    };
+    auto opened = [](const std::filesystem::path& path, const std::string& why) {
+        return "The file “" + path.string() + "” couldn’t be opened: " + why + ".";
+    };
+    const Case cases[] = {
+        {data / "link.txt", ""},
+        {"/dev/null", opened("/dev/null", "it is not a regular file")},
+        {data / "folder", opened(data / "folder", "Is a directory")},
+        {data / "absent", opened(data / "absent", "No such file or directory")},
+        {data / "huge.txt", "The file “" + (data / "huge.txt").string() + "” couldn’t be read: it is larger than 4 MiB."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.string());
+        auto before = fake.requests().size();
+        std::string failure = TestKit::failureOf([&] { ASC::dispatch({"reply", "R1", c.path.string()}); });
+        EXPECT_EQ(failure, c.failure.empty() ? "(no failure)" : c.failure);
+        EXPECT_EQ(fake.requests().size(), before + (c.failure.empty() ? 1 : 0));
+    }
+}
+
 }  // namespace
