@@ -80,6 +80,29 @@ std::filesystem::path expandedPath(const std::string& path) {
     throw Failure("The file “" + path.filename().string() + "” couldn’t be saved: " + std::strerror(error) + ".");
 }
 
+// Where the file lands: the path itself when nothing or a regular file is
+// there, the file a link leads to (so the link stays), and nothing else.
+std::filesystem::path writeTarget(const std::filesystem::path& path) {
+    auto refused = [&](const std::string& why) {
+        return Failure("The file “" + path.filename().string() + "” couldn’t be saved: " + why + ".");
+    };
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return path;
+        unsaved(path, errno);
+    }
+    if (S_ISREG(info.st_mode)) return path;
+    if (S_ISDIR(info.st_mode)) unsaved(path, EISDIR);
+    if (!S_ISLNK(info.st_mode)) throw refused("it is not a regular file");
+    std::error_code error;
+    std::filesystem::path target = std::filesystem::canonical(path, error);
+    if (error == std::errc::no_such_file_or_directory) throw refused("its link leads to no file");
+    if (error) unsaved(path, error.value());
+    if (::stat(target.c_str(), &info) != 0) unsaved(path, errno);
+    if (!S_ISREG(info.st_mode)) throw refused("its link leads to something that is not a regular file");
+    return target;
+}
+
 void writeAtomically(const std::filesystem::path& path, const std::string& bytes) {
     std::error_code made;
     std::filesystem::create_directories(path.parent_path(), made);
@@ -194,7 +217,7 @@ Reply exportCsv(EngineDatabase& db, const std::string& app, const std::vector<st
     Value countryList = countries;
     if (!out) return {{"app_id", app}, {"countries", countryList}, {"csv", csv}, {"ok", true}, {"rows", lines}};
     std::filesystem::path path = expandedPath(*out);
-    writeAtomically(path, csv);
+    writeAtomically(writeTarget(path), csv);
     return {{"app_id", app}, {"countries", countryList}, {"ok", true}, {"path", path.string()}, {"rows", lines}};
 }
 

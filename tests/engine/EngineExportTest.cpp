@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <set>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include "engine/EngineBoard.h"
 #include "support/TestKit.h"
@@ -93,6 +95,71 @@ TEST(Export, EndToEndFileUnderHomeReadsBackInPython) {
                                    {{"VT_DB", temp.path().string()}});
     EXPECT_NE(again.out.find(R"("rows":1)"), std::string::npos);
     EXPECT_EQ(TestKit::readFile(path), kHeader + "," + Engine::day(-2) + "\nzeta,DE,,,,,7," + Engine::day(-2) + ",,,,,7\n");
+}
+
+// The file names in a folder, to see that a refused export leaves nothing behind.
+std::set<std::string> namesIn(const std::filesystem::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.insert(entry.path().filename().string());
+    return names;
+}
+
+TEST(Export, TargetIsMissingOrARegularFileOrALinkToOne) {
+    TestKit::TempDatabase temp;
+    auto db = temp.open();
+    TestKit::TempDir dir, elsewhere;
+    const std::string csv = kHeader + "\n";
+    TestKit::writeFile(dir / "old.csv", "old");
+    TestKit::writeFile(elsewhere / "real.csv", "old");
+    std::filesystem::create_symlink(elsewhere / "real.csv", dir / "link.csv");
+    ASSERT_EQ(::mkfifo((dir / "fifo.csv").c_str(), 0600), 0);
+    std::filesystem::create_symlink(dir / "fifo.csv", dir / "link-to-fifo.csv");
+    std::filesystem::create_symlink("/dev/null", dir / "link-to-null.csv");
+    std::filesystem::create_symlink(dir / "absent.csv", dir / "dangling.csv");
+    std::filesystem::create_directory(dir / "folder.csv");
+    // The same device as /dev/null, made inside the test's folder (root only).
+    bool device = ::mknod((dir / "null.csv").c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0;
+
+    auto kind = [](const std::filesystem::path& path) { return std::filesystem::symlink_status(path).type(); };
+    using Type = std::filesystem::file_type;
+    struct Case {
+        std::string name;
+        std::string failure;                 // empty: written
+        std::filesystem::path written;       // where the CSV lands
+    };
+    std::vector<Case> cases = {
+        {"new/sub/fresh.csv", "", dir / "new" / "sub" / "fresh.csv"},
+        {"old.csv", "", dir / "old.csv"},
+        {"link.csv", "", elsewhere / "real.csv"},
+        {"fifo.csv", "it is not a regular file", {}},
+        {"link-to-fifo.csv", "its link leads to something that is not a regular file", {}},
+        {"link-to-null.csv", "its link leads to something that is not a regular file", {}},
+        {"dangling.csv", "its link leads to no file", {}},
+        {"folder.csv", "Is a directory", {}},
+    };
+    if (device) cases.push_back({"null.csv", "it is not a regular file", {}});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto before = namesIn(dir.path());
+        auto typeBefore = kind(dir / c.name);
+        Value reply;
+        std::string failure = TestKit::failureOf([&] { reply = Engine::exportCsv(*db, "1", {"us"}, (dir / c.name).string()); });
+        if (!c.failure.empty()) {
+            std::string name = std::filesystem::path(c.name).filename().string();
+            EXPECT_EQ(failure, "The file “" + name + "” couldn’t be saved: " + c.failure + ".");
+            EXPECT_EQ(kind(dir / c.name), typeBefore);
+            EXPECT_EQ(namesIn(dir.path()), before);
+            continue;
+        }
+        EXPECT_EQ(failure, "(no failure)");
+        EXPECT_EQ(reply["path"], (dir / c.name).string());
+        EXPECT_EQ(TestKit::readFile(c.written), csv);
+        EXPECT_EQ(kind(c.written), Type::regular);
+    }
+    // The link survives and still leads to the file it named.
+    EXPECT_EQ(kind(dir / "link.csv"), Type::symlink);
+    EXPECT_EQ(std::filesystem::read_symlink(dir / "link.csv"), elsewhere / "real.csv");
+    EXPECT_EQ(namesIn(elsewhere.path()), std::set<std::string>{"real.csv"});
 }
 
 TEST(Export, UnwritableTargetFailsAndLeavesNoFile) {
