@@ -86,14 +86,6 @@ private:
     const Command& list_;
 };
 
-// The day `days` days before today, refusing a count that leaves the calendar.
-std::string daysAgo(std::int64_t days) {
-    std::int64_t offset;
-    if (!__builtin_sub_overflow(std::int64_t{0}, days, &offset))
-        if (auto text = dayInRange(offset)) return *text;
-    throw Failure("ValueError: --days " + std::to_string(days) + " reaches outside the calendar");
-}
-
 Reply addedApps(EngineDatabase& db) {
     Value apps = Value::array();
     for (auto& row : db.query("SELECT app_id, name, icon, cc FROM added_apps ORDER BY added"))
@@ -146,7 +138,7 @@ Reply tag(EngineDatabase& db, const Args& args) {
 Reply needPop(EngineDatabase& db, const Args& args) {
     const std::string& app = args.item(1);
     std::string cc = args.lc(2);
-    std::string since = daysAgo(args.integer("--days", 7));
+    std::string since = windowStart(args.integer("--days", 7));
     Value terms = Value::array();
     for (auto& row : db.query("SELECT term FROM tracked t WHERE app_id=? AND cc=? AND NOT EXISTS\n"
                               "(SELECT 1 FROM console_pop c WHERE c.cc=t.cc AND c.term=t.term AND c.day>=? AND "

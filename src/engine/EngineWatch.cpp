@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "engine/EngineDatabase.h"
+#include "engine/EngineHistory.h"
 #include "engine/EngineRatings.h"
 
 namespace Engine {
@@ -33,14 +34,13 @@ std::string placeholders(std::size_t count) {
 
 Reply watch(EngineDatabase& db, const std::string& app, std::int64_t days, const std::string& cc,
             std::int64_t limit) {
+    // The window is bounded like every --days, even before there is a rating to measure it from.
+    windowStart(days);
     std::string latest = textOf(db.scalar("SELECT MAX(day) FROM ratings"));
     if (latest.empty())
         return {{"ok", true}, {"days", days}, {"rows", Value::array()}, {"ours", nullptr}, {"rivals", 0}, {"countries", 0}};
 
-    std::int64_t back;
-    if (__builtin_sub_overflow(std::int64_t{0}, days, &back))
-        throw Failure("ValueError: --days " + std::to_string(days) + " reaches outside the calendar");
-    std::string start = dayOrRefuse(back, latest, days);
+    std::string start = dayOrRefuse(-days, latest, days);
     std::string from = dayOrRefuse(-3, start, days);
     std::int64_t step = days < 6 ? 1 : days / 6;
     std::vector<std::string> samples;

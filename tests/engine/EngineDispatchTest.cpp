@@ -52,6 +52,27 @@ TEST_F(Dispatch, RefusalsCarryTheirMessages) {
     }
 }
 
+TEST_F(Dispatch, DaysOfEveryWindowStayInsideTheCalendar) {
+    auto command = [](const std::string& word, const std::string& days) {
+        Engine::Command list{word, "111"};
+        if (word == "need-pop") list.push_back("us");
+        list.insert(list.end(), {"--days", days});
+        return list;
+    };
+    // An empty database: no rating or listing row to stop at before the bound.
+    for (const std::string word : {"need-pop", "watch", "history", "alerts"}) {
+        for (const std::string days : {"-9223372036854775808", "9223372036854775807", "-3000000", "3000000", "800000"}) {
+            SCOPED_TRACE(word + " " + days);
+            EXPECT_EQ(failureOf(command(word, days), db.get()), "ValueError: --days " + days + " reaches outside the calendar");
+        }
+        // The widest windows inside the calendar still answer.
+        for (const std::string days : {"700000", "-2900000"}) {
+            SCOPED_TRACE(word + " " + days);
+            EXPECT_EQ(call(command(word, days))["ok"], true);
+        }
+    }
+}
+
 TEST_F(Dispatch, OpensDefaultDatabaseBeforeReadingArguments) {
     TestKit::TempDir dir;
     auto path = dir / "sub" / "k.sqlite";
