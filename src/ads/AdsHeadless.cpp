@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <thread>
 
@@ -174,7 +175,11 @@ int withEventLoop(const std::function<int()>& body) {
     std::thread worker([&] {
         try {
             status = body();
+        } catch (const std::exception& error) {
+            std::cerr << "ostralyn: " << error.what() << "\n";
+            status = 1;
         } catch (...) {
+            std::cerr << "ostralyn: the run ended with an unknown error\n";
             status = 1;
         }
         QMetaObject::invokeMethod(&app, [] { QCoreApplication::quit(); }, Qt::QueuedConnection);

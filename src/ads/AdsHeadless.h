@@ -34,7 +34,8 @@ void refreshAll(const Surroundings& around);
 // Runs `body` on a worker thread while this (main) thread runs a
 // QApplication's event loop, off screen when there is no display; returns
 // the body's status once it is done, or ends the process with it when the
-// ads console was made (its WebEngine objects are never torn down).
+// ads console was made (its WebEngine objects are never torn down). A body
+// that throws gives status 1, its reason on standard error.
 int withEventLoop(const std::function<int()>& body);
 
 }  // namespace AdsHeadless

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -46,6 +47,22 @@ struct Shared {
     std::jthread keepAlive;
 };
 
+// An exception that leaves a pool task or a thread ends the process, so each
+// body's failure goes to the ads session log instead.
+void logFailure(const std::string& what, const std::function<void()>& body) {
+    try {
+        body();
+    } catch (const std::exception& error) {
+        CookieVault::log(what + " failed: " + error.what());
+    } catch (...) {
+        CookieVault::log(what + " failed: unknown error");
+    }
+}
+
+void startTask(QThreadPool& pool, std::string what, std::function<void()> body) {
+    pool.start([what = std::move(what), body = std::move(body)] { logFailure(what, body); });
+}
+
 std::atomic<Shared*> instance = nullptr;
 std::mutex making;
 
@@ -75,7 +92,9 @@ Shared* make() {
         QMetaObject::invokeMethod(page, [page, delay, work = std::move(work)] { QTimer::singleShot(delay, page, work); },
                                   Qt::QueuedConnection);
     };
-    deps.background = [shared](std::function<void()> work) { shared->pool.start(std::move(work)); };
+    deps.background = [shared](std::function<void()> work) {
+        startTask(shared->pool, "console check", std::move(work));
+    };
     deps.temporaryFolder = temporaryFolder().string();
     shared->console = new AdsConsole(std::move(deps));
 
@@ -87,16 +106,17 @@ Shared* make() {
     events.path = [console](bool satisfied) { console->pathUpdate(satisfied); };
     // Saving before the restore is done would store a partial session over the whole one.
     events.cookiesChanged = [shared] {
-        if (shared->restored) shared->pool.start([] { saveCookies(); });
+        if (shared->restored) startTask(shared->pool, "cookie save", [] { saveCookies(); });
     };
     page->setEvents(std::move(events));
     page->watchNetwork();
 
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, page, [] { saveCookies(); });
-    shared->pool.start([console] { console->start(); });
+    startTask(shared->pool, "console start", [console] { console->start(); });
     shared->keepAlive = std::jthread([console](std::stop_token stop) {
         const Clock& clock = Clock::current();
-        while (!clock.sleep(kKeepAlivePeriod, stop)) console->keepAliveStep(stop);
+        while (!clock.sleep(kKeepAlivePeriod, stop))
+            logFailure("keep-alive check", [&] { console->keepAliveStep(stop); });
     });
     return shared;
 }
@@ -152,12 +172,12 @@ std::filesystem::path temporaryFolder() {
 void saveCookies() {
     Shared* made = instance.load();
     if (!made || !made->restored) return;
+    auto save = [made] { logFailure("cookie save", [made] { CookieVault::save(made->page->cookies()); }); };
     // The vault's save blocks on the secret store, so it never runs on the page's thread.
-    WebAdsPage* page = made->page;
-    if (QThread::currentThread() == page->thread())
-        std::async(std::launch::async, [page] { CookieVault::save(page->cookies()); }).wait();
+    if (QThread::currentThread() == made->page->thread())
+        std::async(std::launch::async, save).wait();
     else
-        CookieVault::save(page->cookies());
+        save();
 }
 
 void endProcess(int status) {
