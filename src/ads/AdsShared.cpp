@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <functional>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -21,6 +22,7 @@
 #include "ads/CookieVault.h"
 #include "ads/KeepAliveAgent.h"
 #include "ads/WebAdsPage.h"
+#include "connect/SecretStore.h"
 #include "engine/Preferences.h"
 #include "feeds/FeedRunner.h"
 #include "feeds/UserSettings.h"
@@ -42,8 +44,8 @@ constexpr auto kKeepAlivePeriod = std::chrono::seconds(1200);
 struct Shared {
     WebAdsPage* page = nullptr;
     AdsConsole* console = nullptr;
+    std::unique_ptr<CookieVault::Keeper> vault;
     QThreadPool pool;
-    std::atomic<bool> restored = false;
     std::jthread keepAlive;
 };
 
@@ -63,6 +65,11 @@ void startTask(QThreadPool& pool, std::string what, std::function<void()> body) 
     pool.start([what = std::move(what), body = std::move(body)] { logFailure(what, body); });
 }
 
+// Only a console that proved itself signed out may blank the stored session.
+bool provenSignedOut(const Shared& shared) {
+    return shared.console && shared.console->state().session == AdsConsole::Session::signedOut;
+}
+
 std::atomic<Shared*> instance = nullptr;
 std::mutex making;
 
@@ -78,11 +85,10 @@ Shared* make() {
     deps.page = shared->page;
     deps.hosts = hosts;
     deps.engine = engine;
-    deps.saveCookies = [](CookieJar& jar) { CookieVault::save(jar); };
-    deps.restoreCookies = [shared](CookieJar& jar) {
-        CookieVault::restore(jar);
-        shared->restored = true;
-    };
+    shared->vault = std::make_unique<CookieVault::Keeper>(configuredHostName(hosts.parentDomain),
+                                                          SecretStore::system(), Clock::current());
+    deps.saveCookies = [shared](CookieJar& jar) { shared->vault->save(jar, provenSignedOut(*shared)); };
+    deps.restoreCookies = [shared](CookieJar& jar) { shared->vault->restore(jar); };
     deps.log = [](const std::string& line) { CookieVault::log(line); };
     deps.ensureRegistered = [] { KeepAlive::ensureRegistered(); };
     deps.readProbeApp = [] { return UserSettings::text("adsProbeApp"); };
@@ -104,9 +110,9 @@ Shared* make() {
     events.finished = [console] { console->loadFinished(); };
     events.failed = [console](const std::string& domain, int code) { console->loadFailed(domain, code); };
     events.path = [console](bool satisfied) { console->pathUpdate(satisfied); };
-    // Saving before the restore is done would store a partial session over the whole one.
+    // The vault writes only a change since its restore, so the restore's own echoes write nothing.
     events.cookiesChanged = [shared] {
-        if (shared->restored) startTask(shared->pool, "cookie save", [] { saveCookies(); });
+        if (shared->vault->restored()) startTask(shared->pool, "cookie save", [] { saveCookies(); });
     };
     page->setEvents(std::move(events));
     page->watchNetwork();
@@ -171,8 +177,10 @@ std::filesystem::path temporaryFolder() {
 
 void saveCookies() {
     Shared* made = instance.load();
-    if (!made || !made->restored) return;
-    auto save = [made] { logFailure("cookie save", [made] { CookieVault::save(made->page->cookies()); }); };
+    if (!made || !made->vault->restored()) return;
+    auto save = [made] {
+        logFailure("cookie save", [made] { made->vault->save(made->page->cookies(), provenSignedOut(*made)); });
+    };
     // The vault's save blocks on the secret store, so it never runs on the page's thread.
     if (QThread::currentThread() == made->page->thread())
         std::async(std::launch::async, save).wait();

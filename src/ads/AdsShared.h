@@ -31,7 +31,7 @@ void installPreferences();
 // A private 0700 folder under $XDG_RUNTIME_DIR (or the system temp folder).
 std::filesystem::path temporaryFolder();
 
-// Saves the console's cookies once more (the profile forgets them at exit).
+// Saves the console's cookies once more if they changed (the profile forgets them at exit).
 void saveCookies();
 
 // Ends a process that made its console without tearing down WebEngine
