@@ -14,7 +14,8 @@ namespace AdsHeadless {
 
 // What a mode reaches besides the console.
 struct Surroundings {
-    AdsConsole* console = nullptr;
+    AdsConsole* console = nullptr;  // null when this process cannot run one
+    std::string unavailable;        // then why, as a sentence for the user
     std::function<Engine::Value(const Engine::Command&)> engine;  // throws on failure or "ok" false
     std::function<void(const std::string&)> log;                  // the ads session log
     std::function<void(bool signedIn)> alertOncePerOutage;

@@ -7,6 +7,7 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <sstream>
 #include <thread>
 
 #include <sys/stat.h>
@@ -129,6 +130,10 @@ Shared* make() {
 
 Shared& shared() {
     if (Shared* made = instance.load()) return *made;
+    // Chromium would end the whole process: refuse on the caller's thread, before any web engine object exists.
+    if (auto refusal = webEngineRefusal(::geteuid(), std::getenv("QTWEBENGINE_DISABLE_SANDBOX"),
+                                        std::getenv("QTWEBENGINE_CHROMIUM_FLAGS")))
+        throw Unavailable(*refusal);
     // Made only on the GUI thread, and the lock is never held while waiting for
     // that thread, so a GUI-thread caller cannot block a worker's request.
     auto makeOnce = [] {
@@ -141,6 +146,17 @@ Shared& shared() {
 }
 
 }  // namespace
+
+std::optional<std::string> webEngineRefusal(unsigned effectiveUser, const char* disableSandbox,
+                                            const char* chromiumFlags) {
+    // Set to anything, even empty, the variable turns the sandbox off.
+    if (effectiveUser != 0 || disableSandbox) return std::nullopt;
+    std::istringstream flags(chromiumFlags ? chromiumFlags : "");
+    for (std::string flag; flags >> flag;)
+        if (flag == "--no-sandbox") return std::nullopt;
+    return "Apple Ads cannot run as root with the web engine's sandbox on: run Ostralyn as a normal user, "
+           "or set QTWEBENGINE_DISABLE_SANDBOX=1 to run it without the sandbox";
+}
 
 AdsConsole& console() { return *shared().console; }
 

@@ -1,17 +1,24 @@
+#include "ads/AdsHeadless.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <regex>
 
+#include "ads/AdsShared.h"
+#include "ads/ConsoleRig.h"
+#include "engine/CatchupLog.h"
 #include "engine/Engine.h"
 #include "fakes/FakeAdsConsole.h"
 #include "support/TestKit.h"
 
 // The headless popularity modes through the real executable, against the fake
 // console. Each run gets its own home; there is no Secret Service on the
-// (missing) session bus, so the cookie vault only logs that it failed.
+// (missing) session bus, so the cookie vault only logs that it failed. The
+// mode functions also run in this process on the console rig's fake clock.
 
 namespace {
 
@@ -167,6 +174,86 @@ TEST_F(AdsHeadlessTest, TheFirstModeInTheFixedOrderRunsWhateverTheArgumentOrder)
         EXPECT_EQ(run(c.arguments).status, 0);
         for (const auto& file : {session, refreshed, answered}) EXPECT_EQ(fs::exists(file), file == c.written) << file;
     }
+}
+
+TEST_F(AdsHeadlessTest, AsRootWithTheSandboxOnTheModesSayWhyInsteadOfStartingTheWebEngine) {
+    if (::geteuid() != 0) GTEST_SKIP() << "Chromium refuses only root";
+    env["QTWEBENGINE_DISABLE_SANDBOX"] = "";  // removed from the child's environment
+    env["QTWEBENGINE_CHROMIUM_FLAGS"] = "";
+    const std::string why = AdsShared::webEngineRefusal(0, nullptr, nullptr).value();
+
+    TestKit::writeFile(home / "req.json", R"({"terms":["cat"],"cc":"us"})");
+    auto asked = run({"--pop-request", (home / "req.json").string()});
+    EXPECT_EQ(asked.status, 0) << asked.err;
+    EXPECT_EQ(json(home / "pop-request.out.json"), (Engine::Value{{"ok", false}, {"error", why}}));
+
+    auto kept = run({"--keep-alive"});
+    EXPECT_EQ(kept.status, 0) << kept.err;
+    Engine::Value session = json(home / "data/Ostralyn/ads-session.json");
+    EXPECT_EQ(session["ok"], false);
+    EXPECT_EQ(session["state"], "unreachable");
+    EXPECT_EQ(session["error"], why);
+    EXPECT_NE(sessionLog().find(" keep-alive: unreachable (" + why + ")\n"), std::string::npos) << sessionLog();
+
+    auto refreshed = run({"--refresh-popularity"});
+    EXPECT_EQ(refreshed.status, 0) << refreshed.err;
+    std::string text = TestKit::readFile(home / "data/Ostralyn/popularity-refresh.log");
+    EXPECT_EQ(text.substr(text.find('\n') + 1), why + "\n");
+
+    EXPECT_TRUE(fake.popularityRequests().empty());
+}
+
+class AdsHeadlessModeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        rig.hosts = AdsHosts{"console.localhost:8443", "signin.localhost:8443", "signup.localhost:8443", "localhost"};
+        rig.make();
+    }
+
+    AdsHeadless::Surroundings around() {
+        AdsHeadless::Surroundings surroundings;
+        surroundings.console = rig.console.get();
+        surroundings.log = [this](const std::string& line) { rig.logs.push_back(line); };
+        surroundings.alertOncePerOutage = [this](bool signedIn) { alerts.push_back(signedIn); };
+        surroundings.dataFolder = folder;
+        return surroundings;
+    }
+    Engine::Value session() const { return Engine::Value::parse(TestKit::readFile(folder / "ads-session.json")); }
+
+    ConsoleRig rig;
+    Clock::Scoped scoped{rig.clock};
+    TestKit::TempDir data;
+    fs::path folder = data / "Ostralyn";
+    std::vector<bool> alerts;
+};
+
+TEST_F(AdsHeadlessModeTest, WithoutAConsoleEachModeWritesWhy) {
+    AdsHeadless::Surroundings none = around();
+    none.console = nullptr;
+    none.unavailable = "no console here";
+    fs::create_directories(folder);
+
+    TestKit::writeFile(data / "req.json", R"({"terms":["cat"],"cc":"us"})");
+    AdsHeadless::popRequest(none, (data / "req.json").string());
+    EXPECT_EQ(TestKit::readFile(data / "pop-request.out.json"), R"({"error":"no console here","ok":false})");
+
+    // A bad request file is still named first.
+    TestKit::writeFile(data / "req.json", "terms: cat");
+    AdsHeadless::popRequest(none, (data / "req.json").string());
+    EXPECT_EQ(TestKit::readFile(data / "pop-request.out.json"), R"({"error":"bad request file","ok":false})");
+
+    AdsHeadless::keepAlive(none);
+    EXPECT_EQ(session(), (Engine::Value{{"ok", false},
+                                        {"state", "unreachable"},
+                                        {"at", CatchupLog::timeStamp(rig.clock.now())},
+                                        {"page", "no page"},
+                                        {"error", "no console here"}}));
+    EXPECT_EQ(rig.logs, std::vector<std::string>{"keep-alive: unreachable (no console here)"});
+
+    AdsHeadless::refreshAll(none);
+    EXPECT_EQ(TestKit::readFile(folder / "popularity-refresh.log"),
+              CatchupLog::timeStamp(rig.clock.now()) + "\nno console here\n");
+    EXPECT_TRUE(alerts.empty());
 }
 
 }  // namespace
