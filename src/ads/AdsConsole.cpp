@@ -91,13 +91,20 @@ std::optional<AdsConsole::Session> AdsConsole::pageState() const {
 void AdsConsole::start(std::stop_token stop) {
     if (stop.stop_requested()) return;
     AdsPage& web = page();
-    // The session must be in the store before the first request leaves; a
-    // failed restore still loads the page (signed out) before it is reported.
+    // The session must be in the store before the first request leaves. A
+    // failed restore proves nothing about the session: the console says it is
+    // unreachable and still loads the page, whose check then decides.
+    std::optional<std::string> failure;
     try {
         if (impl_->deps.restoreCookies) impl_->deps.restoreCookies(web.cookies());
+    } catch (const std::exception& error) {
+        failure = error.what();
     } catch (...) {
-        web.load(hosts().home(), kLoadTimeout);
-        throw;
+        failure = "unknown error";
+    }
+    if (failure) {
+        impl_->log("cookie restore failed: " + *failure);
+        impl_->publish([](State& s) { s.session = Session::unreachable; });
     }
     web.load(hosts().home(), kLoadTimeout);
 }

@@ -122,6 +122,7 @@ public:
     std::string where() const;  // the page's address, or "no page"
 
     // Restores the cookies, then loads the home page. Blocking; worker thread.
+    // A failed restore is logged, not thrown, and leaves the session unreachable.
     void start(std::stop_token stop = {});
 
     // Page events, on the page's thread.

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <thread>
 
@@ -75,7 +76,11 @@ std::filesystem::path dataFolder() {
 
 Surroundings process() {
     Surroundings around;
-    around.console = &AdsShared::console();
+    try {
+        around.console = &AdsShared::console();
+    } catch (const AdsShared::Unavailable& refusal) {
+        around.unavailable = refusal.what();
+    }
     around.engine = AdsShared::engine;
     around.log = [](const std::string& line) { CookieVault::log(line); };
     around.alertOncePerOutage = [](bool signedIn) { KeepAlive::alertOncePerOutage(signedIn); };
@@ -94,6 +99,8 @@ void popRequest(const Surroundings& around, const std::string& requestPath) {
     auto request = readRequest(path);
     if (!request) {
         answer["error"] = "bad request file";
+    } else if (!around.console) {
+        answer["error"] = around.unavailable;
     } else if (AdsConsole& console = *around.console; !console.check(10)) {
         answer["error"] = stateOf(console) == AdsConsole::Session::signedOut
                               ? "NOT SIGNED IN to Apple Ads: open Ostralyn > Apple Ads sign-in"
@@ -113,22 +120,29 @@ void keepAlive(const Surroundings& around) {
     std::error_code ignored;
     std::filesystem::remove(out, ignored);
 
-    AdsConsole& console = *around.console;
-    bool ok = console.check(10);
-    AdsConsole::Session state = stateOf(console);
-    std::string page = shown(console.where());
-    around.log(std::string("keep-alive: ") + AdsConsole::rawValue(state) + (ok ? "" : " (page: " + page + ")"));
+    bool ok = false;
+    AdsConsole::Session state = AdsConsole::Session::unreachable;
+    std::string page = "no page";
+    if (AdsConsole* console = around.console) {
+        ok = console->check(10);
+        state = stateOf(*console);
+        page = shown(console->where());
+    }
+    std::string why = around.console ? "page: " + page : around.unavailable;
+    around.log(std::string("keep-alive: ") + AdsConsole::rawValue(state) + (ok ? "" : " (" + why + ")"));
     std::filesystem::create_directories(around.dataFolder, ignored);
     Engine::Value status = {{"ok", ok}, {"state", AdsConsole::rawValue(state)}, {"at", isoNow()}, {"page", page}};
+    if (!around.console) status["error"] = around.unavailable;
     writePrivate(out, status.dump());
     // An unreachable console neither prompts a sign-in nor ends an outage.
     if (state != AdsConsole::Session::unreachable) around.alertOncePerOutage(ok);
 }
 
 void refreshAll(const Surroundings& around) {
-    AdsConsole& console = *around.console;
     std::vector<std::string> lines;
-    if (!console.check(10)) {
+    if (!around.console) {
+        lines.push_back(around.unavailable);
+    } else if (AdsConsole& console = *around.console; !console.check(10)) {
         std::string page = shown(console.where());
         lines.push_back(stateOf(console) == AdsConsole::Session::signedOut
                             ? "NOT SIGNED IN to Apple Ads (page: " + page + "): open Ostralyn > Apple Ads sign-in"
@@ -143,7 +157,7 @@ void refreshAll(const Surroundings& around) {
         for (const Pair& pair : pairs) {
             std::string line = pair.app_id + " " + pair.cc + ": ";
             try {
-                line += std::to_string(console.refresh(pair.app_id, pair.cc, 7));
+                line += std::to_string(around.console->refresh(pair.app_id, pair.cc, 7));
             } catch (const std::exception& error) {
                 line += Text::validUtf8(error.what());
             }
@@ -174,7 +188,11 @@ int withEventLoop(const std::function<int()>& body) {
     std::thread worker([&] {
         try {
             status = body();
+        } catch (const std::exception& error) {
+            std::cerr << "ostralyn: " << error.what() << "\n";
+            status = 1;
         } catch (...) {
+            std::cerr << "ostralyn: the run ended with an unknown error\n";
             status = 1;
         }
         QMetaObject::invokeMethod(&app, [] { QCoreApplication::quit(); }, Qt::QueuedConnection);

@@ -14,7 +14,8 @@ namespace AdsHeadless {
 
 // What a mode reaches besides the console.
 struct Surroundings {
-    AdsConsole* console = nullptr;
+    AdsConsole* console = nullptr;  // null when this process cannot run one
+    std::string unavailable;        // then why, as a sentence for the user
     std::function<Engine::Value(const Engine::Command&)> engine;  // throws on failure or "ok" false
     std::function<void(const std::string&)> log;                  // the ads session log
     std::function<void(bool signedIn)> alertOncePerOutage;
@@ -34,7 +35,8 @@ void refreshAll(const Surroundings& around);
 // Runs `body` on a worker thread while this (main) thread runs a
 // QApplication's event loop, off screen when there is no display; returns
 // the body's status once it is done, or ends the process with it when the
-// ads console was made (its WebEngine objects are never torn down).
+// ads console was made (its WebEngine objects are never torn down). A body
+// that throws gives status 1, its reason on standard error.
 int withEventLoop(const std::function<int()>& body);
 
 }  // namespace AdsHeadless

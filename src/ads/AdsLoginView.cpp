@@ -303,6 +303,8 @@ AdsLoginView::Hooks consoleHooks(AdsConsole& console) {
             } catch (const std::exception& error) {
                 // The verdict is the console's to publish; the window only notes the fault.
                 CookieVault::log(std::string("sign-in window check failed: ") + error.what());
+            } catch (...) {
+                CookieVault::log("sign-in window check failed: unknown error");
             }
         });
         if (!done) return;

@@ -3,8 +3,11 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <future>
+#include <memory>
 #include <mutex>
+#include <sstream>
 #include <thread>
 
 #include <sys/stat.h>
@@ -20,6 +23,7 @@
 #include "ads/CookieVault.h"
 #include "ads/KeepAliveAgent.h"
 #include "ads/WebAdsPage.h"
+#include "connect/SecretStore.h"
 #include "engine/Preferences.h"
 #include "feeds/FeedRunner.h"
 #include "feeds/UserSettings.h"
@@ -41,10 +45,31 @@ constexpr auto kKeepAlivePeriod = std::chrono::seconds(1200);
 struct Shared {
     WebAdsPage* page = nullptr;
     AdsConsole* console = nullptr;
+    std::unique_ptr<CookieVault::Keeper> vault;
     QThreadPool pool;
-    std::atomic<bool> restored = false;
     std::jthread keepAlive;
 };
+
+// An exception that leaves a pool task or a thread ends the process, so each
+// body's failure goes to the ads session log instead.
+void logFailure(const std::string& what, const std::function<void()>& body) {
+    try {
+        body();
+    } catch (const std::exception& error) {
+        CookieVault::log(what + " failed: " + error.what());
+    } catch (...) {
+        CookieVault::log(what + " failed: unknown error");
+    }
+}
+
+void startTask(QThreadPool& pool, std::string what, std::function<void()> body) {
+    pool.start([what = std::move(what), body = std::move(body)] { logFailure(what, body); });
+}
+
+// Only a console that proved itself signed out may blank the stored session.
+bool provenSignedOut(const Shared& shared) {
+    return shared.console && shared.console->state().session == AdsConsole::Session::signedOut;
+}
 
 std::atomic<Shared*> instance = nullptr;
 std::mutex making;
@@ -61,11 +86,10 @@ Shared* make() {
     deps.page = shared->page;
     deps.hosts = hosts;
     deps.engine = engine;
-    deps.saveCookies = [](CookieJar& jar) { CookieVault::save(jar); };
-    deps.restoreCookies = [shared](CookieJar& jar) {
-        CookieVault::restore(jar);
-        shared->restored = true;
-    };
+    shared->vault = std::make_unique<CookieVault::Keeper>(configuredHostName(hosts.parentDomain),
+                                                          SecretStore::system(), Clock::current());
+    deps.saveCookies = [shared](CookieJar& jar) { shared->vault->save(jar, provenSignedOut(*shared)); };
+    deps.restoreCookies = [shared](CookieJar& jar) { shared->vault->restore(jar); };
     deps.log = [](const std::string& line) { CookieVault::log(line); };
     deps.ensureRegistered = [] { KeepAlive::ensureRegistered(); };
     deps.readProbeApp = [] { return UserSettings::text("adsProbeApp"); };
@@ -75,7 +99,9 @@ Shared* make() {
         QMetaObject::invokeMethod(page, [page, delay, work = std::move(work)] { QTimer::singleShot(delay, page, work); },
                                   Qt::QueuedConnection);
     };
-    deps.background = [shared](std::function<void()> work) { shared->pool.start(std::move(work)); };
+    deps.background = [shared](std::function<void()> work) {
+        startTask(shared->pool, "console check", std::move(work));
+    };
     deps.temporaryFolder = temporaryFolder().string();
     shared->console = new AdsConsole(std::move(deps));
 
@@ -85,24 +111,29 @@ Shared* make() {
     events.finished = [console] { console->loadFinished(); };
     events.failed = [console](const std::string& domain, int code) { console->loadFailed(domain, code); };
     events.path = [console](bool satisfied) { console->pathUpdate(satisfied); };
-    // Saving before the restore is done would store a partial session over the whole one.
+    // The vault writes only a change since its restore, so the restore's own echoes write nothing.
     events.cookiesChanged = [shared] {
-        if (shared->restored) shared->pool.start([] { saveCookies(); });
+        if (shared->vault->restored()) startTask(shared->pool, "cookie save", [] { saveCookies(); });
     };
     page->setEvents(std::move(events));
     page->watchNetwork();
 
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, page, [] { saveCookies(); });
-    shared->pool.start([console] { console->start(); });
+    startTask(shared->pool, "console start", [console] { console->start(); });
     shared->keepAlive = std::jthread([console](std::stop_token stop) {
         const Clock& clock = Clock::current();
-        while (!clock.sleep(kKeepAlivePeriod, stop)) console->keepAliveStep(stop);
+        while (!clock.sleep(kKeepAlivePeriod, stop))
+            logFailure("keep-alive check", [&] { console->keepAliveStep(stop); });
     });
     return shared;
 }
 
 Shared& shared() {
     if (Shared* made = instance.load()) return *made;
+    // Chromium would end the whole process: refuse on the caller's thread, before any web engine object exists.
+    if (auto refusal = webEngineRefusal(::geteuid(), std::getenv("QTWEBENGINE_DISABLE_SANDBOX"),
+                                        std::getenv("QTWEBENGINE_CHROMIUM_FLAGS")))
+        throw Unavailable(*refusal);
     // Made only on the GUI thread, and the lock is never held while waiting for
     // that thread, so a GUI-thread caller cannot block a worker's request.
     auto makeOnce = [] {
@@ -115,6 +146,17 @@ Shared& shared() {
 }
 
 }  // namespace
+
+std::optional<std::string> webEngineRefusal(unsigned effectiveUser, const char* disableSandbox,
+                                            const char* chromiumFlags) {
+    // Set to anything, even empty, the variable turns the sandbox off.
+    if (effectiveUser != 0 || disableSandbox) return std::nullopt;
+    std::istringstream flags(chromiumFlags ? chromiumFlags : "");
+    for (std::string flag; flags >> flag;)
+        if (flag == "--no-sandbox") return std::nullopt;
+    return "Apple Ads cannot run as root with the web engine's sandbox on: run Ostralyn as a normal user, "
+           "or set QTWEBENGINE_DISABLE_SANDBOX=1 to run it without the sandbox";
+}
 
 AdsConsole& console() { return *shared().console; }
 
@@ -151,13 +193,15 @@ std::filesystem::path temporaryFolder() {
 
 void saveCookies() {
     Shared* made = instance.load();
-    if (!made || !made->restored) return;
+    if (!made || !made->vault->restored()) return;
+    auto save = [made] {
+        logFailure("cookie save", [made] { made->vault->save(made->page->cookies(), provenSignedOut(*made)); });
+    };
     // The vault's save blocks on the secret store, so it never runs on the page's thread.
-    WebAdsPage* page = made->page;
-    if (QThread::currentThread() == page->thread())
-        std::async(std::launch::async, [page] { CookieVault::save(page->cookies()); }).wait();
+    if (QThread::currentThread() == made->page->thread())
+        std::async(std::launch::async, save).wait();
     else
-        CookieVault::save(page->cookies());
+        save();
 }
 
 void endProcess(int status) {

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "ads/AdsConsole.h"
@@ -14,8 +15,22 @@ class WebAdsPage;
 
 namespace AdsShared {
 
+// Why this process cannot start the web engine, or nothing when it can.
+// Chromium ends the whole process when it runs as root with its sandbox on;
+// only the user turns the sandbox off (QTWEBENGINE_DISABLE_SANDBOX set, or
+// --no-sandbox among QTWEBENGINE_CHROMIUM_FLAGS). A null text is an unset variable.
+std::optional<std::string> webEngineRefusal(unsigned effectiveUser, const char* disableSandbox,
+                                            const char* chromiumFlags);
+
+// The console cannot run in this process; what() is the sentence for the user.
+struct Unavailable : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
 // Made on first use (on the GUI thread; a worker's first call waits for it
-// there), then started: cookies restored, home page loaded, keep-alive loop running.
+// there), then started: cookies restored, home page loaded, keep-alive loop
+// running. Throws Unavailable, before any web engine object exists, when
+// webEngineRefusal gives a reason.
 AdsConsole& console();
 WebAdsPage& page();
 // Whether this process made its console.
@@ -31,7 +46,7 @@ void installPreferences();
 // A private 0700 folder under $XDG_RUNTIME_DIR (or the system temp folder).
 std::filesystem::path temporaryFolder();
 
-// Saves the console's cookies once more (the profile forgets them at exit).
+// Saves the console's cookies once more if they changed (the profile forgets them at exit).
 void saveCookies();
 
 // Ends a process that made its console without tearing down WebEngine

@@ -4,15 +4,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <tuple>
 #include <utility>
 
 #include <nlohmann/json.hpp>
 
 #include "ads/AdsAddress.h"
-#include "ads/AdsConsole.h"
 #include "connect/SecretStore.h"
 #include "engine/CatchupLog.h"
 
@@ -128,24 +129,29 @@ std::optional<std::vector<Saved>> decode(const std::string& stored) {
     return cookies;
 }
 
-void save(CookieJar& jar) { save(jar, configuredHostName(AdsHosts::fromPreferences().parentDomain), SecretStore::system()); }
+namespace {
 
-void save(CookieJar& jar, const std::string& parentDomain, SecretStore& store) {
+std::vector<Saved> selected(CookieJar& jar, const std::string& parentDomain) {
     std::vector<Saved> kept;
     for (const auto& cookie : jar.all()) {
         if (!inDomain(cookie.domain, parentDomain)) continue;
         kept.push_back({cookie.name, cookie.value, cookie.domain, cookie.path, cookie.secure, cookie.expires,
                         cookie.httpOnly, cookie.sameSite});
     }
-    auto data = encode(kept);
-    if (!data) return;
-    int status = write(store, *data);
-    log("save " + std::to_string(kept.size()) + " cookies: OSStatus " + std::to_string(status));
+    return kept;
 }
 
-void restore(CookieJar& jar) { restore(jar, SecretStore::system(), Clock::current()); }
+// The store's status, or nothing when the list cannot be encoded (then nothing is logged).
+std::optional<int> writeList(const std::vector<Saved>& cookies, SecretStore& store) {
+    auto data = encode(cookies);
+    if (!data) return std::nullopt;
+    int status = write(store, *data);
+    log("save " + std::to_string(cookies.size()) + " cookies: OSStatus " + std::to_string(status));
+    return status;
+}
 
-void restore(CookieJar& jar, SecretStore& store, const Clock& clock) {
+// The whole stored list, also the entries that were not put into the jar.
+std::vector<Saved> restoreList(CookieJar& jar, SecretStore& store, const Clock& clock) {
     Read stored = read(store, kService);
     if (stored.status == kNotFound) {
         Read legacy = read(store, kLegacyService);
@@ -156,9 +162,9 @@ void restore(CookieJar& jar, SecretStore& store, const Clock& clock) {
         }
     }
     log("restore: OSStatus " + std::to_string(stored.status));
-    if (!stored.data) return;
+    if (!stored.data) return {};
     auto cookies = decode(*stored.data);
-    if (!cookies) return;
+    if (!cookies) return {};
     for (const auto& saved : *cookies) {
         if (saved.expires && *saved.expires <= clock.now()) continue;
         // The web engine cannot hold a cookie without a name or a domain.
@@ -166,6 +172,65 @@ void restore(CookieJar& jar, SecretStore& store, const Clock& clock) {
         jar.set({saved.name, saved.value, saved.domain, saved.path, saved.secure, saved.expires,
                  saved.httpOnly.value_or(false), saved.sameSite});
     }
+    return *cookies;
+}
+
+// A cookie's identity in a cookie store, which ignores a leading dot and reads no path as "/".
+std::tuple<std::string, std::string, std::string> key(const Saved& cookie) {
+    std::string domain = cookie.domain.starts_with('.') ? cookie.domain.substr(1) : cookie.domain;
+    return {cookie.name, domain, cookie.path.empty() ? "/" : cookie.path};
+}
+
+bool holds(const std::vector<Saved>& cookies, const Saved& cookie) {
+    return std::any_of(cookies.begin(), cookies.end(), [&](const Saved& c) { return key(c) == key(cookie); });
+}
+
+}  // namespace
+
+void save(CookieJar& jar, const std::string& parentDomain, SecretStore& store) {
+    writeList(selected(jar, parentDomain), store);
+}
+
+void restore(CookieJar& jar, SecretStore& store, const Clock& clock) { restoreList(jar, store, clock); }
+
+Keeper::Keeper(std::string parentDomain, SecretStore& store, const Clock& clock)
+    : parentDomain_(std::move(parentDomain)), store_(store), clock_(clock) {}
+
+void Keeper::restore(CookieJar& jar) {
+    // Not under the lock: each cookie set waits on the page's thread, which may itself wait for a save.
+    std::vector<Saved> stored = restoreList(jar, store_, clock_);
+    std::vector<Saved> held = selected(jar, parentDomain_);
+    std::lock_guard lock(mutex_);
+    held_ = std::move(held);
+    refused_.clear();
+    for (const auto& cookie : stored) {
+        bool live = !cookie.expires || *cookie.expires > clock_.now();
+        if (live && inDomain(cookie.domain, parentDomain_) && !holds(held_, cookie)) refused_.push_back(cookie);
+    }
+    restored_ = true;
+}
+
+bool Keeper::restored() const { return restored_; }
+
+void Keeper::save(CookieJar& jar, bool signedOut) {
+    // Before the restore has finished the page holds part of the session at most.
+    if (!restored_) return;
+    std::vector<Saved> now = selected(jar, parentDomain_);
+    std::lock_guard lock(mutex_);
+    if (std::is_permutation(now.begin(), now.end(), held_.begin(), held_.end())) return;
+    if (now.empty() && !signedOut) {
+        log("save skipped: the page holds no cookies and the session was not proven signed out");
+        return;
+    }
+    // The session is over once signed out is proven; until then what the page refused stays stored.
+    std::vector<Saved> list = now;
+    if (!signedOut)
+        for (const auto& cookie : refused_)
+            if (!holds(now, cookie)) list.push_back(cookie);
+    // A refused write is tried again at the next save.
+    if (writeList(list, store_) != 0) return;
+    held_ = std::move(now);
+    std::erase_if(refused_, [&](const Saved& cookie) { return signedOut || holds(held_, cookie); });
 }
 
 int remove() { return remove(SecretStore::system()); }

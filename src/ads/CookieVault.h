@@ -7,8 +7,10 @@
 // kNotFound when there is no item, kStoreFailed for any other failure of
 // the store (unavailable, locked, refused).
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -47,15 +49,39 @@ std::optional<std::string> encode(const std::vector<Saved>& cookies);
 // Nothing unless every element carries the five required keys with the right types.
 std::optional<std::vector<Saved>> decode(const std::string& json);
 
-// Saves the cookies of Apple's parent domain (the `services` preference) to
-// the system store. Blocking; not on the page's thread.
-void save(CookieJar& jar);
+// Saves the cookies of Apple's parent domain to the store, whatever it held.
+// Blocking; not on the page's thread.
 void save(CookieJar& jar, const std::string& parentDomain, SecretStore& store);
 
 // Puts the stored cookies that have not expired back into the jar, migrating
 // the legacy item when there is no current one. Blocking; not on the page's thread.
-void restore(CookieJar& jar);
 void restore(CookieJar& jar, SecretStore& store, const Clock& clock);
+
+// The vault as one process's console uses it. It remembers what its restore
+// read and what the page held afterwards, so that a save writes only a change,
+// keeps the stored cookies the page refused, and never blanks a stored session
+// unless the console proved it signed out. Any thread; blocking.
+class Keeper {
+public:
+    Keeper(std::string parentDomain, SecretStore& store, const Clock& clock);
+    Keeper(const Keeper&) = delete;
+    Keeper& operator=(const Keeper&) = delete;
+
+    void restore(CookieJar& jar);
+    bool restored() const;
+    // Does nothing before a restore has finished, or when the page's cookies
+    // are those of the restore or of the last write.
+    void save(CookieJar& jar, bool signedOut);
+
+private:
+    const std::string parentDomain_;
+    SecretStore& store_;
+    const Clock& clock_;
+    std::atomic<bool> restored_ = false;
+    std::mutex mutex_;
+    std::vector<Saved> held_;     // the page's cookies at the restore or the last write
+    std::vector<Saved> refused_;  // stored cookies the page never took
+};
 
 // Deletes the current and the legacy item; the status of the current one's deletion.
 int remove();

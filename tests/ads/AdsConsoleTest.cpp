@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QThreadPool>
+
 #include "ads/ConsoleRig.h"
 #include "engine/Preferences.h"
 
@@ -141,6 +143,22 @@ TEST(AdsConsoleTest, StartRestoresCookiesBeforeTheFirstLoad) {
     ASSERT_EQ(rig.page.loads().size(), 1u);
     EXPECT_EQ(rig.page.loads()[0].url, "https://app-ads.apple.com/cm/app");
     EXPECT_EQ(rig.page.loads()[0].timeout, 60s);
+}
+
+TEST(AdsConsoleTest, AVaultThatThrowsInStartOnThePoolLeavesTheConsoleUnreachable) {
+    ConsoleRig rig;
+    rig.restoreFailure = "the keyring went away";
+    AdsConsole& console = rig.make();
+    // On the pool, as the program starts it: an exception leaving the task would end this process.
+    QThreadPool pool;
+    pool.start([&console] { console.start(); });
+    ASSERT_TRUE(pool.waitForDone(20000));
+    EXPECT_EQ(rig.restores, 1);
+    EXPECT_EQ(console.state().session, Session::unreachable);
+    EXPECT_EQ(rig.logs, std::vector<std::string>{"cookie restore failed: the keyring went away"});
+    // The page still loads, so the check after it can find the session out.
+    ASSERT_EQ(rig.page.loads().size(), 1u);
+    EXPECT_EQ(rig.page.loads()[0].url, rig.home());
 }
 
 TEST(AdsConsoleReloadTest, ThreeTimedReloadsBetweenFinishedLoads) {

@@ -1,17 +1,25 @@
+#include "ads/AdsHeadless.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <regex>
 
+#include "ads/AdsShared.h"
+#include "ads/ConsoleRig.h"
+#include "engine/CatchupLog.h"
 #include "engine/Engine.h"
 #include "fakes/FakeAdsConsole.h"
 #include "support/TestKit.h"
 
 // The headless popularity modes through the real executable, against the fake
-// console. Each run gets its own home; there is no Secret Service on the
-// (missing) session bus, so the cookie vault only logs that it failed.
+// console, once per mode and outcome that proves quickly. Each run gets its own
+// home; there is no Secret Service on the (missing) session bus, so the cookie
+// vault only logs that it failed. The outcomes that wait ten probes 3 s apart
+// run the same mode functions in this process on the console rig's fake clock.
 
 namespace {
 
@@ -65,41 +73,6 @@ TEST_F(AdsHeadlessTest, KeepAliveWithAWorkingSessionReportsSignedIn) {
     EXPECT_EQ(asked.front().query, "adamId=111");
     EXPECT_EQ(asked.front().rejected, "");
     EXPECT_FALSE(fs::exists(home / "data/Ostralyn/ads-session.alerted"));  // the outage is over
-}
-
-TEST_F(AdsHeadlessTest, KeepAliveOnTheSignInPageReportsSignedOutWithoutItsQuery) {
-    fake.setSignedOut(true);
-    TestKit::writeFile(home / "data/Ostralyn/ads-session.json", R"({"ok":true,"state":"signedIn"})");
-    auto result = run({"--keep-alive"});
-    EXPECT_EQ(result.status, 0);
-    Engine::Value session = json(home / "data/Ostralyn/ads-session.json");
-    const std::string page = "http://" + fake.signInHost() + "/signin";
-    EXPECT_EQ(session["ok"], false);
-    EXPECT_EQ(session["state"], "signedOut");
-    EXPECT_EQ(session["page"], page);
-    std::string log = sessionLog();
-    EXPECT_NE(log.find(" keep-alive: signedOut (page: " + page + ")\n"), std::string::npos) << log;
-    EXPECT_EQ(log.find("secret-token"), std::string::npos) << log;
-    EXPECT_TRUE(fake.popularityRequests().empty());
-    EXPECT_TRUE(fs::exists(home / "data/Ostralyn/ads-session.alerted"));  // one sign-in prompt per outage
-}
-
-TEST_F(AdsHeadlessTest, KeepAliveWithTheConsoleDownReportsUnreachable) {
-    int closed = 0;
-    {
-        Fakes::FakeAdsConsole gone;
-        closed = gone.port();
-    }
-    fake.home(home.path(), "console.localhost:" + std::to_string(closed));
-    auto result = run({"--keep-alive"});
-    EXPECT_EQ(result.status, 0);
-    Engine::Value session = json(home / "data/Ostralyn/ads-session.json");
-    EXPECT_EQ(session["ok"], false);
-    EXPECT_EQ(session["state"], "unreachable");
-    std::string log = sessionLog();
-    EXPECT_NE(log.find(" console load failed: ConnectionErrorDomain -102\n"), std::string::npos) << log;
-    EXPECT_TRUE(std::regex_search(log, std::regex(R"( keep-alive: unreachable \(page: [^)]*\)\n)"))) << log;
-    EXPECT_FALSE(fs::exists(home / "data/Ostralyn/ads-session.alerted"));  // no prompt while unreachable
 }
 
 TEST_F(AdsHeadlessTest, PopRequestStoresWhatTheConsoleGave) {
@@ -167,6 +140,126 @@ TEST_F(AdsHeadlessTest, TheFirstModeInTheFixedOrderRunsWhateverTheArgumentOrder)
         EXPECT_EQ(run(c.arguments).status, 0);
         for (const auto& file : {session, refreshed, answered}) EXPECT_EQ(fs::exists(file), file == c.written) << file;
     }
+}
+
+TEST_F(AdsHeadlessTest, AsRootWithTheSandboxOnTheModesSayWhyInsteadOfStartingTheWebEngine) {
+    if (::geteuid() != 0) GTEST_SKIP() << "Chromium refuses only root";
+    env["QTWEBENGINE_DISABLE_SANDBOX"] = "";  // removed from the child's environment
+    env["QTWEBENGINE_CHROMIUM_FLAGS"] = "";
+    const std::string why = AdsShared::webEngineRefusal(0, nullptr, nullptr).value();
+
+    TestKit::writeFile(home / "req.json", R"({"terms":["cat"],"cc":"us"})");
+    auto asked = run({"--pop-request", (home / "req.json").string()});
+    EXPECT_EQ(asked.status, 0) << asked.err;
+    EXPECT_EQ(json(home / "pop-request.out.json"), (Engine::Value{{"ok", false}, {"error", why}}));
+
+    auto kept = run({"--keep-alive"});
+    EXPECT_EQ(kept.status, 0) << kept.err;
+    Engine::Value session = json(home / "data/Ostralyn/ads-session.json");
+    EXPECT_EQ(session["ok"], false);
+    EXPECT_EQ(session["state"], "unreachable");
+    EXPECT_EQ(session["error"], why);
+    EXPECT_NE(sessionLog().find(" keep-alive: unreachable (" + why + ")\n"), std::string::npos) << sessionLog();
+
+    auto refreshed = run({"--refresh-popularity"});
+    EXPECT_EQ(refreshed.status, 0) << refreshed.err;
+    std::string text = TestKit::readFile(home / "data/Ostralyn/popularity-refresh.log");
+    EXPECT_EQ(text.substr(text.find('\n') + 1), why + "\n");
+
+    EXPECT_TRUE(fake.popularityRequests().empty());
+}
+
+class AdsHeadlessModeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        rig.hosts = AdsHosts{"console.localhost:8443", "signin.localhost:8443", "signup.localhost:8443", "localhost"};
+        rig.make();
+    }
+
+    AdsHeadless::Surroundings around() {
+        AdsHeadless::Surroundings surroundings;
+        surroundings.console = rig.console.get();
+        surroundings.log = [this](const std::string& line) { rig.logs.push_back(line); };
+        surroundings.alertOncePerOutage = [this](bool signedIn) { alerts.push_back(signedIn); };
+        surroundings.dataFolder = folder;
+        return surroundings;
+    }
+    Engine::Value session() const { return Engine::Value::parse(TestKit::readFile(folder / "ads-session.json")); }
+    // What the check slept: ten probes, 3 s apart.
+    static std::vector<std::chrono::milliseconds> tenProbes() {
+        return std::vector<std::chrono::milliseconds>(9, std::chrono::seconds(3));
+    }
+
+    ConsoleRig rig;
+    Clock::Scoped scoped{rig.clock};
+    TestKit::TempDir data;
+    fs::path folder = data / "Ostralyn";
+    std::vector<bool> alerts;
+};
+
+TEST_F(AdsHeadlessModeTest, KeepAliveOnTheSignInPageReportsSignedOutWithoutItsQuery) {
+    fs::create_directories(folder);
+    TestKit::writeFile(folder / "ads-session.json", R"({"ok":true,"state":"signedIn"})");
+    rig.page.setUrl("http://signin.localhost:8443/signin?token=secret-token");
+    rig.console->loadFinished();
+    AdsHeadless::keepAlive(around());
+
+    const std::string page = "http://signin.localhost:8443/signin";
+    EXPECT_EQ(session(), (Engine::Value{{"ok", false},
+                                        {"state", "signedOut"},
+                                        {"at", CatchupLog::timeStamp(rig.clock.now())},
+                                        {"page", page}}));
+    struct stat info {};
+    ::stat((folder / "ads-session.json").c_str(), &info);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_EQ(rig.clock.sleeps(), tenProbes());
+    EXPECT_EQ(rig.logs, std::vector<std::string>{"keep-alive: signedOut (page: " + page + ")"});
+    EXPECT_TRUE(rig.page.calls().empty());
+    EXPECT_EQ(alerts, std::vector<bool>{false});  // one sign-in prompt per outage
+}
+
+TEST_F(AdsHeadlessModeTest, KeepAliveWithTheConsoleDownReportsUnreachable) {
+    rig.console->loadFailed("ConnectionErrorDomain", -102);
+    AdsHeadless::keepAlive(around());
+
+    Engine::Value written = session();
+    EXPECT_EQ(written["ok"], false);
+    EXPECT_EQ(written["state"], "unreachable");
+    EXPECT_EQ(written["page"], "no page");
+    EXPECT_FALSE(written.contains("error"));
+    EXPECT_EQ(rig.clock.sleeps(), tenProbes());
+    EXPECT_EQ(rig.logs, (std::vector<std::string>{"console load failed: ConnectionErrorDomain -102",
+                                                  "keep-alive: unreachable (page: no page)"}));
+    EXPECT_TRUE(alerts.empty());  // no prompt while unreachable
+}
+
+TEST_F(AdsHeadlessModeTest, WithoutAConsoleEachModeWritesWhy) {
+    AdsHeadless::Surroundings none = around();
+    none.console = nullptr;
+    none.unavailable = "no console here";
+    fs::create_directories(folder);
+
+    TestKit::writeFile(data / "req.json", R"({"terms":["cat"],"cc":"us"})");
+    AdsHeadless::popRequest(none, (data / "req.json").string());
+    EXPECT_EQ(TestKit::readFile(data / "pop-request.out.json"), R"({"error":"no console here","ok":false})");
+
+    // A bad request file is still named first.
+    TestKit::writeFile(data / "req.json", "terms: cat");
+    AdsHeadless::popRequest(none, (data / "req.json").string());
+    EXPECT_EQ(TestKit::readFile(data / "pop-request.out.json"), R"({"error":"bad request file","ok":false})");
+
+    AdsHeadless::keepAlive(none);
+    EXPECT_EQ(session(), (Engine::Value{{"ok", false},
+                                        {"state", "unreachable"},
+                                        {"at", CatchupLog::timeStamp(rig.clock.now())},
+                                        {"page", "no page"},
+                                        {"error", "no console here"}}));
+    EXPECT_EQ(rig.logs, std::vector<std::string>{"keep-alive: unreachable (no console here)"});
+
+    AdsHeadless::refreshAll(none);
+    EXPECT_EQ(TestKit::readFile(folder / "popularity-refresh.log"),
+              CatchupLog::timeStamp(rig.clock.now()) + "\nno console here\n");
+    EXPECT_TRUE(alerts.empty());
 }
 
 }  // namespace

@@ -30,6 +30,7 @@ struct ConsoleRig {
     std::optional<std::string> remembered;
     int cookieSaves = 0;
     int restores = 0;
+    std::optional<std::string> restoreFailure;  // the vault throws this when set
     int registrations = 0;
     std::vector<Timer> timers;
     std::vector<std::function<void()>> background;
@@ -52,7 +53,10 @@ struct ConsoleRig {
         deps.clock = &clock;
         deps.engine = [this](const Engine::Command& command) { return answer(command); };
         deps.saveCookies = [this](CookieJar&) { ++cookieSaves; };
-        deps.restoreCookies = [this](CookieJar&) { ++restores; };
+        deps.restoreCookies = [this](CookieJar&) {
+            ++restores;
+            if (restoreFailure) throw std::runtime_error(*restoreFailure);
+        };
         deps.log = [this](const std::string& line) { logs.push_back(line); };
         deps.ensureRegistered = [this] { ++registrations; };
         deps.readProbeApp = [this] { return remembered; };

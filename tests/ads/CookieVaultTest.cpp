@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <set>
 #include <nlohmann/json.hpp>
 
 #include "ads/FakeAdsPage.h"
@@ -256,6 +257,130 @@ TEST_F(CookieVaultTest, TheLogIsCreatedPrivateAndRotatesOnlyPastTheLimit) {
             EXPECT_EQ(std::filesystem::file_size(rotated), size);
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A page's cookie store that refuses some names, and that the test edits as a page would.
+class PageJar : public CookieJar {
+public:
+    std::vector<AdsCookie> all() override { return cookies; }
+    void set(const AdsCookie& cookie) override {
+        if (refused.count(cookie.name)) return;
+        std::erase_if(cookies, [&](const AdsCookie& c) { return c.name == cookie.name && c.domain == cookie.domain; });
+        cookies.push_back(cookie);
+    }
+    std::vector<AdsCookie> cookies;
+    std::set<std::string> refused;
+};
+
+class CookieKeeperTest : public CookieVaultTest {
+protected:
+    std::optional<std::string> item() { return store.read(kCurrent, "apple-ads"); }
+    std::vector<CookieVault::Saved> stored() {
+        return CookieVault::decode(item().value_or("")).value_or(std::vector<CookieVault::Saved>{});
+    }
+    std::size_t saveLines() {
+        std::size_t n = 0;
+        for (const auto& line : logLines()) n += line.find(" save ") != std::string::npos;
+        return n;
+    }
+
+    CookieVault::Keeper keeper{"apple.com", store, clock};
+    PageJar page;
+};
+
+TEST_F(CookieKeeperTest, ARunThatOnlyReadsTheSessionLeavesTheItemAsItWas) {
+    // Written by hand, so that any save would change the bytes (key order, spacing, httpOnly).
+    const std::string session =
+        R"([ {"secure": true, "name": "myacinfo", "value": "v1", "domain": ".apple.com", "path": "/"} ])";
+    struct Case {
+        const char* name;
+        std::optional<std::string> item;
+        bool signedOut;
+    };
+    const Case cases[] = {
+        {"a session, offline", session, false},
+        {"a session, signed out", session, true},
+        {"an empty list, signed out", "[ ]", true},
+        {"no item", std::nullopt, false},
+        {"no item, signed out", std::nullopt, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemorySecretStore items;
+        if (c.item) items.write(kCurrent, "apple-ads", "x", *c.item);
+        CookieVault::Keeper reader("apple.com", items, clock);
+        PageJar jar;
+        reader.save(jar, c.signedOut);  // before the restore the page holds part of the session at most
+        reader.restore(jar);
+        EXPECT_EQ(jar.cookies.size(), c.item == session ? 1u : 0u);
+        reader.save(jar, c.signedOut);  // the echo of the restored cookies
+        reader.save(jar, c.signedOut);  // at exit
+        EXPECT_EQ(items.read(kCurrent, "apple-ads"), c.item);
+        EXPECT_EQ(items.size(), c.item ? 1u : 0u);
+    }
+}
+
+TEST_F(CookieKeeperTest, ACookieThePageRefusesStaysInTheVault) {
+    using Saved = CookieVault::Saved;
+    store.write(kCurrent, "apple-ads", "x",
+                CookieVault::encode({{"myacinfo", "v1", ".apple.com", "/", true},
+                                     {"dqsid", "big", ".apple.com", "/", true, std::nullopt, true},
+                                     {"old", "gone", ".apple.com", "/", true, clock.now()}})
+                    .value());
+    page.refused = {"dqsid"};
+    keeper.restore(page);
+    ASSERT_EQ(page.cookies.size(), 1u);
+
+    // The console sets a cookie of its own: the save keeps the refused one, not the expired one.
+    page.set({"acn01", "v2", ".apple.com", "/", true, std::nullopt, false, std::nullopt});
+    keeper.save(page, false);
+    const Saved dqsid{"dqsid", "big", ".apple.com", "/", true, std::nullopt, true};
+    EXPECT_EQ(stored(), (std::vector<Saved>{{"myacinfo", "v1", ".apple.com", "/", true, std::nullopt, false},
+                                            {"acn01", "v2", ".apple.com", "/", true, std::nullopt, false},
+                                            dqsid}));
+    keeper.save(page, false);
+    EXPECT_EQ(saveLines(), 1u);  // nothing changed since the write
+
+    // A write the store refuses is made at the next save, even without a further change.
+    store.refuseWrites(5);
+    page.set({"myacinfo", "v3", ".apple.com", "/", true, std::nullopt, false, std::nullopt});
+    keeper.save(page, false);
+    store.refuseWrites(0);
+    keeper.save(page, false);
+    EXPECT_EQ(saveLines(), 3u);
+    ASSERT_EQ(stored().size(), 3u);
+    EXPECT_EQ(stored()[1].value, "v3");
+    EXPECT_EQ(stored()[2], dqsid);
+
+    // A fresh session that sets the refused cookie itself replaces it.
+    page.refused.clear();
+    page.set({"dqsid", "small", ".apple.com", "/", true, std::nullopt, true, std::nullopt});
+    keeper.save(page, false);
+    ASSERT_EQ(stored().size(), 3u);
+    EXPECT_EQ(stored()[2].value, "small");
+}
+
+TEST_F(CookieKeeperTest, AnEmptyPageBlanksTheStoredSessionOnlyOnceSignedOutIsProven) {
+    const std::string session = CookieVault::encode({{"myacinfo", "v1", ".apple.com", "/", true},
+                                                     {"dqsid", "big", ".apple.com", "/", true}})
+                                    .value();
+    store.write(kCurrent, "apple-ads", "x", session);
+    page.refused = {"dqsid"};
+    keeper.restore(page);
+    page.cookies.clear();  // the page lost its session: offline, or a failed load
+
+    keeper.save(page, false);
+    EXPECT_EQ(item(), session);
+    EXPECT_EQ(logLines().back(),
+              "2026-03-01T09:15:02Z save skipped: the page holds no cookies and the session was not proven signed out");
+
+    // Proven signed out, the session is over: the refused cookie goes with it.
+    keeper.save(page, true);
+    EXPECT_EQ(item(), "[]");
 }
 
 }  // namespace

@@ -135,7 +135,14 @@ void AppIcon::showEvent(QShowEvent*) {
     if (fetching_ || downloaded_ || !face.remote || UiContext::of(this).snapshot) return;
     fetching_ = true;
     std::string url = *face.remote;
-    auto future = QtConcurrent::run([url] { return RemoteImage::fetch(url); });
+    auto future = QtConcurrent::run([url]() -> std::optional<QImage> {
+        try {
+            return RemoteImage::fetch(url);
+        } catch (...) {
+            // The tile is the failure's report: reading the result on the GUI thread must not rethrow.
+            return std::nullopt;
+        }
+    });
     auto* watcher = new QFutureWatcher<std::optional<QImage>>(this);
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
         watcher->deleteLater();

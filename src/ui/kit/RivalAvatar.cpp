@@ -72,8 +72,15 @@ std::map<std::string, QImage> fetchImages(const std::string& cc, const std::vect
 
     std::vector<std::optional<QImage>> images(downloads.size());
     std::atomic<std::size_t> next{0};
+    // Runs on threads of its own, which an exception would end the process from.
     auto work = [&] {
-        for (std::size_t i; (i = next++) < downloads.size();) images[i] = fetchIcon(downloads[i].url, settings, stop);
+        for (std::size_t i; (i = next++) < downloads.size();) {
+            try {
+                images[i] = fetchIcon(downloads[i].url, settings, stop);
+            } catch (...) {
+                // No image is how a failed icon shows: the avatar keeps its initials.
+            }
+        }
     };
     {
         std::size_t helpers = std::min<std::size_t>(std::max(settings.concurrency, 1), downloads.size());
