@@ -8,6 +8,9 @@
 #include "connect/AIDraft.h"
 #include "connect/ASC.h"
 #include "engine/Engine.h"
+#include "engine/KeepAlive.h"
+#include "engine/Preferences.h"
+#include "feeds/UserSettings.h"
 #include "headless/MCPServer.h"
 #include "import/AstroImport.h"
 #include "snapshot/SnapshotCatalog.h"
@@ -81,7 +84,8 @@ int main(const std::vector<std::string>& arguments) {
     Engine::services().asc = ASC::dispatch;
     Engine::services().aiDraft = AIDraft::dispatch;
     // Service hosts and other preferences come from the user's settings file in every mode.
-    AdsShared::installPreferences();
+    Preferences::install(UserSettings::text);
+    KeepAlive::setHeadless(KeepAlive::headless(arguments));
     if (auto task = headless(arguments)) return (*task)();
     if (has(arguments, "--snapshot-sections")) return SnapshotMode::sections();
     auto batch = std::find(arguments.begin(), arguments.end(), "--snapshot-batch");
