@@ -6,51 +6,19 @@
 
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <chrono>
 #include <fstream>
-#include <stdexcept>
 #include <vector>
 
 #include "RankFixture.h"
+#include "WholeProcess.h"
 #include "engine/EngineBoard.h"
 #include "engine/EngineDatabase.h"
-
-extern char** environ;
 
 namespace {
 
 const std::filesystem::path& fixture() {
     static const std::filesystem::path path = RankFixture::board(2000, 365);
     return path;
-}
-
-// Runs a program with standard output discarded; standard input from a file when given.
-void runProcess(const std::vector<std::string>& arguments, const std::string& input = "") {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    if (!input.empty()) posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, input.c_str(), O_RDONLY, 0);
-    std::vector<char*> argv;
-    for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) throw std::runtime_error("could not start " + arguments.front());
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error(arguments.front() + " failed");
-}
-
-std::string executable() {
-    // build/bench/RankListBench -> build/ostralyn
-    return (std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "ostralyn").string();
 }
 
 // The statement with each "?" replaced, in order, by a quoted literal.
@@ -76,26 +44,19 @@ const std::string& shellScript() {
     return path;
 }
 
-double seconds(const std::function<void()>& body) {
-    auto start = std::chrono::steady_clock::now();
-    body();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 double shellBaseline() {
     static const double median = [] {
         std::vector<double> runs;
         for (int i = 0; i < 5; ++i)
-            runs.push_back(seconds([] { runProcess({"sqlite3", fixture().string()}, shellScript()); }));
-        std::sort(runs.begin(), runs.end());
-        return runs[2];
+            runs.push_back(WholeProcess::seconds([] { WholeProcess::run({"sqlite3", fixture().string()}, shellScript()); }));
+        return WholeProcess::median(runs);
     }();
     return median;
 }
 
 void BM_ListShellBaseline(benchmark::State& state) {
     fixture();
-    for (auto _ : state) runProcess({"sqlite3", fixture().string()}, shellScript());
+    for (auto _ : state) WholeProcess::run({"sqlite3", fixture().string()}, shellScript());
 }
 BENCHMARK(BM_ListShellBaseline)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
@@ -103,8 +64,9 @@ void BM_ListCommand(benchmark::State& state) {
     double baseline = shellBaseline();
     double total = 0;
     for (auto _ : state)
-        total += seconds([] {
-            runProcess({executable(), "--engine", "list", RankFixture::kBoardApp, "us", "--db", fixture().string()});
+        total += WholeProcess::seconds([] {
+            WholeProcess::run(
+                {WholeProcess::ostralyn(), "--engine", "list", RankFixture::kBoardApp, "us", "--db", fixture().string()});
         });
     double mean = total / static_cast<double>(state.iterations());
     state.counters["baseline_ms"] = baseline * 1000;

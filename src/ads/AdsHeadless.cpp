@@ -102,9 +102,12 @@ void popRequest(const Surroundings& around, const std::string& requestPath) {
     } else if (!around.console) {
         answer["error"] = around.unavailable;
     } else if (AdsConsole& console = *around.console; !console.check(10)) {
-        answer["error"] = stateOf(console) == AdsConsole::Session::signedOut
+        AdsConsole::Session state = stateOf(console);
+        answer["error"] = state == AdsConsole::Session::signedOut
                               ? "NOT SIGNED IN to Apple Ads: open Ostralyn > Apple Ads sign-in"
                               : "Apple Ads unreachable (offline or Apple is down); try again later";
+        // The tool server tells the two apart by this, not by the sentence.
+        answer["session"] = AdsConsole::rawValue(state);
     } else {
         try {
             answer = {{"ok", true}, {"stored", console.fetchAndStore(request->cc, request->terms)}};

@@ -24,7 +24,6 @@
 #include "ads/KeepAliveAgent.h"
 #include "ads/WebAdsPage.h"
 #include "connect/SecretStore.h"
-#include "engine/Preferences.h"
 #include "feeds/FeedRunner.h"
 #include "feeds/UserSettings.h"
 
@@ -75,7 +74,6 @@ std::atomic<Shared*> instance = nullptr;
 std::mutex making;
 
 Shared* make() {
-    installPreferences();
     auto* shared = new Shared;  // lives as long as the process
     shared->pool.setMaxThreadCount(4);
     AdsHosts hosts = AdsHosts::fromPreferences();
@@ -166,11 +164,6 @@ bool made() { return instance.load() != nullptr; }
 
 Engine::Value engine(const Engine::Command& command) {
     return FeedRunner::shared().run<Engine::Value>(command, "kw_engine.py").result();
-}
-
-void installPreferences() {
-    if (Preferences::hasReader()) return;
-    Preferences::install(UserSettings::text);
 }
 
 std::filesystem::path temporaryFolder() {

@@ -40,9 +40,6 @@ bool made();
 // for its reply; throws when it fails or "ok" is false. Not on the GUI thread.
 Engine::Value engine(const Engine::Command& command);
 
-// Installs the user settings reader into the engine's preferences unless one is there.
-void installPreferences();
-
 // A private 0700 folder under $XDG_RUNTIME_DIR (or the system temp folder).
 std::filesystem::path temporaryFolder();
 

@@ -1,10 +1,15 @@
 #include "engine/KeepAlive.h"
 
 #include <algorithm>
-#include <fstream>
+#include <atomic>
 #include <iterator>
 
 namespace KeepAlive {
+namespace {
+
+std::atomic<bool> running{false};
+
+}  // namespace
 
 bool headless(const std::vector<std::string>& arguments) {
     static const char* const switches[] = {"--keep-alive", "--refresh-popularity", "--pop-request", "--snapshot",
@@ -14,19 +19,8 @@ bool headless(const std::vector<std::string>& arguments) {
     });
 }
 
-bool headless() {
-    // The kernel's copy of the argument vector: NUL-separated, program path first.
-    std::ifstream file("/proc/self/cmdline", std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    std::vector<std::string> arguments;
-    std::size_t start = 0;
-    while (start < bytes.size()) {
-        std::size_t end = bytes.find('\0', start);
-        if (end == std::string::npos) end = bytes.size();
-        arguments.push_back(bytes.substr(start, end - start));
-        start = end + 1;
-    }
-    return headless(arguments);
-}
+void setHeadless(bool headless) { running = headless; }
+
+bool headless() { return running; }
 
 }  // namespace KeepAlive

@@ -3,21 +3,20 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <system_error>
 #include <vector>
 
 
+#include "engine/ChildProcess.h"
 #include "engine/Text.h"
 #include "feeds/FeedFailure.h"
 #include "feeds/UserSettings.h"
-
-extern char** environ;
 
 namespace {
 
@@ -102,36 +101,17 @@ std::string ProgramProducer::produce(const std::string& script, const Engine::Co
         throw Feed::Failure("The feed producer must be set as an absolute path.");
 
     Pipe out, err;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, out.write(), STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, err.write(), STDERR_FILENO);
-    // A group of its own, so a time-out stops whatever the program started too.
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t none, all;
-    sigemptyset(&none);
-    sigfillset(&all);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setsigdefault(&attributes, &all);
-    posix_spawnattr_setpgroup(&attributes, 0);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-
     std::vector<std::string> argv{*program, script};
     argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> pointers;
-    for (auto& item : argv) pointers.push_back(item.data());
-    pointers.push_back(nullptr);
-
     pid_t child = -1;
-    int spawned = posix_spawn(&child, program->c_str(), &actions, &attributes, pointers.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
+    try {
+        child = ChildProcess::spawn(std::move(argv), {{out.write(), STDOUT_FILENO}, {err.write(), STDERR_FILENO}});
+    } catch (const std::system_error& error) {
+        throw Feed::Failure("The feed producer " + *program + " couldn't be started: " +
+                            std::strerror(error.code().value()) + ".");
+    }
     out.closeWrite();
     err.closeWrite();
-    if (spawned != 0)
-        throw Feed::Failure("The feed producer " + *program + " couldn't be started: " + std::strerror(spawned) + ".");
 
     fcntl(out.read(), F_SETFL, fcntl(out.read(), F_GETFL) | O_NONBLOCK);
     fcntl(err.read(), F_SETFL, fcntl(err.read(), F_GETFL) | O_NONBLOCK);

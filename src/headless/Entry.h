@@ -1,6 +1,9 @@
 #pragma once
-// The process entry: picks exactly one mode from the command line.
+// The process entry of `ostralyn`: runs the engine command mode and the tool
+// server itself, and hands every other mode to the desktop executable beside
+// it, so these two never load the desktop libraries.
 
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -10,8 +13,14 @@ namespace Entry {
 
 using Task = std::function<int()>;
 
-// The headless task that the arguments ask for, or none; it only chooses.
-std::optional<Task> headless(const std::vector<std::string>& arguments);
+// Installs what the engine reaches from above (the import, App Store Connect,
+// reply drafts, the preferences reader) and tells it the mode; both
+// executables do this first.
+void prepare(const std::vector<std::string>& arguments);
+// The light task that the arguments ask for ("--engine", "--mcp"), or none; it only chooses.
+std::optional<Task> light(const std::vector<std::string>& arguments);
+// "ostralyn-desktop" in this executable's own folder.
+std::filesystem::path desktopExecutable();
 int main(const std::vector<std::string>& arguments);
 
 }  // namespace Entry

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <regex>
 
 #include "ads/AdsShared.h"
@@ -88,6 +89,34 @@ TEST_F(AdsHeadlessTest, PopRequestStoresWhatTheConsoleGave) {
     ASSERT_FALSE(asked.empty());
     EXPECT_EQ(Engine::Value::parse(asked.back().body),
               Engine::Value::parse(R"({"storefronts":["US"],"terms":["cat","photo editor"]})"));
+}
+
+TEST_F(AdsHeadlessTest, PopRequestNamesTheSessionStateWhenTheCheckFails) {
+    int closed = 0;
+    {
+        Fakes::FakeAdsConsole gone;
+        closed = gone.port();
+    }
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        const char* answer;
+    };
+    const std::vector<Case> cases = {
+        {"signed out", [&] { fake.setSignedOut(true); },
+         R"({"ok":false,"session":"signedOut","error":"NOT SIGNED IN to Apple Ads: open Ostralyn > Apple Ads sign-in"})"},
+        {"console down", [&] { fake.home(home.path(), "console.localhost:" + std::to_string(closed)); },
+         R"({"ok":false,"session":"unreachable",
+             "error":"Apple Ads unreachable (offline or Apple is down); try again later"})"},
+    };
+    TestKit::writeFile(home / "req.json", R"({"terms":["cat"],"cc":"us"})");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.arrange();
+        EXPECT_EQ(run({"--pop-request", (home / "req.json").string()}).status, 0);
+        EXPECT_EQ(json(home / "pop-request.out.json"), Engine::Value::parse(c.answer));
+    }
+    EXPECT_TRUE(fake.popularityRequests().empty());
 }
 
 TEST_F(AdsHeadlessTest, PopRequestAnswersBadRequestFilesWithoutAskingTheConsole) {

@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "engine/CatchupLocks.h"
+#include "engine/KeepAlive.h"
 #include "engine/RankCatchup.h"
 #include "support/LockHolder.h"
 #include "support/TestKit.h"
@@ -401,6 +402,14 @@ TEST(CatchupAllowed, NoCatchupOnlyForTheValueOne) {
         EXPECT_EQ(RankCatchup::Deps::allowed(), c.allowed);
     }
     unsetenv("VT_NO_CATCHUP");
+}
+
+TEST(CatchupAllowed, NeverInAHeadlessMode) {
+    unsetenv("VT_NO_CATCHUP");
+    KeepAlive::setHeadless(true);
+    EXPECT_FALSE(RankCatchup::Deps::allowed());
+    KeepAlive::setHeadless(false);
+    EXPECT_TRUE(RankCatchup::Deps::allowed());
 }
 
 }  // namespace

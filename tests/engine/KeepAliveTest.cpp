@@ -24,7 +24,14 @@ TEST(KeepAlive, HeadlessSwitchesMatchExactly) {
         SCOPED_TRACE(testing::PrintToString(c.arguments));
         EXPECT_EQ(KeepAlive::headless(c.arguments), c.headless);
     }
-    // This test program runs with none of them.
+}
+
+TEST(KeepAlive, TheModeIsWhatTheEntryPointSaid) {
+    // Nothing said: windowed, whatever this process's own arguments are.
+    EXPECT_FALSE(KeepAlive::headless());
+    KeepAlive::setHeadless(true);
+    EXPECT_TRUE(KeepAlive::headless());
+    KeepAlive::setHeadless(false);
     EXPECT_FALSE(KeepAlive::headless());
 }
 

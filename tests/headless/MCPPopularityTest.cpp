@@ -96,11 +96,10 @@ TEST(MCPPopularity, NothingMissingNeverReachesTheConsole) {
     EXPECT_TRUE(bad.fetched.empty());
 }
 
-// The tool server's console, end to end: the missing term is fetched from the
-// fake console, stored and read back in the reply.
-TEST(MCPPopularity, ToolServerFetchesMissingTermsThroughTheConsole) {
-    Fakes::FakeAdsConsole fake;
-    fake.own("111", {{"emu", 33}});
+// "keyword_popularity" for "cat" (stored) and "emu" (missing) through the
+// built tool server, whose console is the desktop executable's popularity mode
+// against `fake`; the tool's reply as JSON.
+nlohmann::json askToolServer(const Fakes::FakeAdsConsole& fake) {
     TestKit::TempDir home;
     TestKit::TempDatabase db;
     db.seed("INSERT INTO added_apps (app_id, name, cc, added) VALUES ('111', 'Mine', 'us', '{day:-3}');"
@@ -114,13 +113,34 @@ TEST(MCPPopularity, ToolServerFetchesMissingTermsThroughTheConsole) {
     auto reply = nlohmann::json::parse(server.readLine());
     server.closeInput();
     EXPECT_EQ(server.wait(), 0);
-    ASSERT_TRUE(reply.contains("result")) << reply.dump();
-    EXPECT_EQ(nlohmann::json::parse(reply["result"]["content"][0]["text"].get<std::string>()),
-              nlohmann::json::parse(R"({"ok":true,"country":"us","note":null,"missing":[],
+    if (!reply.contains("result")) {
+        ADD_FAILURE() << reply.dump();
+        return nullptr;
+    }
+    return nlohmann::json::parse(reply["result"]["content"][0]["text"].get<std::string>());
+}
+
+// The tool server's console, end to end: the missing term is fetched from the
+// fake console, stored and read back in the reply.
+TEST(MCPPopularity, ToolServerFetchesMissingTermsThroughTheConsole) {
+    Fakes::FakeAdsConsole fake;
+    fake.own("111", {{"emu", 33}});
+    EXPECT_EQ(askToolServer(fake), nlohmann::json::parse(R"({"ok":true,"country":"us","note":null,"missing":[],
                   "terms":[{"term":"cat","popularity":40},{"term":"emu","popularity":33}]})"));
     auto asked = fake.popularityRequests();
     ASSERT_FALSE(asked.empty());
     EXPECT_EQ(nlohmann::json::parse(asked.back().body)["terms"], nlohmann::json::array({"emu"}));
+}
+
+// The child's verdict on the session reaches the note; what is stored still shows.
+TEST(MCPPopularity, ToolServerNotesASignedOutConsole) {
+    Fakes::FakeAdsConsole fake;
+    fake.own("111", {{"emu", 33}});
+    fake.setSignedOut(true);
+    nlohmann::json expected = {{"ok", true},      {"country", "us"}, {"note", kSignedOut}, {"missing", {"emu"}},
+                               {"terms", {{{"term", "cat"}, {"popularity", 40}}, {{"term", "emu"}, {"popularity", nullptr}}}}};
+    EXPECT_EQ(askToolServer(fake), expected);
+    EXPECT_TRUE(fake.popularityRequests().empty());
 }
 
 }  // namespace
