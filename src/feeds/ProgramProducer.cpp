@@ -48,19 +48,26 @@ private:
     int fds_[2] = {-1, -1};
 };
 
-// Reads what is there; false once the writer has closed its end.
-bool drain(int fd, std::string& into) {
-    char buffer[65536];
+// Reads at most one chunk, so that the caller looks at its limits between
+// chunks even when the program writes as fast as it is read. Returns the
+// bytes read, 0 when nothing is waiting, -1 once the writer has closed its end.
+ssize_t readChunk(int fd, char* buffer, std::size_t size) {
     for (;;) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n > 0) {
-            into.append(buffer, static_cast<std::size_t>(n));
-            continue;
-        }
-        if (n == 0) return false;
+        ssize_t n = ::read(fd, buffer, size);
+        if (n > 0) return n;
+        if (n == 0) return -1;
         if (errno == EINTR) continue;
-        return errno == EAGAIN || errno == EWOULDBLOCK;
+        return errno == EAGAIN || errno == EWOULDBLOCK ? 0 : -1;
     }
+}
+
+// Standard error is only read for its last line: its end is kept, bounded.
+bool readErrors(int fd, std::string& into) {
+    char buffer[65536];
+    ssize_t n = readChunk(fd, buffer, sizeof buffer);
+    if (n > 0) into.append(buffer, static_cast<std::size_t>(n));
+    if (into.size() > kErrorTail) into.erase(0, into.size() - kErrorTail);
+    return n >= 0;
 }
 
 std::string lastLine(const std::string& text) {
@@ -126,17 +133,24 @@ std::string ProgramProducer::produce(const std::string& script, const Engine::Co
     };
 
     std::string output, errors;
+    // Room for the largest answer at once: pages are only taken as they are
+    // written, and a growing answer is never copied into a larger buffer.
+    output.reserve(limits_.output);
     bool outOpen = true, errOpen = true;
+    char buffer[65536];
     while ((outOpen || errOpen) && !interrupted()) {
         pollfd fds[2] = {{outOpen ? out.read() : -1, POLLIN, 0}, {errOpen ? err.read() : -1, POLLIN, 0}};
         if (::poll(fds, 2, 50) < 0 && errno != EINTR) break;
-        if (outOpen && fds[0].revents) outOpen = drain(out.read(), output);
-        if (errOpen && fds[1].revents) errOpen = drain(err.read(), errors);
-        if (errors.size() > kErrorTail) errors.erase(0, errors.size() - kErrorTail);
-        if (output.size() > limits_.output) {
-            stop = Stop::tooLarge;
-            break;
+        if (outOpen && fds[0].revents) {
+            ssize_t n = readChunk(out.read(), buffer, sizeof buffer);
+            outOpen = n >= 0;
+            if (n > 0 && output.size() + static_cast<std::size_t>(n) > limits_.output) {
+                stop = Stop::tooLarge;
+                break;
+            }
+            if (n > 0) output.append(buffer, static_cast<std::size_t>(n));
         }
+        if (errOpen && fds[1].revents) errOpen = readErrors(err.read(), errors);
     }
 
     int status = 0;
@@ -154,12 +168,14 @@ std::string ProgramProducer::produce(const std::string& script, const Engine::Co
         // case a descendant that left the group still holds the pipe.
         for (int round = 0; errOpen && round < 20; ++round) {
             pollfd fd{err.read(), POLLIN, 0};
-            if (::poll(&fd, 1, 100) > 0) errOpen = drain(err.read(), errors);
+            if (::poll(&fd, 1, 100) > 0) errOpen = readErrors(err.read(), errors);
         }
         while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
         }
     }
 
+    // A line it was writing when it was stopped may be cut short.
+    if (std::size_t end = errors.rfind('\n'); stop != Stop::none && end != std::string::npos) errors.resize(end);
     std::string reason = lastLine(errors);
     switch (stop) {
     case Stop::cancelled: throw Feed::Failure("The feed request was cancelled.");

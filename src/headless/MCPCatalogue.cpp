@@ -270,8 +270,9 @@ Backend engineBackend() {
         std::lock_guard lock(adsLock);
         backend.ads = installed;
     }
-    backend.dispatch = [](const Engine::Command& command) { return Engine::dispatch(command); };
+    backend.dispatch = [](const Engine::Command& command) { return Engine::dispatch(command, workerDatabase()); };
     backend.knownPop = [](const std::string& cc, const std::vector<std::string>& terms) {
+        if (EngineDatabase* db = workerDatabase()) return Engine::knownPop(*db, cc, terms, 30);
         EngineDatabase db(EngineDatabase::defaultURL());
         return Engine::knownPop(db, cc, terms, 30);
     };

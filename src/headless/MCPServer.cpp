@@ -1,5 +1,5 @@
 // The tool server's protocol layer (envelope checks, methods, replies) and its
-// transport (protected standard output, reader thread, in-flight count).
+// transport (protected standard output, reader thread, pool of call workers).
 
 #include "headless/MCPServer.h"
 
@@ -7,18 +7,20 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <condition_variable>
 #include <deque>
-#include <list>
+#include <iostream>
+#include <memory>
 #include <mutex>
 #include <string_view>
 #include <thread>
 
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
+
+#include "engine/EngineDatabase.h"
 
 #ifndef OSTRALYN_VERSION
 #define OSTRALYN_VERSION "dev"
@@ -126,6 +128,9 @@ std::string callTool(const std::string& id, const Tool& tool, const Value& argum
         result = toolResult(std::move(text), failed);
     } catch (const std::exception& error) {
         result = toolResult(error.what(), true);
+    } catch (...) {
+        // Not an error of ours with a text; the request is still answered.
+        return reply(id, -32603, "Internal error");
     }
     return reply(id, result);
 }
@@ -184,55 +189,78 @@ bool blank(const std::string& line) {
     return true;
 }
 
-class LineQueue {
+// One line of input, or the mark of a line that was longer than allowed.
+struct Line {
+    std::string text;
+    bool tooLong = false;
+};
+
+// A first-in first-out hand-over between threads; pop waits, and gives
+// nothing once the queue is closed and empty.
+template <typename Item>
+class Queue {
 public:
-    void push(std::string line) {
+    void push(Item item) {
         std::lock_guard lock(mutex_);
-        lines_.push_back(std::move(line));
+        items_.push_back(std::move(item));
         ready_.notify_one();
     }
     void close() {
         std::lock_guard lock(mutex_);
         closed_ = true;
-        ready_.notify_one();
+        ready_.notify_all();
     }
-    std::optional<std::string> pop() {
+    std::optional<Item> pop() {
         std::unique_lock lock(mutex_);
-        ready_.wait(lock, [&] { return closed_ || !lines_.empty(); });
-        if (lines_.empty()) return std::nullopt;
-        std::string line = std::move(lines_.front());
-        lines_.pop_front();
-        return line;
+        ready_.wait(lock, [&] { return closed_ || !items_.empty(); });
+        if (items_.empty()) return std::nullopt;
+        Item item = std::move(items_.front());
+        items_.pop_front();
+        return item;
     }
 
 private:
     std::mutex mutex_;
     std::condition_variable ready_;
-    std::deque<std::string> lines_;
+    std::deque<Item> items_;
     bool closed_ = false;
 };
 
-void readLines(int input, LineQueue& queue) {
+// A longer line is answered once, as soon as it passes the limit, and the
+// rest of it is read past up to its line feed without being kept.
+constexpr std::size_t kLineLimit = std::size_t{4} << 20;
+
+void readLines(int input, Queue<Line>& queue) {
     std::string pending;
-    auto take = [&](std::string line) {
+    bool skipping = false;
+    auto take = [&] {
+        std::string line = std::move(pending);
+        pending = {};
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (!blank(line)) queue.push(std::move(line));
+        if (!blank(line)) queue.push({std::move(line)});
     };
     char buffer[65536];
     while (true) {
         ssize_t n = ::read(input, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
-        std::size_t start = pending.size();
-        pending.append(buffer, static_cast<std::size_t>(n));
-        std::size_t from = 0;
-        for (std::size_t end = pending.find('\n', start); end != std::string::npos; end = pending.find('\n', from)) {
-            take(pending.substr(from, end - from));
-            from = end + 1;
+        std::string_view chunk(buffer, static_cast<std::size_t>(n));
+        while (true) {
+            std::size_t end = chunk.find('\n');
+            std::string_view piece = chunk.substr(0, end);
+            if (!skipping && pending.size() + piece.size() > kLineLimit) {
+                pending = {};
+                skipping = true;
+                queue.push({{}, true});
+            }
+            if (!skipping) pending.append(piece);
+            if (end == std::string_view::npos) break;
+            chunk.remove_prefix(end + 1);
+            if (!skipping) take();
+            skipping = false;
         }
-        pending.erase(0, from);
     }
-    if (!pending.empty()) take(std::move(pending));
+    if (!skipping && !pending.empty()) take();
     queue.close();
 }
 
@@ -255,6 +283,57 @@ public:
 private:
     int output_;
     std::mutex mutex_;
+};
+
+thread_local std::unique_ptr<EngineDatabase>* workerSlot = nullptr;
+
+// Tool calls run on a few workers, taken in the order they came; more wait.
+// Each worker keeps one database connection for the calls it runs.
+class CallPool {
+public:
+    explicit CallPool(Writer& writer) : writer_(writer) {
+        try {
+            for (int i = 0; i < kWorkers; ++i) workers_.emplace_back([this] { work(); });
+        } catch (...) {
+            finish();
+            throw;
+        }
+    }
+    ~CallPool() { finish(); }
+    CallPool(const CallPool&) = delete;
+    CallPool& operator=(const CallPool&) = delete;
+
+    void add(std::function<std::string()> call) { calls_.push(std::move(call)); }
+
+    // Runs what is queued, then ends the workers.
+    void finish() {
+        calls_.close();
+        for (auto& worker : workers_)
+            if (worker.joinable()) worker.join();
+    }
+
+private:
+    static constexpr int kWorkers = 4;
+
+    void work() {
+        std::unique_ptr<EngineDatabase> database;
+        workerSlot = &database;
+        while (auto call = calls_.pop()) {
+            try {
+                writer_.line((*call)());
+            } catch (const std::exception& error) {
+                // A call answers its own failures; what is left (out of memory) can only be told here.
+                std::cerr << "ostralyn: a tool call ended without an answer: " << error.what() << "\n";
+            } catch (...) {
+                std::cerr << "ostralyn: a tool call ended without an answer.\n";
+            }
+        }
+        workerSlot = nullptr;
+    }
+
+    Writer& writer_;
+    Queue<std::function<std::string()>> calls_;
+    std::vector<std::thread> workers_;
 };
 
 }  // namespace
@@ -303,52 +382,47 @@ Handled handle(const std::string& line, const std::vector<Tool>& tools) {
 
 int serve(int input, int output, const std::vector<Tool>& tools) {
     Writer writer(output);
-    LineQueue queue;
-    std::thread reader(readLines, input, std::ref(queue));
-
-    std::mutex mutex;
-    std::condition_variable done;
-    std::int64_t inFlight = 0;
-    std::list<std::thread> workers;
-    std::vector<std::thread::id> finished;
-    auto reap = [&](std::unique_lock<std::mutex>& lock) {
-        for (auto it = workers.begin(); it != workers.end();) {
-            if (std::find(finished.begin(), finished.end(), it->get_id()) == finished.end()) {
-                ++it;
+    CallPool pool(writer);
+    Queue<Line> queue;
+    std::thread reader([&] {
+        try {
+            readLines(input, queue);
+        } catch (const std::exception& error) {
+            // Input cannot be read on: it counts as ended, and what was started is still answered.
+            std::cerr << "ostralyn: the tool server stopped reading its input: " << error.what() << "\n";
+            queue.close();
+        }
+    });
+    while (auto line = queue.pop()) {
+        try {
+            if (line->tooLong) {
+                writer.line(reply(kNullId, -32700, "Parse error"));
                 continue;
             }
-            std::thread worker = std::move(*it);
-            it = workers.erase(it);
-            lock.unlock();
-            worker.join();
-            lock.lock();
+            Handled handled = handle(line->text, tools);
+            if (handled.reply) writer.line(*handled.reply);
+            if (handled.call) pool.add(std::move(handled.call));
+        } catch (const std::exception& error) {
+            // handle() answers its own failures; what is left (out of memory) can only be told here.
+            std::cerr << "ostralyn: a request went unanswered: " << error.what() << "\n";
         }
-        finished.clear();
-    };
-
-    while (auto line = queue.pop()) {
-        Handled handled = handle(*line, tools);
-        if (handled.reply) writer.line(*handled.reply);
-        if (!handled.call) continue;
-        // A tool call runs on a thread of its own, so a slow one holds up nothing else.
-        std::unique_lock lock(mutex);
-        reap(lock);
-        ++inFlight;
-        workers.emplace_back([&, call = std::move(handled.call)] {
-            writer.line(call());
-            std::lock_guard finish(mutex);
-            --inFlight;
-            finished.push_back(std::this_thread::get_id());
-            done.notify_all();
-        });
     }
     reader.join();
-    std::unique_lock lock(mutex);
-    done.wait(lock, [&] { return inFlight == 0; });
-    auto rest = std::move(workers);
-    lock.unlock();
-    for (auto& worker : rest) worker.join();
+    pool.finish();
     return 0;
+}
+
+EngineDatabase* workerDatabase() {
+    if (!workerSlot) return nullptr;
+    if (!*workerSlot) {
+        try {
+            *workerSlot = std::make_unique<EngineDatabase>(EngineDatabase::defaultURL());
+        } catch (const std::exception&) {
+            // The call opens the database itself, and that failure is its answer.
+            return nullptr;
+        }
+    }
+    return workerSlot->get();
 }
 
 int runAndQuit() {
@@ -358,7 +432,15 @@ int runAndQuit() {
     // from now on lands on standard error.
     int output = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
     ::dup2(STDERR_FILENO, STDOUT_FILENO);
-    return serve(STDIN_FILENO, output, tools());
+    // The event loop around this mode would make a failure a bare exit status.
+    try {
+        return serve(STDIN_FILENO, output, tools());
+    } catch (const std::exception& error) {
+        std::cerr << "ostralyn: the tool server stopped: " << error.what() << "\n";
+    } catch (...) {
+        std::cerr << "ostralyn: the tool server stopped on an unknown error.\n";
+    }
+    return 1;
 }
 
 }  // namespace MCPServer

@@ -11,6 +11,8 @@
 #include "engine/Engine.h"
 #include "headless/MCPTool.h"
 
+class EngineDatabase;
+
 namespace MCPServer {
 
 // What the ads console made of fetching missing popularity.
@@ -38,7 +40,7 @@ struct Backend {
     Ads ads;
 };
 
-// The real one: every command opens the default database for itself.
+// The real one: commands use the database connection of the worker that runs them.
 Backend engineBackend();
 
 // The 19 tools in their fixed order.
@@ -60,8 +62,14 @@ std::string reply(const std::string& id, int code, const std::string& message);
 bool isInteger(const Value& value);
 
 // Serves lines from `input` on `output` until input ends and every started
-// request has written its reply; returns the exit status.
+// request has written its reply; returns the exit status. Tool calls run on a
+// few workers in the order they came, while other requests are answered at once.
 int serve(int input, int output, const std::vector<Tool>& tools);
+
+// The database connection of the worker running the current tool call, opened
+// on first use and kept for the worker's next calls; nothing outside a worker
+// (or when it cannot be opened: the call then opens its own and reports why).
+EngineDatabase* workerDatabase();
 
 // Protects standard output, then serves standard input with the catalogue.
 int runAndQuit();

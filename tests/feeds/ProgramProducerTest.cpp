@@ -5,16 +5,20 @@
 
 #include <atomic>
 #include <cerrno>
-#include <filesystem>
-
+#include <condition_variable>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 #include "feeds/DecisionRecords.h"
 #include "feeds/FeedRunner.h"
 #include "feeds/FeedTestSupport.h"
 #include "feeds/ProgramProducer.h"
 #include "feeds/TodayRecords.h"
+#include "fakes/FakeClock.h"
 #include "support/TestKit.h"
 
 namespace {
@@ -24,11 +28,17 @@ using namespace std::chrono;
 // The producer stand-in: $1 is the script name, $2 the command word.
 const char* kScript = R"(#!/bin/sh
 printf '%s\0' "$@" > "$FEED_ARGS_FILE"
+mark() { echo $$ > "$1.tmp"; mv "$1.tmp" "$1"; }
 case "$2" in
   today) printf '{"ok":true,"day":"2026-03-04","apps":[{"app_id":"1","slug":"s","name":"Sleep","cc":"us","top10":2,"tracked":9}]}' ;;
   decide) echo "first line" >&2; echo "producer: the ads token expired" >&2; echo "" >&2; exit 3 ;;
-  stall) echo "producer: still waiting for the ads console" >&2; echo $$ > "$3.tmp"; mv "$3.tmp" "$3"; exec sleep 30 ;;
+  stall) echo "producer: still waiting for the ads console" >&2; mark "$3"; exec sleep 30 ;;
+  cut) echo "producer: still waiting for the ads console" >&2; printf 'producer: the ads' >&2
+       mark "$3"; exec sleep 30 ;;
   shots) head -c 5000 /dev/zero | tr '\0' 'x' ;;
+  flood) mark "$3"; exec yes 'producer: flooding' ;;
+  chatter) mark "$3"; exec yes 'producer: still busy' >&2 ;;
+  silent) mark "$3"; exec sleep 30 ;;
   cpp) exit 4 ;;
   *) echo "unknown feed $2" >&2; exit 2 ;;
 esac
@@ -47,6 +57,65 @@ public:
 private:
     std::filesystem::path marker_;
     system_clock::time_point start_ = system_clock::now();
+};
+
+// Reads the start time until it has been read `readings` times, then a
+// minute and a second later.
+class CountingClock : public Clock {
+public:
+    explicit CountingClock(int readings) : left_(readings) {}
+    system_clock::time_point now() const override { return start_ + (--left_ < 0 ? seconds(61) : seconds(0)); }
+    bool sleep(milliseconds, std::stop_token) const override { return false; }
+
+private:
+    mutable std::atomic<int> left_;
+    system_clock::time_point start_ = system_clock::now();
+};
+
+// A figure of this process from /proc/self/status, in bytes.
+std::size_t processBytes(const std::string& key) {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind(key + ":", 0) == 0) return std::stoull(line.substr(key.size() + 1)) * 1024;
+    return 0;
+}
+
+// Stops the producer's group (its pid is in the marker) once this process has
+// grown by `growth` bytes or `bound` has passed, so that a producer the
+// program fails to stop ends the test instead of filling the machine's memory.
+class Watchdog {
+public:
+    Watchdog(std::filesystem::path marker, std::size_t growth, milliseconds bound)
+        : thread_([this, marker = std::move(marker), limit = processBytes("VmRSS") + growth, bound] {
+              auto until = steady_clock::now() + bound;
+              std::unique_lock lock(mutex_);
+              while (!done_) {
+                  wake_.wait_for(lock, milliseconds(5));
+                  if (done_ || (processBytes("VmRSS") < limit && steady_clock::now() < until)) continue;
+                  if (std::filesystem::exists(marker)) kill(-std::stoi(TestKit::readFile(marker)), SIGKILL);
+                  fired_ = true;
+                  return;
+              }
+          }) {}
+    ~Watchdog() { stop(); }
+
+    // True when it had to step in.
+    bool stop() {
+        {
+            std::lock_guard lock(mutex_);
+            done_ = true;
+        }
+        wake_.notify_all();
+        if (thread_.joinable()) thread_.join();
+        return fired_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool done_ = false;
+    bool fired_ = false;
+    std::thread thread_;
 };
 
 class ProgramProducerTest : public ::testing::Test {
@@ -137,14 +206,88 @@ TEST_F(ProgramProducerTest, FailuresCarryTheLastLineOfStandardError) {
 }
 
 TEST_F(ProgramProducerTest, TimeLimitStopsTheProgram) {
+    struct Case {
+        const char* command;
+        std::string failure;
+    };
+    // A line still unfinished when the program is stopped may be cut short: the whole one before it counts.
+    const Case cases[] = {
+        {"stall", "producer: still waiting for the ads console"},
+        {"cut", "producer: still waiting for the ads console"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        auto marker = dir_ / (std::string(c.command) + ".pid");
+        MarkerClock clock(marker);
+        ProgramProducer producer(ProgramProducer::Limits{}, &clock);
+        EXPECT_EQ(failureOf(producer, "feed.py", {c.command, marker.string()}), c.failure);
+        pid_t child = std::stoi(TestKit::readFile(marker));
+        EXPECT_EQ(kill(child, 0), -1);  // stopped and reaped
+        EXPECT_EQ(errno, ESRCH);
+    }
+}
+
+TEST_F(ProgramProducerTest, SilentProgramIsStoppedAtTheLimitOnTheFakeClock) {
     auto marker = dir_ / "marker";
-    MarkerClock clock(marker);
+    Fakes::FakeClock clock;
     ProgramProducer producer(ProgramProducer::Limits{}, &clock);
-    EXPECT_EQ(failureOf(producer, "feed.py", {"stall", marker.string()}),
-              "producer: still waiting for the ads console");
+    // Once the program runs, time moves to a second before the limit, and
+    // after a few more looks to the limit itself.
+    int looks = 0;
+    auto cancelled = [&] {
+        if (!std::filesystem::exists(marker)) return false;
+        if (looks == 0) clock.advance(seconds(59));
+        if (++looks == 3) clock.advance(seconds(1));
+        return false;
+    };
+    EXPECT_EQ(failureOf(producer, "feed.py", {"silent", marker.string()}, cancelled),
+              "The feed producer did not answer within 60 seconds.");
+    EXPECT_EQ(looks, 3);
     pid_t child = std::stoi(TestKit::readFile(marker));
-    EXPECT_EQ(kill(child, 0), -1);  // stopped and reaped
+    EXPECT_EQ(kill(child, 0), -1);
     EXPECT_EQ(errno, ESRCH);
+}
+
+// A program that writes without end is stopped while it writes, and what is
+// kept of its output stays bounded: standard output up to the cap, standard
+// error its last lines.
+TEST_F(ProgramProducerTest, EndlessWritersAreStoppedWithBoundedMemory) {
+    const std::size_t cap = std::size_t{16} << 20;
+    struct Case {
+        const char* command;
+        int clockReadings;  // before the time limit passes; 0: the system clock
+        std::size_t growth; // at most, of the process's peak memory
+        std::string failure;
+    };
+    const Case cases[] = {
+        {"flood", 0, cap + cap / 2, "The feed producer's answer is larger than 16 MiB."},
+        {"chatter", 2000, 4u << 20, "producer: still busy"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        auto marker = dir_ / (std::string(c.command) + ".pid");
+        std::optional<CountingClock> clock;
+        if (c.clockReadings) clock.emplace(c.clockReadings);
+        ProgramProducer producer(ProgramProducer::Limits{}, clock ? &*clock : nullptr);
+
+        // Peak memory from here on (writing 5 resets the high-water mark).
+        std::ofstream("/proc/self/clear_refs") << "5";
+        std::size_t before = processBytes("VmRSS");
+        Watchdog watchdog(marker, 2 * cap, seconds(5));
+        auto started = steady_clock::now();
+        std::string failure = failureOf(producer, "feed.py", {c.command, marker.string()});
+        auto took = duration_cast<milliseconds>(steady_clock::now() - started);
+        EXPECT_FALSE(watchdog.stop()) << "not stopped within 5 s or 32 MiB";
+        std::size_t growth = processBytes("VmHWM") - before;
+
+        EXPECT_EQ(failure, c.failure);
+        EXPECT_LT(growth, c.growth);
+        pid_t child = std::stoi(TestKit::readFile(marker));
+        EXPECT_EQ(kill(child, 0), -1);
+        EXPECT_EQ(errno, ESRCH);
+        RecordProperty(std::string(c.command) + "_ms", static_cast<int>(took.count()));
+        RecordProperty(std::string(c.command) + "_growth_kib", static_cast<int>(growth >> 10));
+    }
 }
 
 TEST_F(ProgramProducerTest, CancellationStopsTheProgram) {

@@ -2,6 +2,8 @@
 
 #include <fstream>
 #include <future>
+#include <memory>
+#include <thread>
 
 #include "fakes/FakeAdsConsole.h"
 #include "fakes/FakeAppStore.h"
@@ -124,6 +126,59 @@ TEST_F(McpEndToEnd, SlowCallInFlightWhenInputEndsIsStillAnswered) {
     EXPECT_EQ(reply["result"]["isError"], false);
     EXPECT_EQ(json::parse(reply["result"]["content"][0]["text"].get<std::string>())["hints"][0]["term"], "photo editor");
     EXPECT_EQ(server.readLine(), "");
+    EXPECT_EQ(server.wait(), 0);
+}
+
+// A figure of a process from /proc/PID/status.
+long processStatus(pid_t pid, const std::string& key) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind(key + ":", 0) == 0) return std::stol(line.substr(key.size() + 1));
+    return -1;
+}
+
+TEST_F(McpEndToEnd, PingsAreAnsweredWhileFiftyCallsWaitOnFewThreads) {
+    Fakes::FakeAppStore store;
+    auto held = Fakes::FakeAppStore::hints({"photo editor"});
+    held.held = true;
+    store.script(Fakes::FakeAppStore::kHints, {held});
+    env["VT_STORE_ENDPOINT"] = store.endpoint();
+    McpPipe server(env);
+    // The server only ends once the store has answered, whatever the test saw.
+    std::shared_ptr<void> letGo(nullptr, [&](void*) { store.release(); });
+    auto ping = [](int id) { return R"({"jsonrpc":"2.0","id":)" + std::to_string(id) + R"(,"method":"ping"})"; };
+    server.send(ping(0) + "\n");
+    ASSERT_EQ(json::parse(server.readLine())["id"], 0);
+    long threadsBefore = processStatus(server.pid(), "Threads");
+
+    std::string input;
+    for (int id = 1; id <= 50; ++id) input += call(id, "keyword_hints", R"({"prefix":"pho"})");
+    for (int id = 1001; id <= 2000; ++id) input += ping(id) + "\n";
+    std::thread writer([&] { server.send(input); });
+    for (int id = 1001; id <= 2000; ++id) {
+        std::string line = server.readLine();
+        json expected{{"jsonrpc", "2.0"}, {"result", json::object()}, {"id", id}};
+        if (json::parse(line.empty() ? "null" : line) != expected) {
+            ADD_FAILURE() << "ping " << id << " answered with " << line;
+            break;
+        }
+    }
+    writer.join();
+    // Four calls reach the store; the rest wait their turn without a thread each.
+    for (int look = 0; look < 1000 && store.inFlight() < 4; ++look)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(store.inFlight(), 4);
+    long threadsDuring = processStatus(server.pid(), "Threads");
+    EXPECT_LE(threadsDuring - threadsBefore, 2) << threadsBefore << " threads before, " << threadsDuring << " during";
+    RecordProperty("threads_before", static_cast<int>(threadsBefore));
+    RecordProperty("threads_during", static_cast<int>(threadsDuring));
+
+    store.release();
+    server.closeInput();
+    auto lines = server.readAll();
+    ASSERT_EQ(lines.size(), 50u);
+    for (const auto& line : lines) EXPECT_EQ(json::parse(line)["result"]["isError"], false) << line;
+    EXPECT_EQ(store.maxInFlight(), 4);
     EXPECT_EQ(server.wait(), 0);
 }
 

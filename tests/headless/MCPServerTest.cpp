@@ -1,15 +1,22 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <unistd.h>
 
 #include <cmath>
+#include <condition_variable>
+#include <cstdlib>
 #include <fstream>
 #include <future>
+#include <mutex>
 #include <set>
 #include <thread>
 
+#include "engine/EngineDatabase.h"
 #include "headless/MCPServer.h"
+#include "support/TestKit.h"
 
 using Engine::Command;
 using MCPServer::Value;
@@ -192,6 +199,9 @@ struct MCPTransport : ::testing::Test {
     std::promise<void> entered;
     int in[2] = {-1, -1}, out[2] = {-1, -1};
     std::vector<MCPServer::Tool> tools;
+    std::mutex heldMutex;
+    std::condition_variable heldChanged;
+    std::vector<int> started;
 
     void SetUp() override {
         ASSERT_EQ(pipe(in), 0);
@@ -203,10 +213,26 @@ struct MCPTransport : ::testing::Test {
             released.wait();
             return Value{{"ok", true}, {"slow", true}};
         };
+        // Calls that wait together for the test, recording the order they start in.
+        MCPServer::Tool held;
+        held.name = "held";
+        held.properties = {{"n", {{"type", "integer"}}}};
+        held.run = [this](const MCPServer::Input& input) {
+            {
+                std::lock_guard lock(heldMutex);
+                started.push_back(input.raw["n"].get<int>());
+            }
+            heldChanged.notify_all();
+            released.wait();
+            return Value{{"ok", true}};
+        };
+        MCPServer::Tool odd;
+        odd.name = "odd";
+        odd.run = [](const MCPServer::Input&) -> Value { throw 42; };
         MCPServer::Tool big;
         big.name = "big";
         big.run = [](const MCPServer::Input&) { return Value{{"ok", true}, {"text", std::string(200000, 'x')}}; };
-        tools = {slow, big};
+        tools = {slow, held, odd, big};
     }
     void TearDown() override {
         for (int fd : {in[0], in[1], out[0], out[1]})
@@ -219,8 +245,11 @@ struct MCPTransport : ::testing::Test {
         in[1] = -1;
     }
     std::string buffer;
+    // The next reply line; "(timeout)" when none comes within ten seconds.
     std::string readLine() {
         while (buffer.find('\n') == std::string::npos) {
+            pollfd ready{out[0], POLLIN, 0};
+            if (poll(&ready, 1, 10000) == 0) return "(timeout)";
             char chunk[65536];
             ssize_t n = read(out[0], chunk, sizeof chunk);
             if (n <= 0) return "(end)";
@@ -289,6 +318,147 @@ TEST_F(MCPTransport, ConcurrentRepliesNeverInterleave) {
     writer.join();
     EXPECT_EQ(serving.get(), 0);
     EXPECT_EQ(ids.size(), 40u);
+}
+
+// A figure of this process from /proc/self/status.
+long processStatus(const std::string& key) {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind(key + ":", 0) == 0) return std::stol(line.substr(key.size() + 1));
+    return -1;
+}
+
+TEST_F(MCPTransport, CallsWaitInOrderForFourWorkersWhilePingsAreAnswered) {
+    long threadsBefore = processStatus("Threads");
+    auto serving = start();
+    std::string input;
+    for (int n = 0; n < 50; ++n) {
+        std::string params = R"({"name":"held","arguments":{"n":)" + std::to_string(n) + "}}";
+        input += request(std::to_string(n), "tools/call", params) + "\n";
+    }
+    for (int n = 1000; n < 2000; ++n) input += request(std::to_string(n), "ping") + "\n";
+    std::thread writer([&] {
+        send(input);
+        closeInput();
+    });
+    for (int n = 1000; n < 2000; ++n) {
+        std::string line = readLine();
+        if (line != result(std::to_string(n), "{}")) {
+            ADD_FAILURE() << "ping " << n << " answered with " << line;
+            break;
+        }
+    }
+    {
+        std::unique_lock lock(heldMutex);
+        heldChanged.wait_for(lock, std::chrono::seconds(10), [&] { return started.size() >= 4; });
+        // The first four calls run; the other 46 wait for a worker.
+        EXPECT_EQ(std::set<int>(started.begin(), started.end()), (std::set<int>{0, 1, 2, 3}));
+    }
+    // Beyond the test's own: serve's thread, the reader, the writer and four workers.
+    EXPECT_LE(processStatus("Threads") - threadsBefore, 7);
+    writer.join();
+    release.set_value();
+    std::set<int> answered;
+    for (int n = 0; n < 50; ++n) {
+        std::string line = readLine();
+        ASSERT_NE(line, "(timeout)");
+        Value reply = Value::parse(line);
+        EXPECT_EQ(reply["result"]["isError"], false);
+        answered.insert(reply["id"].get<int>());
+    }
+    EXPECT_EQ(answered.size(), 50u);
+    EXPECT_EQ(serving.get(), 0);
+    EXPECT_EQ(readLine(), "(end)");
+}
+
+TEST_F(MCPTransport, OverlongLinesAreAnsweredOnceAndSkipped) {
+    release.set_value();
+    auto serving = start();
+    const std::size_t limit = std::size_t{4} << 20;
+    // A ping padded to a length exactly.
+    auto padded = [](const std::string& id, std::size_t length) {
+        std::string line = request(id, "ping", R"({"pad":""})");
+        line.insert(line.size() - 3, length - line.size(), 'x');
+        return line + "\n";
+    };
+    std::thread writer([&] {
+        send(padded("1", limit));
+        send(padded("2", limit + 1));
+        send(request("3", "ping") + "\n");
+    });
+    EXPECT_EQ(readLine(), result("1", "{}"));
+    EXPECT_EQ(readLine(), error("null", -32700, "Parse error"));
+    EXPECT_EQ(readLine(), result("3", "{}"));
+    writer.join();
+
+    // Ten MiB without a line feed: answered once it passes the limit, and
+    // read past without being kept.
+    std::ofstream("/proc/self/clear_refs") << "5";
+    long before = processStatus("VmRSS");
+    std::thread flood([&] {
+        const std::string chunk(65536, 'x');
+        for (int i = 0; i < 160; ++i) send(chunk);
+    });
+    EXPECT_EQ(readLine(), error("null", -32700, "Parse error"));
+    flood.join();
+    EXPECT_LT(processStatus("VmHWM") - before, 8 * 1024) << "KiB";
+    send("\n" + request("4", "ping") + "\n");
+    EXPECT_EQ(readLine(), result("4", "{}"));
+    closeInput();
+    EXPECT_EQ(serving.get(), 0);
+    EXPECT_EQ(readLine(), "(end)");
+}
+
+TEST_F(MCPTransport, ACallThatThrowsAnythingIsAnsweredAndTheServerGoesOn) {
+    release.set_value();
+    auto serving = start();
+    send(request("1", "tools/call", R"({"name":"odd"})") + "\n");
+    EXPECT_EQ(readLine(), error("1", -32603, "Internal error"));
+    send(request("2", "ping") + "\n");
+    EXPECT_EQ(readLine(), result("2", "{}"));
+    closeInput();
+    EXPECT_EQ(serving.get(), 0);
+}
+
+// Opens of the database file, counted while the body runs. Closes are
+// watched too, since the kernel merges an event into an equal one before it.
+int opensOf(const std::filesystem::path& file, const std::function<void()>& body) {
+    int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    EXPECT_GE(inotify_add_watch(watch, file.c_str(), IN_OPEN | IN_CLOSE), 0);
+    body();
+    int opens = 0;
+    alignas(inotify_event) char events[65536];
+    for (ssize_t n; (n = read(watch, events, sizeof events)) > 0;)
+        for (char* at = events; at < events + n;) {
+            auto* event = reinterpret_cast<inotify_event*>(at);
+            if (event->mask & IN_OPEN) ++opens;
+            at += sizeof(inotify_event) + event->len;
+        }
+    close(watch);
+    return opens;
+}
+
+TEST_F(MCPTransport, WorkersKeepOneDatabaseConnectionEach) {
+    TestKit::TempDatabase db;
+    setenv("VT_DB", db.path().c_str(), 1);
+    tools = MCPServer::catalogue(MCPServer::engineBackend());
+    db.open();  // made and migrated
+    int perConnection = opensOf(db.path(), [&] { db.open(); });
+    ASSERT_GT(perConnection, 0);
+
+    // One call after another, so that no two opens follow each other unseen.
+    int opens = opensOf(db.path(), [&] {
+        auto serving = start();
+        for (int n = 0; n < 20; ++n) {
+            send(request(std::to_string(n), "tools/call", R"({"name":"list_apps"})") + "\n");
+            Value reply = Value::parse(readLine());
+            EXPECT_EQ(reply["result"]["content"][0]["text"], R"({"apps":[],"ok":true})");
+        }
+        closeInput();
+        EXPECT_EQ(serving.get(), 0);
+    });
+    unsetenv("VT_DB");
+    EXPECT_LE(opens, 4 * perConnection);
 }
 
 }  // namespace

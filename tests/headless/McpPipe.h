@@ -95,6 +95,8 @@ public:
         return lines;
     }
 
+    pid_t pid() const { return child_; }
+
     int wait() {
         int status = 0;
         waitpid(child_, &status, 0);
