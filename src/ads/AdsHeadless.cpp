@@ -1,9 +1,7 @@
 #include "ads/AdsHeadless.h"
 
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 #include <thread>
 
 #include <QApplication>
@@ -16,6 +14,7 @@
 #include "ads/KeepAliveAgent.h"
 #include "ads/PopularityRecords.h"
 #include "engine/CatchupLog.h"
+#include "engine/InputFile.h"
 #include "engine/Text.h"
 
 namespace AdsHeadless {
@@ -41,14 +40,17 @@ void writePrivate(const std::filesystem::path& path, const std::string& bytes) {
 struct Request {
     std::vector<std::string> terms;
     std::string cc;
+    int tries = 10;  // session checks before giving up; the tool server asks for fewer
 };
 
 std::optional<Request> readRequest(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    Engine::Value file = Engine::Value::parse(Text::validUtf8(bytes.str()), nullptr, false);
+    std::string bytes;
+    try {
+        bytes = Engine::readInputFile(path.string(), 64);
+    } catch (const std::exception&) {
+        return std::nullopt;  // answered as "bad request file"
+    }
+    Engine::Value file = Engine::Value::parse(Text::validUtf8(bytes), nullptr, false);
     if (file.is_discarded() || !file.is_object()) return std::nullopt;
     auto terms = file.find("terms");
     auto cc = file.find("cc");
@@ -57,6 +59,10 @@ std::optional<Request> readRequest(const std::filesystem::path& path) {
     for (const auto& term : *terms) {
         if (!term.is_string()) return std::nullopt;
         request.terms.push_back(term.get<std::string>());
+    }
+    if (auto tries = file.find("tries"); tries != file.end()) {
+        if (!tries->is_number_integer() || *tries < 1 || *tries > 10) return std::nullopt;
+        request.tries = tries->get<int>();
     }
     return request;
 }
@@ -101,7 +107,7 @@ void popRequest(const Surroundings& around, const std::string& requestPath) {
         answer["error"] = "bad request file";
     } else if (!around.console) {
         answer["error"] = around.unavailable;
-    } else if (AdsConsole& console = *around.console; !console.check(10)) {
+    } else if (AdsConsole& console = *around.console; !console.check(request->tries)) {
         AdsConsole::Session state = stateOf(console);
         answer["error"] = state == AdsConsole::Session::signedOut
                               ? "NOT SIGNED IN to Apple Ads: open Ostralyn > Apple Ads sign-in"

@@ -102,7 +102,8 @@ MCPServer::AdsOutcome fetch(const fs::path& program, const std::string& cc, cons
         fs::path request = folder.path() / "req.json";
         {
             std::ofstream out(request, std::ios::binary);
-            out << Engine::Value{{"terms", terms}, {"cc", cc}}.dump();
+            // Two session checks, as the tool promises a quick answer when signed out.
+            out << Engine::Value{{"terms", terms}, {"cc", cc}, {"tries", 2}}.dump();
             if (!out.flush())
                 throw std::runtime_error("Apple Ads popularity could not write its request in " +
                                          folder.path().string() + ".");

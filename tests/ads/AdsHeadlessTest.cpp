@@ -129,12 +129,18 @@ TEST_F(AdsHeadlessTest, PopRequestAnswersBadRequestFilesWithoutAskingTheConsole)
         {"not JSON", "terms: cat"},
         {"a number among the terms", R"({"terms":["cat",3],"cc":"us"})"},
         {"no country", R"({"terms":["cat"]})"},
+        {"no tries", R"({"terms":["cat"],"cc":"us","tries":0})"},
+        {"too many tries", R"({"terms":["cat"],"cc":"us","tries":11})"},
+        {"a pipe, not a file", "fifo"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TestKit::TempDir folder;
         TestKit::writeFile(folder / "pop-request.out.json", R"({"ok":true,"stored":9})");
-        if (c.content) TestKit::writeFile(folder / "req.json", *c.content);
+        if (c.content == "fifo")
+            ASSERT_EQ(::mkfifo((folder / "req.json").c_str(), 0600), 0);  // must not block the mode
+        else if (c.content)
+            TestKit::writeFile(folder / "req.json", *c.content);
         EXPECT_EQ(run({"--pop-request", (folder / "req.json").string()}).status, 0);
         EXPECT_EQ(json(folder / "pop-request.out.json"),
                   Engine::Value::parse(R"({"ok":false,"error":"bad request file"})"));
@@ -245,6 +251,18 @@ TEST_F(AdsHeadlessModeTest, KeepAliveOnTheSignInPageReportsSignedOutWithoutItsQu
     EXPECT_EQ(rig.logs, std::vector<std::string>{"keep-alive: signedOut (page: " + page + ")"});
     EXPECT_TRUE(rig.page.calls().empty());
     EXPECT_EQ(alerts, std::vector<bool>{false});  // one sign-in prompt per outage
+}
+
+TEST_F(AdsHeadlessModeTest, PopRequestChecksTheSessionAsOftenAsItAsks) {
+    rig.page.setUrl("http://signin.localhost:8443/signin");
+    rig.console->loadFinished();
+    fs::create_directories(folder);
+    TestKit::writeFile(folder / "req.json", R"({"terms":["cat"],"cc":"us","tries":2})");
+    AdsHeadless::popRequest(around(), (folder / "req.json").string());
+
+    Engine::Value answer = Engine::Value::parse(TestKit::readFile(folder / "pop-request.out.json"));
+    EXPECT_EQ(answer["session"], "signedOut");
+    EXPECT_EQ(rig.clock.sleeps(), std::vector<std::chrono::milliseconds>{std::chrono::seconds(3)});
 }
 
 TEST_F(AdsHeadlessModeTest, KeepAliveWithTheConsoleDownReportsUnreachable) {

@@ -112,7 +112,7 @@ TEST(PopRequestChild, TheAnswerFileMapsToTheOutcome) {
         auto seen = lines(TestKit::readFile(dir / "record"));
         ASSERT_EQ(seen.size(), 6u) << TestKit::readFile(dir / "record");
         EXPECT_EQ(seen[0], "--pop-request");
-        EXPECT_EQ(Engine::Value::parse(seen[1]), Engine::Value::parse(R"({"terms":["emu","photo editor"],"cc":"gb"})"));
+        EXPECT_EQ(Engine::Value::parse(seen[1]), Engine::Value::parse(R"({"terms":["emu","photo editor"],"cc":"gb","tries":2})"));
         EXPECT_EQ(seen[2], "700");
         EXPECT_EQ(seen[3], "/dev/null");
         EXPECT_EQ(seen[4], "joined");
