@@ -14,8 +14,8 @@
 #include "ads/CookieVault.h"
 #include "ads/KeepAliveAgent.h"
 #include "ads/PopularityRecords.h"
-#include "engine/CatchupLog.h"
-#include "engine/Text.h"
+#include "base/Text.h"
+#include "catchup/CatchupLog.h"
 
 namespace AdsHeadless {
 namespace {

@@ -20,9 +20,9 @@
 #include "ads/CookieVault.h"
 #include "ads/KeepAliveAgent.h"
 #include "ads/WebAdsPage.h"
-#include "engine/Preferences.h"
+#include "base/Preferences.h"
 #include "feeds/FeedRunner.h"
-#include "feeds/UserSettings.h"
+#include "settings/UserSettings.h"
 
 // The console reads engine replies whole; it decodes the records itself.
 template <>

@@ -13,8 +13,8 @@
 
 #include "ads/AdsAddress.h"
 #include "ads/AdsConsole.h"
+#include "catchup/CatchupLog.h"
 #include "connect/SecretStore.h"
-#include "engine/CatchupLog.h"
 
 namespace CookieVault {
 namespace {

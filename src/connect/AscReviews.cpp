@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
+#include "base/Text.h"
 #include "connect/ASC.h"
-#include "engine/Text.h"
 
 namespace ASC {
 namespace {

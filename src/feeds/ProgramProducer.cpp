@@ -13,9 +13,9 @@
 #include <vector>
 
 
-#include "engine/Text.h"
+#include "base/Text.h"
 #include "feeds/FeedFailure.h"
-#include "feeds/UserSettings.h"
+#include "settings/UserSettings.h"
 
 extern char** environ;
 

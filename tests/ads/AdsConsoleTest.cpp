@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ads/ConsoleRig.h"
-#include "engine/Preferences.h"
+#include "base/Preferences.h"
 
 namespace {
 

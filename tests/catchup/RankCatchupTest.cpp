@@ -8,8 +8,8 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "engine/CatchupLocks.h"
-#include "engine/RankCatchup.h"
+#include "catchup/CatchupLocks.h"
+#include "catchup/RankCatchup.h"
 #include "support/LockHolder.h"
 #include "support/TestKit.h"
 

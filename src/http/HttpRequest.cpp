@@ -1,8 +1,8 @@
-#include "engine/HttpRequest.h"
+#include "http/HttpRequest.h"
 
-#include "engine/HttpTransport.h"
-#include "engine/Preferences.h"
-#include "engine/Text.h"
+#include "base/Preferences.h"
+#include "base/Text.h"
+#include "http/HttpTransport.h"
 
 namespace Engine {
 
