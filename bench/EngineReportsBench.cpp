@@ -13,10 +13,10 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
-#include "engine/AppStore.h"
 #include "engine/EngineCountries.h"
 #include "engine/EngineDatabase.h"
 #include "engine/EngineRatings.h"
+#include "store/AppStore.h"
 
 namespace {
 

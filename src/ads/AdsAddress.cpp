@@ -2,7 +2,7 @@
 
 #include <QUrl>
 
-#include "engine/Text.h"
+#include "base/Text.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 #include <QObject>
 
 #include "ads/AdsPage.h"
-#include "engine/Clock.h"
+#include "base/Clock.h"
 #include "engine/Engine.h"
 
 namespace AdsProbe {

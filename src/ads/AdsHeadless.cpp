@@ -13,9 +13,9 @@
 #include "ads/CookieVault.h"
 #include "ads/KeepAliveAgent.h"
 #include "ads/PopularityRecords.h"
-#include "engine/CatchupLog.h"
+#include "base/Text.h"
+#include "catchup/CatchupLog.h"
 #include "engine/InputFile.h"
-#include "engine/Text.h"
 
 namespace AdsHeadless {
 namespace {

@@ -1,7 +1,7 @@
 #include "ads/AdsAddress.h"
 #include "ads/AdsConsole.h"
-#include "engine/Preferences.h"
-#include "engine/Text.h"
+#include "base/Preferences.h"
+#include "base/Text.h"
 
 namespace {
 

@@ -14,9 +14,9 @@
 #include "ads/AdsConsole.h"
 #include "ads/AdsConsoleImpl.h"
 #include "ads/PopularityRecords.h"
-#include "engine/AppStore.h"
+#include "base/Text.h"
 #include "engine/EngineAlerts.h"
-#include "engine/Text.h"
+#include "store/AppStore.h"
 #include "ui/kit/UserMessage.h"
 
 namespace {

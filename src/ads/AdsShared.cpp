@@ -25,7 +25,7 @@
 #include "ads/WebAdsPage.h"
 #include "connect/SecretStore.h"
 #include "feeds/FeedRunner.h"
-#include "feeds/UserSettings.h"
+#include "settings/UserSettings.h"
 
 // The console reads engine replies whole; it decodes the records itself.
 template <>

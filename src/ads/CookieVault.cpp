@@ -14,8 +14,8 @@
 #include <nlohmann/json.hpp>
 
 #include "ads/AdsAddress.h"
+#include "catchup/CatchupLog.h"
 #include "connect/SecretStore.h"
-#include "engine/CatchupLog.h"
 
 namespace CookieVault {
 namespace {

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "ads/AdsPage.h"
-#include "engine/Clock.h"
+#include "base/Clock.h"
 
 class SecretStore;
 

@@ -19,8 +19,8 @@
 #include <QStringList>
 
 #include "ads/CookieVault.h"
-#include "engine/Text.h"
-#include "feeds/UserSettings.h"
+#include "base/Text.h"
+#include "settings/UserSettings.h"
 
 namespace KeepAlive {
 namespace {

@@ -11,7 +11,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "engine/Clock.h"
+#include "base/Clock.h"
 #include "engine/KeepAlive.h"
 
 namespace KeepAlive {

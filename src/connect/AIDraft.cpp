@@ -2,11 +2,11 @@
 
 #include <regex>
 
+#include "base/Preferences.h"
+#include "base/Text.h"
 #include "connect/ASC.h"
 #include "connect/SecretStore.h"
-#include "engine/HttpRequest.h"
-#include "engine/Preferences.h"
-#include "engine/Text.h"
+#include "http/HttpRequest.h"
 
 namespace AIDraft {
 namespace {

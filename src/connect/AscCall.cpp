@@ -9,10 +9,10 @@
 #include <cstdlib>
 #include <regex>
 
+#include "base/Clock.h"
+#include "base/Text.h"
 #include "connect/ASC.h"
-#include "engine/Clock.h"
-#include "engine/HttpRequest.h"
-#include "engine/Text.h"
+#include "http/HttpRequest.h"
 
 namespace ASC {
 namespace {

@@ -6,8 +6,8 @@
 
 #include <memory>
 
+#include "base/Text.h"
 #include "connect/ASC.h"
-#include "engine/Text.h"
 
 namespace ASC {
 namespace {

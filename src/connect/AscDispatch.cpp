@@ -10,8 +10,8 @@
 #include <iterator>
 #include <sstream>
 
+#include "base/Text.h"
 #include "connect/ASC.h"
-#include "engine/Text.h"
 
 namespace ASC {
 namespace {

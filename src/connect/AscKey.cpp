@@ -15,9 +15,9 @@
 #include <mutex>
 #include <regex>
 
+#include "base/Clock.h"
 #include "connect/ASC.h"
 #include "connect/SecretStore.h"
-#include "engine/Clock.h"
 
 namespace ASC {
 namespace {

@@ -4,8 +4,8 @@
 #include <future>
 #include <regex>
 
+#include "base/Text.h"
 #include "connect/ASC.h"
-#include "engine/Text.h"
 
 namespace ASC {
 namespace {

@@ -3,9 +3,9 @@
 
 #include <algorithm>
 
+#include "base/Text.h"
 #include "connect/ASC.h"
 #include "engine/InputFile.h"
-#include "engine/Text.h"
 
 namespace ASC {
 namespace {

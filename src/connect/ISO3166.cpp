@@ -2,8 +2,8 @@
 // customer review. Every assigned code is here, so no territory is guessed
 // from its letters when it is known.
 
+#include "base/Text.h"
 #include "connect/ASC.h"
-#include "engine/Text.h"
 
 namespace ISO3166 {
 namespace {

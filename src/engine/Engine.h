@@ -51,7 +51,6 @@ std::optional<int> parityMain(const std::vector<std::string>& arguments);
 std::string day(std::int64_t offset, const std::optional<std::string>& base = std::nullopt);
 // The same, or nothing when the day would leave the years 0001 to 9999.
 std::optional<std::string> dayInRange(std::int64_t offset, const std::optional<std::string>& base = std::nullopt);
-std::vector<std::string> unique(const std::vector<std::string>& list);
 double number(const Value& value);
 // A column read as text: NULL and values of other kinds count as the empty text.
 std::string textOf(const Value& value);

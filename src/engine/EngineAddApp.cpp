@@ -8,9 +8,8 @@
 #include <memory>
 #include <stdexcept>
 
-#include "engine/AppStore.h"
-#include "engine/AppStoreLink.h"
-#include "engine/Clock.h"
+#include "base/Clock.h"
+#include "base/Unique.h"
 #include "engine/EngineDatabase.h"
 #include "engine/EngineRanks.h"
 #include "engine/EngineRatingSnapshots.h"
@@ -18,6 +17,8 @@
 #include "engine/EngineResearch.h"
 #include "engine/KeywordText.h"
 #include "engine/ResearchSupport.h"
+#include "store/AppStore.h"
+#include "store/AppStoreLink.h"
 
 namespace Engine {
 namespace {

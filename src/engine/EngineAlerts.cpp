@@ -11,9 +11,9 @@
 #include <memory>
 #include <vector>
 
+#include "base/Text.h"
 #include "engine/EngineDatabase.h"
 #include "engine/EngineHistory.h"
-#include "engine/Text.h"
 
 namespace Engine {
 namespace {

@@ -3,9 +3,9 @@
 
 #include <memory>
 
+#include "base/Text.h"
 #include "engine/EngineDatabase.h"
 #include "engine/EngineRanks.h"
-#include "engine/Text.h"
 
 namespace Engine {
 

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <unistd.h>
 
+#include "base/Text.h"
 #include "engine/EngineDatabase.h"
-#include "engine/Text.h"
 
 namespace Engine {
 namespace {

@@ -3,12 +3,12 @@
 
 #include <map>
 
-#include "engine/AppStore.h"
 #include "engine/EngineDatabase.h"
 #include "engine/EngineDifficulty.h"
 #include "engine/EngineResearch.h"
 #include "engine/KeywordText.h"
 #include "engine/ResearchSupport.h"
+#include "store/AppStore.h"
 
 namespace Engine {
 

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <memory>
 
+#include "base/Text.h"
 #include "engine/EngineDatabase.h"
 #include "engine/EngineRatings.h"
-#include "engine/Text.h"
 
 namespace Engine {
 namespace {

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <sqlite3.h>
 
-#include "engine/Text.h"
+#include "base/Text.h"
 
 namespace {
 

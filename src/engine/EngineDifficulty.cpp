@@ -6,10 +6,10 @@
 #include <cmath>
 #include <set>
 
-#include "engine/AppStore.h"
-#include "engine/Clock.h"
+#include "base/Clock.h"
+#include "base/Text.h"
 #include "engine/EngineDatabase.h"
-#include "engine/Text.h"
+#include "store/AppStore.h"
 
 namespace Engine {
 namespace {

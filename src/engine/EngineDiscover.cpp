@@ -1,10 +1,11 @@
 // The "discover" command: a typed prefix and its autocomplete phrases.
 
-#include "engine/AppStore.h"
+#include "base/Unique.h"
 #include "engine/EngineDatabase.h"
 #include "engine/EngineDifficulty.h"
 #include "engine/EngineResearch.h"
 #include "engine/ResearchSupport.h"
+#include "store/AppStore.h"
 
 namespace Engine {
 

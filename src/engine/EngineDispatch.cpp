@@ -5,18 +5,19 @@
 #include <charconv>
 #include <map>
 
-#include "engine/AppStore.h"
+#include "base/Text.h"
 #include "engine/EngineAlerts.h"
 #include "engine/EngineBoard.h"
 #include "engine/EngineCountries.h"
 #include "engine/EngineDatabase.h"
+#include "engine/EngineHints.h"
 #include "engine/EngineHistory.h"
 #include "engine/EngineLookup.h"
 #include "engine/EngineRanks.h"
 #include "engine/EngineResearch.h"
 #include "engine/EngineRatings.h"
 #include "engine/InputFile.h"
-#include "engine/Text.h"
+#include "store/AppStore.h"
 
 namespace Engine {
 namespace {

@@ -16,9 +16,9 @@
 #include <random>
 #include <set>
 
+#include "base/Text.h"
 #include "engine/EngineBoard.h"
 #include "engine/EngineDatabase.h"
-#include "engine/Text.h"
 
 namespace Engine {
 namespace {

@@ -11,9 +11,9 @@
 #include <map>
 #include <optional>
 
-#include "engine/AppStore.h"
+#include "base/Text.h"
 #include "engine/EngineDatabase.h"
-#include "engine/Text.h"
+#include "store/AppStore.h"
 
 namespace Engine {
 namespace {

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/Text.h"
 #include "engine/Engine.h"
-#include "engine/Text.h"
 
 namespace {
 

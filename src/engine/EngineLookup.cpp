@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "engine/AppStore.h"
 #include "engine/EngineDifficulty.h"
+#include "store/AppStore.h"
 
 namespace Engine {
 namespace {

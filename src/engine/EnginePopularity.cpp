@@ -1,8 +1,9 @@
 // Popularity: storing measured values, the one popularity object every
 // reply shows, and the reports over stored values ("pop", "top").
 
+#include "base/Text.h"
+#include "base/Unique.h"
 #include "engine/EngineDatabase.h"
-#include "engine/Text.h"
 
 namespace Engine {
 namespace {

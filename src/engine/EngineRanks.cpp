@@ -9,11 +9,11 @@
 #include <set>
 #include <unordered_set>
 
-#include "engine/AppStore.h"
-#include "engine/Clock.h"
+#include "base/Clock.h"
 #include "engine/EngineDatabase.h"
 #include "engine/EngineDifficulty.h"
 #include "engine/EngineRanks.h"
+#include "store/AppStore.h"
 
 namespace Engine {
 namespace {

@@ -11,9 +11,9 @@
 #include <optional>
 #include <thread>
 
-#include "engine/AppStore.h"
-#include "engine/Clock.h"
+#include "base/Clock.h"
 #include "engine/EngineDatabase.h"
+#include "store/AppStore.h"
 
 namespace Engine {
 namespace {

@@ -8,10 +8,10 @@
 #include <limits>
 #include <map>
 
-#include "engine/AppStore.h"
+#include "base/Text.h"
 #include "engine/EngineDatabase.h"
 #include "engine/EngineRatingSnapshots.h"
-#include "engine/Text.h"
+#include "store/AppStore.h"
 
 namespace Engine {
 namespace {

@@ -6,7 +6,7 @@
 #include <map>
 #include <set>
 
-#include "engine/Clock.h"
+#include "base/Clock.h"
 #include "engine/EngineDatabase.h"
 #include "engine/EngineRanks.h"
 

@@ -4,10 +4,11 @@
 #include <algorithm>
 #include <sstream>
 
-#include "engine/AppStore.h"
+#include "base/Text.h"
+#include "base/Unique.h"
 #include "engine/EngineCountries.h"
 #include "engine/EngineDatabase.h"
-#include "engine/Text.h"
+#include "store/AppStore.h"
 
 namespace Engine {
 namespace {

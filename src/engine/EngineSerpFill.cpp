@@ -4,11 +4,12 @@
 #include <algorithm>
 #include <set>
 
-#include "engine/AppStore.h"
-#include "engine/Clock.h"
+#include "base/Clock.h"
+#include "base/Unique.h"
 #include "engine/EngineDatabase.h"
 #include "engine/EngineDifficulty.h"
 #include "engine/EngineRanks.h"
+#include "store/AppStore.h"
 
 namespace Engine {
 namespace {

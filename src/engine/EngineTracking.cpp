@@ -1,5 +1,6 @@
 // Starting to track keywords for an app, and removing an app with all it recorded.
 
+#include "base/Unique.h"
 #include "engine/EngineDatabase.h"
 
 namespace Engine {

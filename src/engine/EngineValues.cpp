@@ -6,11 +6,9 @@
 #include <climits>
 #include <cstdio>
 #include <ctime>
-#include <unordered_set>
 
-#include "engine/Clock.h"
+#include "base/Clock.h"
 #include "engine/Engine.h"
-#include "engine/Text.h"
 
 namespace {
 
@@ -99,15 +97,6 @@ std::optional<std::int64_t> daysBetween(const std::string& from, const std::stri
     auto b = parseDay(to);
     if (!a || !b) return std::nullopt;
     return *b - *a;
-}
-
-std::vector<std::string> unique(const std::vector<std::string>& list) {
-    // Texts that are canonically equivalent (composed or decomposed accents) are one text.
-    std::vector<std::string> out;
-    std::unordered_set<std::string> seen;
-    for (const auto& item : list)
-        if (seen.insert(Text::canonical(item)).second) out.push_back(item);
-    return out;
 }
 
 double number(const Value& value) {

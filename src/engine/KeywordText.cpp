@@ -10,8 +10,8 @@
 #include <memory>
 #include <stdexcept>
 
-#include "engine/Engine.h"
-#include "engine/Text.h"
+#include "base/Text.h"
+#include "base/Unique.h"
 
 namespace Engine {
 namespace {

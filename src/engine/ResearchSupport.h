@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "base/Text.h"
 #include "engine/Engine.h"
-#include "engine/Text.h"
 
 namespace Engine::Research {
 

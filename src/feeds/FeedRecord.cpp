@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "engine/Text.h"
+#include "base/Text.h"
 
 namespace FeedRecord {
 namespace {

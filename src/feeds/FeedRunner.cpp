@@ -5,7 +5,7 @@
 
 #include <QThread>
 
-#include "engine/Clock.h"
+#include "base/Clock.h"
 #include "feeds/FeedEnvelope.h"
 #include "feeds/ProgramProducer.h"
 

@@ -13,10 +13,10 @@
 #include <vector>
 
 
+#include "base/Text.h"
 #include "engine/ChildProcess.h"
-#include "engine/Text.h"
 #include "feeds/FeedFailure.h"
-#include "feeds/UserSettings.h"
+#include "settings/UserSettings.h"
 
 namespace {
 

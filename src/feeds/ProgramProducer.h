@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "engine/Clock.h"
+#include "base/Clock.h"
 #include "feeds/FeedProducer.h"
 
 class ProgramProducer : public FeedProducer {

@@ -3,7 +3,7 @@
 #include <deque>
 #include <mutex>
 
-#include "engine/Clock.h"
+#include "base/Clock.h"
 #include "feeds/FeedErrors.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "connect/ASC.h"
 #include "engine/Engine.h"
 #include "engine/KeepAlive.h"
-#include "engine/Preferences.h"
+#include "base/Preferences.h"
 #include "feeds/UserSettings.h"
 #include "headless/MCPServer.h"
 #include "headless/PopRequestChild.h"

@@ -7,7 +7,8 @@
 #include <cmath>
 #include <memory>
 
-#include "engine/Text.h"
+#include "base/Text.h"
+#include "base/Unique.h"
 
 namespace MCPServer {
 namespace {

@@ -15,7 +15,7 @@
 #include <system_error>
 
 #include "engine/ChildProcess.h"
-#include "engine/Text.h"
+#include "base/Text.h"
 
 namespace PopRequestChild {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/Clock.h"
+#include "base/Clock.h"
 #include "headless/MCPServer.h"
 
 namespace PopRequestChild {

@@ -16,8 +16,8 @@
 
 #include <unicode/numfmt.h>
 
+#include "base/Text.h"
 #include "engine/EngineDatabase.h"
-#include "engine/Text.h"
 #include "import/AstroCopy.h"
 #include "import/AstroHistory.h"
 #include "import/AstroImport.h"

@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 #include <system_error>
 
-#include "engine/Text.h"
+#include "base/Text.h"
 #include "import/AstroImport.h"
 
 namespace AstroImport {

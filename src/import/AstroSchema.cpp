@@ -1,7 +1,7 @@
 #include "import/AstroSchema.h"
 
+#include "base/Text.h"
 #include "engine/EngineDatabase.h"
-#include "engine/Text.h"
 
 namespace AstroImport {
 

@@ -11,9 +11,9 @@
 #include <sstream>
 #include <thread>
 
+#include "base/Text.h"
 #include "feeds/FeedRunner.h"
 #include "snapshot/SnapshotRender.h"
-#include "engine/Text.h"
 
 namespace Snapshot {
 namespace {

@@ -5,7 +5,7 @@
 #include <QThreadPool>
 
 #include "ads/ConsoleRig.h"
-#include "engine/Preferences.h"
+#include "base/Preferences.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "ads/AdsShared.h"
 #include "ads/ConsoleRig.h"
-#include "engine/CatchupLog.h"
+#include "catchup/CatchupLog.h"
 #include "engine/Engine.h"
 #include "fakes/FakeAdsConsole.h"
 #include "support/TestKit.h"

@@ -8,9 +8,9 @@
 #include "ads/AdsConsole.h"
 #include "ads/ConsoleRig.h"
 #include "ads/PopularityRecords.h"
-#include "engine/AppStore.h"
 #include "engine/EngineDatabase.h"
 #include "feeds/FeedFailure.h"
+#include "store/AppStore.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "engine/CatchupLocks.h"
+#include "catchup/CatchupLocks.h"
+#include "catchup/RankCatchup.h"
 #include "engine/KeepAlive.h"
-#include "engine/RankCatchup.h"
 #include "support/LockHolder.h"
 #include "support/TestKit.h"
 

@@ -5,8 +5,8 @@
 #include "connect/AIDraft.h"
 #include "connect/ASC.h"
 #include "connect/MemorySecretStore.h"
-#include "engine/HttpRequest.h"
 #include "fakes/FakeReplyDraft.h"
+#include "http/HttpRequest.h"
 #include "support/TestKit.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <set>
 
 #include "ConnectFixture.h"
-#include "engine/Clock.h"
+#include "base/Clock.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <fstream>
 
 #include "ConnectFixture.h"
-#include "engine/Text.h"
+#include "base/Text.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "base/Text.h"
 #include "engine/EngineRatings.h"
 #include "engine/EngineResearch.h"
-#include "engine/Text.h"
 #include "ResearchFixture.h"
 
 using Engine::Value;

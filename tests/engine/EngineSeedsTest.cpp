@@ -2,9 +2,9 @@
 
 #include <sstream>
 
-#include "engine/AppStore.h"
+#include "base/Text.h"
 #include "engine/EngineCountries.h"
-#include "engine/Text.h"
+#include "store/AppStore.h"
 #include "support/TestKit.h"
 
 using Engine::Value;

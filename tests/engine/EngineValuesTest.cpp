@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "base/Unique.h"
 #include "engine/Engine.h"
 #include "fakes/FakeClock.h"
 #include "support/TestKit.h"

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/HttpRequest.h"
+#include "http/HttpRequest.h"
 
 namespace {
 

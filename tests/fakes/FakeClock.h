@@ -7,7 +7,7 @@
 #include <mutex>
 #include <vector>
 
-#include "engine/Clock.h"
+#include "base/Clock.h"
 
 namespace Fakes {
 

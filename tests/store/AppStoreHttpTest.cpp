@@ -2,7 +2,7 @@
 
 #include <thread>
 
-#include "engine/Preferences.h"
+#include "base/Preferences.h"
 #include "store/StoreFixture.h"
 
 using Fakes::Answer;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/Text.h"
+#include "base/Text.h"
 #include "store/StoreFixture.h"
 
 using Engine::Value;

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <set>
 
-#include "engine/AppStore.h"
+#include "store/AppStore.h"
 #include "support/TestKit.h"
 
 namespace {

@@ -8,9 +8,9 @@
 #include <mutex>
 #include <vector>
 
-#include "engine/AppStore.h"
 #include "fakes/FakeAppStore.h"
 #include "fakes/FakeClock.h"
+#include "store/AppStore.h"
 
 class StoreTest : public ::testing::Test {
 protected:

@@ -11,10 +11,10 @@
 #include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include "engine/AppStore.h"
-#include "engine/HttpRequest.h"
 #include "feeds/FeedRunner.h"
 #include "feeds/RatingRecords.h"
+#include "http/HttpRequest.h"
+#include "store/AppStore.h"
 
 namespace {
 

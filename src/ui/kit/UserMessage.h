@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "engine/AppStoreLink.h"
+#include "store/AppStoreLink.h"
 
 namespace UserMessage {
 

@@ -1,4 +1,4 @@
-#include "feeds/UserSettings.h"
+#include "settings/UserSettings.h"
 
 #include <map>
 #include <mutex>

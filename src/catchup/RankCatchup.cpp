@@ -1,4 +1,4 @@
-#include "engine/RankCatchup.h"
+#include "catchup/RankCatchup.h"
 
 #include <sys/eventfd.h>
 #include <sys/timerfd.h>
@@ -12,14 +12,14 @@
 #include <cstdlib>
 #include <mutex>
 
-#include "engine/AppStore.h"
-#include "engine/CatchupLocks.h"
-#include "engine/CatchupLog.h"
-#include "engine/Clock.h"
+#include "base/Clock.h"
+#include "base/Text.h"
+#include "catchup/CatchupLocks.h"
+#include "catchup/CatchupLog.h"
+#include "catchup/RankFreshnessPolicy.h"
 #include "engine/EngineDatabase.h"
 #include "engine/KeepAlive.h"
-#include "engine/RankFreshnessPolicy.h"
-#include "engine/Text.h"
+#include "store/AppStore.h"
 
 namespace {
 

@@ -3,8 +3,9 @@
 
 #include <algorithm>
 
-#include "engine/AppStore.h"
-#include "engine/Text.h"
+#include "base/Text.h"
+#include "base/Unique.h"
+#include "store/AppStore.h"
 
 namespace Engine {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <sys/stat.h>
 
-#include "engine/CatchupLocks.h"
+#include "catchup/CatchupLocks.h"
 #include "support/LockHolder.h"
 #include "support/TestKit.h"
 

@@ -135,7 +135,5 @@ std::vector<std::string> hintTerms(const std::string& country, const std::string
 // The same, but the last failure after the retries is thrown, not returned as an entry.
 std::vector<std::string> fetchHintTerms(const std::string& country, const std::string& prefix,
                                         std::stop_token stop = {});
-// The "hints" command: each completion with its popularity.
-Reply hints(EngineDatabase& db, const std::string& cc, const std::string& prefix);
 
 }  // namespace Engine

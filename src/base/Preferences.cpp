@@ -1,4 +1,4 @@
-#include "engine/Preferences.h"
+#include "base/Preferences.h"
 
 #include <mutex>
 

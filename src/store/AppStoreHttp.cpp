@@ -8,11 +8,11 @@
 #include <cstdlib>
 #include <memory>
 
-#include "engine/AppStore.h"
-#include "engine/Clock.h"
-#include "engine/HttpTransport.h"
-#include "engine/Preferences.h"
-#include "engine/Text.h"
+#include "base/Clock.h"
+#include "base/Preferences.h"
+#include "base/Text.h"
+#include "http/HttpTransport.h"
+#include "store/AppStore.h"
 
 namespace Engine {
 

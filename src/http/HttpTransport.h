@@ -1,6 +1,6 @@
 #pragma once
 // Internal to the engine's HTTP clients: URL checks and one libcurl transfer
-// on a pooled handle. Not for use outside src/engine.
+// on a pooled handle. Not for use outside src/http and the App Store client.
 
 #include <optional>
 #include <stop_token>
@@ -8,7 +8,7 @@
 
 #include <curl/curl.h>
 
-#include "engine/AppStore.h"
+#include "store/AppStore.h"
 
 namespace Engine::HttpTransport {
 

@@ -8,9 +8,9 @@
 #include <memory>
 #include <unordered_set>
 
-#include "engine/AppStore.h"
-#include "engine/Clock.h"
-#include "engine/Text.h"
+#include "base/Clock.h"
+#include "base/Text.h"
+#include "store/AppStore.h"
 
 namespace Engine {
 namespace {

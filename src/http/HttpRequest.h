@@ -7,7 +7,7 @@
 #include <stop_token>
 #include <string>
 
-#include "engine/AppStore.h"
+#include "store/AppStore.h"
 
 namespace Engine {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "engine/AppStoreLink.h"
+#include "store/AppStoreLink.h"
 
 namespace {
 

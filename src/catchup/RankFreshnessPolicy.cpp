@@ -1,4 +1,4 @@
-#include "engine/RankFreshnessPolicy.h"
+#include "catchup/RankFreshnessPolicy.h"
 
 #include <cstdio>
 #include <ctime>

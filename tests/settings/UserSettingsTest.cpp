@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "feeds/UserSettings.h"
+#include "settings/UserSettings.h"
 #include "support/TestKit.h"
 
 namespace {

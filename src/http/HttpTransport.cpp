@@ -1,7 +1,7 @@
 // URL checks and one libcurl transfer on a pooled handle, shared by the
 // engine's HTTP clients.
 
-#include "engine/HttpTransport.h"
+#include "http/HttpTransport.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "engine/CatchupLog.h"
+#include "catchup/CatchupLog.h"
 
 #include <fcntl.h>
 #include <unistd.h>

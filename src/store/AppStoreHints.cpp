@@ -1,14 +1,14 @@
 // Search hints: the completions the App Store's search box offers for a
-// prefix, read from a property list, and the "hints" command built on them.
+// prefix, read from a property list.
 
 #include <plist/plist.h>
 
 #include <cstdlib>
 #include <memory>
 
-#include "engine/AppStore.h"
-#include "engine/Clock.h"
-#include "engine/Text.h"
+#include "base/Clock.h"
+#include "base/Text.h"
+#include "store/AppStore.h"
 
 namespace Engine {
 namespace {
@@ -81,14 +81,6 @@ std::vector<std::string> hintTerms(const std::string& country, const std::string
     } catch (const std::exception& error) {
         return {"ERROR: " + std::string(error.what())};
     }
-}
-
-Reply hints(EngineDatabase& db, const std::string& cc, const std::string& prefix) {
-    // A failed hints service is an error reply, never a completion named "ERROR: ...".
-    Value list = Value::array();
-    for (const auto& term : fetchHintTerms(cc, prefix))
-        list.push_back({{"popularity", popularity(db, cc, term)}, {"term", term}});
-    return {{"hints", list}, {"ok", true}, {"prefix", prefix}};
 }
 
 }  // namespace Engine

@@ -1,10 +1,10 @@
 // The storefront of an App Store link.
 
-#include "engine/AppStoreLink.h"
+#include "store/AppStoreLink.h"
 
 #include <regex>
 
-#include "engine/Text.h"
+#include "base/Text.h"
 
 namespace AppStoreLink {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "engine/CatchupLog.h"
+#include "catchup/CatchupLog.h"
 #include "support/TestKit.h"
 
 namespace {

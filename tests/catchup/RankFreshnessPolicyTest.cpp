@@ -2,7 +2,7 @@
 
 #include "support/TestKit.h"
 
-#include "engine/RankFreshnessPolicy.h"
+#include "catchup/RankFreshnessPolicy.h"
 
 
 namespace {

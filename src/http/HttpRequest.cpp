@@ -1,10 +1,10 @@
-#include "engine/HttpRequest.h"
+#include "http/HttpRequest.h"
 
 #include <memory>
 
-#include "engine/HttpTransport.h"
-#include "engine/Preferences.h"
-#include "engine/Text.h"
+#include "base/Preferences.h"
+#include "base/Text.h"
+#include "http/HttpTransport.h"
 
 namespace Engine {
 

@@ -1,4 +1,4 @@
-#include "engine/Text.h"
+#include "base/Text.h"
 
 #include <unicode/locid.h>
 #include <unicode/normalizer2.h>

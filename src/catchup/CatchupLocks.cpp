@@ -1,4 +1,4 @@
-#include "engine/CatchupLocks.h"
+#include "catchup/CatchupLocks.h"
 
 #include <fcntl.h>
 #include <sqlite3.h>

@@ -1,8 +1,8 @@
 // The storefront tables: which numeric store-front id names each country's
 // App Store, and the countries whose search hints the engine uses.
 
-#include "engine/AppStore.h"
-#include "engine/Text.h"
+#include "base/Text.h"
+#include "store/AppStore.h"
 
 namespace Engine {
 
