@@ -5,16 +5,16 @@
 #include <thread>
 
 #include <QApplication>
-#include <QFile>
-#include <QSaveFile>
 
 #include "ads/AdsAddress.h"
 #include "ads/AdsShared.h"
 #include "ads/CookieVault.h"
 #include "ads/KeepAliveAgent.h"
 #include "ads/PopularityRecords.h"
+#include "base/Files.h"
+#include "base/Folders.h"
+#include "base/LogFile.h"
 #include "base/Text.h"
-#include "catchup/CatchupLog.h"
 #include "engine/InputFile.h"
 
 namespace AdsHeadless {
@@ -26,15 +26,15 @@ std::string shown(const std::string& where) {
     return address && !address->host.empty() ? address->forLog() : where;
 }
 
-std::string isoNow() { return CatchupLog::timeStamp(Clock::current().now()); }
+std::string isoNow() { return LogFile::timeStamp(Clock::current().now()); }
 
 // Atomically, readable by the user only; a failure is ignored, as the modes report only through files.
 void writePrivate(const std::filesystem::path& path, const std::string& bytes) {
-    QSaveFile file(QString::fromStdString(path.string()));
-    if (!file.open(QIODevice::WriteOnly)) return;
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    file.write(bytes.data(), qint64(bytes.size()));
-    file.commit();
+    try {
+        Files::writeAtomically(path, bytes, 0600);
+    } catch (const Files::WriteFailure&) {
+        // Nobody reads these modes' output but the files themselves.
+    }
 }
 
 struct Request {
@@ -73,13 +73,6 @@ AdsConsole::Session stateOf(const AdsConsole& console) {
 
 }  // namespace
 
-std::filesystem::path dataFolder() {
-    const char* xdg = std::getenv("XDG_DATA_HOME");
-    if (xdg && xdg[0] == '/') return std::filesystem::path(xdg) / "Ostralyn";
-    const char* home = std::getenv("HOME");
-    return std::filesystem::path(home ? home : "") / ".local" / "share" / "Ostralyn";
-}
-
 Surroundings process() {
     Surroundings around;
     try {
@@ -90,7 +83,7 @@ Surroundings process() {
     around.engine = AdsShared::engine;
     around.log = [](const std::string& line) { CookieVault::log(line); };
     around.alertOncePerOutage = [](bool signedIn) { KeepAlive::alertOncePerOutage(signedIn); };
-    around.dataFolder = dataFolder();
+    around.dataFolder = Folders::dataFolder();
     return around;
 }
 

@@ -24,8 +24,6 @@ struct Surroundings {
 
 // The process's console and neighbours.
 Surroundings process();
-// $XDG_DATA_HOME/Ostralyn (~/.local/share/Ostralyn by default).
-std::filesystem::path dataFolder();
 
 // Blocking; on a worker thread while the GUI thread serves the page.
 void popRequest(const Surroundings& around, const std::string& requestPath);

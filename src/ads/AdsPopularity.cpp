@@ -1,10 +1,7 @@
 // The keyword popularity fetch: one request inside the console page, the
 // reading of its reply, and the chunked fetch that stores through "put-pop".
 
-#include <fcntl.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstring>
 #include <filesystem>
 
@@ -14,6 +11,7 @@
 #include "ads/AdsConsole.h"
 #include "ads/AdsConsoleImpl.h"
 #include "ads/PopularityRecords.h"
+#include "base/Files.h"
 #include "base/Text.h"
 #include "engine/EngineAlerts.h"
 #include "store/AppStore.h"
@@ -86,21 +84,11 @@ std::string writeRowsFile(const std::string& folder, const std::vector<Engine::V
     std::string name = "vt-pop-" + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toStdString() + ".json";
     std::string path = (dir / name).string();
     std::string bytes = Engine::Value(rows).dump();
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) throw std::runtime_error("Couldn't save popularity rows: " + std::string(std::strerror(errno)));
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            int error = errno;
-            ::close(fd);
-            throw std::runtime_error("Couldn't save popularity rows: " + std::string(std::strerror(error)));
-        }
-        written += static_cast<std::size_t>(n);
+    try {
+        Files::writeAtomically(path, bytes, 0600);
+    } catch (const Files::WriteFailure& failure) {
+        throw std::runtime_error("Couldn't save popularity rows: " + std::string(std::strerror(failure.error())));
     }
-    if (::close(fd) != 0)
-        throw std::runtime_error("Couldn't save popularity rows: " + std::string(std::strerror(errno)));
     return path;
 }
 

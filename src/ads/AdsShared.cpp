@@ -23,6 +23,7 @@
 #include "ads/CookieVault.h"
 #include "ads/KeepAliveAgent.h"
 #include "ads/WebAdsPage.h"
+#include "base/Folders.h"
 #include "connect/SecretStore.h"
 #include "feeds/FeedRunner.h"
 #include "settings/UserSettings.h"
@@ -168,8 +169,7 @@ Engine::Value engine(const Engine::Command& command) {
 
 std::filesystem::path temporaryFolder() {
     static const std::filesystem::path folder = [] {
-        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-        std::filesystem::path base = runtime && *runtime ? runtime : QDir::tempPath().toStdString();
+        std::filesystem::path base = Folders::runtimeDir().value_or(QDir::tempPath().toStdString());
         std::filesystem::path fixed = base / ("ostralyn-" + std::to_string(::getuid()));
         ::mkdir(fixed.c_str(), 0700);
         struct stat info {};

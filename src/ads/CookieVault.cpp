@@ -1,11 +1,6 @@
 #include "ads/CookieVault.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <tuple>
@@ -14,7 +9,8 @@
 #include <nlohmann/json.hpp>
 
 #include "ads/AdsAddress.h"
-#include "catchup/CatchupLog.h"
+#include "base/Folders.h"
+#include "base/LogFile.h"
 #include "connect/SecretStore.h"
 
 namespace CookieVault {
@@ -66,17 +62,6 @@ int write(SecretStore& store, const std::string& data) {
 }
 
 // Creates each missing folder of the chain with mode 0700.
-void makeFolders(const std::filesystem::path& folder) {
-    std::error_code error;
-    if (folder.empty() || std::filesystem::exists(folder, error)) return;
-    makeFolders(folder.parent_path());
-    ::mkdir(folder.c_str(), 0700);
-}
-
-int openLog(const std::filesystem::path& file) {
-    return ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-}
-
 }  // namespace
 
 std::optional<std::string> encode(const std::vector<Saved>& cookies) {
@@ -253,36 +238,15 @@ int remove(SecretStore& store) {
 }
 
 std::filesystem::path logPath() {
-    std::filesystem::path state;
-    if (const char* xdg = std::getenv("XDG_STATE_HOME"); xdg && xdg[0] == '/') state = xdg;
-    else if (const char* home = std::getenv("HOME"); home && *home) state = std::filesystem::path(home) / ".local" / "state";
-    else return {};
-    return state / "Ostralyn" / "Ostralyn-cookies.log";
+    return Folders::stateFolder() / "Ostralyn-cookies.log";
 }
 
 void log(const std::string& message) {
-    auto file = logPath();
-    if (file.empty()) return;
-    log(file, message, Clock::current().now());
+    log(logPath(), message, Clock::current().now());
 }
 
 void log(const std::filesystem::path& file, const std::string& message, system_clock::time_point now) {
-    std::error_code error;
-    auto size = std::filesystem::file_size(file, error);
-    // rename replaces an older ".1" in one step, so processes racing here keep one copy.
-    if (!error && size > kLogLimit) std::filesystem::rename(file, file.string() + ".1", error);
-
-    std::string line = CatchupLog::timeStamp(now) + " " + message + "\n";
-    int fd = openLog(file);
-    if (fd < 0 && errno == ENOENT) {
-        makeFolders(file.parent_path());
-        fd = openLog(file);
-    }
-    if (fd < 0) return;
-    // One write at the end of the file, so lines of several processes never
-    // interleave; a short write (a full disk) loses the line's end, as a log may.
-    [[maybe_unused]] ssize_t written = ::write(fd, line.data(), line.size());
-    ::close(fd);
+    LogFile::append(file, LogFile::timeStamp(now) + " " + message, LogFile::Folder::create, kLogLimit);
 }
 
 }  // namespace CookieVault

@@ -19,6 +19,8 @@
 #include <QStringList>
 
 #include "ads/CookieVault.h"
+#include "base/Folders.h"
+#include "base/Files.h"
 #include "base/Text.h"
 #include "settings/UserSettings.h"
 
@@ -42,17 +44,6 @@ std::vector<std::string> lines(const std::string& text) {
         out.push_back(line.substr(first, line.find_last_not_of(" \t") - first + 1));
     }
     return out;
-}
-
-std::string homeFolder() {
-    const char* home = std::getenv("HOME");
-    return home && *home ? home : "";
-}
-
-std::filesystem::path xdgFolder(const char* variable, const char* fallback) {
-    if (const char* xdg = std::getenv(variable); xdg && xdg[0] == '/') return xdg;
-    std::string home = homeFolder();
-    return home.empty() ? std::filesystem::path() : std::filesystem::path(home) / fallback;
 }
 
 struct Ran {
@@ -87,21 +78,10 @@ Ran systemctl(const std::string& program, const QStringList& arguments) {
     return ran;
 }
 
-void writeAtomically(const std::filesystem::path& file, const std::string& bytes) {
-    std::string temporary = file.string() + ".XXXXXX";
-    int fd = ::mkstemp(temporary.data());
-    if (fd < 0) throw ServiceError("cannot write " + file.string());
-    bool ok = ::fchmod(fd, 0644) == 0;
-    std::size_t done = 0;
-    while (ok && done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) ok = false;
-        else done += static_cast<std::size_t>(n);
-    }
-    ok = ::close(fd) == 0 && ok;
-    if (!ok || std::rename(temporary.c_str(), file.c_str()) != 0) {
-        ::unlink(temporary.c_str());
+void writeUnit(const std::filesystem::path& file, const std::string& bytes) {
+    try {
+        Files::writeAtomically(file, bytes, 0644);
+    } catch (const Files::WriteFailure&) {
         throw ServiceError("cannot write " + file.string());
     }
 }
@@ -163,8 +143,7 @@ AgentStatus statusFrom(const std::string& text) {
 }
 
 std::filesystem::path unitFolder() {
-    auto config = xdgFolder("XDG_CONFIG_HOME", ".config");
-    return config.empty() ? config : config / "systemd" / "user";
+    return Folders::configHome() / "systemd" / "user";
 }
 
 std::optional<std::string> execPath(const std::string& path) {
@@ -232,8 +211,8 @@ void SystemctlManager::registerAgent(const std::string& executable) {
     std::error_code error;
     std::filesystem::create_directories(folder_, error);
     if (error) throw ServiceError("cannot create " + folder_.string() + ": " + error.message());
-    writeAtomically(folder_ / kServiceUnit, service);
-    writeAtomically(folder_ / kTimerUnit, timerUnit());
+    writeUnit(folder_ / kServiceUnit, service);
+    writeUnit(folder_ / kTimerUnit, timerUnit());
     for (const QStringList& arguments : {QStringList{"daemon-reload"}, QStringList{"enable", "--now", kTimerUnit}}) {
         Ran ran = systemctl(program_, arguments);
         if (!ran.ok) throw ServiceError(ran.problem);
@@ -410,8 +389,7 @@ void ensureRegistered() {
 }
 
 std::filesystem::path markerPath() {
-    auto data = xdgFolder("XDG_DATA_HOME", ".local/share");
-    return data.empty() ? data : data / "Ostralyn" / "ads-session.alerted";
+    return Folders::dataFolder() / "ads-session.alerted";
 }
 
 void alertOncePerOutage(bool signedIn) {

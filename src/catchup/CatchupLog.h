@@ -1,6 +1,7 @@
 #pragma once
 // "rank-catchup.log" beside the keyword database: one time-stamped line per
-// catch-up pass, started afresh once it grows past 256000 bytes.
+// catch-up pass, started afresh once it grows past 256000 bytes (the older
+// lines move to "rank-catchup.log.1").
 
 #include <chrono>
 #include <filesystem>
@@ -9,8 +10,6 @@
 namespace CatchupLog {
 
 std::filesystem::path location();
-// "2026-03-02T05:40:07Z": UTC, whole seconds.
-std::string timeStamp(std::chrono::system_clock::time_point date);
 // Appends "<time stamp> <message>\n"; failures are ignored.
 void write(const std::filesystem::path& file, const std::string& message,
            std::chrono::system_clock::time_point date = std::chrono::system_clock::now());

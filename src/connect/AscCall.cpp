@@ -1,15 +1,12 @@
 // Every request to the App Store Connect API: the allow-list of changes,
 // the sorted query, the bearer token, the write journal and error wording.
 
-#include <fcntl.h>
-#include <pwd.h>
-#include <unistd.h>
-
-#include <ctime>
 #include <cstdlib>
 #include <regex>
 
 #include "base/Clock.h"
+#include "base/Folders.h"
+#include "base/LogFile.h"
 #include "base/Text.h"
 #include "connect/ASC.h"
 #include "http/HttpRequest.h"
@@ -46,12 +43,6 @@ std::string plain(const Value& value) {
     return value.dump();
 }
 
-std::filesystem::path homeFolder() {
-    if (const char* home = std::getenv("HOME"); home && *home) return home;
-    if (const passwd* entry = getpwuid(getuid()); entry && entry->pw_dir) return entry->pw_dir;
-    return "/";
-}
-
 }  // namespace
 
 std::string host() {
@@ -60,28 +51,13 @@ std::string host() {
 }
 
 std::filesystem::path journalPath() {
-    std::filesystem::path data;
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && xdg[0] == '/') data = xdg;
-    else data = homeFolder() / ".local" / "share";
-    return data / "Ostralyn" / "asc-writes.tsv";
+    return Folders::dataFolder() / "asc-writes.tsv";
 }
 
 void logWrite(const std::string& method, const std::string& path, long status) {
-    auto file = journalPath();
-    std::error_code ignored;
-    std::filesystem::create_directories(file.parent_path(), ignored);
-    std::time_t now = std::chrono::system_clock::to_time_t(Clock::current().now());
-    std::tm utc{};
-    gmtime_r(&now, &utc);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &utc);
-    std::string line = std::string(stamp) + "\t" + method + "\t" + path + "\t" + std::to_string(status) + "\n";
-    // One append write per line, so concurrent writers never interleave.
-    int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-    if (fd < 0) return;
-    ssize_t written = ::write(fd, line.data(), line.size());
-    (void)written;
-    ::close(fd);
+    std::string line = LogFile::timeStamp(Clock::current().now()) + "\t" + method + "\t" + path + "\t" +
+                       std::to_string(status);
+    LogFile::append(journalPath(), line, LogFile::Folder::create);
 }
 
 Value call(const std::string& method, const std::string& path, const Query& query, const std::optional<Value>& body) {

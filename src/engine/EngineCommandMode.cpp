@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <unistd.h>
 
+#include "base/Folders.h"
+#include "base/Files.h"
 #include "base/Text.h"
 #include "engine/EngineDatabase.h"
 
@@ -12,15 +14,8 @@ namespace {
 
 std::string errorReply(const std::string& message) { return json(Value{{"error", message}, {"ok", false}}); }
 
-void writeAll(const std::string& bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        done += static_cast<std::size_t>(n);
-    }
-}
+// With standard output gone there is nobody left to tell of a failed write.
+void writeOut(const std::string& bytes) { Files::writeAll(STDOUT_FILENO, bytes); }
 
 }  // namespace
 
@@ -40,10 +35,7 @@ std::pair<Command, std::unique_ptr<EngineDatabase>> commandLineDatabase(const Co
     if (it == command.end()) return {command, nullptr};
     if (it + 1 == command.end()) throw Failure("--db needs a path to a keywords.sqlite file");
     std::string path = *(it + 1);
-    if (path.rfind("~", 0) == 0) {
-        const char* home = std::getenv("HOME");
-        if (home && *home && (path.size() == 1 || path[1] == '/')) path = std::string(home) + path.substr(1);
-    }
+    if (path.rfind("~", 0) == 0 && (path.size() == 1 || path[1] == '/')) path = Folders::home().string() + path.substr(1);
     auto database = std::make_unique<EngineDatabase>(path);
     Command rest(command.begin(), it);
     rest.insert(rest.end(), it + 2, command.end());
@@ -66,10 +58,10 @@ std::optional<int> parityMain(const std::vector<std::string>& arguments) {
         }
     } catch (...) {
         static const char kFixed[] = "{\"ok\":false,\"error\":\"JSON serialization failed\"}\n";
-        writeAll(kFixed);
+        writeOut(kFixed);
         return 1;
     }
-    writeAll(bytes + "\n");
+    writeOut(bytes + "\n");
     return 0;
 }
 

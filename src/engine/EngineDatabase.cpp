@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <sqlite3.h>
 
+#include "base/Folders.h"
 #include "base/Text.h"
 
 namespace {
@@ -22,11 +23,6 @@ std::string message(sqlite3* handle) {
     throw Engine::Failure("OperationalError: " + text);
 }
 
-std::filesystem::path homeFolder() {
-    if (const char* home = std::getenv("HOME"); home && *home) return home;
-    return std::filesystem::path("/");
-}
-
 }  // namespace
 
 bool Engine::locked(const std::exception& error) {
@@ -36,13 +32,7 @@ bool Engine::locked(const std::exception& error) {
 
 std::filesystem::path EngineDatabase::defaultURL() {
     if (const char* env = std::getenv("VT_DB"); env && *env) return std::filesystem::path(env);
-    std::filesystem::path data;
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg && xdg[0] == '/') {
-        data = xdg;
-    } else {
-        data = homeFolder() / ".local" / "share";
-    }
-    return data / "Ostralyn" / "keywords.sqlite";
+    return Folders::dataFolder() / "keywords.sqlite";
 }
 
 const std::string& EngineDatabase::schema() {

@@ -2,9 +2,7 @@
 // column per day of rank history. Written beside the target and renamed, so
 // a reader never sees half a file.
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
@@ -13,9 +11,10 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
-#include <random>
 #include <set>
 
+#include "base/Folders.h"
+#include "base/Files.h"
 #include "base/Text.h"
 #include "engine/EngineBoard.h"
 #include "engine/EngineDatabase.h"
@@ -70,8 +69,7 @@ const Value& listOf(const Value& object, const char* key) {
 std::filesystem::path expandedPath(const std::string& path) {
     std::string expanded = path;
     if (!path.empty() && path[0] == '~' && (path.size() == 1 || path[1] == '/')) {
-        const char* home = std::getenv("HOME");
-        if (home && *home) expanded = std::string(home) + path.substr(1);
+        expanded = Folders::home().string() + path.substr(1);
     }
     return std::filesystem::absolute(std::filesystem::path(expanded)).lexically_normal();
 }
@@ -103,43 +101,15 @@ std::filesystem::path writeTarget(const std::filesystem::path& path) {
     return target;
 }
 
+// Export files are for everyone to read, like any file the user saves.
 void writeAtomically(const std::filesystem::path& path, const std::string& bytes) {
     std::error_code made;
     std::filesystem::create_directories(path.parent_path(), made);
     if (made) unsaved(path, made.value());
-
-    std::random_device random;
-    std::filesystem::path temporary;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temporary = path.parent_path() / ("." + path.filename().string() + "." + std::to_string(random()) + ".tmp");
-        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        if (fd < 0 && errno != EEXIST) unsaved(path, errno);
-    }
-    if (fd < 0) unsaved(path, EEXIST);
-
-    auto fail = [&](int error) {
-        ::close(fd);
-        ::unlink(temporary.c_str());
-        unsaved(path, error);
-    };
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) fail(n < 0 ? errno : EIO);
-        done += static_cast<std::size_t>(n);
-    }
-    if (::fsync(fd) != 0) fail(errno);
-    if (::close(fd) != 0) {
-        int error = errno;
-        ::unlink(temporary.c_str());
-        unsaved(path, error);
-    }
-    if (::rename(temporary.c_str(), path.c_str()) != 0) {
-        int error = errno;
-        ::unlink(temporary.c_str());
-        unsaved(path, error);
+    try {
+        Files::writeAtomically(path, bytes, 0644);
+    } catch (const Files::WriteFailure& failure) {
+        unsaved(path, failure.error());
     }
 }
 

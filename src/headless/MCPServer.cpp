@@ -20,6 +20,7 @@
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
+#include "base/Files.h"
 #include "engine/EngineDatabase.h"
 
 #ifndef OSTRALYN_VERSION
@@ -271,13 +272,8 @@ public:
     void line(std::string text) {
         text.push_back('\n');
         std::lock_guard lock(mutex_);
-        for (std::size_t done = 0; done < text.size();) {
-            ssize_t n = ::write(output_, text.data() + done, text.size() - done);
-            if (n < 0 && errno == EINTR) continue;
-            // The client has gone: the reply is dropped, and input will end too.
-            if (n <= 0) return;
-            done += static_cast<std::size_t>(n);
-        }
+        // A failed write means the client has gone: the reply is dropped, and input will end too.
+        Files::writeAll(output_, text);
     }
 
 private:

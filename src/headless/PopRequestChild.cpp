@@ -15,6 +15,7 @@
 #include <system_error>
 
 #include "engine/ChildProcess.h"
+#include "base/Folders.h"
 #include "base/Text.h"
 
 namespace PopRequestChild {
@@ -32,8 +33,7 @@ std::mutex oneAtATime;
 class PrivateFolder {
 public:
     PrivateFolder() {
-        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-        fs::path base = runtime && runtime[0] == '/' ? fs::path(runtime) : fs::temp_directory_path();
+        fs::path base = Folders::runtimeDir().value_or(fs::temp_directory_path());
         std::string pattern = (base / "ostralyn-pop-XXXXXX").string();
         if (!::mkdtemp(pattern.data()))
             throw std::runtime_error("Apple Ads popularity could not make a private folder in " + base.string() +

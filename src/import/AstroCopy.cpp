@@ -10,6 +10,7 @@
 #include <random>
 #include <system_error>
 
+#include "base/Files.h"
 #include "engine/EngineDatabase.h"
 
 namespace AstroImport {
@@ -62,12 +63,8 @@ std::string copyFile(const fs::path& from, const fs::path& to) {
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return std::strerror(errno);
         if (n == 0) break;
-        for (ssize_t done = 0; done < n;) {
-            ssize_t written = ::write(out.get(), buffer.data() + done, static_cast<std::size_t>(n - done));
-            if (written < 0 && errno == EINTR) continue;
-            if (written < 0) return std::strerror(errno);
-            done += written;
-        }
+        if (int error = Files::writeAll(out.get(), std::string_view(buffer.data(), static_cast<std::size_t>(n))))
+            return std::strerror(error);
     }
     if (::close(out.release()) != 0) return std::strerror(errno);
     return {};

@@ -16,6 +16,7 @@
 
 #include <unicode/numfmt.h>
 
+#include "base/Files.h"
 #include "base/Text.h"
 #include "engine/EngineDatabase.h"
 #include "import/AstroCopy.h"
@@ -82,24 +83,6 @@ std::string grouped(std::int64_t number) {
     format->format(static_cast<int64_t>(number), text);
     std::string out;
     return text.toUTF8String(out);
-}
-
-// Writes the file beside its final name and renames it; false on any failure.
-bool writeAtomically(const fs::path& path, const std::string& bytes) {
-    std::string pattern = (path.parent_path() / ("." + path.filename().string() + ".XXXXXX")).string();
-    int fd = ::mkstemp(pattern.data());
-    if (fd < 0) return false;
-    bool ok = ::fchmod(fd, 0644) == 0;
-    for (std::size_t done = 0; ok && done < bytes.size();) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) ok = false;
-        else done += static_cast<std::size_t>(n);
-    }
-    ok = ::close(fd) == 0 && ok;
-    if (ok && std::rename(pattern.c_str(), path.c_str()) == 0) return true;
-    ::unlink(pattern.c_str());
-    return false;
 }
 
 void checkSource(const fs::path& file) {
@@ -279,7 +262,12 @@ Summary run(const Path& source, EngineDatabase& into, const Path& work, const st
             std::error_code ignored;
             fs::create_directories(*icons, ignored);
             fs::path target = *icons / ("astro-" + app->id + ".png");
-            if (writeAtomically(target, *bytes)) iconPaths[app->id] = target.string();
+            try {
+                Files::writeAtomically(target, *bytes, 0644);
+                iconPaths[app->id] = target.string();
+            } catch (const Files::WriteFailure&) {
+                // The app is imported without its icon, as when Astro kept none.
+            }
         }
     }
 

@@ -48,10 +48,6 @@ struct Preview {
     bool operator==(const Preview&) const = default;
 };
 
-// The user's home folder and data folder ($XDG_DATA_HOME or ~/.local/share).
-Path homeFolder();
-Path dataHome();
-
 // Places where Astro's database may lie, in order, without duplicates.
 std::vector<Path> candidates(const Path& home, const Path& dataHome);
 // The most recently modified readable candidate.

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "base/Folders.h"
 #include "engine/EngineDatabase.h"
 #include "import/AstroImport.h"
 
@@ -13,7 +14,7 @@ Engine::Reply command(const Engine::Command& list, EngineDatabase* database) {
     std::optional<Path> source;
     for (std::size_t i = 1; i < list.size() && !source; ++i)
         if (list[i].rfind("--", 0) != 0 && list[i - 1] != "--db") source = Path(list[i]);
-    if (!source) source = locate(homeFolder(), dataHome());
+    if (!source) source = locate(Folders::home(), Folders::dataHome());
     if (!source)
         throw Engine::Failure("Astro's database wasn't found on this Mac. Pass the path to Astro's Model.sqlite.");
 

@@ -1,19 +1,19 @@
 #include "import/AstroImporter.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QThreadPool>
 
 #include <exception>
 
+#include "base/Folders.h"
 #include "engine/EngineDatabase.h"
 
 AstroImporter::Services AstroImporter::Services::defaults() {
     Services services;
-    services.home = QDir::homePath().toStdString();
+    services.home = Folders::home();
     // Always the program's own folder, also when VT_DB puts the database elsewhere.
-    services.work = AstroImport::dataHome() / "Ostralyn";
-    services.locate = [home = services.home] { return AstroImport::locate(home, AstroImport::dataHome()); };
+    services.work = Folders::dataFolder();
+    services.locate = [home = services.home] { return AstroImport::locate(home, Folders::dataHome()); };
     services.count = [](const Path& source, const Path& work) { return AstroImport::preview(source, work); };
     services.import = [](const Path& source, const Path& work, const Path& icons,
                          const AstroImport::Progress& progress) {

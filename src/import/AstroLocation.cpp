@@ -51,16 +51,6 @@ bool present(const Path& path) {
 
 }  // namespace
 
-Path homeFolder() {
-    if (const char* home = std::getenv("HOME"); home && *home) return home;
-    return "/";
-}
-
-Path dataHome() {
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && xdg[0] == '/') return xdg;
-    return homeFolder() / ".local" / "share";
-}
-
 std::vector<Path> candidates(const Path& home, const Path& data) {
     std::vector<Path> list;
     const Path containers = home / "Library" / "Containers";

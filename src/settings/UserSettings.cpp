@@ -4,9 +4,9 @@
 #include <mutex>
 
 #include <QDateTime>
-#include <QDir>
 #include <QFileInfo>
-#include <QStandardPaths>
+
+#include "base/Folders.h"
 
 namespace UserSettings {
 namespace {
@@ -28,9 +28,7 @@ Snapshot snapshot;
 }  // namespace
 
 QString path() {
-    // GenericConfigLocation follows XDG_CONFIG_HOME, with ~/.config when it is unset.
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-    return QDir(folder).filePath(QStringLiteral("Ostralyn/Ostralyn.conf"));
+    return QString::fromStdString(Folders::configFile().string());
 }
 
 std::unique_ptr<QSettings> open() {

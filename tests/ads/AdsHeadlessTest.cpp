@@ -11,7 +11,7 @@
 
 #include "ads/AdsShared.h"
 #include "ads/ConsoleRig.h"
-#include "catchup/CatchupLog.h"
+#include "base/LogFile.h"
 #include "engine/Engine.h"
 #include "fakes/FakeAdsConsole.h"
 #include "support/TestKit.h"
@@ -242,7 +242,7 @@ TEST_F(AdsHeadlessModeTest, KeepAliveOnTheSignInPageReportsSignedOutWithoutItsQu
     const std::string page = "http://signin.localhost:8443/signin";
     EXPECT_EQ(session(), (Engine::Value{{"ok", false},
                                         {"state", "signedOut"},
-                                        {"at", CatchupLog::timeStamp(rig.clock.now())},
+                                        {"at", LogFile::timeStamp(rig.clock.now())},
                                         {"page", page}}));
     struct stat info {};
     ::stat((folder / "ads-session.json").c_str(), &info);
@@ -298,14 +298,14 @@ TEST_F(AdsHeadlessModeTest, WithoutAConsoleEachModeWritesWhy) {
     AdsHeadless::keepAlive(none);
     EXPECT_EQ(session(), (Engine::Value{{"ok", false},
                                         {"state", "unreachable"},
-                                        {"at", CatchupLog::timeStamp(rig.clock.now())},
+                                        {"at", LogFile::timeStamp(rig.clock.now())},
                                         {"page", "no page"},
                                         {"error", "no console here"}}));
     EXPECT_EQ(rig.logs, std::vector<std::string>{"keep-alive: unreachable (no console here)"});
 
     AdsHeadless::refreshAll(none);
     EXPECT_EQ(TestKit::readFile(folder / "popularity-refresh.log"),
-              CatchupLog::timeStamp(rig.clock.now()) + "\nno console here\n");
+              LogFile::timeStamp(rig.clock.now()) + "\nno console here\n");
     EXPECT_TRUE(alerts.empty());
 }
 

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <pwd.h>
+#include <unistd.h>
 #include <cstdlib>
+#include <optional>
 
 #include "support/TestKit.h"
 
@@ -79,6 +82,31 @@ TEST(EngineDatabase, DefaultLocationFollowsEnvironment) {
     }
     savedDb.empty() ? unsetenv("VT_DB") : setenv("VT_DB", savedDb.c_str(), 1);
     savedXdg.empty() ? unsetenv("XDG_DATA_HOME") : setenv("XDG_DATA_HOME", savedXdg.c_str(), 1);
+}
+
+// Without HOME the database still lands in the account's home, not at the root.
+TEST(EngineDatabase, DefaultLocationWithoutHomeUsesTheAccount) {
+    const passwd* entry = ::getpwuid(::getuid());
+    ASSERT_NE(entry, nullptr);
+    const std::string expected = std::string(entry->pw_dir) + "/.local/share/Ostralyn/keywords.sqlite";
+    auto saved = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value ? std::optional<std::string>(value) : std::nullopt;
+    };
+    auto restore = [](const char* name, const std::optional<std::string>& value) {
+        value ? setenv(name, value->c_str(), 1) : unsetenv(name);
+    };
+    const auto home = saved("HOME"), db = saved("VT_DB"), xdg = saved("XDG_DATA_HOME");
+    unsetenv("VT_DB");
+    unsetenv("XDG_DATA_HOME");
+    for (const char* value : {"", static_cast<const char*>(nullptr)}) {
+        SCOPED_TRACE(value ? "empty" : "unset");
+        value ? setenv("HOME", value, 1) : unsetenv("HOME");
+        EXPECT_EQ(EngineDatabase::defaultURL().string(), expected);
+    }
+    restore("HOME", home);
+    restore("VT_DB", db);
+    restore("XDG_DATA_HOME", xdg);
 }
 
 TEST(EngineDatabase, OpeningCreatesMissingFolders) {

@@ -1,0 +1,31 @@
+#pragma once
+// Writing files whole: every byte through short writes and signals, and
+// replacing a file so that readers see the old or the new one, never a part.
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+
+namespace Files {
+
+// Thrown by writeAtomically: "cannot write <path>: <reason>", with the errno kept.
+class WriteFailure : public std::runtime_error {
+public:
+    WriteFailure(const std::filesystem::path& path, int error);
+    int error() const { return error_; }
+
+private:
+    int error_;
+};
+
+// Writes all of `bytes` to `fd`, retrying after signals; 0, or the errno of the failed write.
+int writeAll(int fd, std::string_view bytes);
+
+// Replaces `path` with `bytes` in mode `mode`: a temporary file beside it,
+// synced, renamed over it, and the folder synced. On any failure the old file
+// stays as it was and the temporary file is gone. The folder must exist.
+void writeAtomically(const std::filesystem::path& path, std::string_view bytes, mode_t mode);
+
+}  // namespace Files
