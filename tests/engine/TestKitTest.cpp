@@ -1,0 +1,70 @@
+// The test kit's own promise: a program that a test waits on is given up
+// after a bound.
+
+#include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include "support/LockHolder.h"
+#include "support/TestKit.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(TestKit, ProgramPastItsBoundIsKilledWithItsGroupAndReportedWithItsOutput) {
+    TestKit::TempDir dir;
+    const auto pidFile = dir / "grandchild";
+    ::testing::TestPartResultArray failures;
+    TestKit::Run run;
+    {
+        ::testing::ScopedFakeTestPartResultReporter reporter(
+            ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
+        run = TestKit::runProgram({"/bin/sh", "-c", "sleep 60 & echo $! > '" + pidFile.string() + "'; echo started; "
+                                                    "echo trouble >&2; wait"},
+                                  {}, std::nullopt, 500ms);
+    }
+    ASSERT_EQ(failures.size(), 1);
+    std::string message = failures.GetTestPartResult(0).message();
+    EXPECT_NE(message.find("/bin/sh did not finish within 500 ms and was killed (status 137)"), std::string::npos)
+        << message;
+    EXPECT_NE(message.find("standard output so far:\nstarted\n"), std::string::npos) << message;
+    EXPECT_NE(message.find("standard error so far:\ntrouble\n"), std::string::npos) << message;
+    EXPECT_EQ(run.status, 128 + SIGKILL);
+    EXPECT_EQ(run.out, "started\n");
+    EXPECT_EQ(run.err, "trouble\n");
+
+    // What the program started went with it: the descriptor of a process that
+    // has ended is readable at once (and there is none for one already reaped).
+    pid_t grandchild = std::stoi(TestKit::readFile(pidFile));
+    int handle = static_cast<int>(syscall(SYS_pidfd_open, grandchild, 0));
+    if (handle >= 0) {
+        EXPECT_TRUE(TestKit::awaitReadable(handle, std::chrono::steady_clock::now() + 10s)) << "sleep " << grandchild;
+        close(handle);
+    }
+}
+
+TEST(TestKit, LockHolderThatNeverLocksIsEndedAndReported) {
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"sh", "-c", "echo waiting; exec sleep 60"}, "sh did not lock within 300 ms (status 137, output \"waiting\n\")"},
+        {{"sh", "-c", "echo busy; exit 3"}, "sh did not lock (status 3, output \"busy\n\")"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.back());
+        try {
+            TestKit::LockHolder holder(c.arguments, 300ms);
+            ADD_FAILURE() << "the holder locked";
+        } catch (const std::runtime_error& error) {
+            EXPECT_EQ(error.what(), c.message);
+        }
+    }
+}
+
+}  // namespace
