@@ -7,6 +7,7 @@
 
 #include "engine/Engine.h"
 #include "fakes/FakeAdsConsole.h"
+#include "support/RefusingPort.h"
 #include "support/TestKit.h"
 
 // The headless popularity modes through the real executable, against the fake
@@ -85,12 +86,8 @@ TEST_F(AdsHeadlessTest, KeepAliveOnTheSignInPageReportsSignedOutWithoutItsQuery)
 }
 
 TEST_F(AdsHeadlessTest, KeepAliveWithTheConsoleDownReportsUnreachable) {
-    int closed = 0;
-    {
-        Fakes::FakeAdsConsole gone;
-        closed = gone.port();
-    }
-    fake.home(home.path(), "console.localhost:" + std::to_string(closed));
+    TestKit::RefusingPort closed;
+    fake.home(home.path(), "console.localhost:" + std::to_string(closed.port()));
     auto result = run({"--keep-alive"});
     EXPECT_EQ(result.status, 0);
     Engine::Value session = json(home / "data/Ostralyn/ads-session.json");

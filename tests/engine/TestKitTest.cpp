@@ -1,14 +1,19 @@
-// The test kit's own promise: a program that a test waits on is given up
-// after a bound.
+// The test kit's own promises: a program that a test waits on is given up
+// after a bound, and a port that refuses stays refusing.
 
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include "support/LockHolder.h"
+#include "support/RefusingPort.h"
 #include "support/TestKit.h"
 
 namespace {
@@ -65,6 +70,28 @@ TEST(TestKit, LockHolderThatNeverLocksIsEndedAndReported) {
             EXPECT_EQ(error.what(), c.message);
         }
     }
+}
+
+TEST(TestKit, RefusingPortRefusesAndCannotBeTaken) {
+    TestKit::RefusingPort held;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<std::uint16_t>(held.port()));
+    auto attempt = [&](auto&& call) {
+        int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        int yes = 1;
+        // As a fake's server sets them.
+        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        ::setsockopt(fd, SOL_SOCKET, SO_REUSEPORT, &yes, sizeof yes);
+        int result = call(fd) == 0 ? 0 : errno;
+        ::close(fd);
+        return result;
+    };
+    EXPECT_EQ(attempt([&](int fd) { return ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address); }),
+              ECONNREFUSED);
+    EXPECT_EQ(attempt([&](int fd) { return ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address); }),
+              EADDRINUSE);
 }
 
 }  // namespace
