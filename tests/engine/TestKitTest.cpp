@@ -1,5 +1,5 @@
 // The test kit's own promises: a program that a test waits on is given up
-// after a bound, and a port that refuses stays refusing.
+// after a bound, and a test program's day does not change while it runs.
 
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
@@ -92,6 +92,25 @@ TEST(TestKit, RefusingPortRefusesAndCannotBeTaken) {
               ECONNREFUSED);
     EXPECT_EQ(attempt([&](int fd) { return ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address); }),
               EADDRINUSE);
+}
+
+TEST(TestKit, TestProgramsKeepTheirDayAwayFromMidnight) {
+    struct Case {
+        const char* start;  // UTC; Berlin is an hour ahead in winter, two in summer
+        std::chrono::seconds offset;
+    };
+    const Case cases[] = {
+        {"2026-03-01T11:00:00", 0s},     // noon
+        {"2026-03-01T22:45:00", 0s},     // a quarter of an hour left
+        {"2026-03-01T22:50:00", -300s},  // 23:50
+        {"2026-03-01T22:59:59", -899s},  // 23:59:59
+        {"2026-03-01T23:00:00", 0s},     // the next day has begun
+        {"2026-03-31T21:58:00", -780s},  // 23:58 summer time, at the end of a month
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.start);
+        EXPECT_EQ(TestKit::dayKeepingOffset(TestKit::utc(c.start)), c.offset);
+    }
 }
 
 }  // namespace

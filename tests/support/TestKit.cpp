@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <regex>
@@ -15,15 +16,34 @@ extern char** environ;
 namespace TestKit {
 namespace {
 
-// Days and local midnight depend on the zone: every test program runs in the same one.
+// Days and local midnight depend on the zone: every test program runs in the
+// same one. Its clock, and through VT_CLOCK_OFFSET that of every program it
+// starts, keeps one day while it runs (a deliberate offset given to the test
+// program is kept, and moved back too when it lands just before midnight).
 const bool pinned = [] {
     setenv("TZ", "Europe/Berlin", 1);
     setenv("LC_ALL", "C.UTF-8", 1);
     tzset();
+    std::chrono::seconds given{0};
+    if (const char* text = std::getenv("VT_CLOCK_OFFSET"); text && *text) given = std::chrono::seconds(std::stoll(text));
+    auto offset = given + dayKeepingOffset(std::chrono::system_clock::now() + given);
+    setenv("VT_CLOCK_OFFSET", std::to_string(offset.count()).c_str(), 1);
     return true;
 }();
 
 }  // namespace
+
+std::chrono::seconds dayKeepingOffset(std::chrono::system_clock::time_point start) {
+    std::time_t seconds = std::chrono::system_clock::to_time_t(start);
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    local.tm_mday += 1;
+    local.tm_hour = local.tm_min = local.tm_sec = 0;
+    local.tm_isdst = -1;
+    auto left = std::chrono::system_clock::from_time_t(std::mktime(&local)) - start;
+    if (left >= kDayKept) return std::chrono::seconds(0);
+    return std::chrono::floor<std::chrono::seconds>(left - kDayKept);
+}
 
 TempDir::TempDir() {
     std::string pattern = (std::filesystem::temp_directory_path() / "ostralyn-test-XXXXXX").string();

@@ -32,6 +32,14 @@ private:
 // Replaces every {day:N} with the day string N days from today.
 std::string withDays(const std::string& sql);
 
+// How long a test program's day lasts at least: far longer than any test's
+// CTest time-out, and short enough that a token signed on the moved clock is
+// still valid for a service on the real one (twenty minutes).
+inline constexpr std::chrono::minutes kDayKept{15};
+// The offset for a clock starting at `start` that keeps its day for kDayKept:
+// none, or back to kDayKept before the next local midnight.
+std::chrono::seconds dayKeepingOffset(std::chrono::system_clock::time_point start);
+
 class TempDatabase {
 public:
     TempDatabase();
