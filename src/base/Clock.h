@@ -11,6 +11,7 @@ public:
     // Waits for the duration or until the token asks to stop; true when stopped.
     virtual bool sleep(std::chrono::milliseconds duration, std::stop_token stop) const = 0;
 
+    // The real clock, moved by VT_CLOCK_OFFSET seconds when that is set (tests).
     static const Clock& system();
     // The clock the engine reads; the system clock unless a test installed another.
     static const Clock& current();

@@ -14,6 +14,7 @@
 #include "base/LogFile.h"
 #include "engine/Engine.h"
 #include "fakes/FakeAdsConsole.h"
+#include "support/RefusingPort.h"
 #include "support/TestKit.h"
 
 // The headless popularity modes through the real executable, against the fake
@@ -92,11 +93,7 @@ TEST_F(AdsHeadlessTest, PopRequestStoresWhatTheConsoleGave) {
 }
 
 TEST_F(AdsHeadlessTest, PopRequestNamesTheSessionStateWhenTheCheckFails) {
-    int closed = 0;
-    {
-        Fakes::FakeAdsConsole gone;
-        closed = gone.port();
-    }
+    TestKit::RefusingPort closed;
     struct Case {
         const char* name;
         std::function<void()> arrange;
@@ -105,7 +102,7 @@ TEST_F(AdsHeadlessTest, PopRequestNamesTheSessionStateWhenTheCheckFails) {
     const std::vector<Case> cases = {
         {"signed out", [&] { fake.setSignedOut(true); },
          R"({"ok":false,"session":"signedOut","error":"NOT SIGNED IN to Apple Ads: open Ostralyn > Apple Ads sign-in"})"},
-        {"console down", [&] { fake.home(home.path(), "console.localhost:" + std::to_string(closed)); },
+        {"console down", [&] { fake.home(home.path(), "console.localhost:" + std::to_string(closed.port())); },
          R"({"ok":false,"session":"unreachable",
              "error":"Apple Ads unreachable (offline or Apple is down); try again later"})"},
     };

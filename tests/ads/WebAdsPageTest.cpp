@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include "ads/WebAdsPage.h"
 #include "ads/WebTestApp.h"
 #include "fakes/FakeAdsConsole.h"
+#include "support/RefusingPort.h"
 
 namespace {
 
@@ -38,6 +40,11 @@ public:
     }
     ~SilentPort() { ::close(fd_); }
     int port() const { return port_; }
+    // A connection waits to be accepted (it never is).
+    bool called() const {
+        pollfd entry{fd_, POLLIN, 0};
+        return ::poll(&entry, 1, 0) > 0;
+    }
 
 private:
     int fd_ = -1;
@@ -246,11 +253,7 @@ TEST_F(WebAdsPageTest, FramesAndNewWindowsAreAskedAboutAndOutsideOnesNeverLoad) 
 
 TEST_F(WebAdsPageTest, FailedLoadsReportTheirErrorAndCancelledOnesTheIgnoredCode) {
     SilentPort silent;
-    int closedPort = 0;
-    {
-        SilentPort closing;
-        closedPort = closing.port();
-    }
+    TestKit::RefusingPort closed;
     struct Case {
         const char* name;
         std::string url;
@@ -258,7 +261,7 @@ TEST_F(WebAdsPageTest, FailedLoadsReportTheirErrorAndCancelledOnesTheIgnoredCode
         std::pair<std::string, int> failure;
     };
     const std::vector<Case> cases = {
-        {"refused", "http://console.localhost:" + std::to_string(closedPort) + "/cm/app", 30s,
+        {"refused", "http://console.localhost:" + std::to_string(closed.port()) + "/cm/app", 30s,
          {"ConnectionErrorDomain", -102}},
         {"timed out", "http://console.localhost:" + std::to_string(silent.port()) + "/cm/app", 1s,
          {"ConnectionErrorDomain", -7}},
@@ -273,8 +276,9 @@ TEST_F(WebAdsPageTest, FailedLoadsReportTheirErrorAndCancelledOnesTheIgnoredCode
 
     // A load replaced by another is cancelled, never a failure.
     failures.clear();
-    page->load("http://console.localhost:" + std::to_string(silent.port()) + "/cm/app", 30s);
-    pumpUntil([] { return false; }, 300ms);
+    SilentPort pending;
+    page->load("http://console.localhost:" + std::to_string(pending.port()) + "/cm/app", 30s);
+    ASSERT_TRUE(pumpUntil([&] { return pending.called(); })) << "the page never connected";
     loadHome();
     for (const auto& failure : failures) EXPECT_EQ(failure.second, WebAdsPage::kCancelled) << failure.first;
 }

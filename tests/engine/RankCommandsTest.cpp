@@ -2,19 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-
 #include "engine/RankTrackingFixture.h"
 
 namespace {
 
 std::string sqliteShell(const std::filesystem::path& db, const std::string& sql) {
-    std::FILE* pipe = popen(("sqlite3 '" + db.string() + "' \"" + sql + "\"").c_str(), "r");
-    std::string out;
-    char buffer[4096];
-    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
-    pclose(pipe);
-    return out;
+    return TestKit::shellOutput("sqlite3 '" + db.string() + "' \"" + sql + "\"");
 }
 
 class RankCommands : public RankTracking {

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <thread>
 
 #include "support/TestKit.h"
@@ -11,13 +10,7 @@ using TestKit::TempDir;
 namespace {
 
 std::string sqliteShell(const std::filesystem::path& db, const std::string& sql) {
-    std::string command = "sqlite3 '" + db.string() + "' \"" + sql + "\"";
-    std::FILE* pipe = popen(command.c_str(), "r");
-    std::string out;
-    char buffer[4096];
-    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
-    pclose(pipe);
-    return out;
+    return TestKit::shellOutput("sqlite3 '" + db.string() + "' \"" + sql + "\"");
 }
 
 TEST(EngineCommandMode, RepliesOnOneLineAndExitsZero) {

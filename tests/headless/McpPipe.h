@@ -1,11 +1,15 @@
 #pragma once
 // Runs `ostralyn --mcp` with pipes on both ends, for tests that talk to the
-// tool server as a client does: line by line, or all input at once.
+// tool server as a client does: line by line, or all input at once. Reading
+// and waiting are bounded: a server that stops answering is killed and the
+// test fails with what it had written.
 
 #include <fcntl.h>
-#include <sys/wait.h>
+#include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -13,6 +17,8 @@
 #include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "support/ChildProcess.h"
 
 extern char** environ;
 
@@ -37,13 +43,17 @@ public:
 
         int in[2], out[2];
         if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+        // A server that ended early makes a write fail instead of ending the test program.
+        signal(SIGPIPE, SIG_IGN);
         child_ = fork();
         if (child_ == 0) {
+            setpgid(0, 0);
             dup2(in[0], 0);
             dup2(out[1], 1);
             execve(argv[0], argv.data(), envp.data());
             _exit(127);
         }
+        setpgid(child_, child_);
         close(in[0]);
         close(out[1]);
         input_ = in[1];
@@ -69,13 +79,19 @@ public:
         input_ = -1;
     }
 
-    // The next line of standard output, without its line feed; empty at its end.
+    // The next line of standard output, without its line feed; empty at its
+    // end, or when none came within kChildBound (the server is then killed).
     std::string readLine() {
+        auto deadline = std::chrono::steady_clock::now() + TestKit::kChildBound;
         while (true) {
             if (auto end = buffer_.find('\n'); end != std::string::npos) {
                 std::string line = buffer_.substr(0, end);
                 buffer_.erase(0, end + 1);
                 return line;
+            }
+            if (!TestKit::awaitReadable(output_, deadline)) {
+                giveUp("no reply line within " + std::to_string(TestKit::kChildBound.count()) + " s");
+                return "";
             }
             char chunk[65536];
             ssize_t n = read(output_, chunk, sizeof chunk);
@@ -97,11 +113,15 @@ public:
 
     pid_t pid() const { return child_; }
 
+    // The exit status; a server that has not ended within kChildBound is killed.
     int wait() {
-        int status = 0;
-        waitpid(child_, &status, 0);
-        child_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        if (child_ < 0) return status_;
+        if (auto status = TestKit::waitForExit(child_, TestKit::kChildBound)) {
+            child_ = -1;
+            return status_ = TestKit::exitStatus(*status);
+        }
+        giveUp("the server did not end within " + std::to_string(TestKit::kChildBound.count()) + " s");
+        return status_;
     }
 
     // Writes the input (from another thread, so neither pipe can fill up),
@@ -109,17 +129,32 @@ public:
     static std::pair<std::vector<std::string>, int> exchange(const std::string& input,
                                                              const std::map<std::string, std::string>& env) {
         McpPipe server(env);
+        std::string writeFailure;
         std::thread writer([&] {
-            server.send(input);
+            try {
+                server.send(input);
+            } catch (const std::runtime_error& error) {
+                writeFailure = error.what();
+            }
             server.closeInput();
         });
         auto lines = server.readAll();
         writer.join();
-        return {lines, server.wait()};
+        int status = server.wait();
+        if (!writeFailure.empty()) ADD_FAILURE() << writeFailure << " (the server ended before reading all input)";
+        return {lines, status};
     }
 
 private:
+    void giveUp(const std::string& what) {
+        if (child_ > 0) status_ = TestKit::exitStatus(TestKit::endGroup(child_));
+        child_ = -1;
+        ADD_FAILURE() << what << "; killed it (status " << status_ << "); unread output: \""
+                      << TestKit::tail(buffer_) << "\"";
+    }
+
     pid_t child_ = -1;
+    int status_ = -1;
     int input_ = -1;
     int output_ = -1;
     std::string buffer_;

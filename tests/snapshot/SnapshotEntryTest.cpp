@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include "support/ChildProcess.h"
 #include "support/TestKit.h"
 #include "ui/KitTestApp.h"
 
@@ -27,9 +28,18 @@ Outcome probe(const QStringList& arguments, const std::map<QString, QString>& en
     process.setProcessEnvironment(environment);
     process.start(SNAPSHOT_PROBE_BIN, arguments);
     process.closeWriteChannel();
-    process.waitForFinished(120000);
-    return {process.exitCode(), process.readAllStandardOutput().toStdString(),
-            process.readAllStandardError().toStdString()};
+    bool finished = process.waitForFinished(static_cast<int>(std::chrono::milliseconds(TestKit::kChildBound).count()));
+    if (!finished) {
+        process.kill();
+        process.waitForFinished();
+    }
+    Outcome outcome{process.exitCode(), process.readAllStandardOutput().toStdString(),
+                    process.readAllStandardError().toStdString()};
+    if (!finished)
+        ADD_FAILURE() << "the probe did not finish within " << TestKit::kChildBound.count()
+                      << " s and was killed\nstandard output so far:\n" << TestKit::tail(outcome.out)
+                      << "\nstandard error so far:\n" << TestKit::tail(outcome.err);
+    return outcome;
 }
 
 TEST(SnapshotEntry, SectionsListingThroughTheExecutable) {

@@ -4,6 +4,7 @@
 
 #include "base/Preferences.h"
 #include "store/StoreFixture.h"
+#include "support/RefusingPort.h"
 
 using Fakes::Answer;
 using Fakes::FakeAppStore;
@@ -197,13 +198,9 @@ TEST_F(AppStoreHttp, FollowsRedirectsOnlyToAllowedTargets) {
 }
 
 TEST_F(AppStoreHttp, TransportErrorsAreNotThrottles) {
-    std::string closed;
-    {
-        FakeAppStore gone;
-        closed = gone.endpoint();
-    }
+    TestKit::RefusingPort closed;
     try {
-        Engine::get(closed + "/lookup?id=1&country=us&entity=software", kLookupHeaders);
+        Engine::get(closed.endpoint() + "/lookup?id=1&country=us&entity=software", kLookupHeaders);
         FAIL() << "expected a failure";
     } catch (const Engine::Failure& failure) {
         EXPECT_EQ(failure.message().rfind("URLError: ", 0), 0u) << failure.message();

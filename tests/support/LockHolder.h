@@ -3,16 +3,18 @@
 // prints "locked" once it holds the lock and is ended when the object goes.
 // The lock must belong to the started process itself (flock -o, not to a
 // child it runs), so that it is free once that process has been waited for.
+// Both waits are bounded: a holder that never locks or never ends is killed.
 
 #include <signal.h>
 #include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <memory>
+#include <chrono>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "support/ChildProcess.h"
 
 extern char** environ;
 
@@ -21,7 +23,8 @@ namespace TestKit {
 class LockHolder {
 public:
     // Runs the program (searched on PATH) and waits for its "locked" line.
-    explicit LockHolder(const std::vector<std::string>& arguments) {
+    explicit LockHolder(const std::vector<std::string>& arguments,
+                        std::chrono::milliseconds bound = std::chrono::seconds(30)) {
         int pipeFds[2];
         if (pipe(pipeFds) != 0) throw std::runtime_error("pipe failed");
         posix_spawn_file_actions_t actions;
@@ -44,16 +47,30 @@ public:
             throw std::runtime_error("could not start " + arguments.front());
         }
         std::string seen;
-        char c;
-        while (seen.find("locked") == std::string::npos && read(pipeFds[0], &c, 1) == 1) seen += c;
+        auto deadline = std::chrono::steady_clock::now() + bound;
+        bool timedOut = false;
+        while (seen.find("locked") == std::string::npos) {
+            if (!awaitReadable(pipeFds[0], deadline)) {
+                timedOut = true;
+                break;
+            }
+            char chunk[256];
+            ssize_t n = read(pipeFds[0], chunk, sizeof chunk);
+            if (n <= 0) break;
+            seen.append(chunk, static_cast<std::size_t>(n));
+        }
         close(pipeFds[0]);
-        if (seen.find("locked") == std::string::npos) throw std::runtime_error(arguments.front() + " did not lock");
+        if (seen.find("locked") == std::string::npos) {
+            int status = exitStatus(endGroup(pid_));
+            throw std::runtime_error(arguments.front() + " did not lock" +
+                                     (timedOut ? " within " + std::to_string(bound.count()) + " ms" : "") +
+                                     " (status " + std::to_string(status) + ", output \"" + seen + "\")");
+        }
     }
 
     ~LockHolder() {
         kill(-pid_, SIGTERM);
-        int status = 0;
-        waitpid(pid_, &status, 0);
+        if (!waitForExit(pid_, std::chrono::seconds(10))) endGroup(pid_);
     }
 
     LockHolder(const LockHolder&) = delete;

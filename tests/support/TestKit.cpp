@@ -1,14 +1,13 @@
 #include "support/TestKit.h"
 
 #include <fcntl.h>
-#include <regex>
-#include <sys/wait.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <fstream>
-#include <memory>
+#include <regex>
 #include <sstream>
 #include <stdexcept>
 
@@ -17,15 +16,34 @@ extern char** environ;
 namespace TestKit {
 namespace {
 
-// Days and local midnight depend on the zone: every test program runs in the same one.
+// Days and local midnight depend on the zone: every test program runs in the
+// same one. Its clock, and through VT_CLOCK_OFFSET that of every program it
+// starts, keeps one day while it runs (a deliberate offset given to the test
+// program is kept, and moved back too when it lands just before midnight).
 const bool pinned = [] {
     setenv("TZ", "Europe/Berlin", 1);
     setenv("LC_ALL", "C.UTF-8", 1);
     tzset();
+    std::chrono::seconds given{0};
+    if (const char* text = std::getenv("VT_CLOCK_OFFSET"); text && *text) given = std::chrono::seconds(std::stoll(text));
+    auto offset = given + dayKeepingOffset(std::chrono::system_clock::now() + given);
+    setenv("VT_CLOCK_OFFSET", std::to_string(offset.count()).c_str(), 1);
     return true;
 }();
 
 }  // namespace
+
+std::chrono::seconds dayKeepingOffset(std::chrono::system_clock::time_point start) {
+    std::time_t seconds = std::chrono::system_clock::to_time_t(start);
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    local.tm_mday += 1;
+    local.tm_hour = local.tm_min = local.tm_sec = 0;
+    local.tm_isdst = -1;
+    auto left = std::chrono::system_clock::from_time_t(std::mktime(&local)) - start;
+    if (left >= kDayKept) return std::chrono::seconds(0);
+    return std::chrono::floor<std::chrono::seconds>(left - kDayKept);
+}
 
 TempDir::TempDir() {
     std::string pattern = (std::filesystem::temp_directory_path() / "ostralyn-test-XXXXXX").string();
@@ -86,14 +104,6 @@ std::string failureOf(const std::function<void()>& body) {
     return "(no failure)";
 }
 
-std::string shellOutput(const std::string& command) {
-    std::unique_ptr<FILE, decltype(&pclose)> pipe(popen(command.c_str(), "r"), pclose);
-    std::string out;
-    char buffer[512];
-    while (pipe && fgets(buffer, sizeof buffer, pipe.get())) out += buffer;
-    return out;
-}
-
 std::string readFile(const std::filesystem::path& path) {
     std::ifstream file(path, std::ios::binary);
     std::ostringstream bytes;
@@ -106,8 +116,8 @@ void writeFile(const std::filesystem::path& path, const std::string& bytes) {
     file << bytes;
 }
 
-Run ostralyn(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& env,
-             const std::optional<std::string>& input) {
+Run runProgram(std::vector<std::string> argv, const std::map<std::string, std::string>& env,
+               const std::optional<std::string>& input, std::chrono::milliseconds bound) {
     TempDir capture;
     auto outPath = capture / "out", errPath = capture / "err", inPath = capture / "in";
     if (input) writeFile(inPath, *input);
@@ -125,33 +135,50 @@ Run ostralyn(const std::vector<std::string>& arguments, const std::map<std::stri
     }
     std::vector<std::string> envStrings;
     for (const auto& [key, value] : environment) envStrings.push_back(key + "=" + value);
-    std::vector<char*> envp, argv;
+    std::vector<char*> envp, args;
     for (auto& item : envStrings) envp.push_back(item.data());
     envp.push_back(nullptr);
-    std::string program = OSTRALYN_BIN;
-    std::vector<std::string> args{program};
-    args.insert(args.end(), arguments.begin(), arguments.end());
-    for (auto& item : args) argv.push_back(item.data());
-    argv.push_back(nullptr);
+    for (auto& item : argv) args.push_back(item.data());
+    args.push_back(nullptr);
 
     pid_t child = fork();
     if (child == 0) {
+        // A group of its own, so that giving up ends whatever the program started too.
+        setpgid(0, 0);
         int in = open(input ? inPath.c_str() : "/dev/null", O_RDONLY);
         int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         dup2(in, 0);
         dup2(out, 1);
         dup2(err, 2);
-        execve(program.c_str(), argv.data(), envp.data());
+        execve(args[0], args.data(), envp.data());
         _exit(127);
     }
-    int status = 0;
-    waitpid(child, &status, 0);
+    if (child < 0) throw std::runtime_error("fork failed");
+    setpgid(child, child);
+    std::optional<int> status = waitForExit(child, bound);
+    bool finished = status.has_value();
+    if (!finished) status = endGroup(child);
     Run run;
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    run.status = exitStatus(*status);
     run.out = readFile(outPath);
     run.err = readFile(errPath);
+    if (!finished)
+        ADD_FAILURE() << argv[0] << " did not finish within " << bound.count() << " ms and was killed (status "
+                      << run.status << ")\nstandard output so far:\n" << tail(run.out)
+                      << "\nstandard error so far:\n" << tail(run.err);
     return run;
+}
+
+Run ostralyn(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& env,
+             const std::optional<std::string>& input) {
+    std::vector<std::string> argv{OSTRALYN_BIN};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    return runProgram(std::move(argv), env, input, kChildBound);
+}
+
+std::string shellOutput(const std::string& command) {
+    return runProgram({"/bin/sh", "-c", command}, {}, std::nullopt, kChildBound).out;
 }
 
 }  // namespace TestKit

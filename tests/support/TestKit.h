@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/EngineDatabase.h"
+#include "support/ChildProcess.h"
 
 namespace TestKit {
 
@@ -30,6 +31,14 @@ private:
 
 // Replaces every {day:N} with the day string N days from today.
 std::string withDays(const std::string& sql);
+
+// How long a test program's day lasts at least: far longer than any test's
+// CTest time-out, and short enough that a token signed on the moved clock is
+// still valid for a service on the real one (twenty minutes).
+inline constexpr std::chrono::minutes kDayKept{15};
+// The offset for a clock starting at `start` that keeps its day for kDayKept:
+// none, or back to kDayKept before the next local midnight.
+std::chrono::seconds dayKeepingOffset(std::chrono::system_clock::time_point start);
 
 class TempDatabase {
 public:
@@ -52,9 +61,15 @@ struct Run {
     std::string err;
 };
 
-// Runs build/ostralyn with the arguments; `env` entries are added to (or,
-// with an empty value, removed from) the environment. TZ is pinned. The
-// input, when given, is the program's standard input (else /dev/null).
+// Runs a program (argv[0] a path) in a process group of its own; `env`
+// entries are added to (or, with an empty value, removed from) the
+// environment. TZ is pinned. The input, when given, is the program's
+// standard input (else /dev/null). A run past the bound is killed with its
+// group and fails the test with what it wrote so far.
+Run runProgram(std::vector<std::string> argv, const std::map<std::string, std::string>& env,
+               const std::optional<std::string>& input, std::chrono::milliseconds bound);
+
+// Runs build/ostralyn with the arguments, as runProgram does, for at most kChildBound.
 Run ostralyn(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& env = {},
              const std::optional<std::string>& input = std::nullopt);
 
@@ -64,7 +79,7 @@ std::chrono::system_clock::time_point utc(const std::string& text);
 // The message of the Engine::Failure that the body throws, or "(no failure)".
 std::string failureOf(const std::function<void()>& body);
 
-// Standard output of a shell command line that the test itself wrote.
+// Standard output of a shell command line that the test itself wrote (bounded as above).
 std::string shellOutput(const std::string& command);
 
 std::string readFile(const std::filesystem::path& path);

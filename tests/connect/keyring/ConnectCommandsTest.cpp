@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <memory>
 #include <regex>
 
 #include "../ListingFixture.h"
@@ -20,13 +18,7 @@ using nlohmann::json;
 
 const char* const kIssuer = "69a6de7a-1234-47e3-e053-5b8c7c11a4d1";
 
-std::string shell(const std::string& command) {
-    std::unique_ptr<FILE, decltype(&pclose)> pipe(popen((command + " 2>/dev/null").c_str(), "r"), pclose);
-    std::string out;
-    char buffer[512];
-    while (pipe && fgets(buffer, sizeof buffer, pipe.get())) out += buffer;
-    return out;
-}
+std::string shell(const std::string& command) { return TestKit::shellOutput(command + " 2>/dev/null"); }
 
 std::string storedSecret() { return shell("secret-tool lookup service ostralyn-asc-key account default"); }
 

@@ -2,20 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <memory>
-
 #include "connect/SecretStore.h"
+#include "support/TestKit.h"
 
 namespace {
 
-std::string secretTool(const std::string& arguments) {
-    std::unique_ptr<FILE, decltype(&pclose)> pipe(popen(("secret-tool " + arguments + " 2>/dev/null").c_str(), "r"), pclose);
-    std::string out;
-    char buffer[256];
-    while (pipe && fgets(buffer, sizeof buffer, pipe.get())) out += buffer;
-    return out;
-}
+std::string secretTool(const std::string& arguments) { return TestKit::shellOutput("secret-tool " + arguments + " 2>/dev/null"); }
 
 TEST(SystemSecretStore, WritesReplacesReadsAndRemovesOneItem) {
     SecretStore& store = SecretStore::system();
