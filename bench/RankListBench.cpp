@@ -20,6 +20,7 @@
 #include "RankFixture.h"
 #include "engine/EngineBoard.h"
 #include "engine/EngineDatabase.h"
+#include "engine/EngineJson.h"
 
 extern char** environ;
 

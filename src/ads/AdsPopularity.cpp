@@ -15,7 +15,7 @@
 #include "ads/AdsConsoleImpl.h"
 #include "ads/PopularityRecords.h"
 #include "base/Text.h"
-#include "engine/EngineAlerts.h"
+#include "engine/Graphemes.h"
 #include "store/AppStore.h"
 #include "ui/kit/UserMessage.h"
 

@@ -18,10 +18,12 @@
 #include "engine/EngineHints.h"
 #include "engine/EngineHistory.h"
 #include "engine/EngineLookup.h"
+#include "engine/EnginePopularity.h"
 #include "engine/EngineRanks.h"
 #include "engine/EngineResearch.h"
 #include "engine/EngineRatings.h"
-#include "store/AppStore.h"
+#include "engine/EngineTracking.h"
+#include "engine/EngineValues.h"
 
 namespace Engine {
 namespace {

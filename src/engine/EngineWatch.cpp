@@ -7,6 +7,7 @@
 
 #include "engine/EngineDatabase.h"
 #include "engine/EngineRatings.h"
+#include "engine/EngineValues.h"
 
 namespace Engine {
 namespace {

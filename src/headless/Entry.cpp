@@ -8,6 +8,7 @@
 #include "connect/AIDraft.h"
 #include "connect/ASC.h"
 #include "engine/Engine.h"
+#include "engine/EngineCommandMode.h"
 #include "headless/MCPServer.h"
 #include "import/AstroImport.h"
 #include "snapshot/SnapshotCatalog.h"
@@ -57,7 +58,7 @@ MCPServer::Ads toolConsole() {
 
 std::optional<Task> headless(const std::vector<std::string>& arguments) {
     if (has(arguments, "--engine"))
-        return Task([arguments] { return Engine::parityMain(arguments).value_or(0); });
+        return Task([arguments] { return Engine::commandMain(arguments).value_or(0); });
     if (has(arguments, "--mcp")) {
         return Task([] {
             MCPServer::installAds(toolConsole());

@@ -20,6 +20,8 @@
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
+#include "engine/EngineJson.h"
+
 #ifndef OSTRALYN_VERSION
 #define OSTRALYN_VERSION "dev"
 #endif

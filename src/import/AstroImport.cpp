@@ -18,6 +18,7 @@
 
 #include "base/Text.h"
 #include "engine/EngineDatabase.h"
+#include "engine/EngineValues.h"
 #include "import/AstroCopy.h"
 #include "import/AstroHistory.h"
 #include "import/AstroImport.h"

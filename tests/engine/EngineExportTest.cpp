@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 
 #include "engine/EngineBoard.h"
+#include "engine/EngineJson.h"
+#include "engine/EngineValues.h"
 #include "support/TestKit.h"
 
 using Engine::Value;
