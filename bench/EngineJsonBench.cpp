@@ -5,6 +5,8 @@
 #include <filesystem>
 
 #include "engine/EngineDatabase.h"
+#include "engine/EngineJson.h"
+#include "engine/EnginePopularity.h"
 
 namespace {
 

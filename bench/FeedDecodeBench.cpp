@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 
+#include "engine/EngineJson.h"
 #include "feeds/AppRecords.h"
 #include "feeds/FeedRunner.h"
 #include "feeds/FixtureProducer.h"

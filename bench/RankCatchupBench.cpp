@@ -17,7 +17,9 @@
 
 #include "RankFixture.h"
 #include "engine/EngineDatabase.h"
+#include "engine/EngineFreshness.h"
 #include "engine/EngineRanks.h"
+#include "engine/EngineValues.h"
 
 namespace {
 

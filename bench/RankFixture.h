@@ -10,6 +10,7 @@
 #include <string>
 
 #include "engine/EngineDatabase.h"
+#include "engine/EngineValues.h"
 
 namespace RankFixture {
 

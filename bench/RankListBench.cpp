@@ -13,6 +13,7 @@
 #include "WholeProcess.h"
 #include "engine/EngineBoard.h"
 #include "engine/EngineDatabase.h"
+#include "engine/EngineJson.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "ads/PopularityRecords.h"
 #include "base/Files.h"
 #include "base/Text.h"
-#include "engine/EngineAlerts.h"
+#include "engine/Graphemes.h"
 #include "store/AppStore.h"
 #include "ui/kit/UserMessage.h"
 

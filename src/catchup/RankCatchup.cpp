@@ -18,6 +18,7 @@
 #include "catchup/CatchupLog.h"
 #include "catchup/RankFreshnessPolicy.h"
 #include "engine/EngineDatabase.h"
+#include "engine/EngineFreshness.h"
 #include "engine/KeepAlive.h"
 #include "store/AppStore.h"
 

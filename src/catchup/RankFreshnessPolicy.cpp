@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <ctime>
 
-#include "engine/Engine.h"
+#include "engine/EngineValues.h"
 
 namespace RankFreshnessPolicy {
 namespace {

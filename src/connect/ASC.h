@@ -74,11 +74,3 @@ std::size_t characters(const std::string& text);
 std::string firstCharacters(const std::string& text, std::size_t count);
 
 }  // namespace ASC
-
-namespace ISO3166 {
-
-std::map<std::string, std::string> parse(const std::string& text);
-// Alpha-3 code to lower-case alpha-2 code.
-const std::map<std::string, std::string>& table();
-
-}  // namespace ISO3166

@@ -10,6 +10,7 @@
 #include "base/Text.h"
 #include "connect/ASC.h"
 #include "http/HttpRequest.h"
+#include "store/AppStore.h"
 
 namespace ASC {
 namespace {

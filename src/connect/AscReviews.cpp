@@ -5,6 +5,7 @@
 
 #include "base/Text.h"
 #include "connect/ASC.h"
+#include "connect/ISO3166.h"
 #include "engine/InputFile.h"
 
 namespace ASC {

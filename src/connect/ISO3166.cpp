@@ -3,7 +3,7 @@
 // from its letters when it is known.
 
 #include "base/Text.h"
-#include "connect/ASC.h"
+#include "connect/ISO3166.h"
 
 namespace ISO3166 {
 namespace {

@@ -14,6 +14,9 @@
 #include "base/Text.h"
 #include "engine/EngineDatabase.h"
 #include "engine/EngineHistory.h"
+#include "engine/EngineJson.h"
+#include "engine/EngineValues.h"
+#include "engine/Graphemes.h"
 
 namespace Engine {
 namespace {

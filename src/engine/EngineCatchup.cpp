@@ -6,6 +6,7 @@
 #include "base/Text.h"
 #include "engine/EngineDatabase.h"
 #include "engine/EngineRanks.h"
+#include "engine/EngineValues.h"
 
 namespace Engine {
 

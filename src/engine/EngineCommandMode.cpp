@@ -1,5 +1,7 @@
 // The reply wrapper and the one-shot engine command mode ("--engine").
 
+#include "engine/EngineCommandMode.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
@@ -8,6 +10,7 @@
 #include "base/Files.h"
 #include "base/Text.h"
 #include "engine/EngineDatabase.h"
+#include "engine/EngineJson.h"
 
 namespace Engine {
 namespace {
@@ -42,7 +45,7 @@ std::pair<Command, std::unique_ptr<EngineDatabase>> commandLineDatabase(const Co
     return {rest, std::move(database)};
 }
 
-std::optional<int> parityMain(const std::vector<std::string>& arguments) {
+std::optional<int> commandMain(const std::vector<std::string>& arguments) {
     auto it = std::find(arguments.begin(), arguments.end(), "--engine");
     if (it == arguments.end()) return std::nullopt;
     Command command;

@@ -5,7 +5,10 @@
 
 #include "engine/EngineDatabase.h"
 #include "engine/EngineDifficulty.h"
+#include "engine/EngineFreshness.h"
+#include "engine/EnginePopularity.h"
 #include "engine/EngineResearch.h"
+#include "engine/EngineValues.h"
 #include "engine/KeywordText.h"
 #include "engine/ResearchSupport.h"
 #include "store/AppStore.h"

@@ -8,6 +8,7 @@
 #include "base/Text.h"
 #include "engine/EngineDatabase.h"
 #include "engine/EngineRatings.h"
+#include "engine/EngineValues.h"
 
 namespace Engine {
 namespace {

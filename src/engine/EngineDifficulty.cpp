@@ -9,6 +9,8 @@
 #include "base/Clock.h"
 #include "base/Text.h"
 #include "engine/EngineDatabase.h"
+#include "engine/EngineJson.h"
+#include "engine/EngineValues.h"
 #include "store/AppStore.h"
 
 namespace Engine {

@@ -3,6 +3,8 @@
 #include "base/Unique.h"
 #include "engine/EngineDatabase.h"
 #include "engine/EngineDifficulty.h"
+#include "engine/EngineFreshness.h"
+#include "engine/EnginePopularity.h"
 #include "engine/EngineResearch.h"
 #include "engine/ResearchSupport.h"
 #include "store/AppStore.h"

@@ -13,9 +13,12 @@
 #include "engine/EngineHints.h"
 #include "engine/EngineHistory.h"
 #include "engine/EngineLookup.h"
+#include "engine/EnginePopularity.h"
 #include "engine/EngineRanks.h"
 #include "engine/EngineResearch.h"
 #include "engine/EngineRatings.h"
+#include "engine/EngineTracking.h"
+#include "engine/EngineValues.h"
 #include "engine/InputFile.h"
 #include "store/AppStore.h"
 

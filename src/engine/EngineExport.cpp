@@ -18,6 +18,7 @@
 #include "base/Text.h"
 #include "engine/EngineBoard.h"
 #include "engine/EngineDatabase.h"
+#include "engine/EngineValues.h"
 
 namespace Engine {
 namespace {

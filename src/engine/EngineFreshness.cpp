@@ -1,6 +1,9 @@
 // How fresh an app's stored ranks are, and which terms it tracks.
 
+#include "engine/EngineFreshness.h"
+
 #include "engine/EngineDatabase.h"
+#include "engine/EngineValues.h"
 
 namespace Engine {
 

@@ -1,5 +1,6 @@
 #include "engine/EngineHints.h"
 
+#include "engine/EnginePopularity.h"
 #include "store/AppStore.h"
 
 namespace Engine {

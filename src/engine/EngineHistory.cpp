@@ -13,6 +13,7 @@
 
 #include "base/Text.h"
 #include "engine/EngineDatabase.h"
+#include "engine/EngineValues.h"
 #include "store/AppStore.h"
 
 namespace Engine {

@@ -1,6 +1,8 @@
 // The reply writer: compact, keys sorted, raw UTF-8, byte for byte what
 // json.dumps(obj, sort_keys=True, separators=(",", ":"), ensure_ascii=False) prints.
 
+#include "engine/EngineJson.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdio>

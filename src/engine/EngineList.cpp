@@ -6,6 +6,9 @@
 
 #include "engine/EngineBoard.h"
 #include "engine/EngineDatabase.h"
+#include "engine/EngineFreshness.h"
+#include "engine/EnginePopularity.h"
+#include "engine/EngineValues.h"
 
 namespace Engine {
 namespace {

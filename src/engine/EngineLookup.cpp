@@ -5,6 +5,8 @@
 #include <algorithm>
 
 #include "engine/EngineDifficulty.h"
+#include "engine/EnginePopularity.h"
+#include "engine/EngineValues.h"
 #include "store/AppStore.h"
 
 namespace Engine {

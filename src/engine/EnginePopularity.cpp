@@ -1,9 +1,12 @@
 // Popularity: storing measured values, the one popularity object every
 // reply shows, and the reports over stored values ("pop", "top").
 
+#include "engine/EnginePopularity.h"
+
 #include "base/Text.h"
 #include "base/Unique.h"
 #include "engine/EngineDatabase.h"
+#include "engine/EngineValues.h"
 
 namespace Engine {
 namespace {

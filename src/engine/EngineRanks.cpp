@@ -13,6 +13,7 @@
 #include "engine/EngineDatabase.h"
 #include "engine/EngineDifficulty.h"
 #include "engine/EngineRanks.h"
+#include "engine/EngineValues.h"
 #include "store/AppStore.h"
 
 namespace Engine {

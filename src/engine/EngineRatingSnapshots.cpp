@@ -13,6 +13,7 @@
 
 #include "base/Clock.h"
 #include "engine/EngineDatabase.h"
+#include "engine/EngineValues.h"
 #include "store/AppStore.h"
 
 namespace Engine {

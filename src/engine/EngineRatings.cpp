@@ -7,10 +7,12 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <set>
 
 #include "base/Text.h"
 #include "engine/EngineDatabase.h"
 #include "engine/EngineRatingSnapshots.h"
+#include "engine/EngineValues.h"
 #include "store/AppStore.h"
 
 namespace Engine {

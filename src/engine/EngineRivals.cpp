@@ -3,6 +3,7 @@
 
 #include "engine/EngineDatabase.h"
 #include "engine/EngineRatings.h"
+#include "engine/EngineValues.h"
 
 namespace Engine {
 

@@ -8,7 +8,9 @@
 
 #include "base/Clock.h"
 #include "engine/EngineDatabase.h"
+#include "engine/EnginePopularity.h"
 #include "engine/EngineRanks.h"
+#include "engine/EngineValues.h"
 
 namespace Engine {
 namespace {

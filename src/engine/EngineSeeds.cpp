@@ -8,6 +8,8 @@
 #include "base/Unique.h"
 #include "engine/EngineCountries.h"
 #include "engine/EngineDatabase.h"
+#include "engine/EngineTracking.h"
+#include "engine/EngineValues.h"
 #include "store/AppStore.h"
 
 namespace Engine {

@@ -8,7 +8,9 @@
 #include "base/Unique.h"
 #include "engine/EngineDatabase.h"
 #include "engine/EngineDifficulty.h"
+#include "engine/EngineFreshness.h"
 #include "engine/EngineRanks.h"
+#include "engine/EngineValues.h"
 #include "store/AppStore.h"
 
 namespace Engine {

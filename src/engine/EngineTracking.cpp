@@ -1,7 +1,12 @@
 // Starting to track keywords for an app, and removing an app with all it recorded.
 
+#include "engine/EngineTracking.h"
+
+#include <set>
+
 #include "base/Unique.h"
 #include "engine/EngineDatabase.h"
+#include "engine/EngineValues.h"
 
 namespace Engine {
 namespace {

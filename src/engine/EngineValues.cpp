@@ -1,5 +1,7 @@
 // Day strings and the small value helpers every command shares.
 
+#include "engine/EngineValues.h"
+
 #include <charconv>
 #include <cinttypes>
 #include <cctype>
@@ -8,7 +10,6 @@
 #include <ctime>
 
 #include "base/Clock.h"
-#include "engine/Engine.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include "engine/EngineDatabase.h"
 #include "engine/EngineHistory.h"
 #include "engine/EngineRatings.h"
+#include "engine/EngineValues.h"
 
 namespace Engine {
 namespace {

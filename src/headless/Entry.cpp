@@ -7,15 +7,16 @@
 #include <cstring>
 #include <iostream>
 
+#include "base/Preferences.h"
 #include "connect/AIDraft.h"
 #include "connect/ASC.h"
 #include "engine/Engine.h"
+#include "engine/EngineCommandMode.h"
 #include "engine/KeepAlive.h"
-#include "base/Preferences.h"
-#include "settings/UserSettings.h"
 #include "headless/MCPServer.h"
 #include "headless/PopRequestChild.h"
 #include "import/AstroImport.h"
+#include "settings/UserSettings.h"
 #include "ui/kit/UserMessage.h"
 
 namespace Entry {
@@ -68,7 +69,7 @@ void prepare(const std::vector<std::string>& arguments) {
 
 std::optional<Task> light(const std::vector<std::string>& arguments) {
     if (has(arguments, "--engine"))
-        return Task([arguments] { return Engine::parityMain(arguments).value_or(0); });
+        return Task([arguments] { return Engine::commandMain(arguments).value_or(0); });
     if (has(arguments, "--mcp")) {
         return Task([] {
             MCPServer::installAds(toolConsole());

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "engine/EngineDatabase.h"
+#include "engine/EnginePopularity.h"
 #include "headless/MCPServer.h"
 
 namespace MCPServer {

@@ -22,6 +22,7 @@
 
 #include "base/Files.h"
 #include "engine/EngineDatabase.h"
+#include "engine/EngineJson.h"
 
 #ifndef OSTRALYN_VERSION
 #define OSTRALYN_VERSION "dev"

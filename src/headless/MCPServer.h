@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/Engine.h"
+#include "engine/EnginePopularity.h"
 #include "headless/MCPTool.h"
 
 class EngineDatabase;

@@ -7,7 +7,8 @@
 #include <stop_token>
 #include <string>
 
-#include "store/AppStore.h"
+#include "base/Failure.h"
+#include "http/HttpHeaders.h"
 
 namespace Engine {
 

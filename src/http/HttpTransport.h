@@ -8,7 +8,8 @@
 
 #include <curl/curl.h>
 
-#include "store/AppStore.h"
+#include "base/Failure.h"
+#include "http/HttpHeaders.h"
 
 namespace Engine::HttpTransport {
 

@@ -19,6 +19,7 @@
 #include "base/Files.h"
 #include "base/Text.h"
 #include "engine/EngineDatabase.h"
+#include "engine/EngineValues.h"
 #include "import/AstroCopy.h"
 #include "import/AstroHistory.h"
 #include "import/AstroImport.h"

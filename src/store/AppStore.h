@@ -15,7 +15,9 @@
 #include <utility>
 #include <vector>
 
-#include "engine/Engine.h"
+#include "base/Failure.h"
+#include "base/Value.h"
+#include "http/HttpHeaders.h"
 
 namespace Engine {
 
@@ -34,15 +36,6 @@ private:
     std::int64_t status_;
 };
 
-// The caller's stop token ended a wait, a pause or a transfer. Not a Failure,
-// so code that handles refusals never mistakes it for one.
-class Cancelled : public std::exception {
-public:
-    const char* what() const noexcept override { return "CancellationError: the request was cancelled"; }
-};
-
-// Header name to value; each entry is sent as one header field.
-using Headers = std::map<std::string, std::string>;
 // Query pairs in the order they are sent.
 using QueryPairs = std::vector<std::pair<std::string, std::string>>;
 

@@ -1,5 +1,6 @@
 #include "ConnectFixture.h"
 #include "ListingFixture.h"
+#include "engine/EngineJson.h"
 
 namespace {
 

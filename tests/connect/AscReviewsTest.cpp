@@ -2,6 +2,7 @@
 
 #include "ConnectFixture.h"
 #include "base/Text.h"
+#include "connect/ISO3166.h"
 
 namespace {
 

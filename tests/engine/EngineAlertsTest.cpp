@@ -2,6 +2,8 @@
 
 #include "engine/EngineAlerts.h"
 #include "engine/EngineDatabase.h"
+#include "engine/EngineValues.h"
+#include "engine/Graphemes.h"
 #include "support/TestKit.h"
 
 using Engine::Value;

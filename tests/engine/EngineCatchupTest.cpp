@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "engine/EngineJson.h"
 #include "engine/EngineRanks.h"
+#include "engine/EngineValues.h"
 #include "engine/RankTrackingFixture.h"
 
 using Engine::Value;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/EngineJson.h"
 #include "support/TestKit.h"
 
 using Engine::Value;

@@ -6,6 +6,8 @@
 #include <sys/sysmacros.h>
 
 #include "engine/EngineBoard.h"
+#include "engine/EngineJson.h"
+#include "engine/EngineValues.h"
 #include "support/TestKit.h"
 
 using Engine::Value;

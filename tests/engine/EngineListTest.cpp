@@ -3,6 +3,8 @@
 #include <random>
 
 #include "engine/EngineBoard.h"
+#include "engine/EngineJson.h"
+#include "engine/EngineValues.h"
 #include "support/TestKit.h"
 
 using Engine::Value;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "engine/EngineJson.h"
 #include "engine/EngineLookup.h"
+#include "engine/EngineValues.h"
 #include "store/StoreFixture.h"
 #include "support/TestKit.h"
 

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include "engine/EngineJson.h"
+#include "engine/EnginePopularity.h"
+#include "engine/EngineValues.h"
 #include "support/TestKit.h"
 
 using Engine::Value;

@@ -2,7 +2,9 @@
 
 #include "support/TestKit.h"
 
+#include "engine/EngineJson.h"
 #include "engine/EngineRanks.h"
+#include "engine/EngineValues.h"
 #include "engine/RankTrackingFixture.h"
 
 using Engine::Value;

@@ -3,6 +3,7 @@
 #include <condition_variable>
 
 #include "engine/EngineRatingSnapshots.h"
+#include "engine/EngineValues.h"
 #include "store/StoreFixture.h"
 #include "support/TestKit.h"
 

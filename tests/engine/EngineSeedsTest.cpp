@@ -4,6 +4,8 @@
 
 #include "base/Text.h"
 #include "engine/EngineCountries.h"
+#include "engine/EngineJson.h"
+#include "engine/EngineValues.h"
 #include "store/AppStore.h"
 #include "support/TestKit.h"
 

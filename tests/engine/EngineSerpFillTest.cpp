@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/EngineJson.h"
 #include "engine/EngineRanks.h"
 #include "engine/RankTrackingFixture.h"
 

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "engine/EngineFreshness.h"
+#include "engine/EngineJson.h"
+#include "engine/EngineTracking.h"
+#include "engine/EngineValues.h"
 #include "support/TestKit.h"
 
 using Engine::Value;

@@ -2,6 +2,7 @@
 
 #include "base/Unique.h"
 #include "engine/Engine.h"
+#include "engine/EngineValues.h"
 #include "fakes/FakeClock.h"
 #include "support/TestKit.h"
 

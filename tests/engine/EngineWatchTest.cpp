@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "engine/EngineJson.h"
 #include "engine/EngineRatings.h"
+#include "engine/EngineValues.h"
 #include "support/TestKit.h"
 
 using Engine::Value;

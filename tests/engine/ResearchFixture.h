@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "engine/EngineDatabase.h"
+#include "engine/EngineJson.h"
 #include "store/StoreFixture.h"
 #include "support/TestKit.h"
 

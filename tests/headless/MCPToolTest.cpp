@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/EngineJson.h"
 #include "headless/MCPServer.h"
 #include "support/TestKit.h"
 

@@ -4,6 +4,8 @@
 
 #include <filesystem>
 
+#include "engine/EngineJson.h"
+#include "engine/EngineValues.h"
 #include "import/AstroImport.h"
 #include "import/AstroModels.h"
 #include "support/TestKit.h"

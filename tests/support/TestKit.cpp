@@ -11,6 +11,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "engine/EngineValues.h"
+
 extern char** environ;
 
 namespace TestKit {

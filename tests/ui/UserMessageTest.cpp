@@ -4,6 +4,9 @@
 
 #include "engine/Engine.h"
 #include "feeds/FeedFailure.h"
+#include "store/AppStoreLink.h"
+#include "ui/kit/CountryFlag.h"
+#include "ui/kit/ShortName.h"
 #include "ui/kit/UserMessage.h"
 
 namespace {

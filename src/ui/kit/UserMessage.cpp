@@ -84,28 +84,3 @@ std::string plain(std::exception_ptr error) {
 }
 
 }  // namespace UserMessage
-
-std::string flag(const std::string& code) {
-    std::u32string out;
-    for (char32_t scalar : QString::fromStdString(code).toUpper().toStdU32String()) {
-        char32_t shifted = scalar + 0x1F1A5;
-        if (shifted < 0x110000) out.push_back(shifted);
-    }
-    return QString::fromStdU32String(out).toStdString();
-}
-
-std::string shortName(const std::string& name) {
-    QString text = QString::fromStdString(name);
-    qsizetype cut = text.size();
-    for (QChar separator : {QChar(u':'), QChar(u'|'), QChar(u'\u2013'), QChar(u'\u2014'), QChar(u'\u30FB')}) {
-        qsizetype at = text.indexOf(separator);
-        if (at >= 0 && at < cut) cut = at;
-    }
-    text = text.left(cut);
-    qsizetype dash = text.indexOf(QStringLiteral(" - "));
-    if (dash >= 0) text = text.left(dash);
-    qsizetype begin = 0, end = text.size();
-    while (begin < end && (text[begin] == u' ' || text[begin] == u'\t')) ++begin;
-    while (end > begin && (text[end - 1] == u' ' || text[end - 1] == u'\t')) --end;
-    return text.mid(begin, end - begin).toStdString();
-}

@@ -1,13 +1,10 @@
 #pragma once
-// Plain sentences for failures, and small text helpers: a country's flag,
-// an app name's brand part, the storefront of an App Store link.
+// Plain sentences for failures.
 
 #include <exception>
 #include <optional>
 #include <stdexcept>
 #include <string>
-
-#include "store/AppStoreLink.h"
 
 namespace UserMessage {
 
@@ -25,9 +22,3 @@ public:
 };
 
 }  // namespace UserMessage
-
-// The pair of regional indicators of a two-letter country code.
-std::string flag(const std::string& code);
-// The brand part of an App Store app name: before ":", "|", "–", "—", "・" and " - ".
-std::string shortName(const std::string& name);
-

@@ -1,0 +1,31 @@
+#pragma once
+// Keyword popularity: storing fetched rows, reading them per term, per
+// tracked app and as the most-searched list.
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/Engine.h"
+
+namespace Engine {
+
+Reply putPop(const std::string& cc, const std::vector<Value>& rows, EngineDatabase* database,
+             const std::string& source);
+Value popularityObject(const std::optional<std::vector<Value>>& console,
+                       const std::optional<std::vector<Value>>& monthly);
+Value popularity(EngineDatabase& db, const std::string& cc, const std::string& term);
+Value trackedPopularity(EngineDatabase& db, const std::string& app, const std::string& cc);
+struct KnownPop {
+    std::map<std::string, Value> have;
+    std::vector<std::string> missing;
+};
+KnownPop knownPop(EngineDatabase& db, const std::string& cc, const std::vector<std::string>& terms,
+                  std::int64_t days);
+Reply pop(EngineDatabase& db, const std::string& cc, const std::vector<std::string>& terms);
+Reply top(EngineDatabase& db, const std::string& cc, const std::optional<std::string>& genre,
+          std::int64_t limit, std::int64_t offset);
+
+}  // namespace Engine
