@@ -132,7 +132,7 @@ std::vector<Engine::Value> AdsConsole::popularities(const std::string& adamId, c
     }
     auto code = AdsProbe::code(text);
     impl_->log("popularities " + std::to_string(status) + " " + code.value_or("-") + ": " +
-               Engine::prefixGraphemes(text, kLoggedCharacters));
+               Text::prefixGraphemes(text, kLoggedCharacters));
 
     switch (kind) {
     case Answer::rateLimited: throw Failure(kRateLimited, status, kind, code);

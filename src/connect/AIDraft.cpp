@@ -61,8 +61,8 @@ std::string message(long status, const std::optional<std::string>& code) {
 Engine::Reply dispatch(const Engine::Command& command) {
     std::string app = flag(command, "--app").value_or(""), body = flag(command, "--body").value_or("");
     std::string title = flag(command, "--title").value_or("");
-    std::size_t appLength = ASC::characters(app), bodyLength = ASC::characters(body);
-    if (appLength < 1 || appLength > 60 || bodyLength < 1 || bodyLength > 6000 || ASC::characters(title) > 200)
+    std::size_t appLength = Text::graphemes(app), bodyLength = Text::graphemes(body);
+    if (appLength < 1 || appLength > 60 || bodyLength < 1 || bodyLength > 6000 || Text::graphemes(title) > 200)
         throw Engine::Failure(
             "A draft needs the app name (1-60), the review text (1-6,000) and a title up to 200 characters");
     auto ratingText = flag(command, "--rating");

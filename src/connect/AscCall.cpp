@@ -122,7 +122,7 @@ Value call(const std::string& method, const std::string& path, const Query& quer
         throw Engine::Failure(
             "App Store Connect refused the key (401). Check that it is active and has App Manager access.");
     }
-    throw Engine::Failure("App Store Connect " + std::to_string(answer.status) + ": " + firstCharacters(detail, 300));
+    throw Engine::Failure("App Store Connect " + std::to_string(answer.status) + ": " + Text::prefixGraphemes(detail, 300));
 }
 
 std::vector<Value> data(const Value& answer) {

@@ -172,7 +172,7 @@ Value setField(const std::string& app, const std::string& locale, const std::str
     if (!std::regex_search(locale, localePattern)) throw Engine::Failure("bad locale " + locale);
     std::string text = Text::trim(value);
     std::int64_t limit = limits()[field].get<std::int64_t>();
-    std::size_t count = characters(text);
+    std::size_t count = Text::graphemes(text);
     if (static_cast<std::int64_t>(count) > limit)
         throw Engine::Failure(field + " is " + std::to_string(count) + " characters; the limit is " +
                               std::to_string(limit));

@@ -17,7 +17,4 @@ Reply alerts(EngineDatabase& db, const std::string& app, const std::string& cc, 
 // The numeric value of a database value; nothing for null, text and other kinds.
 std::optional<double> maybe(const Value& value);
 
-// The first `count` user-perceived characters (grapheme clusters) of the text.
-std::string prefixGraphemes(const std::string& text, std::size_t count);
-
 }  // namespace Engine

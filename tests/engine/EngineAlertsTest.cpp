@@ -119,24 +119,6 @@ TEST_F(Alerts, ListingChangesReadAsSentences) {
                     }));
 }
 
-TEST(AlertsText, PrefixCountsGraphemes) {
-    struct Case {
-        std::string text;
-        std::size_t count;
-        std::string expected;
-    } cases[] = {
-        {"abc", 40, "abc"},
-        {"", 3, ""},
-        {"e\xCC\x81x", 1, "e\xCC\x81"},                                               // e + combining acute
-        {"\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7", 1, "\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA"},  // two flags
-        {"\r\nab", 2, "\r\na"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.text);
-        EXPECT_EQ(Engine::prefixGraphemes(c.text, c.count), c.expected);
-    }
-}
-
 TEST(AlertsCommand, EndToEnd) {
     TempDatabase temp;
     temp.seed("INSERT INTO tracked VALUES ('1','gb','k','d','manual');"
