@@ -118,10 +118,6 @@ QWebEnginePage* ConsolePage::createWindow(WebWindowType) { return new WindowCatc
 
 }  // namespace
 
-const char* const WebAdsPage::kUserAgent =
-    "Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/605.1.15 (KHTML, like Gecko) Version/18.0 "
-    "Safari/605.1.15";
-
 struct WebAdsPage::Call {
     std::string key;  // made on the GUI thread, where the counter lives
     std::string head;  // the wrapper up to its arguments

@@ -15,6 +15,7 @@
 #include <mutex>
 #include <regex>
 
+#include "base/Base64.h"
 #include "base/Clock.h"
 #include "connect/ASC.h"
 #include "connect/SecretStore.h"
@@ -56,34 +57,6 @@ PKey signingKey(const Key& key) {
     return pkey;
 }
 
-std::string base64url(const unsigned char* bytes, std::size_t size) {
-    static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
-    std::string out;
-    std::size_t i = 0;
-    for (; i + 2 < size; i += 3) {
-        unsigned value = (bytes[i] << 16) | (bytes[i + 1] << 8) | bytes[i + 2];
-        out += kAlphabet[(value >> 18) & 63];
-        out += kAlphabet[(value >> 12) & 63];
-        out += kAlphabet[(value >> 6) & 63];
-        out += kAlphabet[value & 63];
-    }
-    if (size - i == 1) {
-        unsigned value = bytes[i] << 16;
-        out += kAlphabet[(value >> 18) & 63];
-        out += kAlphabet[(value >> 12) & 63];
-    } else if (size - i == 2) {
-        unsigned value = (bytes[i] << 16) | (bytes[i + 1] << 8);
-        out += kAlphabet[(value >> 18) & 63];
-        out += kAlphabet[(value >> 12) & 63];
-        out += kAlphabet[(value >> 6) & 63];
-    }
-    return out;
-}
-
-std::string base64url(const std::string& text) {
-    return base64url(reinterpret_cast<const unsigned char*>(text.data()), text.size());
-}
-
 // ECDSA P-256 over SHA-256, as raw r‖s (32 bytes each).
 std::string sign(EVP_PKEY* pkey, const std::string& input) {
     std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
@@ -108,7 +81,7 @@ std::string sign(EVP_PKEY* pkey, const std::string& input) {
     if (BN_bn2binpad(ECDSA_SIG_get0_r(signature.get()), raw, 32) != 32 ||
         BN_bn2binpad(ECDSA_SIG_get0_s(signature.get()), raw + 32, 32) != 32)
         throw failed();
-    return base64url(raw, sizeof raw);
+    return Base64::url(std::string_view(reinterpret_cast<const char*>(raw), sizeof raw));
 }
 
 std::string keyJson(const Key& key) {
@@ -171,7 +144,7 @@ std::string token() {
     // Keys in ascending order, compact: the JSON writer sorts them.
     Value header{{"alg", "ES256"}, {"kid", key->key_id}, {"typ", "JWT"}};
     Value claims{{"aud", "appstoreconnect-v1"}, {"exp", issuedAt + 1200}, {"iat", issuedAt}, {"iss", key->issuer}};
-    std::string input = base64url(header.dump()) + "." + base64url(claims.dump());
+    std::string input = Base64::url(header.dump()) + "." + Base64::url(claims.dump());
     PKey pkey = signingKey(*key);
     std::string token = input + "." + sign(pkey.get(), input);
     cached = Cached{token, clock.now() + std::chrono::seconds(1000)};
