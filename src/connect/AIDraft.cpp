@@ -1,8 +1,8 @@
 #include "connect/AIDraft.h"
 
-#include <regex>
 
 #include "base/Preferences.h"
+#include "base/Regex.h"
 #include "base/Text.h"
 #include "connect/ASC.h"
 #include "connect/SecretStore.h"
@@ -70,8 +70,8 @@ Engine::Reply dispatch(const Engine::Command& command) {
     if (!rating || *rating < 1 || *rating > 5) throw Engine::Failure("rating must be 1 to 5");
     Engine::Value request = {{"app", app}, {"title", title}, {"body", body}, {"rating", *rating}};
     if (auto lang = flag(command, "--lang")) {
-        static const std::regex pattern("^[a-z]{2,3}(-[A-Za-z]{2,4})?$");
-        if (!std::regex_search(*lang, pattern)) throw Engine::Failure("bad language " + *lang);
+        static const Text::Regex pattern("[a-z]{2,3}(\\-[A-Za-z]{2,4})?");
+        if (!pattern.matches(*lang)) throw Engine::Failure("bad language " + *lang);
         request["lang"] = *lang;
     }
     if (auto tone = flag(command, "--tone")) {

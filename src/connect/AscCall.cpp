@@ -7,9 +7,9 @@
 
 #include <ctime>
 #include <cstdlib>
-#include <regex>
 
 #include "base/Clock.h"
+#include "base/Regex.h"
 #include "base/Text.h"
 #include "connect/ASC.h"
 #include "http/HttpRequest.h"
@@ -19,24 +19,24 @@ namespace {
 
 struct Writable {
     const char* method;
-    std::regex path;
+    Text::Regex path;
 };
 
 const std::vector<Writable>& writable() {
     static const std::vector<Writable> rows = {
-        {"PATCH", std::regex("^/v1/appInfoLocalizations/[A-Za-z0-9-]+$")},
-        {"PATCH", std::regex("^/v1/appStoreVersionLocalizations/[A-Za-z0-9-]+$")},
-        {"POST", std::regex("^/v1/appInfoLocalizations$")},
-        {"POST", std::regex("^/v1/appStoreVersionLocalizations$")},
-        {"POST", std::regex("^/v1/customerReviewResponses$")},
-        {"DELETE", std::regex("^/v1/customerReviewResponses/[A-Za-z0-9-]+$")},
+        {"PATCH", Text::Regex("/v1/appInfoLocalizations/[A-Za-z0-9\\-]+")},
+        {"PATCH", Text::Regex("/v1/appStoreVersionLocalizations/[A-Za-z0-9\\-]+")},
+        {"POST", Text::Regex("/v1/appInfoLocalizations")},
+        {"POST", Text::Regex("/v1/appStoreVersionLocalizations")},
+        {"POST", Text::Regex("/v1/customerReviewResponses")},
+        {"DELETE", Text::Regex("/v1/customerReviewResponses/[A-Za-z0-9\\-]+")},
     };
     return rows;
 }
 
 bool admitted(const std::string& method, const std::string& path) {
     for (const auto& row : writable())
-        if (method == row.method && std::regex_search(path, row.path)) return true;
+        if (method == row.method && row.path.matches(path)) return true;
     return false;
 }
 

@@ -13,10 +13,10 @@
 #include <chrono>
 #include <memory>
 #include <mutex>
-#include <regex>
 
 #include "base/Base64.h"
 #include "base/Clock.h"
+#include "base/Regex.h"
 #include "connect/ASC.h"
 #include "connect/SecretStore.h"
 
@@ -41,9 +41,9 @@ using PKey = std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)>;
 int refusePassword(char*, int, int, void*) { return -1; }
 
 PKey signingKey(const Key& key) {
-    static const std::regex issuer("^[0-9a-fA-F-]{36}$"), keyId("^[A-Z0-9]{10}$");
-    if (!std::regex_search(key.issuer, issuer)) throw Engine::Failure("Issuer ID should look like 3b0c52e1-…, 36 characters");
-    if (!std::regex_search(key.key_id, keyId)) throw Engine::Failure("Key ID should be 10 capital letters and digits");
+    static const Text::Regex issuer("[0-9a-fA-F\\-]{36}"), keyId("[A-Z0-9]{10}");
+    if (!issuer.matches(key.issuer)) throw Engine::Failure("Issuer ID should look like 3b0c52e1-…, 36 characters");
+    if (!keyId.matches(key.key_id)) throw Engine::Failure("Key ID should be 10 capital letters and digits");
     const Engine::Failure notKey("That file is not an App Store Connect .p8 private key");
     std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(key.p8.data(), static_cast<int>(key.p8.size())),
                                                   BIO_free);
