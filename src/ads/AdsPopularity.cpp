@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include "ads/AdsConsole.h"
 #include "ads/AdsConsoleImpl.h"
 #include "ads/PopularityRecords.h"
+#include "base/AppId.h"
 #include "base/Text.h"
 #include "engine/EngineAlerts.h"
 #include "store/AppStore.h"
@@ -45,11 +47,6 @@ constexpr int kRateLimitWaits = 11;
 constexpr std::chrono::milliseconds kRateLimitWait = 60s;
 constexpr std::chrono::milliseconds kAfterSuccess = 2s;
 constexpr std::size_t kLoggedCharacters = 300;
-
-bool validAppId(const std::string& id) {
-    if (id.empty() || id.size() > 12) return false;
-    return std::all_of(id.begin(), id.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
 
 // Status and text of the script's [status, text] result.
 std::pair<int, std::string> readResult(const Engine::Value& result) {
@@ -115,7 +112,7 @@ std::vector<Engine::Value> AdsConsole::popularities(const std::string& adamId, c
     }
     // Only an App Store id reaches the request's address; anything else cannot
     // be an app of this account.
-    if (!validAppId(adamId)) throw Failure(kNotOwned, 0, Answer::notOwned, std::nullopt);
+    if (!AppId::valid(adamId)) throw Failure(kNotOwned, 0, Answer::notOwned, std::nullopt);
 
     Engine::Value termList = Engine::Value::array();
     for (const auto& term : terms) termList.push_back(Text::validUtf8(term));

@@ -8,6 +8,7 @@
 #include <ctime>
 #include <cstdlib>
 
+#include "base/AppId.h"
 #include "base/Clock.h"
 #include "base/Regex.h"
 #include "base/Text.h"
@@ -147,9 +148,7 @@ Value attrs(const Value& resource) {
 }
 
 std::string digits(const std::string& text) {
-    bool ok = !text.empty() && text.size() <= 12;
-    for (char c : text) ok = ok && c >= '0' && c <= '9';
-    if (!ok) throw Engine::Failure("app id must be numeric");
+    if (!AppId::valid(text)) throw Engine::Failure("app id must be numeric");
     return text;
 }
 

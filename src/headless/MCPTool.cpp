@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/AppId.h"
 #include "base/Text.h"
 #include "base/Unique.h"
 
@@ -60,9 +61,7 @@ bool fits(const Value& schema, const Value& value) {
 
 std::string Input::app(const std::string& name) const {
     std::string id = trimSpacesAndTabs(stringOr(raw, name, ""));
-    bool ok = !id.empty() && id.size() <= 12;
-    for (char c : id) ok = ok && c >= '0' && c <= '9';
-    if (!ok) throw Engine::Failure(name + " must be an App Store numeric id, like 1234567890");
+    if (!AppId::valid(id)) throw Engine::Failure(name + " must be an App Store numeric id, like 1234567890");
     return id;
 }
 
