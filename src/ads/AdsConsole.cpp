@@ -5,6 +5,7 @@
 
 #include "ads/AdsAddress.h"
 #include "ads/AdsConsoleImpl.h"
+#include "ads/WebAdsPage.h"
 #include "feeds/AppRecords.h"
 #include "feeds/FeedRecord.h"
 
@@ -17,8 +18,6 @@ constexpr int kPageWaits = 20;
 constexpr std::chrono::milliseconds kPageWait = 500ms;
 constexpr std::chrono::milliseconds kProbeSpacing = 3s;
 constexpr int kReloadLimit = 3;
-// The code a load that another navigation replaced fails with.
-constexpr int kCancelledLoad = -999;
 
 }  // namespace
 
@@ -130,7 +129,7 @@ void AdsConsole::loadFinished() {
 }
 
 void AdsConsole::loadFailed(const std::string& domain, int code) {
-    if (code == kCancelledLoad) return;
+    if (code == WebAdsPage::kCancelled) return;
     bool offline = false;
     int count = 0;
     {

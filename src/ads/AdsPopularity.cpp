@@ -1,7 +1,7 @@
 // The keyword popularity fetch: one request inside the console page, the
 // reading of its reply, and the chunked fetch that stores through "put-pop".
 
-
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 
@@ -11,9 +11,9 @@
 #include "ads/AdsConsole.h"
 #include "ads/AdsConsoleImpl.h"
 #include "ads/PopularityRecords.h"
+#include "base/AppId.h"
 #include "base/Files.h"
 #include "base/Text.h"
-#include "engine/Graphemes.h"
 #include "store/AppStore.h"
 #include "ui/kit/UserMessage.h"
 
@@ -43,11 +43,6 @@ constexpr int kRateLimitWaits = 11;
 constexpr std::chrono::milliseconds kRateLimitWait = 60s;
 constexpr std::chrono::milliseconds kAfterSuccess = 2s;
 constexpr std::size_t kLoggedCharacters = 300;
-
-bool validAppId(const std::string& id) {
-    if (id.empty() || id.size() > 12) return false;
-    return std::all_of(id.begin(), id.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
 
 // Status and text of the script's [status, text] result.
 std::pair<int, std::string> readResult(const Engine::Value& result) {
@@ -103,7 +98,7 @@ std::vector<Engine::Value> AdsConsole::popularities(const std::string& adamId, c
     }
     // Only an App Store id reaches the request's address; anything else cannot
     // be an app of this account.
-    if (!validAppId(adamId)) throw Failure(kNotOwned, 0, Answer::notOwned, std::nullopt);
+    if (!AppId::valid(adamId)) throw Failure(kNotOwned, 0, Answer::notOwned, std::nullopt);
 
     Engine::Value termList = Engine::Value::array();
     for (const auto& term : terms) termList.push_back(Text::validUtf8(term));
@@ -120,7 +115,7 @@ std::vector<Engine::Value> AdsConsole::popularities(const std::string& adamId, c
     }
     auto code = AdsProbe::code(text);
     impl_->log("popularities " + std::to_string(status) + " " + code.value_or("-") + ": " +
-               Engine::prefixGraphemes(text, kLoggedCharacters));
+               Text::prefixGraphemes(text, kLoggedCharacters));
 
     switch (kind) {
     case Answer::rateLimited: throw Failure(kRateLimited, status, kind, code);

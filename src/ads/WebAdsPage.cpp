@@ -1,7 +1,6 @@
 #include "ads/WebAdsPage.h"
 
 #include <future>
-#include <regex>
 
 #include <QDateTime>
 #include <QDeadlineTimer>
@@ -20,6 +19,7 @@
 #include <QWidget>
 
 #include "ads/AdsAddress.h"
+#include "base/Regex.h"
 
 namespace {
 
@@ -117,10 +117,6 @@ private:
 QWebEnginePage* ConsolePage::createWindow(WebWindowType) { return new WindowCatcher(profile(), owner_); }
 
 }  // namespace
-
-const char* const WebAdsPage::kUserAgent =
-    "Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/605.1.15 (KHTML, like Gecko) Version/18.0 "
-    "Safari/605.1.15";
 
 struct WebAdsPage::Call {
     std::string key;  // made on the GUI thread, where the counter lives
@@ -294,13 +290,13 @@ Engine::Value WebAdsPage::callAsync(const std::string& body, const Engine::Value
     if (QThread::currentThread() == thread())
         throw ScriptError("a page script was awaited on the page's own thread");
     if (!arguments.is_object()) throw ScriptError("page script arguments must be an object");
-    static const std::regex identifier("[A-Za-z_$][A-Za-z0-9_$]*");
+    static const Text::Regex identifier("[A-Za-z_\\$][A-Za-z0-9_\\$]*");
     Engine::Value names = Engine::Value::array();
     Engine::Value values = Engine::Value::array();
     std::string parameters;
     for (const auto& [name, value] : arguments.items()) {
         // Names become parameters of the function, so they must be plain identifiers.
-        if (!std::regex_match(name, identifier)) throw ScriptError("bad page script argument name");
+        if (!identifier.matches(name)) throw ScriptError("bad page script argument name");
         parameters += (parameters.empty() ? "" : ", ") + name;
         values.push_back(value);
     }

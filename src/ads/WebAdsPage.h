@@ -22,6 +22,7 @@
 
 #include "ads/AdsConsole.h"
 #include "ads/AdsPage.h"
+#include "http/HttpRequest.h"
 
 class QNetworkCookie;
 class QWebEngineLoadingInfo;
@@ -45,7 +46,7 @@ public:
 
     // The code of a load that was cancelled (replaced or stopped), which the console ignores.
     static constexpr int kCancelled = -999;
-    static const char* const kUserAgent;
+    static constexpr const char* kUserAgent = Engine::kBrowserUserAgent;
 
     explicit WebAdsPage(QObject* parent = nullptr);
     ~WebAdsPage() override;

@@ -1,10 +1,14 @@
 #include "base/Text.h"
 
+#include <unicode/brkiter.h>
 #include <unicode/locid.h>
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
+
+#include <limits>
+#include <memory>
 
 namespace {
 
@@ -16,6 +20,28 @@ UChar32 next(const std::string& text, std::size_t& i) {
     U8_NEXT(text.data(), index, length, c);
     i = static_cast<std::size_t>(index);
     return c;
+}
+
+// UTF-16 offset just past the first `count` grapheme clusters (all of the
+// text when it has fewer); counts them into `found`.
+int32_t graphemeEnd(const icu::UnicodeString& text, std::size_t count, std::size_t& found) {
+    found = 0;
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> breaks(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    int32_t end = 0;
+    if (U_FAILURE(status)) {
+        // Without break rules, code points are the closest measure.
+        for (; found < count && end < text.length(); ++found) end = text.moveIndex32(end, 1);
+        return end;
+    }
+    breaks->setText(text);
+    breaks->first();
+    for (; found < count; ++found) {
+        int32_t next = breaks->next();
+        if (next == icu::BreakIterator::DONE) break;
+        end = next;
+    }
+    return end;
 }
 
 }  // namespace
@@ -108,6 +134,21 @@ std::string join(const std::vector<std::string>& pieces, const std::string& sepa
         if (i) out += separator;
         out += pieces[i];
     }
+    return out;
+}
+
+std::size_t graphemes(const std::string& text) {
+    std::size_t found = 0;
+    graphemeEnd(icu::UnicodeString::fromUTF8(validUtf8(text)), std::numeric_limits<std::size_t>::max(), found);
+    return found;
+}
+
+std::string prefixGraphemes(const std::string& text, std::size_t count) {
+    icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(validUtf8(text));
+    std::size_t found = 0;
+    int32_t end = graphemeEnd(unicode, count, found);
+    std::string out;
+    unicode.tempSubString(0, end).toUTF8String(out);
     return out;
 }
 

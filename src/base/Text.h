@@ -20,5 +20,9 @@ std::string trim(const std::string& text);
 // NFC form, for comparing texts by canonical equivalence.
 std::string canonical(const std::string& text);
 std::string join(const std::vector<std::string>& pieces, const std::string& separator);
+// User-perceived characters (grapheme clusters), after UTF-8 repair.
+std::size_t graphemes(const std::string& text);
+// The first `count` grapheme clusters, as valid UTF-8.
+std::string prefixGraphemes(const std::string& text, std::size_t count);
 
 }  // namespace Text

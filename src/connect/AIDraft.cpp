@@ -1,8 +1,8 @@
 #include "connect/AIDraft.h"
 
-#include <regex>
 
 #include "base/Preferences.h"
+#include "base/Regex.h"
 #include "base/Text.h"
 #include "connect/ASC.h"
 #include "connect/SecretStore.h"
@@ -61,8 +61,8 @@ std::string message(long status, const std::optional<std::string>& code) {
 Engine::Reply dispatch(const Engine::Command& command) {
     std::string app = flag(command, "--app").value_or(""), body = flag(command, "--body").value_or("");
     std::string title = flag(command, "--title").value_or("");
-    std::size_t appLength = ASC::characters(app), bodyLength = ASC::characters(body);
-    if (appLength < 1 || appLength > 60 || bodyLength < 1 || bodyLength > 6000 || ASC::characters(title) > 200)
+    std::size_t appLength = Text::graphemes(app), bodyLength = Text::graphemes(body);
+    if (appLength < 1 || appLength > 60 || bodyLength < 1 || bodyLength > 6000 || Text::graphemes(title) > 200)
         throw Engine::Failure(
             "A draft needs the app name (1-60), the review text (1-6,000) and a title up to 200 characters");
     auto ratingText = flag(command, "--rating");
@@ -70,8 +70,8 @@ Engine::Reply dispatch(const Engine::Command& command) {
     if (!rating || *rating < 1 || *rating > 5) throw Engine::Failure("rating must be 1 to 5");
     Engine::Value request = {{"app", app}, {"title", title}, {"body", body}, {"rating", *rating}};
     if (auto lang = flag(command, "--lang")) {
-        static const std::regex pattern("^[a-z]{2,3}(-[A-Za-z]{2,4})?$");
-        if (!std::regex_search(*lang, pattern)) throw Engine::Failure("bad language " + *lang);
+        static const Text::Regex pattern("[a-z]{2,3}(\\-[A-Za-z]{2,4})?");
+        if (!pattern.matches(*lang)) throw Engine::Failure("bad language " + *lang);
         request["lang"] = *lang;
     }
     if (auto tone = flag(command, "--tone")) {

@@ -69,8 +69,4 @@ std::optional<std::int64_t> decimal(const std::string& text);
 // The whole file as UTF-8 (invalid bytes replaced); a read failure is a Failure.
 std::string readText(const std::string& path);
 
-// User-perceived characters (grapheme clusters) of a text, and its first n of them.
-std::size_t characters(const std::string& text);
-std::string firstCharacters(const std::string& text, std::size_t count);
-
 }  // namespace ASC

@@ -2,11 +2,12 @@
 // the sorted query, the bearer token, the write journal and error wording.
 
 #include <cstdlib>
-#include <regex>
 
+#include "base/AppId.h"
 #include "base/Clock.h"
 #include "base/Folders.h"
 #include "base/LogFile.h"
+#include "base/Regex.h"
 #include "base/Text.h"
 #include "connect/ASC.h"
 #include "http/HttpRequest.h"
@@ -17,24 +18,24 @@ namespace {
 
 struct Writable {
     const char* method;
-    std::regex path;
+    Text::Regex path;
 };
 
 const std::vector<Writable>& writable() {
     static const std::vector<Writable> rows = {
-        {"PATCH", std::regex("^/v1/appInfoLocalizations/[A-Za-z0-9-]+$")},
-        {"PATCH", std::regex("^/v1/appStoreVersionLocalizations/[A-Za-z0-9-]+$")},
-        {"POST", std::regex("^/v1/appInfoLocalizations$")},
-        {"POST", std::regex("^/v1/appStoreVersionLocalizations$")},
-        {"POST", std::regex("^/v1/customerReviewResponses$")},
-        {"DELETE", std::regex("^/v1/customerReviewResponses/[A-Za-z0-9-]+$")},
+        {"PATCH", Text::Regex("/v1/appInfoLocalizations/[A-Za-z0-9\\-]+")},
+        {"PATCH", Text::Regex("/v1/appStoreVersionLocalizations/[A-Za-z0-9\\-]+")},
+        {"POST", Text::Regex("/v1/appInfoLocalizations")},
+        {"POST", Text::Regex("/v1/appStoreVersionLocalizations")},
+        {"POST", Text::Regex("/v1/customerReviewResponses")},
+        {"DELETE", Text::Regex("/v1/customerReviewResponses/[A-Za-z0-9\\-]+")},
     };
     return rows;
 }
 
 bool admitted(const std::string& method, const std::string& path) {
     for (const auto& row : writable())
-        if (method == row.method && std::regex_search(path, row.path)) return true;
+        if (method == row.method && row.path.matches(path)) return true;
     return false;
 }
 
@@ -99,7 +100,7 @@ Value call(const std::string& method, const std::string& path, const Query& quer
         throw Engine::Failure(
             "App Store Connect refused the key (401). Check that it is active and has App Manager access.");
     }
-    throw Engine::Failure("App Store Connect " + std::to_string(answer.status) + ": " + firstCharacters(detail, 300));
+    throw Engine::Failure("App Store Connect " + std::to_string(answer.status) + ": " + Text::prefixGraphemes(detail, 300));
 }
 
 std::vector<Value> data(const Value& answer) {
@@ -124,9 +125,7 @@ Value attrs(const Value& resource) {
 }
 
 std::string digits(const std::string& text) {
-    bool ok = !text.empty() && text.size() <= 12;
-    for (char c : text) ok = ok && c >= '0' && c <= '9';
-    if (!ok) throw Engine::Failure("app id must be numeric");
+    if (!AppId::valid(text)) throw Engine::Failure("app id must be numeric");
     return text;
 }
 

@@ -109,7 +109,7 @@ Engine::Reply dispatch(const Engine::Command& command) {
         return {{"ok", true},
                 {"connected", true},
                 {"key_id", key->key_id},
-                {"issuer", firstCharacters(key->issuer, 8) + "…"}};
+                {"issuer", Text::prefixGraphemes(key->issuer, 8) + "…"}};
     }
     if (word == "asc-connect") return connect(command);
     if (word == "asc-disconnect") {

@@ -13,9 +13,10 @@
 #include <chrono>
 #include <memory>
 #include <mutex>
-#include <regex>
 
+#include "base/Base64.h"
 #include "base/Clock.h"
+#include "base/Regex.h"
 #include "connect/ASC.h"
 #include "connect/SecretStore.h"
 
@@ -40,9 +41,9 @@ using PKey = std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)>;
 int refusePassword(char*, int, int, void*) { return -1; }
 
 PKey signingKey(const Key& key) {
-    static const std::regex issuer("^[0-9a-fA-F-]{36}$"), keyId("^[A-Z0-9]{10}$");
-    if (!std::regex_search(key.issuer, issuer)) throw Engine::Failure("Issuer ID should look like 3b0c52e1-…, 36 characters");
-    if (!std::regex_search(key.key_id, keyId)) throw Engine::Failure("Key ID should be 10 capital letters and digits");
+    static const Text::Regex issuer("[0-9a-fA-F\\-]{36}"), keyId("[A-Z0-9]{10}");
+    if (!issuer.matches(key.issuer)) throw Engine::Failure("Issuer ID should look like 3b0c52e1-…, 36 characters");
+    if (!keyId.matches(key.key_id)) throw Engine::Failure("Key ID should be 10 capital letters and digits");
     const Engine::Failure notKey("That file is not an App Store Connect .p8 private key");
     std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(key.p8.data(), static_cast<int>(key.p8.size())),
                                                   BIO_free);
@@ -54,34 +55,6 @@ PKey signingKey(const Key& key) {
     if (EVP_PKEY_get_group_name(pkey.get(), group, sizeof group, &length) != 1 || std::string(group) != "prime256v1")
         throw notKey;
     return pkey;
-}
-
-std::string base64url(const unsigned char* bytes, std::size_t size) {
-    static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
-    std::string out;
-    std::size_t i = 0;
-    for (; i + 2 < size; i += 3) {
-        unsigned value = (bytes[i] << 16) | (bytes[i + 1] << 8) | bytes[i + 2];
-        out += kAlphabet[(value >> 18) & 63];
-        out += kAlphabet[(value >> 12) & 63];
-        out += kAlphabet[(value >> 6) & 63];
-        out += kAlphabet[value & 63];
-    }
-    if (size - i == 1) {
-        unsigned value = bytes[i] << 16;
-        out += kAlphabet[(value >> 18) & 63];
-        out += kAlphabet[(value >> 12) & 63];
-    } else if (size - i == 2) {
-        unsigned value = (bytes[i] << 16) | (bytes[i + 1] << 8);
-        out += kAlphabet[(value >> 18) & 63];
-        out += kAlphabet[(value >> 12) & 63];
-        out += kAlphabet[(value >> 6) & 63];
-    }
-    return out;
-}
-
-std::string base64url(const std::string& text) {
-    return base64url(reinterpret_cast<const unsigned char*>(text.data()), text.size());
 }
 
 // ECDSA P-256 over SHA-256, as raw r‖s (32 bytes each).
@@ -108,7 +81,7 @@ std::string sign(EVP_PKEY* pkey, const std::string& input) {
     if (BN_bn2binpad(ECDSA_SIG_get0_r(signature.get()), raw, 32) != 32 ||
         BN_bn2binpad(ECDSA_SIG_get0_s(signature.get()), raw + 32, 32) != 32)
         throw failed();
-    return base64url(raw, sizeof raw);
+    return Base64::url(std::string_view(reinterpret_cast<const char*>(raw), sizeof raw));
 }
 
 std::string keyJson(const Key& key) {
@@ -171,7 +144,7 @@ std::string token() {
     // Keys in ascending order, compact: the JSON writer sorts them.
     Value header{{"alg", "ES256"}, {"kid", key->key_id}, {"typ", "JWT"}};
     Value claims{{"aud", "appstoreconnect-v1"}, {"exp", issuedAt + 1200}, {"iat", issuedAt}, {"iss", key->issuer}};
-    std::string input = base64url(header.dump()) + "." + base64url(claims.dump());
+    std::string input = Base64::url(header.dump()) + "." + Base64::url(claims.dump());
     PKey pkey = signingKey(*key);
     std::string token = input + "." + sign(pkey.get(), input);
     cached = Cached{token, clock.now() + std::chrono::seconds(1000)};

@@ -2,8 +2,8 @@
 // locale, "aso-set" writes one field of one locale.
 
 #include <future>
-#include <regex>
 
+#include "base/Regex.h"
 #include "base/Text.h"
 #include "connect/ASC.h"
 
@@ -168,11 +168,11 @@ Value listing(const std::string& app) {
 
 Value setField(const std::string& app, const std::string& locale, const std::string& field, const std::string& value) {
     if (!limits().contains(field)) throw Engine::Failure("field must be name, subtitle, keywords or promotionalText");
-    static const std::regex localePattern("^[a-z]{2,3}(-[A-Za-z]{2,4})?$");
-    if (!std::regex_search(locale, localePattern)) throw Engine::Failure("bad locale " + locale);
+    static const Text::Regex localePattern("[a-z]{2,3}(\\-[A-Za-z]{2,4})?");
+    if (!localePattern.matches(locale)) throw Engine::Failure("bad locale " + locale);
     std::string text = Text::trim(value);
     std::int64_t limit = limits()[field].get<std::int64_t>();
-    std::size_t count = characters(text);
+    std::size_t count = Text::graphemes(text);
     if (static_cast<std::int64_t>(count) > limit)
         throw Engine::Failure(field + " is " + std::to_string(count) + " characters; the limit is " +
                               std::to_string(limit));

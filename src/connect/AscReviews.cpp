@@ -42,7 +42,7 @@ std::string country(const std::string& territory) {
     if (territory.empty()) return "";
     auto it = ISO3166::table().find(territory);
     if (it != ISO3166::table().end()) return it->second;
-    return Text::lower(firstCharacters(territory, 2));
+    return Text::lower(Text::prefixGraphemes(territory, 2));
 }
 
 Value member(const Value& object, const char* name) {
@@ -82,7 +82,7 @@ Value reviews(std::int64_t perApp) {
                            {"include", "response"},
                            {"fields[customerReviewResponses]", "responseBody,state,lastModifiedDate"}});
         } catch (const std::exception& error) {
-            errors.push_back(name + ": " + firstCharacters(error.what(), 80));
+            errors.push_back(name + ": " + Text::prefixGraphemes(error.what(), 80));
             continue;
         }
         std::map<std::string, Value> responses;
@@ -118,7 +118,7 @@ Value reviews(std::int64_t perApp) {
                             {"title", title},
                             {"body", body},
                             {"cc", country(textOr(attributes, "territory", ""))},
-                            {"date", firstCharacters(created, 10)},
+                            {"date", Text::prefixGraphemes(created, 10)},
                             {"topic", topic(stars, title + " " + body)},
                             {"reply", reply},
                             {"reply_state", replyState}});
@@ -137,7 +137,7 @@ Value reply(const Engine::Command& command) {
     const std::string& path = command[2];
     // A reply holds at most 5,970 characters: a file of megabytes is none.
     std::string text = Text::trim(Text::validUtf8(Engine::readInputFile(path, 4)));
-    std::size_t count = characters(text);
+    std::size_t count = Text::graphemes(text);
     if (count == 0 || count > 5970) throw Engine::Failure("A reply needs 1 to 5,970 characters");
     const std::string& review = command[1];
     Value body = {{"data",

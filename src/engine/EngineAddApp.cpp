@@ -1,14 +1,12 @@
 // The "add-app" command: one step of adding an App Store app (the app, its
 // first keywords, its rivals, its ratings in every country, its first ranks).
 
-#include <unicode/regex.h>
-#include <unicode/unistr.h>
-
 #include <chrono>
 #include <memory>
 #include <stdexcept>
 
 #include "base/Clock.h"
+#include "base/Regex.h"
 #include "base/Unique.h"
 #include "engine/EngineDatabase.h"
 #include "engine/EnginePopularity.h"
@@ -28,25 +26,11 @@ namespace {
 
 using Research::memberOrNull;
 
-// Capture group 1 of the first match of the pattern anywhere in the text.
-std::optional<std::string> firstCapture(const char* pattern, const std::string& text) {
-    UErrorCode status = U_ZERO_ERROR;
-    // The matcher refers to its input, which must outlive it.
-    const icu::UnicodeString input = icu::UnicodeString::fromUTF8(text);
-    auto matcher = std::make_unique<icu::RegexMatcher>(icu::UnicodeString::fromUTF8(pattern), input, 0, status);
-    if (U_FAILURE(status)) throw std::runtime_error("an app id pattern did not compile");
-    if (!matcher->find(status) || U_FAILURE(status)) return std::nullopt;
-    icu::UnicodeString group = matcher->group(1, status);
-    if (U_FAILURE(status)) return std::nullopt;
-    std::string out;
-    group.toUTF8String(out);
-    return out;
-}
-
 // The id in a link (".../id1234567890") or a bare id of six or more digits.
 std::string appID(const std::string& text) {
-    for (const char* pattern : {"id([0-9]{6,})", "^\\s*([0-9]{6,})\\s*$"})
-        if (auto id = firstCapture(pattern, text)) return *id;
+    static const Text::Regex link("id([0-9]{6,})"), bare("^\\s*([0-9]{6,})\\s*$");
+    for (const Text::Regex* pattern : {&link, &bare})
+        if (auto found = pattern->search(text)) return (*found)[1];
     throw Failure("Paste an App Store link (apps.apple.com/.../id123...) or an app ID.");
 }
 

@@ -2,13 +2,9 @@
 
 #include "engine/EngineAlerts.h"
 
-#include <unicode/brkiter.h>
-#include <unicode/unistr.h>
-
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <memory>
 #include <vector>
 
 #include "base/Text.h"
@@ -16,7 +12,6 @@
 #include "engine/EngineHistory.h"
 #include "engine/EngineJson.h"
 #include "engine/EngineValues.h"
-#include "engine/Graphemes.h"
 
 namespace Engine {
 namespace {
@@ -47,8 +42,8 @@ std::vector<Value> listingAlerts(EngineDatabase& db, const std::string& app, con
         std::replace(label.begin(), label.end(), '_', ' ');
         std::string text = name + " changed its " + label;
         if (field != "description" && field != "release_notes" && field != "screenshots" && field != "icon")
-            text += ": " + prefixGraphemes(textOf(change.value("from", Value())), 40) + " → " +
-                    prefixGraphemes(textOf(change.value("to", Value())), 40);
+            text += ": " + Text::prefixGraphemes(textOf(change.value("from", Value())), 40) + " → " +
+                    Text::prefixGraphemes(textOf(change.value("to", Value())), 40);
         bool ours = change.value("ours", Value()) == Value(true);
         out.push_back({{"app_id", change.value("app_id", Value())},
                        {"day", change.value("day", Value())},
@@ -108,23 +103,6 @@ std::vector<Value> ratingAlerts(EngineDatabase& db, const std::string& app, cons
 std::optional<double> maybe(const Value& value) {
     if (value.is_number()) return value.get<double>();
     return std::nullopt;
-}
-
-std::string prefixGraphemes(const std::string& text, std::size_t count) {
-    icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(Text::validUtf8(text));
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::BreakIterator> breaks(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-    if (U_FAILURE(status)) throw Failure("RuntimeError: no grapheme break rules");
-    breaks->setText(unicode);
-    int32_t end = breaks->first();
-    for (std::size_t i = 0; i < count; ++i) {
-        int32_t next = breaks->next();
-        if (next == icu::BreakIterator::DONE) break;
-        end = next;
-    }
-    std::string out;
-    unicode.tempSubString(0, end).toUTF8String(out);
-    return out;
 }
 
 Reply alerts(EngineDatabase& db, const std::string& app, const std::string& cc, std::int64_t days) {

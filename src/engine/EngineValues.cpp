@@ -3,7 +3,7 @@
 #include "engine/EngineValues.h"
 
 #include <charconv>
-#include <cinttypes>
+#include <chrono>
 #include <cctype>
 #include <climits>
 #include <cstdio>
@@ -13,32 +13,10 @@
 
 namespace {
 
-// Days since 1970-01-01 of a proleptic Gregorian date, and back
-// (Howard Hinnant's civil calendar algorithms).
+// Days since 1970-01-01 of a proleptic Gregorian date.
 std::int64_t daysFromCivil(std::int64_t y, unsigned m, unsigned d) {
-    y -= m <= 2;
-    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const unsigned yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
-}
-
-struct Civil {
-    std::int64_t year;
-    unsigned month, day;
-};
-
-Civil civilFromDays(std::int64_t z) {
-    z += 719468;
-    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const unsigned doe = static_cast<unsigned>(z - era * 146097);
-    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const unsigned mp = (5 * doy + 2) / 153;
-    const unsigned d = doy - (153 * mp + 2) / 5 + 1;
-    const unsigned m = mp < 10 ? mp + 3 : mp - 9;
-    return {static_cast<std::int64_t>(yoe) + era * 400 + (m <= 2), m, d};
+    auto date = std::chrono::year(static_cast<int>(y)) / std::chrono::month(m) / std::chrono::day(d);
+    return std::chrono::sys_days(date).time_since_epoch().count();
 }
 
 std::int64_t todayNumber() {
@@ -58,15 +36,16 @@ std::optional<std::int64_t> parseDay(const std::string& text) {
     for (char c : text)
         if (c != '-' && !std::isdigit(static_cast<unsigned char>(c))) return std::nullopt;
     if (month < 1 || month > 12 || day < 1) return std::nullopt;
-    auto number = daysFromCivil(year, month, day);
-    if (civilFromDays(number).day != day) return std::nullopt;
-    return number;
+    auto date = std::chrono::year(static_cast<int>(year)) / std::chrono::month(month) / std::chrono::day(day);
+    if (!date.ok()) return std::nullopt;
+    return std::chrono::sys_days(date).time_since_epoch().count();
 }
 
 std::string formatDay(std::int64_t number) {
-    Civil c = civilFromDays(number);
+    std::chrono::year_month_day date{std::chrono::sys_days(std::chrono::days(number))};
     char buffer[40];
-    std::snprintf(buffer, sizeof buffer, "%04" PRId64 "-%02u-%02u", c.year, c.month, c.day);
+    std::snprintf(buffer, sizeof buffer, "%04d-%02u-%02u", static_cast<int>(date.year()),
+                  static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()));
     return buffer;
 }
 

@@ -4,29 +4,18 @@
 #include <ctime>
 
 #include <QString>
-#include <QTextBoundaryFinder>
+
+#include "base/Text.h"
 
 namespace {
 
 const QString kEllipsis = QStringLiteral("\u2026");
 
 // Characters as the user sees them (grapheme clusters).
-qsizetype characters(const QString& text) {
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype count = 0;
-    while (finder.toNextBoundary() != -1) ++count;
-    return count;
-}
+qsizetype characters(const QString& text) { return static_cast<qsizetype>(Text::graphemes(text.toStdString())); }
 
 QString leading(const QString& text, qsizetype count) {
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype end = 0;
-    for (qsizetype i = 0; i < count; ++i) {
-        qsizetype next = finder.toNextBoundary();
-        if (next == -1) break;
-        end = next;
-    }
-    return text.left(end);
+    return QString::fromStdString(Text::prefixGraphemes(text.toStdString(), static_cast<std::size_t>(count)));
 }
 
 bool tokenChar(QChar c) {
@@ -69,10 +58,6 @@ std::string FeedErrors::timeOfDay(std::chrono::system_clock::time_point at) {
     char text[16];
     std::strftime(text, sizeof text, "%H:%M:%S", &utc);
     return text;
-}
-
-std::string FeedErrors::firstCharacters(const std::string& text, std::size_t count) {
-    return leading(QString::fromStdString(text), static_cast<qsizetype>(count)).toStdString();
 }
 
 std::string FeedErrors::command(const Engine::Command& args) {

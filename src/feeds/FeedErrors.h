@@ -31,8 +31,6 @@ public:
     static std::string scrub(const std::string& message, const Engine::Command& args);
     // The UTC time of day, HH:mm:ss.
     static std::string timeOfDay(std::chrono::system_clock::time_point at);
-    // The first `count` characters (grapheme clusters) of the text.
-    static std::string firstCharacters(const std::string& text, std::size_t count);
 
 private:
     mutable std::mutex lock_;

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "base/Clock.h"
+#include "base/Text.h"
 #include "feeds/FeedErrors.h"
 
 namespace {
@@ -17,7 +18,7 @@ std::deque<std::string> ring;
 namespace ShellErrors {
 
 void note(const std::string& text) {
-    std::string line = FeedErrors::timeOfDay(Clock::current().now()) + " " + FeedErrors::firstCharacters(text, 300);
+    std::string line = FeedErrors::timeOfDay(Clock::current().now()) + " " + Text::prefixGraphemes(text, 300);
     std::lock_guard guard(lock);
     ring.push_back(std::move(line));
     while (ring.size() > FeedErrors::kCapacity) ring.pop_front();

@@ -1,12 +1,9 @@
 #include "headless/MCPTool.h"
 
-#include <unicode/brkiter.h>
-#include <unicode/unistr.h>
-
 #include <algorithm>
 #include <cmath>
-#include <memory>
 
+#include "base/AppId.h"
 #include "base/Text.h"
 #include "base/Unique.h"
 
@@ -62,22 +59,9 @@ bool fits(const Value& schema, const Value& value) {
 
 }  // namespace
 
-std::size_t characters(const std::string& text) {
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::BreakIterator> it(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-    icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(text);
-    if (U_FAILURE(status)) return static_cast<std::size_t>(unicode.countChar32());
-    it->setText(unicode);
-    std::size_t count = 0;
-    for (it->first(); it->next() != icu::BreakIterator::DONE;) ++count;
-    return count;
-}
-
 std::string Input::app(const std::string& name) const {
     std::string id = trimSpacesAndTabs(stringOr(raw, name, ""));
-    bool ok = !id.empty() && id.size() <= 12;
-    for (char c : id) ok = ok && c >= '0' && c <= '9';
-    if (!ok) throw Engine::Failure(name + " must be an App Store numeric id, like 1234567890");
+    if (!AppId::valid(id)) throw Engine::Failure(name + " must be an App Store numeric id, like 1234567890");
     return id;
 }
 
@@ -100,7 +84,7 @@ std::vector<std::string> Input::countries() const {
 std::string Input::text(const std::string& name, std::int64_t max, bool required) const {
     std::string value = Text::trim(stringOr(raw, name, ""));
     if (required && value.empty()) throw Engine::Failure(name + " is required");
-    if (characters(value) > static_cast<std::size_t>(max))
+    if (Text::graphemes(value) > static_cast<std::size_t>(max))
         throw Engine::Failure(name + " is longer than " + std::to_string(max) + " characters");
     return value;
 }
@@ -122,7 +106,7 @@ std::vector<std::string> Input::terms(std::int64_t max) const {
                 if (auto term = Engine::norm(item.get<std::string>()); !term.empty()) list.push_back(std::move(term));
     if (list.empty()) throw Engine::Failure("terms must be a non-empty list of keywords");
     bool tooMany = list.size() > static_cast<std::size_t>(max);
-    for (const auto& term : list) tooMany = tooMany || characters(term) > 100;
+    for (const auto& term : list) tooMany = tooMany || Text::graphemes(term) > 100;
     if (tooMany) throw Engine::Failure("at most " + std::to_string(max) + " terms of up to 100 characters");
     return Engine::unique(list);
 }

@@ -51,7 +51,4 @@ const Value& appID();
 const Value& cc();
 const Value& termList();
 
-// Characters as the user sees them (grapheme clusters).
-std::size_t characters(const std::string& text);
-
 }  // namespace MCPServer

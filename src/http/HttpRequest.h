@@ -30,6 +30,10 @@ std::optional<std::string> loopbackEndpoint(const char* variable);
 // True when the URL parses, its scheme is http or https and its host is
 // exactly "localhost" or "127.0.0.1".
 bool isLoopbackUrl(const std::string& url);
+// The desktop Safari user agent, for services that answer browsers only.
+inline constexpr const char* kBrowserUserAgent =
+    "Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/605.1.15 (KHTML, like Gecko) Version/18.0 "
+    "Safari/605.1.15";
 // "https://" + the services preference (a host with an optional port), or the fallback host.
 std::string serviceBase(const std::string& key, const std::string& fallback);
 

@@ -2,8 +2,8 @@
 
 #include "store/AppStoreLink.h"
 
-#include <regex>
 
+#include "base/Regex.h"
 #include "base/Text.h"
 
 namespace AppStoreLink {
@@ -11,11 +11,10 @@ namespace AppStoreLink {
 std::optional<std::string> storefront(const std::string& text) {
     // The pattern is ASCII only, so matching the UTF-8 bytes finds what a
     // scalar-wise match would.
-    static const std::regex pattern("/([a-z]{2})/app/");
-    std::string lowered = Text::lower(text);
-    std::smatch match;
-    if (!std::regex_search(lowered, match, pattern)) return std::nullopt;
-    return match[1].str();
+    static const Text::Regex pattern("/([a-z]{2})/app/");
+    auto match = pattern.search(Text::lower(text));
+    if (!match) return std::nullopt;
+    return (*match)[1];
 }
 
 }  // namespace AppStoreLink

@@ -10,14 +10,12 @@
 
 #include "base/Clock.h"
 #include "base/Text.h"
+#include "http/HttpRequest.h"
 #include "store/AppStore.h"
 
 namespace Engine {
 namespace {
 
-const char* const kBrowserAgent =
-    "Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/605.1.15 (KHTML, like Gecko) Version/18.0 "
-    "Safari/605.1.15";
 constexpr auto kBlock = std::chrono::seconds(1200);
 
 // A list of objects, or nothing when the value is not one (one non-object element spoils it).
@@ -79,7 +77,7 @@ std::vector<std::string> webSearchIDs(const std::string& country, const std::str
     if (!isTwoLetters(code))
         throw Failure("Ostralyn doesn't support the " + Text::upper(country) + " App Store yet (no storefront id).");
     std::string url = storeBase(StoreService::web) + "/" + code + "/iphone/search?" + query({{"term", term}});
-    Headers headers = {{"User-Agent", kBrowserAgent}, {"Accept", "text/html"}};
+    Headers headers = {{"User-Agent", kBrowserUserAgent}, {"Accept", "text/html"}};
     icu::UnicodeString page = icu::UnicodeString::fromUTF8(Text::validUtf8(get(url, headers, stop)));
 
     UErrorCode status = U_ZERO_ERROR;

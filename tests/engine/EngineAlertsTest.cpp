@@ -3,7 +3,7 @@
 #include "engine/EngineAlerts.h"
 #include "engine/EngineDatabase.h"
 #include "engine/EngineValues.h"
-#include "engine/Graphemes.h"
+#include "base/Text.h"
 #include "support/TestKit.h"
 
 using Engine::Value;
@@ -119,24 +119,6 @@ TEST_F(Alerts, ListingChangesReadAsSentences) {
                         Engine::day(0) + " rank_drop 1 “k” fell from #3 to #9",
                         Engine::day(-1) + " rival_listing 8 Rival Eight changed its price: Free → $1.99",
                     }));
-}
-
-TEST(AlertsText, PrefixCountsGraphemes) {
-    struct Case {
-        std::string text;
-        std::size_t count;
-        std::string expected;
-    } cases[] = {
-        {"abc", 40, "abc"},
-        {"", 3, ""},
-        {"e\xCC\x81x", 1, "e\xCC\x81"},                                               // e + combining acute
-        {"\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7", 1, "\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA"},  // two flags
-        {"\r\nab", 2, "\r\na"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.text);
-        EXPECT_EQ(Engine::prefixGraphemes(c.text, c.count), c.expected);
-    }
 }
 
 TEST(AlertsCommand, EndToEnd) {

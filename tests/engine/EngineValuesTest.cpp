@@ -57,6 +57,25 @@ TEST(EngineValues, DaysBetweenCountsWholeCalendarDays) {
         {"", "2026-03-30", std::nullopt},
         {"2026-3-x", "2026-03-30", std::nullopt},
         {"2026-03-30", "soon", std::nullopt},
+        // Month and year ends, and the century rule of leap years.
+        {"2023-01-31", "2023-02-01", 1},
+        {"2023-04-30", "2023-05-01", 1},
+        {"1999-12-31", "2000-01-01", 1},
+        {"1900-02-28", "1900-03-01", 1},
+        {"2000-02-28", "2000-03-01", 2},
+        {"2023-02-28", "2024-02-29", 366},
+        {"0000-12-31", "0001-01-01", 1},
+        {"0001-01-01", "9999-12-31", 3652058},
+        // Days that do not exist, and texts that only look like days.
+        {"2023-02-29", "2024-01-01", std::nullopt},
+        {"1900-02-29", "2024-01-01", std::nullopt},
+        {"2024-04-31", "2024-01-01", std::nullopt},
+        {"2024-13-01", "2024-01-01", std::nullopt},
+        {"2024-00-10", "2024-01-01", std::nullopt},
+        {"2024-01-00", "2024-01-01", std::nullopt},
+        {"2024-01-01x", "2024-01-01", std::nullopt},
+        {" 2024-01-01", "2024-01-01", std::nullopt},
+        {"2024/01/01", "2024-01-01", std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.from + " " + c.to);

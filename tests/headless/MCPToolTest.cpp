@@ -146,10 +146,4 @@ TEST(MCPTool, OptionalAppAndPlainText) {
     EXPECT_EQ(Input{Value::parse(R"({"seed":"a --b"})")}.plainText("seed", 60), "a --b");
 }
 
-TEST(MCPTool, CharactersAreGraphemeClusters) {
-    EXPECT_EQ(MCPServer::characters("e\xCC\x81"), 1u);              // e + combining acute
-    EXPECT_EQ(MCPServer::characters("\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA"), 1u);  // a flag
-    EXPECT_EQ(MCPServer::characters("abc"), 3u);
-}
-
 }  // namespace

@@ -1,11 +1,10 @@
 #include "ui/kit/UserMessage.h"
 
-#include <regex>
-
 #include <curl/curl.h>
 
 #include <QString>
 
+#include "base/Regex.h"
 #include "engine/Engine.h"
 
 namespace {
@@ -37,8 +36,8 @@ std::string plain(const std::string& text) {
         return "The keyword database is busy. Try again in a moment.";
     if (containsAny(lower, {"http error 429", "too many requests", "http error 403"}))
         return "Apple is limiting requests right now. Try again in a few minutes.";
-    static const std::regex serverError("http error 5[0-9][0-9]");
-    if (std::regex_search(lower, serverError)) return "Apple's servers didn't answer. Try again in a few minutes.";
+    static const Text::Regex serverError("http error 5[0-9][0-9]");
+    if (serverError.contains(lower)) return "Apple's servers didn't answer. Try again in a few minutes.";
     if (containsAny(lower, {"unknown storefront", "no storefront id"}))
         return "Ostralyn doesn't support that country's App Store yet.";
     if (containsAny(lower, {"offline", "not connected to the internet", "network connection was lost",
@@ -47,10 +46,10 @@ std::string plain(const std::string& text) {
     for (const char* kind : {"IndexError", "TypeError", "KeyError", "AttributeError", "ZeroDivisionError", "Traceback",
                              "NameError"})
         if (trim.rfind(kind, 0) == 0) return kInternal;
-    static const std::regex errorKind("^[A-Za-z]*(Error|Exit|Exception): *");
-    std::smatch match;
-    if (!std::regex_search(trim, match, errorKind)) return trim;
-    QString rest = QString::fromStdString(match.suffix().str());
+    static const Text::Regex errorKind("^[A-Za-z]*(Error|Exit|Exception): *");
+    auto match = errorKind.search(trim);
+    if (!match) return trim;
+    QString rest = QString::fromStdString(trim.substr(match->front().size()));
     if (rest.isEmpty()) return kInternal;
     // Upper-case the first character, which may be more than one code unit.
     int firstLength = rest.at(0).isHighSurrogate() && rest.size() > 1 ? 2 : 1;
