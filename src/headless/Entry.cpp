@@ -12,7 +12,7 @@
 #include "engine/Engine.h"
 #include "engine/KeepAlive.h"
 #include "base/Preferences.h"
-#include "feeds/UserSettings.h"
+#include "settings/UserSettings.h"
 #include "headless/MCPServer.h"
 #include "headless/PopRequestChild.h"
 #include "import/AstroImport.h"
