@@ -1,14 +1,5 @@
 // The keyword popularity fetch: one request inside the console page, the
-// reading of its reply, and the chunked fetch that stores through "put-pop".
-
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-#include <filesystem>
-
-#include <QUuid>
+// reading of its reply, and the chunked fetch that stores its rows.
 
 #include "ads/AdsAddress.h"
 #include "ads/AdsConsole.h"
@@ -78,30 +69,6 @@ std::optional<std::vector<Engine::Value>> rowsOf(const Engine::Value& reply) {
                                      {"pop", popularity == entry.end() ? Engine::Value(nullptr) : *popularity}});
     }
     return rows;
-}
-
-// A new private file in `folder` holding the rows; returns its path.
-std::string writeRowsFile(const std::string& folder, const std::vector<Engine::Value>& rows) {
-    std::filesystem::path dir = folder.empty() ? std::filesystem::temp_directory_path() : std::filesystem::path(folder);
-    std::string name = "vt-pop-" + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toStdString() + ".json";
-    std::string path = (dir / name).string();
-    std::string bytes = Engine::Value(rows).dump();
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) throw std::runtime_error("Couldn't save popularity rows: " + std::string(std::strerror(errno)));
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            int error = errno;
-            ::close(fd);
-            throw std::runtime_error("Couldn't save popularity rows: " + std::string(std::strerror(error)));
-        }
-        written += static_cast<std::size_t>(n);
-    }
-    if (::close(fd) != 0)
-        throw std::runtime_error("Couldn't save popularity rows: " + std::string(std::strerror(errno)));
-    return path;
 }
 
 }  // namespace
@@ -182,11 +149,7 @@ long long AdsConsole::fetchAndStore(const std::string& cc, const std::vector<std
                 if (clock.sleep(kRateLimitWait, stop)) throw Engine::Cancelled();
             }
             if (clock.sleep(kAfterSuccess, stop)) throw Engine::Cancelled();
-            // A file put-pop refused stays behind for a look.
-            std::string path = writeRowsFile(impl_->deps.temporaryFolder, rows);
-            impl_->deps.engine({"put-pop", cc, path});
-            std::error_code ignored;
-            std::filesystem::remove(path, ignored);
+            impl_->deps.storePopularity(cc, rows);
             stored += static_cast<long long>(rows.size());
         }
     } catch (const Engine::Cancelled&) {
