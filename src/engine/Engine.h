@@ -89,6 +89,7 @@ std::set<std::string> tracked(EngineDatabase& db, const std::optional<std::strin
 // not available in this build.
 struct Services {
     std::function<Reply(const Command&)> asc;
+    std::set<std::string> ascCommands;  // the words `asc` answers
     std::function<Reply(const Command&)> aiDraft;
     std::function<Reply(const Command&, EngineDatabase*)> importAstro;
 };
