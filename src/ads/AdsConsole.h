@@ -106,8 +106,9 @@ public:
         std::function<void(std::chrono::milliseconds, std::function<void()>)> schedule;
         // Runs work on a worker thread (the check after a finished load).
         std::function<void(std::function<void()>)> background;
-        // The folder for rows files handed to "put-pop".
-        std::string temporaryFolder;
+        // Stores measured rows ({"term", "pop"}) of a storefront in the
+        // popularity store; throws when it cannot.
+        std::function<void(const std::string& cc, const std::vector<Engine::Value>& rows)> storePopularity;
     };
 
     explicit AdsConsole(Deps deps, QObject* parent = nullptr);

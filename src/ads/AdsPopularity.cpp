@@ -1,18 +1,13 @@
 // The keyword popularity fetch: one request inside the console page, the
-// reading of its reply, and the chunked fetch that stores through "put-pop".
+// reading of its reply, and the chunked fetch that stores its rows.
 
 #include <algorithm>
-#include <cstring>
-#include <filesystem>
-
-#include <QUuid>
 
 #include "ads/AdsAddress.h"
 #include "ads/AdsConsole.h"
 #include "ads/AdsConsoleImpl.h"
 #include "ads/PopularityRecords.h"
 #include "base/AppId.h"
-#include "base/Files.h"
 #include "base/Text.h"
 #include "store/AppStore.h"
 #include "ui/kit/UserMessage.h"
@@ -71,20 +66,6 @@ std::optional<std::vector<Engine::Value>> rowsOf(const Engine::Value& reply) {
                                      {"pop", popularity == entry.end() ? Engine::Value(nullptr) : *popularity}});
     }
     return rows;
-}
-
-// A new private file in `folder` holding the rows; returns its path.
-std::string writeRowsFile(const std::string& folder, const std::vector<Engine::Value>& rows) {
-    std::filesystem::path dir = folder.empty() ? std::filesystem::temp_directory_path() : std::filesystem::path(folder);
-    std::string name = "vt-pop-" + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toStdString() + ".json";
-    std::string path = (dir / name).string();
-    std::string bytes = Engine::Value(rows).dump();
-    try {
-        Files::writeAtomically(path, bytes, 0600);
-    } catch (const Files::WriteFailure& failure) {
-        throw std::runtime_error("Couldn't save popularity rows: " + std::string(std::strerror(failure.error())));
-    }
-    return path;
 }
 
 }  // namespace
@@ -165,11 +146,7 @@ long long AdsConsole::fetchAndStore(const std::string& cc, const std::vector<std
                 if (clock.sleep(kRateLimitWait, stop)) throw Engine::Cancelled();
             }
             if (clock.sleep(kAfterSuccess, stop)) throw Engine::Cancelled();
-            // A file put-pop refused stays behind for a look.
-            std::string path = writeRowsFile(impl_->deps.temporaryFolder, rows);
-            impl_->deps.engine({"put-pop", cc, path});
-            std::error_code ignored;
-            std::filesystem::remove(path, ignored);
+            impl_->deps.storePopularity(cc, rows);
             stored += static_cast<long long>(rows.size());
         }
     } catch (const Engine::Cancelled&) {

@@ -10,11 +10,9 @@
 #include <sstream>
 #include <thread>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QThread>
 #include <QThreadPool>
 #include <QTimer>
@@ -23,7 +21,6 @@
 #include "ads/CookieVault.h"
 #include "ads/KeepAliveAgent.h"
 #include "ads/WebAdsPage.h"
-#include "base/Folders.h"
 #include "connect/SecretStore.h"
 #include "feeds/FeedRunner.h"
 #include "settings/UserSettings.h"
@@ -101,7 +98,9 @@ Shared* make() {
     deps.background = [shared](std::function<void()> work) {
         startTask(shared->pool, "console check", std::move(work));
     };
-    deps.temporaryFolder = temporaryFolder().string();
+    deps.storePopularity = [](const std::string& cc, const std::vector<Engine::Value>& rows) {
+        Engine::putPop(cc, rows, nullptr, "console");
+    };
     shared->console = new AdsConsole(std::move(deps));
 
     AdsConsole* console = shared->console;
@@ -165,23 +164,6 @@ bool made() { return instance.load() != nullptr; }
 
 Engine::Value engine(const Engine::Command& command) {
     return FeedRunner::shared().run<Engine::Value>(command, "kw_engine.py").result();
-}
-
-std::filesystem::path temporaryFolder() {
-    static const std::filesystem::path folder = [] {
-        std::filesystem::path base = Folders::runtimeDir().value_or(QDir::tempPath().toStdString());
-        std::filesystem::path fixed = base / ("ostralyn-" + std::to_string(::getuid()));
-        ::mkdir(fixed.c_str(), 0700);
-        struct stat info {};
-        // Only a real folder of ours that nobody else can read; otherwise a fresh one.
-        if (::lstat(fixed.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::getuid() &&
-            (info.st_mode & 0777) == 0700)
-            return fixed;
-        std::string pattern = (base / "ostralyn-XXXXXX").string();
-        if (::mkdtemp(pattern.data())) return std::filesystem::path(pattern);
-        return base;
-    }();
-    return folder;
 }
 
 void saveCookies() {

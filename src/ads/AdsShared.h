@@ -4,7 +4,6 @@
 // runner, the cookie vault, the keep-alive agent and the probe app setting.
 // It needs a QApplication; the page lives on the GUI thread.
 
-#include <filesystem>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -39,9 +38,6 @@ bool made();
 // Runs an engine command through the feed runner ("kw_engine.py") and waits
 // for its reply; throws when it fails or "ok" is false. Not on the GUI thread.
 Engine::Value engine(const Engine::Command& command);
-
-// A private 0700 folder under $XDG_RUNTIME_DIR (or the system temp folder).
-std::filesystem::path temporaryFolder();
 
 // Saves the console's cookies once more if they changed (the profile forgets them at exit).
 void saveCookies();

@@ -6,8 +6,10 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <iterator>
+#include <map>
 #include <sstream>
 
 #include "base/Text.h"
@@ -78,12 +80,6 @@ Engine::Reply connect(const Engine::Command& command) {
 
 }  // namespace
 
-const std::set<std::string>& commands() {
-    static const std::set<std::string> words = {"asc-status", "asc-connect", "asc-disconnect", "asc-apps",
-                                                "aso",        "aso-set",     "reviews",        "reply"};
-    return words;
-}
-
 std::vector<Value> apps() {
     Value answer = call("GET", "/v1/apps", {{"limit", "200"}, {"fields[apps]", "name,bundleId,sku"}});
     std::vector<Value> list;
@@ -101,38 +97,65 @@ std::vector<Value> apps() {
     return list;
 }
 
+namespace {
+
+using Handler = std::function<Engine::Reply(const Engine::Command&)>;
+
+// Every App Store Connect command word with its handler; the word list others see comes from here.
+const std::map<std::string, Handler>& handlers() {
+    static const std::map<std::string, Handler> table = {
+        {"asc-status",
+         [](const Engine::Command&) -> Engine::Reply {
+             auto key = storedKey();
+             if (!key) return {{"ok", true}, {"connected", false}};
+             return {{"ok", true},
+                     {"connected", true},
+                     {"key_id", key->key_id},
+                     {"issuer", Text::prefixGraphemes(key->issuer, 8) + "…"}};
+         }},
+        {"asc-connect", [](const Engine::Command& command) { return connect(command); }},
+        {"asc-disconnect",
+         [](const Engine::Command&) -> Engine::Reply {
+             remove();
+             return {{"ok", true}, {"connected", false}};
+         }},
+        {"asc-apps", [](const Engine::Command&) -> Engine::Reply { return {{"ok", true}, {"apps", apps()}}; }},
+        {"aso", [](const Engine::Command& command) { return listing(digits(arg(command, 1))); }},
+        {"aso-set",
+         [](const Engine::Command& command) {
+             std::string app = digits(arg(command, 1));
+             const std::string& locale = arg(command, 2);
+             const std::string& field = arg(command, 3);
+             std::vector<std::string> words(command.begin() + 4, command.end());
+             return setField(app, locale, field, Text::join(words, " "));
+         }},
+        {"reviews",
+         [](const Engine::Command& command) {
+             std::int64_t count = 50;
+             if (command.size() >= 2)
+                 if (auto n = decimal(command[1])) count = *n;
+             return reviews(count);
+         }},
+        {"reply", [](const Engine::Command& command) { return reply(command); }},
+    };
+    return table;
+}
+
+}  // namespace
+
+const std::set<std::string>& commands() {
+    static const std::set<std::string> words = [] {
+        std::set<std::string> names;
+        for (const auto& [word, handler] : handlers()) names.insert(word);
+        return names;
+    }();
+    return words;
+}
+
 Engine::Reply dispatch(const Engine::Command& command) {
-    const std::string& word = arg(command, 0);
-    if (word == "asc-status") {
-        auto key = storedKey();
-        if (!key) return {{"ok", true}, {"connected", false}};
-        return {{"ok", true},
-                {"connected", true},
-                {"key_id", key->key_id},
-                {"issuer", Text::prefixGraphemes(key->issuer, 8) + "…"}};
-    }
-    if (word == "asc-connect") return connect(command);
-    if (word == "asc-disconnect") {
-        remove();
-        return {{"ok", true}, {"connected", false}};
-    }
-    if (word == "asc-apps") return {{"ok", true}, {"apps", apps()}};
-    if (word == "aso") return listing(digits(arg(command, 1)));
-    if (word == "aso-set") {
-        std::string app = digits(arg(command, 1));
-        const std::string& locale = arg(command, 2);
-        const std::string& field = arg(command, 3);
-        std::vector<std::string> words(command.begin() + 4, command.end());
-        return setField(app, locale, field, Text::join(words, " "));
-    }
-    if (word == "reviews") {
-        std::int64_t count = 50;
-        if (command.size() >= 2)
-            if (auto n = decimal(command[1])) count = *n;
-        return reviews(count);
-    }
-    if (word == "reply") return reply(command);
-    throw Engine::Failure("unknown command");
+    auto handler = handlers().find(arg(command, 0));
+    if (handler == handlers().end()) throw Engine::Failure("unknown command");
+    return handler->second(command);
 }
 
 }  // namespace ASC

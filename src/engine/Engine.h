@@ -30,6 +30,7 @@ std::string run(const Command& command, EngineDatabase* database = nullptr);
 // not available in this build.
 struct Services {
     std::function<Reply(const Command&)> asc;
+    std::set<std::string> ascCommands;  // the words `asc` answers
     std::function<Reply(const Command&)> aiDraft;
     std::function<Reply(const Command&, EngineDatabase*)> importAstro;
 };

@@ -3,6 +3,7 @@
 #include "engine/EngineCountries.h"
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 #include "base/Text.h"
@@ -32,8 +33,36 @@ std::int64_t topTen(const std::vector<std::string>& terms, const std::map<std::s
 
 }  // namespace
 
+namespace {
+
+// Each country command with its handler and the number of words it needs.
+struct CountryCommand {
+    std::size_t words;
+    std::function<Reply(EngineDatabase&, const Command&)> run;
+};
+
+const std::map<std::string, CountryCommand>& countryHandlers() {
+    static const std::map<std::string, CountryCommand> table = {
+        {"countries", {2, [](EngineDatabase& db, const Command& c) { return countryTable(db, c[1]); }}},
+        {"new-country", {2, [](EngineDatabase& db, const Command& c) { return newCountry(db, c[1]); }}},
+        {"seeds", {3, [](EngineDatabase& db, const Command& c) { return seeds(db, c[1], Text::lower(c[2])); }}},
+        {"track-country",
+         {3,
+          [](EngineDatabase& db, const Command& c) {
+              return trackCountry(db, c[1], Text::lower(c[2]), std::vector<std::string>(c.begin() + 3, c.end()));
+          }}},
+    };
+    return table;
+}
+
+}  // namespace
+
 const std::set<std::string>& countryCommands() {
-    static const std::set<std::string> commands = {"countries", "new-country", "seeds", "track-country"};
+    static const std::set<std::string> commands = [] {
+        std::set<std::string> names;
+        for (const auto& [name, handler] : countryHandlers()) names.insert(name);
+        return names;
+    }();
     return commands;
 }
 
@@ -44,28 +73,10 @@ Reply countries(const Command& command, EngineDatabase* database) {
         database = own.get();
     }
     if (command.empty()) throw Failure(kIndexError);
-    const std::string& name = command[0];
-    auto need = [&](std::size_t count) {
-        if (command.size() < count) throw Failure(kIndexError);
-    };
-    if (name == "countries") {
-        need(2);
-        return countryTable(*database, command[1]);
-    }
-    if (name == "new-country") {
-        need(2);
-        return newCountry(*database, command[1]);
-    }
-    if (name == "seeds") {
-        need(3);
-        return seeds(*database, command[1], Text::lower(command[2]));
-    }
-    if (name == "track-country") {
-        need(3);
-        return trackCountry(*database, command[1], Text::lower(command[2]),
-                            std::vector<std::string>(command.begin() + 3, command.end()));
-    }
-    throw Failure("ValueError: unknown command " + name);
+    auto handler = countryHandlers().find(command[0]);
+    if (handler == countryHandlers().end()) throw Failure("ValueError: unknown command " + command[0]);
+    if (command.size() < handler->second.words) throw Failure(kIndexError);
+    return handler->second.run(*database, command);
 }
 
 std::pair<std::optional<std::string>, std::map<std::string, std::int64_t>> rankAt(EngineDatabase& db,

@@ -1,5 +1,6 @@
 #include "engine/EngineDatabase.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <sqlite3.h>
 
@@ -214,6 +215,12 @@ std::vector<EngineDatabase::Row> EngineDatabase::run(const std::string& sql, con
             case SQLITE_TEXT: {
                 auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(statement, c));
                 row.emplace_back(Text::validUtf8(std::string_view(bytes, sqlite3_column_bytes(statement, c))));
+                break;
+            }
+            case SQLITE_BLOB: {
+                auto* bytes = static_cast<const std::uint8_t*>(sqlite3_column_blob(statement, c));
+                std::vector<std::uint8_t> blob(bytes, bytes + sqlite3_column_bytes(statement, c));
+                row.emplace_back(Engine::Value::binary(std::move(blob)));
                 break;
             }
             default:

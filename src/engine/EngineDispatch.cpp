@@ -301,16 +301,6 @@ const std::map<std::string, Handler>& handlers() {
     return table;
 }
 
-// Every engine command word; a word without a handler yet is answered as unknown.
-const std::vector<std::string> kKnownCommands = {
-    "added-apps", "remove-app", "list",    "track",        "untrack", "note",        "tag",     "untag",
-    "need-pop",   "put-pop",    "pairs",   "ratings",      "rivals",  "watch",       "hints",   "ranks",
-    "discover",   "add-app",    "competitors", "history-snap", "history", "alerts",  "suggest", "top",
-    "lookup",     "pop",        "export",  "catchup",      "serp-fill"};
-
-const std::set<std::string> kAscCommands = {"asc-status", "asc-connect", "asc-disconnect", "asc-apps",
-                                            "aso",        "aso-set",     "reviews",        "reply"};
-
 }  // namespace
 
 Services& services() {
@@ -324,14 +314,13 @@ Reply dispatch(const Command& command, EngineDatabase* database) {
     if (command.empty()) throw Failure(kIndexError);
     const std::string& word = command.front();
     Services& hooks = services();
-    if (kAscCommands.count(word) && hooks.asc) return hooks.asc(command);
+    if (hooks.ascCommands.count(word) && hooks.asc) return hooks.asc(command);
     if (word == "ai-draft" && hooks.aiDraft) return hooks.aiDraft(command);
     if (countryCommands().count(word)) return countries(command, database);
     if (word == "import-astro" && hooks.importAstro) return hooks.importAstro(command, database);
 
-    auto known = std::find(kKnownCommands.begin(), kKnownCommands.end(), word) != kKnownCommands.end();
     auto handler = handlers().find(word);
-    if (!known || handler == handlers().end()) throw Failure("ValueError: unknown command " + word);
+    if (handler == handlers().end()) throw Failure("ValueError: unknown command " + word);
 
     // The database opens before any argument is read, so a command with
     // missing arguments still creates and migrates it.

@@ -1,24 +1,15 @@
 #include "feeds/FeedRunner.h"
 
 #include <algorithm>
-#include <set>
 
 #include <QThread>
 
 #include "base/Clock.h"
+#include "connect/AIDraft.h"
+#include "connect/ASC.h"
+#include "engine/EngineCountries.h"
 #include "feeds/FeedEnvelope.h"
 #include "feeds/ProgramProducer.h"
-
-namespace {
-
-// The command words each script family sends to the engine; anything else
-// under "feed.py" or "today.py", and every other script, goes to the producer.
-const std::set<std::string> kConnectCommands = {"asc-status", "asc-connect", "asc-disconnect", "asc-apps",
-                                                "aso",        "aso-set",     "reviews",        "reply",
-                                                "ai-draft"};
-const std::set<std::string> kCountryCommands = {"countries", "new-country", "seeds", "track-country"};
-
-}  // namespace
 
 FeedRunner::FeedRunner(EngineCall engine, std::shared_ptr<FeedProducer> producer, FeedErrors& ring)
     : engine_(std::move(engine)), producer_(std::move(producer)), ring_(ring) {
@@ -41,8 +32,10 @@ void FeedRunner::setProducer(std::shared_ptr<FeedProducer> producer) {
 bool FeedRunner::answeredByEngine(const std::string& script, const Engine::Command& args) {
     const std::string word = args.empty() ? std::string() : args.front();
     if (script == "kw_engine.py") return true;
-    if (script == "feed.py") return kConnectCommands.count(word) > 0;
-    if (script == "today.py") return kCountryCommands.count(word) > 0;
+    // Under "feed.py" the App Store Connect and reply-draft words, under
+    // "today.py" the country words go to the engine; everything else to the producer.
+    if (script == "feed.py") return ASC::commands().count(word) > 0 || AIDraft::commands().count(word) > 0;
+    if (script == "today.py") return Engine::countryCommands().count(word) > 0;
     return false;
 }
 

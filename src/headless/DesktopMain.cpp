@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <functional>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,29 +29,38 @@ int popularityMode(const std::function<void(const AdsHeadless::Surroundings&)>& 
     });
 }
 
-int desktop(const std::vector<std::string>& arguments) {
+// The headless mode that the arguments ask for, or none for the windowed application.
+std::optional<Entry::Task> headlessMode(const std::vector<std::string>& arguments) {
+    if (auto task = Entry::light(arguments)) return task;
     // A switch with a value counts only at its first occurrence, and only with a value after it.
     auto pop = std::find(arguments.begin(), arguments.end(), "--pop-request");
     if (pop != arguments.end() && pop + 1 != arguments.end()) {
         std::string path = *(pop + 1);
-        return popularityMode([&path](const AdsHeadless::Surroundings& around) { AdsHeadless::popRequest(around, path); });
+        return [path] {
+            return popularityMode([&path](const AdsHeadless::Surroundings& around) { AdsHeadless::popRequest(around, path); });
+        };
     }
-    if (has(arguments, "--keep-alive")) return popularityMode(AdsHeadless::keepAlive);
-    if (has(arguments, "--refresh-popularity")) return popularityMode(AdsHeadless::refreshAll);
-    if (has(arguments, "--snapshot-sections")) return SnapshotMode::sections();
+    if (has(arguments, "--keep-alive")) return [] { return popularityMode(AdsHeadless::keepAlive); };
+    if (has(arguments, "--refresh-popularity")) return [] { return popularityMode(AdsHeadless::refreshAll); };
+    if (has(arguments, "--snapshot-sections")) return [] { return SnapshotMode::sections(); };
     auto batch = std::find(arguments.begin(), arguments.end(), "--snapshot-batch");
-    if (batch != arguments.end() && batch + 1 != arguments.end()) return SnapshotMode::batch(arguments, *(batch + 1));
-    if (auto job = Snapshot::jobFromArguments(arguments)) return SnapshotMode::single(arguments, *job);
-    std::cerr << "ostralyn: the windowed application is not part of this build yet.\n"
-                 "Run an engine command instead: ostralyn --engine COMMAND [ARGUMENT ...] [--db PATH]\n";
-    return 2;
+    if (batch != arguments.end() && batch + 1 != arguments.end()) {
+        std::string file = *(batch + 1);
+        return [arguments, file] { return SnapshotMode::batch(arguments, file); };
+    }
+    if (auto job = Snapshot::jobFromArguments(arguments))
+        return [arguments, job = *job] { return SnapshotMode::single(arguments, job); };
+    return std::nullopt;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     std::vector<std::string> arguments(argv, argv + argc);
-    Entry::prepare(arguments);
-    if (auto task = Entry::light(arguments)) return (*task)();
-    return desktop(arguments);
+    auto task = headlessMode(arguments);
+    Entry::prepare(task.has_value());
+    if (task) return (*task)();
+    std::cerr << "ostralyn: the windowed application is not part of this build yet.\n"
+                 "Run an engine command instead: ostralyn --engine COMMAND [ARGUMENT ...] [--db PATH]\n";
+    return 2;
 }

@@ -57,14 +57,15 @@ int handOff(const std::vector<std::string>& arguments) {
 
 }  // namespace
 
-void prepare(const std::vector<std::string>& arguments) {
+void prepare(bool headless) {
     // The engine reaches these through hooks; they sit above it.
     Engine::services().importAstro = AstroImport::command;
     Engine::services().asc = ASC::dispatch;
+    Engine::services().ascCommands = ASC::commands();
     Engine::services().aiDraft = AIDraft::dispatch;
     // Service hosts and other preferences come from the user's settings file in every mode.
     Preferences::install(UserSettings::text);
-    KeepAlive::setHeadless(KeepAlive::headless(arguments));
+    KeepAlive::setHeadless(headless);
 }
 
 std::optional<Task> light(const std::vector<std::string>& arguments) {
@@ -90,7 +91,7 @@ std::filesystem::path desktopExecutable() {
 int main(const std::vector<std::string>& arguments) {
     auto task = light(arguments);
     if (!task) return handOff(arguments);
-    prepare(arguments);
+    prepare(true);
     return (*task)();
 }
 

@@ -14,9 +14,10 @@ namespace Entry {
 using Task = std::function<int()>;
 
 // Installs what the engine reaches from above (the import, App Store Connect,
-// reply drafts, the preferences reader) and tells it the mode; both
+// reply drafts, the preferences reader) and tells it whether a headless
+// mode runs (one of the tasks chosen here) or the windowed application; both
 // executables do this first.
-void prepare(const std::vector<std::string>& arguments);
+void prepare(bool headless);
 // The light task that the arguments ask for ("--engine", "--mcp"), or none; it only chooses.
 std::optional<Task> light(const std::vector<std::string>& arguments);
 // "ostralyn-desktop" in this executable's own folder.

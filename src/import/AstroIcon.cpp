@@ -245,24 +245,6 @@ std::optional<std::string> archivedImage(const std::string& bytes) {
 
 }  // namespace
 
-std::optional<std::string> hexData(const std::string& text) {
-    if (text.empty() || text.size() % 2) return std::nullopt;
-    auto nibble = [](char c) -> int {
-        if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-        return -1;
-    };
-    std::string bytes;
-    bytes.reserve(text.size() / 2);
-    for (std::size_t i = 0; i < text.size(); i += 2) {
-        int high = nibble(text[i]), low = nibble(text[i + 1]);
-        if (high < 0 || low < 0) return std::nullopt;
-        bytes.push_back(static_cast<char>(high << 4 | low));
-    }
-    return bytes;
-}
-
 std::optional<std::string> png(const std::string& bytes) {
     if (bytes.empty() || bytes.size() > kMaxIconBytes) return std::nullopt;
     auto inner = archivedImage(bytes);

@@ -185,9 +185,10 @@ Summary run(const Path& source, EngineDatabase& into, const Path& work, const st
     progress("Reading apps and keywords…");
 
     std::map<std::int64_t, AstroApp> apps;
+    // An icon stored with another type counts by its bytes, as a BLOB would.
     std::string iconColumn = appColumns.count("ZICON")
                                  ? "CASE WHEN length(a.ZICON) <= " + std::to_string(kMaxIconBytes) +
-                                       " THEN hex(a.ZICON) END"
+                                       " THEN CAST(a.ZICON AS BLOB) END"
                                  : "NULL";
     for (auto& row : into.query("SELECT a.Z_PK, a.ZAPPID, " + col("ZNAME", appColumns, "a") + ", " + iconColumn +
                                 " FROM astro.ZAPPLICATION a")) {
@@ -199,7 +200,8 @@ Summary run(const Path& source, EngineDatabase& into, const Path& work, const st
             std::string name = Text::trim(row[2].get<std::string>());
             if (!name.empty()) app.name = name;
         }
-        if (row[3].is_string()) app.icon = hexData(row[3].get<std::string>());
+        if (row[3].is_binary() && !row[3].get_binary().empty())
+            app.icon = std::string(row[3].get_binary().begin(), row[3].get_binary().end());
         apps[app.pk] = std::move(app);
     }
 

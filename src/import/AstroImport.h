@@ -71,8 +71,6 @@ Engine::Reply command(const Engine::Command& list, EngineDatabase* database);
 // around it trimmed); anything else is none.
 std::optional<std::string> appId(const Engine::Value& value);
 
-// Hexadecimal text as bytes; none for empty, odd-length or non-hex text.
-std::optional<std::string> hexData(const std::string& text);
 // Astro's icon bytes (an archived image or plain image file data) as PNG.
 std::optional<std::string> png(const std::string& bytes);
 

@@ -1,7 +1,5 @@
-#include <sys/stat.h>
 
 #include <cstdio>
-#include <regex>
 
 #include <gtest/gtest.h>
 
@@ -254,12 +252,6 @@ protected:
         });
     }
     AdsConsole& console() { return *rig.console; }
-    std::vector<std::string> rowsFilesLeft() const {
-        std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(rig.temp.path()))
-            names.push_back(entry.path().filename().string());
-        return names;
-    }
 
     ConsoleRig rig;
     std::vector<std::optional<std::string>> progress;
@@ -290,31 +282,14 @@ TEST_F(FetchTest, ChunksOfAHundredWithProgressAndStoredRows) {
                             "Popularity US 100/250", "Popularity US 200/250", "Popularity US 250/250", std::nullopt}));
     EXPECT_EQ(rig.clock.sleeps(), (std::vector<std::chrono::milliseconds>{2s, 2s, 2s}));
 
-    ASSERT_EQ(rig.count("put-pop"), 3u);
-    static const std::regex name("vt-pop-[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\.json");
-    for (const auto& command : rig.commands) {
-        EXPECT_EQ(command.at(1), "us");
-        std::filesystem::path file = command.at(2);
-        EXPECT_EQ(file.parent_path(), rig.temp.path());
-        EXPECT_TRUE(std::regex_match(file.filename().string(), name)) << file;
-    }
+    // Each chunk goes straight to the popularity store, not through an engine command.
+    EXPECT_TRUE(rig.commands.empty());
+    EXPECT_EQ(rig.storedCountries, (std::vector<std::string>{"us", "us", "us"}));
+    ASSERT_EQ(rig.storedRows.size(), 3u);
+    EXPECT_EQ(rig.storedRows[0].size(), 100u);
     EXPECT_EQ(rig.storedRows[1], Engine::Value::array());
     EXPECT_EQ(rig.storedRows[2], Engine::Value::parse(R"([{"term":"term 200","pop":8},{"term":"term 201","pop":8},
                                                            {"term":"term 249","pop":8}])"));
-    EXPECT_TRUE(rowsFilesLeft().empty());
-}
-
-TEST_F(FetchTest, RowsFileIsPrivate) {
-    rig.engine = [&](const Engine::Command& command) {
-        struct stat info {};
-        EXPECT_EQ(::stat(command.at(2).c_str(), &info), 0);
-        EXPECT_EQ(info.st_mode & 0777, 0600u);
-        EXPECT_EQ(TestKit::readFile(command.at(2)), R"([{"pop":1,"term":"a"}])");
-        return Engine::Value{{"ok", true}};
-    };
-    rig.page.reply(200, rowsReply({"a"}));
-    EXPECT_EQ(console().fetchAndStore("us", {"a"}), 1);
-    EXPECT_EQ(rig.count("put-pop"), 1u);
 }
 
 TEST_F(FetchTest, ElevenRateLimitWaitsThenRows) {
@@ -353,16 +328,15 @@ TEST_F(FetchTest, TwelfthRateLimitEndsTheFetch) {
         EXPECT_EQ(failure.kind, Answer::rateLimited);
         EXPECT_EQ(failure.code, "RATE");
         EXPECT_EQ(rig.page.pending(), 0u);
-        EXPECT_EQ(rig.count("put-pop"), c.firstChunkReply.empty() ? 0u : 1u);
+        EXPECT_EQ(rig.storedRows.size(), c.firstChunkReply.empty() ? 0u : 1u);
         EXPECT_FALSE(console.state().progress.has_value());
     }
 }
 
 TEST_F(FetchTest, LaterStoreFailureKeepsEarlierRowsAndSaysSoPlainly) {
     int puts = 0;
-    rig.engine = [&](const Engine::Command&) -> Engine::Value {
-        if (++puts == 2) throw Feed::Failure("database is locked");
-        return {{"ok", true}};
+    rig.store = [&](const std::string&, const std::vector<Engine::Value>&) {
+        if (++puts == 2) throw Engine::Failure("OperationalError: database is locked");
     };
     auto terms = termsNamed(250);
     rig.page.reply(200, rowsReply({terms.begin(), terms.begin() + 100}));
@@ -373,19 +347,20 @@ TEST_F(FetchTest, LaterStoreFailureKeepsEarlierRowsAndSaysSoPlainly) {
     EXPECT_EQ(failure.status, 0);
     EXPECT_EQ(failure.kind, Answer::failed);
     EXPECT_EQ(rig.page.calls().size(), 2u);
-    EXPECT_EQ(rowsFilesLeft().size(), 1u);  // the refused file stays
     EXPECT_FALSE(console().state().progress.has_value());
 }
 
 TEST_F(FetchTest, FirstChunkErrorsPassUnchanged) {
     rig.page.reply(200, "not json");
     EXPECT_THROW(console().fetchAndStore("us", {"a"}), Engine::Value::parse_error);
-    rig.engine = [](const Engine::Command&) -> Engine::Value { throw Feed::Failure("TypeError: bad rows"); };
+    rig.store = [](const std::string&, const std::vector<Engine::Value>&) {
+        throw Engine::Failure("TypeError: bad rows");
+    };
     rig.page.reply(200, rowsReply({"a"}));
     try {
         console().fetchAndStore("us", {"a"});
         ADD_FAILURE() << "no failure";
-    } catch (const Feed::Failure& failure) {
+    } catch (const Engine::Failure& failure) {
         EXPECT_EQ(failure.message(), "TypeError: bad rows");
     }
     EXPECT_FALSE(console().state().progress.has_value());
@@ -432,6 +407,9 @@ TEST(AdsRefreshTest, TermsWithoutRecentValueAreFetchedAndStoredInTheDatabase) {
         Engine::Value reply = Engine::dispatch(command, db.get());
         if (!reply.value("ok", false)) throw Feed::Failure(reply.value("error", "unknown feed error"));
         return reply;
+    };
+    rig.store = [&](const std::string& cc, const std::vector<Engine::Value>& rows) {
+        Engine::putPop(cc, rows, db.get(), "console");
     };
     AdsConsole& console = rig.onConsole();
     rig.page.reply(200, R"({"data":[{"name":"Photo  Editor","popularity":55},{"name":"video maker","popularity":12}]})");

@@ -1,7 +1,8 @@
 #pragma once
 // A console wired to fakes: a scripted page, a fake clock, a recording log,
 // an in-memory remembered probe app, recorded timers and background work,
-// and an engine that answers "added-apps", "need-pop" and "put-pop".
+// an engine that answers "added-apps" and "need-pop", and a recording
+// popularity store.
 
 #include <filesystem>
 #include <memory>
@@ -24,7 +25,6 @@ struct ConsoleRig {
     AdsHosts hosts;  // the real hosts unless a test sets loopback ones
     Fakes::FakeAdsPage page;
     Fakes::FakeClock clock;
-    TestKit::TempDir temp;
 
     std::vector<std::string> logs;
     std::optional<std::string> remembered;
@@ -35,12 +35,15 @@ struct ConsoleRig {
     std::vector<Timer> timers;
     std::vector<std::function<void()>> background;
     std::vector<Engine::Command> commands;
-    std::vector<Engine::Value> storedRows;  // what put-pop read, file by file
+    std::vector<std::string> storedCountries;  // what the popularity store got, chunk by chunk
+    std::vector<Engine::Value> storedRows;
     std::vector<std::string> addedApps;
     std::optional<std::string> addedAppsFailure;
     std::optional<Engine::Value> needPopReply;
     // When set, answers every command in place of the built-in engine.
     std::function<Engine::Value(const Engine::Command&)> engine;
+    // When set, runs after each store is recorded (a test's failing store).
+    std::function<void(const std::string&, const std::vector<Engine::Value>&)> store;
 
     std::unique_ptr<AdsConsole> console;
 
@@ -70,7 +73,11 @@ struct ConsoleRig {
             timers.push_back({delay, std::move(work)});
         };
         deps.background = [this](std::function<void()> work) { background.push_back(std::move(work)); };
-        deps.temporaryFolder = temp.path().string();
+        deps.storePopularity = [this](const std::string& cc, const std::vector<Engine::Value>& rows) {
+            storedCountries.push_back(cc);
+            storedRows.push_back(Engine::Value(rows));
+            if (store) store(cc, rows);
+        };
         console = std::make_unique<AdsConsole>(std::move(deps));
         return *console;
     }
@@ -107,10 +114,6 @@ private:
             return {{"ok", true}, {"apps", apps}};
         }
         if (command.at(0) == "need-pop") return needPopReply.value_or(Engine::Value{{"ok", true}});
-        if (command.at(0) == "put-pop") {
-            storedRows.push_back(Engine::Value::parse(TestKit::readFile(command.at(2))));
-            return {{"ok", true}, {"stored", storedRows.back().size()}};
-        }
         throw std::runtime_error("unexpected command " + command.at(0));
     }
 };

@@ -131,7 +131,9 @@ TEST(EngineDatabase, BindsAndReadsEveryKind) {
     EXPECT_TRUE(rows[3][0].is_number_integer());
     EXPECT_EQ(rows[4][0], Value(1));
     EXPECT_TRUE(rows[5][0].is_null());
-    EXPECT_TRUE(db.scalar("SELECT x'00ff'").is_null());
+    // BLOBs come back as their bytes, an empty one as no bytes.
+    EXPECT_EQ(db.scalar("SELECT x'00ff'"), Value::binary({0x00, 0xff}));
+    EXPECT_EQ(db.scalar("SELECT x''"), Value::binary({}));
     EXPECT_EQ(db.scalar("SELECT CAST(x'61ff62' AS TEXT)"), Value("a\xEF\xBF\xBD" "b"));
     EXPECT_TRUE(db.scalar("SELECT 1 WHERE 0").is_null());
 }

@@ -8,21 +8,6 @@ namespace {
 // "WxH" of the PNG made, or "none".
 std::string sizeOf(const std::optional<std::string>& bytes) { return bytes ? AstroFixture::pngSize(*bytes) : "none"; }
 
-TEST(AstroIcon, HexTextBecomesBytes) {
-    struct Case {
-        std::string text;
-        std::optional<std::string> expected;
-    };
-    const Case cases[] = {
-        {"", std::nullopt},   {"0", std::nullopt},  {"0aFf", std::string("\x0a\xff", 2)},
-        {"zz", std::nullopt}, {"0g", std::nullopt}, {"00", std::string(1, '\0')},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.text);
-        EXPECT_EQ(AstroImport::hexData(c.text), c.expected);
-    }
-}
-
 TEST(AstroIcon, DecodesPlainAndArchivedImagesIntoPng) {
     using namespace AstroFixture;
     std::string png20 = png(20, 10);
