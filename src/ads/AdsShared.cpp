@@ -22,6 +22,7 @@
 #include "ads/KeepAliveAgent.h"
 #include "ads/WebAdsPage.h"
 #include "connect/SecretStore.h"
+#include "engine/EnginePopularity.h"
 #include "feeds/FeedRunner.h"
 #include "settings/UserSettings.h"
 

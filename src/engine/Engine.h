@@ -3,6 +3,7 @@
 // answered with one reply object. Operations take the database connection first.
 
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 

@@ -106,7 +106,8 @@ TEST_F(AdsHeadlessTest, PopRequestNamesTheSessionStateWhenTheCheckFails) {
          R"({"ok":false,"session":"unreachable",
              "error":"Apple Ads unreachable (offline or Apple is down); try again later"})"},
     };
-    TestKit::writeFile(home / "req.json", R"({"terms":["cat"],"cc":"us"})");
+    // One check each: the spacing between checks is tested in process on the fake clock.
+    TestKit::writeFile(home / "req.json", R"({"terms":["cat"],"cc":"us","tries":1})");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         c.arrange();

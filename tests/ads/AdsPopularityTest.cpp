@@ -7,6 +7,7 @@
 #include "ads/ConsoleRig.h"
 #include "ads/PopularityRecords.h"
 #include "engine/EngineDatabase.h"
+#include "engine/EnginePopularity.h"
 #include "feeds/FeedFailure.h"
 #include "store/AppStore.h"
 
