@@ -131,7 +131,7 @@ std::optional<int> writeList(const std::vector<Saved>& cookies, SecretStore& sto
     auto data = encode(cookies);
     if (!data) return std::nullopt;
     int status = write(store, *data);
-    log("save " + std::to_string(cookies.size()) + " cookies: OSStatus " + std::to_string(status));
+    log("save " + std::to_string(cookies.size()) + " cookies: status " + std::to_string(status));
     return status;
 }
 
@@ -142,11 +142,11 @@ std::vector<Saved> restoreList(CookieJar& jar, SecretStore& store, const Clock& 
         Read legacy = read(store, kLegacyService);
         if (legacy.data) {
             int written = write(store, *legacy.data);
-            log("restore: migrated session from the old item, write OSStatus " + std::to_string(written));
+            log("restore: migrated session from the old item, write status " + std::to_string(written));
             stored = std::move(legacy);
         }
     }
-    log("restore: OSStatus " + std::to_string(stored.status));
+    log("restore: status " + std::to_string(stored.status));
     if (!stored.data) return {};
     auto cookies = decode(*stored.data);
     if (!cookies) return {};

@@ -343,7 +343,7 @@ void Agent::ensureRegistered() {
             break;
         case ActionKind::registerAgent: registerAgent(); break;
         case ActionKind::askApproval: askApprovalOnce(); break;
-        case ActionKind::reportMissingDefinition: log("keep-alive agent plist not found in the app bundle"); break;
+        case ActionKind::reportMissingDefinition: log("keep-alive agent unit file not found"); break;
         case ActionKind::nothing:
             if (facts.probe && !facts.storedPath && deps_.writeSetting)
                 deps_.writeSetting("keepalive.registeredPath", deps_.executable);

@@ -103,7 +103,7 @@ void save(const Key& key) {
     try {
         secretStore().write(kService, kAccount, "App Store Connect API key (" + key.key_id + ")", keyJson(key));
     } catch (const SecretStoreError& error) {
-        throw Engine::Failure("Keychain refused the key (" + std::to_string(error.code()) + ")");
+        throw Engine::Failure("The secret store refused the key (" + std::to_string(error.code()) + ")");
     }
     cached.reset();
 }
@@ -129,7 +129,7 @@ void remove() {
     try {
         secretStore().remove(kService, kAccount);
     } catch (const SecretStoreError& error) {
-        throw Engine::Failure("Keychain could not disconnect the key (" + std::to_string(error.code()) + ")");
+        throw Engine::Failure("The secret store could not disconnect the key (" + std::to_string(error.code()) + ")");
     }
     cached.reset();
 }

@@ -121,7 +121,7 @@ std::vector<Entry> entries() {
     auto appAndCountry = [&] { return Value{{"app_id", app}, {"country", code}}; };
     auto appCountryTerms = [&] { return Value{{"app_id", app}, {"country", code}, {"terms", terms}}; };
     return {
-        {"list_apps", "List apps", "The apps tracked in Ostralyn on this Mac, with id, name and home country.",
+        {"list_apps", "List apps", "The apps tracked in Ostralyn on this computer, with id, name and home country.",
          Value::object(), {}, true, false, [](const Input&) { return Command{"added-apps"}; }},
         {"add_app", "Add an app",
          "Starts tracking an app: stores it, tracks the keywords in its name and subtitle, finds up to 10 rivals and "

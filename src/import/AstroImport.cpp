@@ -91,8 +91,8 @@ void checkSource(const fs::path& file) {
     auto status = fs::status(file, error);
     if (!fs::exists(status)) throw Engine::Failure("Astro's database wasn't found at " + file.string() + ".");
     if (::access(file.c_str(), R_OK) != 0)
-        throw Engine::Failure("Ostralyn can't read Astro's database. Choose the file yourself, or allow access in "
-                              "System Settings > Privacy & Security.");
+        throw Engine::Failure("Ostralyn can't read Astro's database. Choose the file yourself, or give "
+                              "yourself read permission on the file.");
     if (!fs::is_regular_file(status)) throw Engine::Failure("That file isn't an Astro database (not a regular file).");
 }
 

@@ -16,7 +16,7 @@ Engine::Reply command(const Engine::Command& list, EngineDatabase* database) {
         if (list[i].rfind("--", 0) != 0 && list[i - 1] != "--db") source = Path(list[i]);
     if (!source) source = locate(Folders::home(), Folders::dataHome());
     if (!source)
-        throw Engine::Failure("Astro's database wasn't found on this Mac. Pass the path to Astro's Model.sqlite.");
+        throw Engine::Failure("Astro's database wasn't found on this computer. Pass the path to Astro's Model.sqlite.");
 
     Path target = EngineDatabase::defaultURL();
     if (auto it = std::find(list.begin(), list.end(), "--db"); it != list.end()) {

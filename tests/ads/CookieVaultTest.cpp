@@ -79,7 +79,7 @@ TEST_F(CookieVaultTest, SavesParentDomainCookiesAsOneItemAndRestoresThem) {
                                {"path", "/"}, {"secure", true}, {"httpOnly", false}}));
     EXPECT_EQ(stored[2]["domain"], "x.apple.com");
 
-    EXPECT_EQ(logLines(), std::vector<std::string>{"2026-03-01T09:15:02Z save 3 cookies: OSStatus 0"});
+    EXPECT_EQ(logLines(), std::vector<std::string>{"2026-03-01T09:15:02Z save 3 cookies: status 0"});
     EXPECT_EQ(TestKit::readFile(logFile()).find("secret-"), std::string::npos);
 
     // The expired first cookie stays out; the others come back as they were.
@@ -100,8 +100,8 @@ TEST_F(CookieVaultTest, SavingWithNothingToKeepStillWritesTheEmptyList) {
 
     store.refuseWrites(7);
     CookieVault::save(jar, "apple.com", store);
-    EXPECT_EQ(logLines(), (std::vector<std::string>{"2026-03-01T09:15:02Z save 0 cookies: OSStatus 0",
-                                                    "2026-03-01T09:15:02Z save 0 cookies: OSStatus -25291"}));
+    EXPECT_EQ(logLines(), (std::vector<std::string>{"2026-03-01T09:15:02Z save 0 cookies: status 0",
+                                                    "2026-03-01T09:15:02Z save 0 cookies: status -25291"}));
 
     // A value that is not UTF-8 cannot be stored faithfully: nothing written, nothing logged.
     store.refuseWrites(0);
@@ -122,14 +122,14 @@ TEST_F(CookieVaultTest, RestoreReportsTheStatusAndMigratesTheLegacyItem) {
         std::optional<std::string> currentAfter;
     };
     const Case cases[] = {
-        {"no item", std::nullopt, std::nullopt, 0, 0, {"restore: OSStatus -25300"}, 0, std::nullopt},
-        {"current item", list, "[]", 0, 0, {"restore: OSStatus 0"}, 1, list},
+        {"no item", std::nullopt, std::nullopt, 0, 0, {"restore: status -25300"}, 0, std::nullopt},
+        {"current item", list, "[]", 0, 0, {"restore: status 0"}, 1, list},
         {"legacy only",
          std::nullopt,
          list,
          0,
          0,
-         {"restore: migrated session from the old item, write OSStatus 0", "restore: OSStatus 0"},
+         {"restore: migrated session from the old item, write status 0", "restore: status 0"},
          1,
          list},
         {"legacy only, write refused",
@@ -137,10 +137,10 @@ TEST_F(CookieVaultTest, RestoreReportsTheStatusAndMigratesTheLegacyItem) {
          list,
          0,
          5,
-         {"restore: migrated session from the old item, write OSStatus -25291", "restore: OSStatus 0"},
+         {"restore: migrated session from the old item, write status -25291", "restore: status 0"},
          1,
          std::nullopt},
-        {"store refuses reads", list, list, 5, 0, {"restore: OSStatus -25291"}, 0, list},
+        {"store refuses reads", list, list, 5, 0, {"restore: status -25291"}, 0, list},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -186,7 +186,7 @@ TEST_F(CookieVaultTest, AMalformedListRestoresNothing) {
         std::filesystem::remove(logFile());
         store.write(kCurrent, "apple-ads", "x", c.stored);
         Fakes::MemoryCookieJar into;
-        EXPECT_EQ(restoreInto(into), std::vector<std::string>{"2026-03-01T09:15:02Z restore: OSStatus 0"});
+        EXPECT_EQ(restoreInto(into), std::vector<std::string>{"2026-03-01T09:15:02Z restore: status 0"});
         EXPECT_EQ(into.all().size(), c.restored);
     }
 }

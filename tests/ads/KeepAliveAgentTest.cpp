@@ -112,7 +112,7 @@ TEST(KeepAliveAgent, DecisionTable) {
         {"3 requires approval", AgentStatus::requiresApproval, std::nullopt, std::nullopt, std::nullopt, false, false,
          {}, {}, std::nullopt},
         {"4 not found", AgentStatus::notFound, std::nullopt, std::nullopt, std::nullopt, false, false,
-         {"keep-alive agent plist not found in the app bundle"}, {}, std::nullopt},
+         {"keep-alive agent unit file not found"}, {}, std::nullopt},
         {"5 other", AgentStatus::other, std::nullopt, "other", std::nullopt, false, false, {}, {}, "other"},
         {"6 another copy", AgentStatus::enabled, Registration{"other", 0}, "own", std::nullopt, false, false,
          {reRegistered + "agent pointed at other, this copy is own"}, {"unregister", "register own"}, "own"},

@@ -68,9 +68,9 @@ TEST_F(ConnectTest, SaveReplacesTheOneItemAndRemoveToleratesAMissingOne) {
 
 TEST_F(ConnectTest, SecretStoreRefusalsCarryTheirCodeAndAFailedReadIsNoKey) {
     store.refuseWrites(4);
-    EXPECT_EQ(TestKit::failureOf([] { ASC::save({kIssuer, kKeyId, TestKeys::kSecond}); }), "Keychain refused the key (4)");
+    EXPECT_EQ(TestKit::failureOf([] { ASC::save({kIssuer, kKeyId, TestKeys::kSecond}); }), "The secret store refused the key (4)");
     store.refuseRemoves(7);
-    EXPECT_EQ(TestKit::failureOf([] { ASC::remove(); }), "Keychain could not disconnect the key (7)");
+    EXPECT_EQ(TestKit::failureOf([] { ASC::remove(); }), "The secret store could not disconnect the key (7)");
     EXPECT_TRUE(ASC::storedKey());
     store.refuseReads(2);
     EXPECT_FALSE(ASC::storedKey());

@@ -56,7 +56,7 @@ TEST(AstroImportCommand, FindsTheDatabaseUnderTheHomeFolder) {
     fs::remove_all(home / "Library");
     auto none = TestKit::ostralyn({"--engine", "import-astro"}, env);
     EXPECT_EQ(none.out,
-              "{\"error\":\"Astro's database wasn't found on this Mac. Pass the path to Astro's "
+              "{\"error\":\"Astro's database wasn't found on this computer. Pass the path to Astro's "
               "Model.sqlite.\",\"ok\":false}\n");
 }
 

@@ -143,7 +143,7 @@ TEST_F(ConnectCommands, NoSecretServiceMeansNotConnectedAndARefusedKey) {
     std::map<std::string, std::string> noBus{{"DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus"}, {"DISPLAY", ""}};
     EXPECT_EQ(run({"asc-status"}, std::nullopt, noBus).out, "{\"connected\":false,\"ok\":true}\n");
     auto refused = run({"asc-connect", kIssuer, "ABCDE12345", "-"}, std::string(TestKeys::kFirst), noBus);
-    EXPECT_TRUE(std::regex_match(refused.out, std::regex(R"re(\{"error":"Keychain refused the key \(-?\d+\)","ok":false\}\n)re")))
+    EXPECT_TRUE(std::regex_match(refused.out, std::regex(R"re(\{"error":"The secret store refused the key \(-?\d+\)","ok":false\}\n)re")))
         << refused.out;
     EXPECT_TRUE(fake.requests().empty());
 }
