@@ -1,0 +1,87 @@
+#include "support/XServer.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+using namespace TestKit;
+
+namespace {
+
+TestKit::Run x11Tool(const std::string& command, const std::map<std::string, std::string>& env) {
+    return runProgram({"/bin/sh", "-c", "exec " + command}, env, std::nullopt, kChildBound);
+}
+
+}  // namespace
+
+TEST(XServer, servesItsDisplayOnlyToClientsHoldingItsCookie) {
+    XServer server(800, 600);
+    TempDir elsewhere;
+    writeFile(elsewhere / "empty", "");
+    auto withCookie = server.environment();
+    auto withoutCookie = withCookie;
+    withoutCookie["XAUTHORITY"] = (elsewhere / "empty").string();
+
+    struct Case {
+        const char* name;
+        std::string command;
+        std::map<std::string, std::string> env;
+        bool answers;
+        std::string shows;
+    };
+    const Case cases[] = {
+        {"xdpyinfo with the cookie", "xdpyinfo", withCookie, true, "800x600 pixels"},
+        {"xwininfo with the cookie", "xwininfo -root", withCookie, true, "Width: 800"},
+        {"xdpyinfo without it", "xdpyinfo", withoutCookie, false, "unable to open display"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestKit::Run run = x11Tool(c.command, c.env);
+        EXPECT_EQ(run.status == 0, c.answers) << run.out << run.err;
+        EXPECT_NE((run.out + run.err).find(c.shows), std::string::npos) << run.out << run.err;
+    }
+    EXPECT_EQ(withCookie.at("DISPLAY"), server.display());
+    EXPECT_EQ(withCookie.at("QT_QPA_PLATFORM"), "xcb");
+}
+
+TEST(XServer, listensOnNoTcpPort) {
+    XServer server;
+    int number = std::stoi(server.display().substr(1));
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(6000 + number));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    int connected = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    int error = errno;
+    close(fd);
+    EXPECT_EQ(connected, -1);
+    EXPECT_EQ(error, ECONNREFUSED);
+    // The server is there all the same, on its local socket.
+    EXPECT_EQ(x11Tool("xdpyinfo", server.environment()).status, 0);
+}
+
+TEST(XServer, twoAtOnceGetTheirOwnDisplaysAndEndWithTheirObjects) {
+    auto first = std::make_unique<XServer>();
+    auto second = std::make_unique<XServer>();
+    ASSERT_NE(first->display(), second->display());
+    auto env = first->environment();
+    auto socket = std::filesystem::path("/tmp/.X11-unix") / ("X" + first->display().substr(1));
+    auto folder = first->authority().parent_path();
+    ASSERT_TRUE(std::filesystem::exists(socket));
+
+    first.reset();
+    EXPECT_FALSE(std::filesystem::exists(socket));
+    EXPECT_FALSE(std::filesystem::exists(folder));
+    EXPECT_NE(x11Tool("xdpyinfo", env).status, 0);
+    EXPECT_EQ(x11Tool("xdpyinfo", second->environment()).status, 0);
+}
