@@ -213,7 +213,7 @@ AdsLeadIn::AdsLeadIn(std::function<void()> proceed, QString createAccount, QWidg
          "Apple shows these numbers only to signed-in Apple Ads accounts. Running ads is not required."},
         {std::nullopt, "Read-only",
          "Ostralyn only reads popularity. It never touches campaigns, bids or billing. Your session stays on this "
-         "Mac."},
+         "computer."},
     };
     for (const auto& point : rows) {
         auto* row = new QHBoxLayout;

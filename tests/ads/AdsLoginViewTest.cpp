@@ -180,6 +180,14 @@ TEST_F(AdsLoginViewTest, TheExplainerComesFirstUnlessTheSessionIsAlreadyProven) 
     }
 }
 
+TEST_F(AdsLoginViewTest, TheExplainerSpeaksOfThisComputer) {
+    auto view = shownView();
+    QString words;
+    for (auto* label : view->leadIn()->findChildren<QLabel*>()) words += label->text() + "\n";
+    EXPECT_TRUE(words.contains("Your session stays on this computer.")) << words.toStdString();
+    EXPECT_FALSE(words.contains("Mac")) << words.toStdString();
+}
+
 TEST_F(AdsLoginViewTest, SigningInShowsThePaneForGoodWhileTheWindowLives) {
     auto view = shownView();
     ASSERT_FALSE(view->showsWeb());
