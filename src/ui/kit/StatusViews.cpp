@@ -169,7 +169,7 @@ ErrorBox::ErrorBox(const std::string& message, std::function<void()> retry, QWid
 }
 
 void ErrorBox::changeEvent(QEvent* event) {
-    if (UiContext::mayChangeAppearance(*event)) restyle();
+    if (message_ && UiContext::mayChangeAppearance(*event)) restyle();
     QWidget::changeEvent(event);
 }
 
@@ -205,7 +205,7 @@ WatchError::WatchError(const std::string& message, std::function<void()> retry, 
 }
 
 void WatchError::changeEvent(QEvent* event) {
-    if (UiContext::mayChangeAppearance(*event)) restyle();
+    if (message_ && UiContext::mayChangeAppearance(*event)) restyle();
     QWidget::changeEvent(event);
 }
 
