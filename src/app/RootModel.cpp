@@ -168,10 +168,7 @@ void RootModel::launch(std::function<void()> done) {
     }
     refreshStatus();
     statusLoop_.start();
-    if (has(arguments, "--sign-in")) {
-        run(deps_.openSignIn);
-        emit signInRequested();
-    }
+    if (has(arguments, "--sign-in")) run(deps_.openSignIn);
     std::optional<Section> requested;
     auto switchAt = std::find(arguments.begin(), arguments.end(), "--section");
     if (switchAt != arguments.end() && switchAt + 1 != arguments.end()) requested = Sections::from(*(switchAt + 1));

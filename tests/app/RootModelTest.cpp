@@ -269,11 +269,8 @@ TEST_F(RootModelTest, LaunchSwitchesOpenTheSignInWindowAndTheAddAppSheet) {
         SCOPED_TRACE(c.arguments.size());
         signIns = 0;
         RootModel& m = make(c.arguments);
-        int requested = 0;
-        QObject::connect(&m, &RootModel::signInRequested, [&] { ++requested; });
         launch();
         EXPECT_EQ(signIns, c.signIns);
-        EXPECT_EQ(requested, c.signIns);
         EXPECT_EQ(m.state().adding, c.adding);
         model.reset();
     }
@@ -809,6 +806,8 @@ TEST_F(RootModelTest, AReloadRaisesTheTokenAndShowsTheBarUntilItsPause) {
     EXPECT_EQ(engine.calls("added-apps").size(), loads + 1);
     runDelayed();
     EXPECT_FALSE(m.state().reloading);
+    EXPECT_EQ(m.environment().reloadToken, 1);
+    EXPECT_EQ(m.environment().keywordsBridge, &m.bridge());
 }
 
 TEST_F(RootModelTest, TheStatusFollowsTheConsolesSignInState) {
