@@ -56,6 +56,18 @@ auto onPool(QThreadPool& pool, Work work) {
     });
 }
 
+// Popularity refreshes run here, not on the model's pool: a fetch waits on
+// the console page, which lives on the GUI thread, so a window closing on
+// that thread must not wait for it. The pool lives as long as the process.
+QThreadPool& refreshPool() {
+    static QThreadPool* pool = [] {
+        auto* made = new QThreadPool;
+        made->setMaxThreadCount(2);
+        return made;
+    }();
+    return *pool;
+}
+
 }  // namespace
 
 RootModel::RootModel(Deps deps, QObject* parent) : QObject(parent), deps_(std::move(deps)), bridge_(this) {
@@ -576,7 +588,7 @@ void RootModel::refreshPopularity() {
     ShellConsole* console = deps_.console;
     std::string id = *state_.appID, cc = state_.cc;
     Feed::deliver(
-        onPool(pool_, [console, id, cc] { return console->refresh(id, cc, 0); }), this,
+        onPool(refreshPool(), [console, id, cc] { return console->refresh(id, cc, 0); }), this,
         [this](long long) { doReload(); },
         [this](std::exception_ptr failure) {
             ShellErrors::note("refresh popularity: " + Feed::describe(failure));

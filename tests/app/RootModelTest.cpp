@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/AppTestSupport.h"
@@ -789,6 +790,48 @@ TEST_F(RootModelTest, APopularityRefreshReloadsTheWindowEvenWhenItFails) {
     settle();
     std::lock_guard guard(console.lock);
     EXPECT_EQ(console.refreshed.size(), 2u);
+}
+
+TEST_F(RootModelTest, ClosingTheWindowDoesNotWaitForARunningRefresh) {
+    // The refresh waits for the test; a model that waited for it on close
+    // would hang, so a watchdog lets the refresh go after a generous bound.
+    std::mutex lock;
+    std::condition_variable changed;
+    bool entered = false, open = false, finished = false;
+    console.during = [&] {
+        std::unique_lock guard(lock);
+        entered = true;
+        changed.notify_all();
+        changed.wait(guard, [&] { return open; });
+        finished = true;
+        changed.notify_all();
+    };
+    RootModel& m = make();
+    launch();
+    m.refreshPopularity();
+    {
+        std::unique_lock guard(lock);
+        ASSERT_TRUE(changed.wait_for(guard, 20s, [&] { return entered; }));
+    }
+    std::thread watchdog([&] {
+        std::unique_lock guard(lock);
+        changed.wait_for(guard, 30s, [&] { return open; });
+        open = true;
+        changed.notify_all();
+    });
+    model.reset();
+    bool stillRunning;
+    {
+        std::lock_guard guard(lock);
+        stillRunning = !finished;
+        open = true;
+        changed.notify_all();
+    }
+    watchdog.join();
+    EXPECT_TRUE(stillRunning) << "closing waited for the refresh";
+    // The refresh's reply has no model left to reach.
+    std::unique_lock guard(lock);
+    ASSERT_TRUE(changed.wait_for(guard, 20s, [&] { return finished; }));
 }
 
 TEST_F(RootModelTest, AReloadRaisesTheTokenAndShowsTheBarUntilItsPause) {
