@@ -244,9 +244,7 @@ void RootModel::loadApps(std::function<void()> done) {
                 for (const AddedApp& app : feed.apps.value_or(std::vector<AddedApp>{}))
                     rows.push_back(AppRow::fromAdded(app));
                 state_.apps = rows;
-                run([&] {
-                    if (deps_.registerRows) deps_.registerRows(rows);
-                });
+                if (deps_.registerRows) deps_.registerRows(rows);
                 if (deps_.console) {
                     std::vector<std::string> ids;
                     for (const AppRow& row : rows)
