@@ -58,6 +58,10 @@ struct AppRow {
     }
     bool operator==(const AppRow& other) const { return FeedRecord::equal(*this, other); }
 
+    // The label of the app in lists, titles and menus: its short name, else
+    // the name before the first ":", trimmed.
+    std::string label() const;
+
     // The row of one of the user's own apps; an app without a name shows its id.
     static AppRow fromAdded(const AddedApp& app) {
         return AppRow{app.id, "added", app.name.value_or(app.id), std::nullopt, app.icon, std::nullopt, std::nullopt};

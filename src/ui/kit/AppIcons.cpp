@@ -28,16 +28,7 @@ QCache<QString, QImage>& images() {
 
 }  // namespace
 
-std::string appLabel(const AppRow& row) {
-    if (row.shortName) return *row.shortName;
-    QStringList pieces = QString::fromStdString(row.name).split(u':', Qt::SkipEmptyParts);
-    if (pieces.isEmpty()) return row.name;
-    QString first = pieces.front();
-    qsizetype begin = 0, end = first.size();
-    while (begin < end && (first[begin] == u' ' || first[begin] == u'\t')) ++begin;
-    while (end > begin && (first[end - 1] == u' ' || first[end - 1] == u'\t')) --end;
-    return first.mid(begin, end - begin).toStdString();
-}
+std::string appLabel(const AppRow& row) { return row.label(); }
 
 AppTint appColor(const std::string&) { return {QColor(0x8E, 0x8E, 0x93), false}; }
 

@@ -1,0 +1,27 @@
+#include "app/FirstRunGate.h"
+
+#include <algorithm>
+
+#include "settings/UserSettings.h"
+
+FirstRunGate::FirstRunGate(const std::vector<std::string>& arguments, QObject* parent)
+    : QObject(parent), forced_(std::find(arguments.begin(), arguments.end(), "--onboarding") != arguments.end()) {}
+
+bool FirstRunGate::done() const { return UserSettings::text("onboarding.done").value_or("") == "true"; }
+
+bool FirstRunGate::showsRoot() const { return done() && !forced_; }
+
+void FirstRunGate::finishOnboarding() {
+    UserSettings::setText("onboarding.done", "true");
+    forced_ = false;
+    emit changed();
+}
+
+void FirstRunGate::importFinished(const std::optional<std::string>& firstApp,
+                                  const std::optional<std::string>& firstCountry) {
+    // The root view reloads by itself after an import.
+    if (showsRoot() || !firstApp) return;
+    UserSettings::setText("onboarding.app", *firstApp);
+    if (firstCountry) UserSettings::setText("onboarding.cc", *firstCountry);
+    finishOnboarding();
+}

@@ -1,0 +1,36 @@
+#include "app/ShellPrefs.h"
+
+#include <nlohmann/json.hpp>
+
+#include "settings/UserSettings.h"
+
+namespace ShellPrefs {
+
+std::map<std::string, std::string> countries(const std::string& json) {
+    std::map<std::string, std::string> out;
+    nlohmann::json value = nlohmann::json::parse(json, nullptr, false);
+    if (!value.is_object()) return out;
+    for (const auto& [app, cc] : value.items()) {
+        // One entry that is not text makes the whole object undecodable.
+        if (!cc.is_string()) return {};
+        out[app] = cc.get<std::string>();
+    }
+    return out;
+}
+
+std::string setting(const std::string& json, const std::string& app, const std::string& cc) {
+    std::map<std::string, std::string> map = countries(json);
+    map[app] = cc;
+    try {
+        return nlohmann::json(map).dump();
+    } catch (const nlohmann::json::exception&) {
+        // Text that is not UTF-8 cannot be encoded; the stored text stays.
+        return json;
+    }
+}
+
+std::string read(const std::string& key) { return UserSettings::text(key).value_or(""); }
+
+void write(const std::string& key, const std::string& value) { UserSettings::setText(key, value); }
+
+}  // namespace ShellPrefs

@@ -1,0 +1,181 @@
+#pragma once
+// Helpers for the window model's tests: a Qt core application, waiting on
+// the event loop with a bound, a private preferences file, and fakes of the
+// engine, the alerts and the ads session.
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include "app/ShellServices.h"
+#include "feeds/FeedRunner.h"
+#include "support/TestKit.h"
+
+namespace AppTest {
+
+inline QCoreApplication& app() {
+    static int argc = 1;
+    static char name[] = "app_tests";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication* instance = new QCoreApplication(argc, argv);
+    return *instance;
+}
+
+// Runs the event loop until the condition holds; false when it never did
+// within the limit (a safety net, not a timing of behaviour).
+template <class Condition>
+bool waitUntil(Condition condition, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+    app();
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > limit.count()) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+    }
+    return true;
+}
+
+// Points XDG_CONFIG_HOME (the preferences file) at a temporary folder for one test.
+class PrivatePreferences {
+public:
+    PrivatePreferences() {
+        const char* previous = std::getenv("XDG_CONFIG_HOME");
+        if (previous) previous_ = previous;
+        setenv("XDG_CONFIG_HOME", dir_.path().c_str(), 1);
+    }
+    ~PrivatePreferences() {
+        if (previous_) setenv("XDG_CONFIG_HOME", previous_->c_str(), 1);
+        else unsetenv("XDG_CONFIG_HOME");
+    }
+    std::filesystem::path file() const { return dir_.path() / "Ostralyn" / "Ostralyn.conf"; }
+
+private:
+    TestKit::TempDir dir_;
+    std::optional<std::string> previous_;
+};
+
+// The engine as the feed runner sees it: canned replies by command word,
+// every command kept, and optionally replies held until the test lets them go.
+class FakeEngine {
+public:
+    void answer(const std::string& word, std::string reply) {
+        std::lock_guard guard(mutex_);
+        replies_[word] = std::move(reply);
+    }
+    // Replies of this word wait until release() (one reply per call).
+    void hold(const std::string& word) {
+        std::lock_guard guard(mutex_);
+        held_[word] = 0;
+    }
+    void release(const std::string& word) {
+        std::lock_guard guard(mutex_);
+        ++held_[word];
+        changed_.notify_all();
+    }
+    // Lets every held and future reply go, so the runner's pool can finish.
+    void releaseAll() {
+        std::lock_guard guard(mutex_);
+        held_.clear();
+        changed_.notify_all();
+    }
+    std::vector<Engine::Command> calls() const {
+        std::lock_guard guard(mutex_);
+        return calls_;
+    }
+    std::vector<Engine::Command> calls(const std::string& word) const {
+        std::vector<Engine::Command> out;
+        for (const auto& call : calls())
+            if (!call.empty() && call.front() == word) out.push_back(call);
+        return out;
+    }
+
+    FeedRunner::EngineCall call() {
+        return [this](const Engine::Command& args) {
+            const std::string word = args.empty() ? std::string() : args.front();
+            std::unique_lock lock(mutex_);
+            calls_.push_back(args);
+            changed_.notify_all();
+            changed_.wait(lock, [&] {
+                auto held = held_.find(word);
+                return held == held_.end() || held->second > 0;
+            });
+            if (auto held = held_.find(word); held != held_.end()) --held->second;
+            auto found = replies_.find(word);
+            return found == replies_.end() ? std::string(R"({"ok":false,"error":"no canned reply"})") : found->second;
+        };
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    std::map<std::string, std::string> replies_;
+    std::map<std::string, int> held_;
+    std::vector<Engine::Command> calls_;
+};
+
+// The alerts, the save panel and the file manager, answered and recorded.
+class FakeUi : public ShellUi {
+public:
+    struct Alert {
+        std::string message;
+        std::string informative;
+    };
+    bool confirm = true;
+    std::optional<std::string> exportPath;
+    std::vector<Alert> questions;
+    std::vector<Alert> errors;
+    std::vector<std::string> suggested;
+    std::vector<std::string> revealed;
+
+    bool confirmRemoval(const std::string& message, const std::string& informative) override {
+        questions.push_back({message, informative});
+        return confirm;
+    }
+    std::optional<std::string> chooseExportFile(const std::string& suggestedName) override {
+        suggested.push_back(suggestedName);
+        return exportPath;
+    }
+    void showError(const std::string& message, const std::string& informative) override {
+        errors.push_back({message, informative});
+    }
+    void reveal(const std::string& path) override { revealed.push_back(path); }
+};
+
+class FakeConsole : public ShellConsole {
+public:
+    std::optional<bool> signedIn;
+    bool fetching = false;
+    std::vector<std::vector<std::string>> candidateLists;
+    std::optional<std::string> refreshFailure;
+    std::vector<std::pair<std::string, std::string>> refreshed;  // app, country (recorded on the worker)
+    mutable std::mutex lock;
+
+    std::optional<bool> connected() const override { return signedIn; }
+    bool syncing() const override { return fetching; }
+    void setCandidates(const std::vector<std::string>& ids) override { candidateLists.push_back(ids); }
+    long long refresh(const std::string& appID, const std::string& cc, int days) override {
+        {
+            std::lock_guard guard(lock);
+            refreshed.emplace_back(appID, cc);
+            lastDays = days;
+        }
+        if (refreshFailure) throw std::runtime_error(*refreshFailure);
+        return 3;
+    }
+    int lastDays = -1;
+};
+
+}  // namespace AppTest
