@@ -50,6 +50,7 @@ RootModel::RootModel(Deps deps, QObject* parent) : QObject(parent), deps_(std::m
         deps_.readStatus = [](std::optional<bool> connected, bool syncing, std::chrono::system_clock::time_point now) {
             return PopularityStatus::read(connected, syncing, now);
         };
+    if (!deps_.topTen) deps_.topTen = TopTen::counts;
     if (!deps_.now) deps_.now = [] { return Clock::current().now(); };
     pool_.setMaxThreadCount(2);
     // The status also follows the clock: a refresh grows old without any event.
@@ -254,7 +255,7 @@ void RootModel::loadCounts(std::function<void()> done) {
     for (const AppRow& app : apps) ids.push_back(app.id);
     const std::uint64_t generation = ++countsIssued_;
     QFuture<std::map<std::string, std::int64_t>> future =
-        QtConcurrent::run(&pool_, [ids, cc, database = deps_.database] { return TopTen::counts(ids, cc, database); });
+        QtConcurrent::run(&pool_, [count = deps_.topTen, ids, cc, database = deps_.database] { return count(ids, cc, database); });
     Feed::deliver(
         std::move(future), this,
         [this, generation, done](std::map<std::string, std::int64_t> counts) {

@@ -79,6 +79,11 @@ public:
         // null: PopularityStatus::read.
         std::function<PopularityStatus(std::optional<bool>, bool, std::chrono::system_clock::time_point)> readStatus;
         std::function<std::chrono::system_clock::time_point()> now;  // null: Clock::current()
+        // The top-10 count, run on a worker thread. null: TopTen::counts.
+        std::function<std::map<std::string, std::int64_t>(const std::vector<std::string>&,
+                                                          const std::map<std::string, std::string>&,
+                                                          const std::filesystem::path&)>
+            topTen;
         // Runs work after a delay on this thread (0: the next turn of the loop). null: QTimer.
         std::function<void(std::chrono::milliseconds, std::function<void()>)> after;
     };

@@ -11,6 +11,8 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -67,22 +69,30 @@ private:
     std::optional<std::string> previous_;
 };
 
-// The engine as the feed runner sees it: canned replies by command word,
-// every command kept, and optionally replies held until the test lets them go.
+// The engine as the feed runner sees it: canned replies by command word
+// (or by the call's number for that word), every command kept, and
+// optionally replies held until the test lets each call go.
 class FakeEngine {
 public:
     void answer(const std::string& word, std::string reply) {
         std::lock_guard guard(mutex_);
-        replies_[word] = std::move(reply);
+        replies_[word] = [reply = std::move(reply)](int) { return reply; };
     }
-    // Replies of this word wait until release() (one reply per call).
+    // The n-th call of the word (from 0) gets replies[n], later calls the last.
+    void answerInTurn(const std::string& word, std::vector<std::string> replies) {
+        std::lock_guard guard(mutex_);
+        replies_[word] = [replies = std::move(replies)](int n) {
+            return replies[std::min<std::size_t>(static_cast<std::size_t>(n), replies.size() - 1)];
+        };
+    }
+    // Calls of this word wait until their number is released.
     void hold(const std::string& word) {
         std::lock_guard guard(mutex_);
-        held_[word] = 0;
+        held_[word];
     }
-    void release(const std::string& word) {
+    void release(const std::string& word, int n) {
         std::lock_guard guard(mutex_);
-        ++held_[word];
+        held_[word].insert(n);
         changed_.notify_all();
     }
     // Lets every held and future reply go, so the runner's pool can finish.
@@ -106,23 +116,24 @@ public:
         return [this](const Engine::Command& args) {
             const std::string word = args.empty() ? std::string() : args.front();
             std::unique_lock lock(mutex_);
+            const int n = counts_[word]++;
             calls_.push_back(args);
-            changed_.notify_all();
             changed_.wait(lock, [&] {
                 auto held = held_.find(word);
-                return held == held_.end() || held->second > 0;
+                return held == held_.end() || held->second.count(n) > 0;
             });
-            if (auto held = held_.find(word); held != held_.end()) --held->second;
             auto found = replies_.find(word);
-            return found == replies_.end() ? std::string(R"({"ok":false,"error":"no canned reply"})") : found->second;
+            return found == replies_.end() ? std::string(R"({"ok":false,"error":"no canned reply"})")
+                                           : found->second(n);
         };
     }
 
 private:
     mutable std::mutex mutex_;
     std::condition_variable changed_;
-    std::map<std::string, std::string> replies_;
-    std::map<std::string, int> held_;
+    std::map<std::string, std::function<std::string(int)>> replies_;
+    std::map<std::string, std::set<int>> held_;
+    std::map<std::string, int> counts_;
     std::vector<Engine::Command> calls_;
 };
 
