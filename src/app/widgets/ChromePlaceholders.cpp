@@ -116,8 +116,10 @@ void SidebarPlaceholder::setState(const Inputs& inputs) {
     auto addRow = [&](const std::string& key, const QString& label, std::optional<int> count) {
         auto* row = new SidebarRowPlaceholder(key, label, count, this);
         row->setChecked(inputs.selection == key);
+        // The list shows what its owner chose: a click only asks.
         connect(row, &QAbstractButton::clicked, this, [this, key] {
             if (select_) select_(key);
+            for (SidebarRowPlaceholder* shown : rows_) shown->setChecked(shown_ && shown_->selection == shown->key());
         });
         list_->addWidget(row);
         rows_.push_back(row);
@@ -171,8 +173,10 @@ TabRowPlaceholder::TabRowPlaceholder(std::vector<std::string> titles, std::funct
         tab->setFlat(true);
         tab->setFont(Theme::asCaption());
         group_->addButton(tab);
-        connect(tab, &QPushButton::clicked, this, [choose, title] {
+        // The row shows what its owner chose: a click only asks.
+        connect(tab, &QPushButton::clicked, this, [this, choose, title] {
             if (choose) choose(title);
+            setState(selected_, badges_);
         });
         layout->addWidget(tab);
         tabs_.push_back(tab);
@@ -184,6 +188,8 @@ TabRowPlaceholder::TabRowPlaceholder(std::vector<std::string> titles, std::funct
 }
 
 void TabRowPlaceholder::setState(const std::string& selected, const std::map<std::string, int>& badges) {
+    selected_ = selected;
+    badges_ = badges;
     for (std::size_t i = 0; i < titles_.size(); ++i) {
         QString text = QString::fromStdString(titles_[i]);
         auto badge = badges.find(titles_[i]);

@@ -85,6 +85,8 @@ public:
 
 private:
     std::vector<std::string> titles_;
+    std::string selected_;
+    std::map<std::string, int> badges_;
     std::vector<QPushButton*> tabs_;
     QButtonGroup* group_ = nullptr;
 };
