@@ -179,7 +179,6 @@ bool adsOpenableAddress(const QString& address) {
 AdsLeadIn::AdsLeadIn(std::function<void()> proceed, QString createAccount, QWidget* parent,
                      std::function<void(const QUrl&)> open)
     : QWidget(parent) {
-    const Theme& theme = Theme::of(this);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(32, 32, 32, 32);
     column->setSpacing(20);
@@ -191,7 +190,7 @@ AdsLeadIn::AdsLeadIn(std::function<void()> proceed, QString createAccount, QWidg
     heading->setSpacing(8);
     auto* title = textLabel("Add keyword popularity", Theme::font(26, QFont::Bold), this);
     auto* subtitle = textLabel("Popularity comes from your own Apple Ads account.", Theme::asEmphasis(), this);
-    setTextColor(subtitle, theme.secondary);
+    tint(subtitle, &Theme::secondary);
     heading->addWidget(title, 0, Qt::AlignHCenter);
     heading->addWidget(subtitle, 0, Qt::AlignHCenter);
     column->addLayout(heading);
@@ -213,7 +212,7 @@ AdsLeadIn::AdsLeadIn(std::function<void()> proceed, QString createAccount, QWidg
          "Apple shows these numbers only to signed-in Apple Ads accounts. Running ads is not required."},
         {std::nullopt, "Read-only",
          "Ostralyn only reads popularity. It never touches campaigns, bids or billing. Your session stays on this "
-         "Mac."},
+         "computer."},
     };
     for (const auto& point : rows) {
         auto* row = new QHBoxLayout;
@@ -228,7 +227,7 @@ AdsLeadIn::AdsLeadIn(std::function<void()> proceed, QString createAccount, QWidg
         const int textWidth = kCardWidth - 2 * 12 - 28 - 12;
         text->setFixedWidth(textWidth);
         text->setMinimumHeight(text->heightForWidth(textWidth));
-        setTextColor(text, theme.secondary);
+        tint(text, &Theme::secondary);
         words->addWidget(text);
         row->addLayout(words, 1);
         points->addLayout(row);
@@ -245,13 +244,13 @@ AdsLeadIn::AdsLeadIn(std::function<void()> proceed, QString createAccount, QWidg
     auto* account = new QHBoxLayout;
     account->setSpacing(4);
     auto* none = textLabel("No account?", Theme::asBody(), this);
-    setTextColor(none, theme.secondary);
+    tint(none, &Theme::secondary);
     create_ = new QPushButton("Create one, free, about 2 min", this);
     create_->setFlat(true);
     create_->setFont(Theme::asBody());
     create_->setCursor(Qt::PointingHandCursor);
     create_->setStyleSheet("QPushButton { border: none; padding: 0; }");
-    setTextColor(create_, theme.accent);
+    tint(create_, &Theme::accent);
     if (!open) open = openInBrowser;
     connect(create_, &QPushButton::clicked, this, [createAccount, open = std::move(open)] {
         if (adsOpenableAddress(createAccount)) open(QUrl(createAccount, QUrl::StrictMode));
@@ -268,6 +267,17 @@ AdsLeadIn::AdsLeadIn(std::function<void()> proceed, QString createAccount, QWidg
 void AdsLeadIn::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), Theme::of(this).canvas);
+}
+
+void AdsLeadIn::changeEvent(QEvent* event) {
+    if (UiContext::mayChangeAppearance(*event))
+        for (const auto& [widget, role] : tinted_) setTextColor(widget, Theme::of(this).*role);
+    QWidget::changeEvent(event);
+}
+
+void AdsLeadIn::tint(QWidget* widget, QColor Theme::*role) {
+    tinted_.emplace_back(widget, role);
+    setTextColor(widget, Theme::of(this).*role);
 }
 
 WebHost::WebHost(QWidget* web, std::function<void()> giveBack, QWidget* parent)
@@ -337,12 +347,8 @@ AdsLoginView::AdsLoginView(Hooks hooks, QWidget* parent) : QWidget(parent), hook
         hooks_.schedule = [this](std::chrono::milliseconds delay, std::function<void()> work) {
             QTimer::singleShot(delay, this, std::move(work));
         };
-    const Theme& theme = Theme::of(this);
     setMinimumSize(900, 700);
     setAutoFillBackground(true);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, theme.canvas);
-    setPalette(palette);
 
     stack_ = new QStackedLayout(this);
     leadIn_ = new AdsLeadIn([this] { proceed(); }, QString::fromStdString(hooks_.createAccount), this, hooks_.open);
@@ -376,9 +382,7 @@ AdsLoginView::AdsLoginView(Hooks hooks, QWidget* parent) : QWidget(parent), hook
     divider->setFrameShape(QFrame::HLine);
     divider->setFrameShadow(QFrame::Plain);
     divider->setFixedHeight(1);
-    QPalette dividerPalette = divider->palette();
-    dividerPalette.setColor(QPalette::WindowText, theme.cardStroke);
-    divider->setPalette(dividerPalette);
+    divider_ = divider;
     column->addWidget(divider);
     column->addWidget(new WebHost(hooks_.web, hooks_.returnWeb, pane_), 1);
 
@@ -398,15 +402,31 @@ bool AdsLoginView::showsWeb() const { return stack_->currentWidget() == pane_; }
 
 bool AdsLoginView::snapshot() const { return UiContext::of(this).snapshot; }
 
-void AdsLoginView::refresh() {
-    state_ = hooks_.state ? hooks_.state() : AdsConsole::State{};
-    bool connected = state_.connected == true;
+void AdsLoginView::changeEvent(QEvent* event) {
+    // Children made later in the constructor are coloured when it ends.
+    if (divider_ && UiContext::mayChangeAppearance(*event)) restyle();
+    QWidget::changeEvent(event);
+}
+
+void AdsLoginView::restyle() {
     const Theme& theme = Theme::of(this);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, theme.canvas);
+    setPalette(palette);
+    QPalette dividerPalette = divider_->palette();
+    dividerPalette.setColor(QPalette::WindowText, theme.cardStroke);
+    divider_->setPalette(dividerPalette);
     AdsStatusLine status = adsStatusLine(state_);
     QColor color = toneColor(status.tone, theme);
     static_cast<StatusGlyph*>(statusIcon_)->set(status.icon, color);
-    statusText_->setText(status.text);
     setTextColor(statusText_, color);
+}
+
+void AdsLoginView::refresh() {
+    state_ = hooks_.state ? hooks_.state() : AdsConsole::State{};
+    bool connected = state_.connected == true;
+    statusText_->setText(adsStatusLine(state_).text);
+    restyle();
     check_->setVisible(!connected);
     check_->setEnabled(!state_.offline);
     // The poll ends for good once the session is proven.

@@ -7,12 +7,15 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <QPointer>
 #include <QString>
 #include <QWidget>
 
 #include "ads/AdsConsole.h"
+#include "ui/kit/Theme.h"
 
 class QLabel;
 class QPushButton;
@@ -47,10 +50,15 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    // Gives the widget's texts a colour of the theme, now and after every change of appearance.
+    void tint(QWidget* widget, QColor Theme::*role);
+
     QPushButton* signIn_ = nullptr;
     QPushButton* create_ = nullptr;
+    std::vector<std::pair<QWidget*, QColor Theme::*>> tinted_;
 };
 
 // Shows a web view that other places share: takes it from its present
@@ -108,8 +116,11 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    // Sets the colours of the theme: the canvas, the divider and the status line.
+    void restyle();
     void proceed();
     void updatePresence();
     void paneEntered();
@@ -128,6 +139,7 @@ private:
     AdsLeadIn* leadIn_ = nullptr;
     QWidget* pane_ = nullptr;
     QWidget* bar_ = nullptr;
+    QWidget* divider_ = nullptr;
     QWidget* statusIcon_ = nullptr;
     QLabel* statusText_ = nullptr;
     QPushButton* check_ = nullptr;

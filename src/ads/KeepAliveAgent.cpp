@@ -319,7 +319,7 @@ void Agent::ensureRegistered() {
     switch (action.kind) {
         case ActionKind::wait:
             log("keep-alive agent not registered: running from " + action.text +
-                "; waits until Ostralyn runs from Applications");
+                "; waits until Ostralyn runs from a writable folder");
             break;
         case ActionKind::repair:
             if (deps_.headless) {

@@ -180,6 +180,14 @@ TEST_F(AdsLoginViewTest, TheExplainerComesFirstUnlessTheSessionIsAlreadyProven) 
     }
 }
 
+TEST_F(AdsLoginViewTest, TheExplainerSpeaksOfThisComputer) {
+    auto view = shownView();
+    QString words;
+    for (auto* label : view->leadIn()->findChildren<QLabel*>()) words += label->text() + "\n";
+    EXPECT_TRUE(words.contains("Your session stays on this computer.")) << words.toStdString();
+    EXPECT_FALSE(words.contains("Mac")) << words.toStdString();
+}
+
 TEST_F(AdsLoginViewTest, SigningInShowsThePaneForGoodWhileTheWindowLives) {
     auto view = shownView();
     ASSERT_FALSE(view->showsWeb());
@@ -358,6 +366,42 @@ TEST_F(AdsLoginViewTest, FollowsTheConsolesAnnouncedChanges) {
     rig.console->pathUpdate(false);
     EXPECT_EQ(view.statusLabel()->text(), "You're offline. The page reloads when the connection is back.");
     EXPECT_FALSE(view.checkButton()->isEnabled());
+}
+
+// The sign-in window follows the desktop from light to dark: built in light
+// and switched, it draws exactly as one built in dark, on the explainer and
+// on the web pane with its status line.
+TEST_F(AdsLoginViewTest, TakesTheNewAppearanceWhenTheDesktopChangesIt) {
+    const QPalette saved = QApplication::palette();
+    auto desktopTurns = [](Appearance appearance) {
+        // The windowed application's follower sets the context before any view hears of the palette.
+        UiContext context;
+        context.appearance = appearance;
+        context.snapshot = true;  // the explainer's animation stands still
+        UiContext::setFallback(context);
+        const Theme& theme = Theme::of(appearance);
+        QApplication::setPalette(KitTestApp::galleryPalette(theme, theme.windowBackground));
+        QCoreApplication::sendPostedEvents();
+    };
+    struct Case {
+        const char* what;
+        State state;
+    };
+    const Case cases[] = {{"explainer", stateOf(false, Session::signedOut)},
+                          {"signed-in pane", stateOf(true, Session::signedIn)}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        console.state = c.state;
+        desktopTurns(Appearance::light);
+        auto switched = shownView();
+        QImage light = switched->grab().toImage();
+        desktopTurns(Appearance::dark);
+        auto fresh = shownView();
+        QImage dark = fresh->grab().toImage();
+        EXPECT_NE(light, dark);
+        EXPECT_EQ(switched->grab().toImage(), dark);
+    }
+    QApplication::setPalette(saved);
 }
 
 // PNGs for a person to look at: the explainer and the status bar's rows,

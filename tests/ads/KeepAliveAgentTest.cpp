@@ -105,7 +105,7 @@ TEST(KeepAliveAgent, DecisionTable) {
     const Case cases[] = {
         {"1 unstable location", AgentStatus::notRegistered, std::nullopt, std::nullopt, std::nullopt, true, false,
          {"keep-alive agent not registered: running from a read-only disk image (/media/x); waits until Ostralyn "
-          "runs from Applications"},
+          "runs from a writable folder"},
          {}, std::nullopt},
         {"2 not registered", AgentStatus::notRegistered, std::nullopt, std::nullopt, std::nullopt, false, false, {},
          {"register own"}, "own"},

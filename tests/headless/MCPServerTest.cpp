@@ -187,6 +187,21 @@ TEST_F(MCPProtocol, ToolsListIsTheGoldenFile) {
     }
 }
 
+// What a client reads of the server (its instructions and every tool's
+// texts) speaks of the Linux desktop, never Apple's.
+TEST_F(MCPProtocol, TextsNameNoAppleDesktopThing) {
+    const std::string params = R"({"protocolVersion":"2025-06-18","capabilities":{},"clientInfo":{"name":"t","version":"1"}})";
+    Value init = Value::parse(respond(request("1", "initialize", params)));
+    std::string instructions = init["result"]["instructions"].get<std::string>();
+    EXPECT_NE(instructions.find("running on the user's computer."), std::string::npos) << instructions;
+    std::string texts = instructions + Value::parse(respond(request("2", "tools/list")))["result"].dump();
+    for (const char* word : {"Mac", "Finder", "Keychain", "OSStatus", "System Settings", "Dock", "plist",
+                             "Applications", "⌘", "⌥"}) {
+        SCOPED_TRACE(word);
+        EXPECT_EQ(texts.find(word), std::string::npos);
+    }
+}
+
 TEST(MCPServerIds, IsInteger) {
     for (const char* yes : {"7", "7.0", "1e3", "-2", "0"}) EXPECT_TRUE(MCPServer::isInteger(Value::parse(yes))) << yes;
     for (const char* no : {"true", "2.5", "null", "\"7\"", "[7]"}) EXPECT_FALSE(MCPServer::isInteger(Value::parse(no))) << no;

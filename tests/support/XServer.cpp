@@ -23,19 +23,19 @@ constexpr std::chrono::seconds kStopBound{10};
 std::string randomCookie() {
     std::string cookie(16, '\0');
     int fd = open("/dev/urandom", O_RDONLY | O_CLOEXEC);
-    if (fd < 0 || read(fd, cookie.data(), cookie.size()) != static_cast<ssize_t>(cookie.size()))
-        throw std::runtime_error("cannot read /dev/urandom");
-    close(fd);
+    bool read16 = fd >= 0 && read(fd, cookie.data(), cookie.size()) == static_cast<ssize_t>(cookie.size());
+    if (fd >= 0) close(fd);
+    if (!read16) throw std::runtime_error("cannot read /dev/urandom");
     return cookie;
 }
 
-// One Xauthority entry for any host (FamilyWild). The server ignores the
-// display number; clients look it up, so it is written again once known.
-std::string authorityEntry(const std::string& number, const std::string& cookie) {
+// One Xauthority entry for any host (FamilyWild) and, with no display number,
+// for whichever display the server picks.
+std::string authorityEntry(const std::string& cookie) {
     auto field = [](const std::string& bytes) {
         return std::string{static_cast<char>(bytes.size() >> 8), static_cast<char>(bytes.size() & 0xff)} + bytes;
     };
-    return std::string("\xff\xff", 2) + field("") + field(number) + field("MIT-MAGIC-COOKIE-1") + field(cookie);
+    return std::string("\xff\xff", 2) + field("") + field("") + field("MIT-MAGIC-COOKIE-1") + field(cookie);
 }
 
 // The program's path on PATH, found before forking: after fork only
@@ -56,8 +56,7 @@ std::string onPath(const std::string& name) {
 }  // namespace
 
 XServer::XServer(int width, int height) : authority_(dir_ / "Xauthority"), log_(dir_ / "Xvfb.log") {
-    std::string cookie = randomCookie();
-    Files::writeAtomically(authority_, authorityEntry("", cookie), 0600);
+    Files::writeAtomically(authority_, authorityEntry(randomCookie()), 0600);
 
     // Xvfb picks the first free display itself and writes its number to this
     // pipe once it accepts clients, so there is no guessing and no race.
@@ -110,7 +109,6 @@ XServer::XServer(int width, int height) : authority_(dir_ / "Xauthority"), log_(
         throw std::runtime_error("Xvfb did not start:\n" + tail(readFile(log_)));
     }
     display_ = ":" + number;
-    Files::writeAtomically(authority_, authorityEntry(number, cookie), 0600);
 }
 
 XServer::~XServer() {

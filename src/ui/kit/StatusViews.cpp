@@ -23,9 +23,10 @@ QColor secondaryAt(const Theme& theme, double opacity) {
 
 void block(QPainter& painter, const QRectF& rect) { painter.drawRoundedRect(rect, 6, 6); }
 
+// The warning triangle in one colour of the theme, looked up when it paints.
 class SymbolView : public QWidget {
 public:
-    SymbolView(double size, QColor color, QWidget* parent) : QWidget(parent), color_(color) {
+    SymbolView(double size, QColor Theme::*role, QWidget* parent) : QWidget(parent), role_(role) {
         setFixedSize(int(size), int(size));
         setAccessibilityHidden();
     }
@@ -33,12 +34,12 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
-        paintWarningSymbol(painter, rect(), color_);
+        paintWarningSymbol(painter, rect(), Theme::of(this).*role_);
     }
 
 private:
     void setAccessibilityHidden() { setAccessibleName(QString()); }
-    QColor color_;
+    QColor Theme::*role_;
 };
 
 void setTextColor(QLabel* label, const QColor& color) {
@@ -147,16 +148,15 @@ void Skeleton::paintEvent(QPaintEvent*) {
 }
 
 ErrorBox::ErrorBox(const std::string& message, std::function<void()> retry, QWidget* parent) : QWidget(parent) {
-    const Theme& theme = Theme::of(this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 16, 16, 16);
     layout->setSpacing(8);
     layout->addStretch(1);
-    layout->addWidget(new SymbolView(22, theme.badText, this), 0, Qt::AlignHCenter);
-    QLabel* label = messageLabel(message, this);
-    label->setFont(Theme::asBody());
-    setTextColor(label, theme.badText);
-    layout->addWidget(label);
+    layout->addWidget(new SymbolView(22, &Theme::badText, this), 0, Qt::AlignHCenter);
+    message_ = messageLabel(message, this);
+    message_->setFont(Theme::asBody());
+    restyle();
+    layout->addWidget(message_);
     if (retry) {
         layout->addSpacing(4);
         auto* button = new QPushButton("Retry", this);
@@ -168,23 +168,29 @@ ErrorBox::ErrorBox(const std::string& message, std::function<void()> retry, QWid
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 }
 
+void ErrorBox::changeEvent(QEvent* event) {
+    if (message_ && UiContext::mayChangeAppearance(*event)) restyle();
+    QWidget::changeEvent(event);
+}
+
+void ErrorBox::restyle() { setTextColor(message_, Theme::of(this).badText); }
+
 WatchError::WatchError(const std::string& message, std::function<void()> retry, QWidget* parent) : QWidget(parent) {
-    const Theme& theme = Theme::of(this);
     auto* layout = new QVBoxLayout(this);
     layout->setSpacing(10);
     layout->addStretch(1);
-    layout->addWidget(new SymbolView(30, theme.warn, this), 0, Qt::AlignHCenter);
+    layout->addWidget(new SymbolView(30, &Theme::warn, this), 0, Qt::AlignHCenter);
     auto* title = new QLabel("Couldn't load your rivals", this);
     title->setFont(Theme::asEmphasis());
     layout->addWidget(title, 0, Qt::AlignHCenter);
-    QLabel* label = messageLabel(message, this);
-    label->setFont(Theme::asCaption());
-    label->setMaximumWidth(420);
-    setTextColor(label, theme.secondary);
+    message_ = messageLabel(message, this);
+    message_->setFont(Theme::asCaption());
+    message_->setMaximumWidth(420);
+    restyle();
     // Centred by stretches, so the wrapped text gets its full height.
     auto* centred = new QHBoxLayout;
     centred->addStretch(1);
-    centred->addWidget(label, 100);
+    centred->addWidget(message_, 100);
     centred->addStretch(1);
     layout->addLayout(centred);
     auto* button = new QPushButton("Retry", this);
@@ -197,6 +203,13 @@ WatchError::WatchError(const std::string& message, std::function<void()> retry, 
     layout->addStretch(1);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 }
+
+void WatchError::changeEvent(QEvent* event) {
+    if (message_ && UiContext::mayChangeAppearance(*event)) restyle();
+    QWidget::changeEvent(event);
+}
+
+void WatchError::restyle() { setTextColor(message_, Theme::of(this).secondary); }
 
 QColor stateColor(const std::optional<std::string>& state, const Theme& theme) {
     static const std::set<std::string> good = {"READY_FOR_SALE", "READY_FOR_DISTRIBUTION", "APPROVED",

@@ -12,6 +12,7 @@
 
 #include "ui/kit/Theme.h"
 
+class QLabel;
 class QPainter;
 class QVariantAnimation;
 
@@ -38,15 +39,31 @@ private:
     QVariantAnimation* pulse_ = nullptr;
 };
 
+// The two error views colour their message from the theme, and colour it
+// again when the palette changes, so light and dark never mix in one screen.
 class ErrorBox : public QWidget {
 public:
     // `message` is the raw failure text; the box shows its plain sentence.
     ErrorBox(const std::string& message, std::function<void()> retry, QWidget* parent = nullptr);
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void restyle();
+    QLabel* message_ = nullptr;
 };
 
 class WatchError : public QWidget {
 public:
     WatchError(const std::string& message, std::function<void()> retry, QWidget* parent = nullptr);
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void restyle();
+    QLabel* message_ = nullptr;
 };
 
 // The colour of an App Store Connect state word, compared exactly.

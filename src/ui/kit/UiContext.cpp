@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include <QEvent>
 #include <QVariant>
 #include <QWidget>
 
@@ -40,4 +41,9 @@ void UiContext::setFallback(const UiContext& context) {
 
 Appearance UiContext::appearanceOf(const QPalette& palette) {
     return palette.color(QPalette::Window).lightnessF() < 0.5 ? Appearance::dark : Appearance::light;
+}
+
+bool UiContext::mayChangeAppearance(const QEvent& event) {
+    return event.type() == QEvent::PaletteChange || event.type() == QEvent::ApplicationPaletteChange ||
+           event.type() == QEvent::ParentChange;
 }

@@ -4,6 +4,7 @@
 
 #include <QPalette>
 
+class QEvent;
 class QWidget;
 
 enum class Appearance { light, dark };
@@ -26,4 +27,8 @@ struct UiContext {
 
     // The desktop's appearance, judged by the lightness of the window colour.
     static Appearance appearanceOf(const QPalette& palette);
+    // Whether a widget's event may bring a new appearance (a new palette for
+    // it or for the application, or a new parent with a context of its own),
+    // so a view that set colours of the theme on its children sets them again.
+    static bool mayChangeAppearance(const QEvent& event);
 };

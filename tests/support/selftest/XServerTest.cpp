@@ -85,3 +85,30 @@ TEST(XServer, twoAtOnceGetTheirOwnDisplaysAndEndWithTheirObjects) {
     EXPECT_NE(x11Tool("xdpyinfo", env).status, 0);
     EXPECT_EQ(x11Tool("xdpyinfo", second->environment()).status, 0);
 }
+
+// The windowed program's toolkit reaches the server through the xcb plugin
+// with the server's cookie; once the server has gone the same run fails, so
+// the plugin is really in use. (An empty snapshot batch starts the toolkit
+// and ends at once.)
+TEST(XServer, QtProgramsReachItThroughTheXcbPlugin) {
+    TempDir home;
+    writeFile(home / "batch", "");
+    std::filesystem::create_directory(home / "runtime");
+    std::filesystem::permissions(home / "runtime", std::filesystem::perms::owner_all);
+    std::map<std::string, std::string> env{{"HOME", home.path().string()},
+                                           {"XDG_CONFIG_HOME", (home / "config").string()},
+                                           {"XDG_DATA_HOME", (home / "data").string()},
+                                           {"XDG_STATE_HOME", (home / "state").string()},
+                                           {"XDG_CACHE_HOME", (home / "cache").string()},
+                                           {"XDG_RUNTIME_DIR", (home / "runtime").string()}};
+    const std::vector<std::string> arguments{"--snapshot-batch", (home / "batch").string()};
+    auto server = std::make_unique<XServer>();
+    env.merge(server->environment());
+    TestKit::Run reached = ostralyn(arguments, env);
+    EXPECT_EQ(reached.status, 0) << reached.err;
+
+    server.reset();
+    TestKit::Run refused = ostralyn(arguments, env);
+    EXPECT_NE(refused.status, 0);
+    EXPECT_NE(refused.err.find("could not connect to display"), std::string::npos) << refused.err;
+}

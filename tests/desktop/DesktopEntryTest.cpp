@@ -1,0 +1,73 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include <QImage>
+#include <QString>
+
+#include "support/TestKit.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The keys of the [Desktop Entry] group.
+std::map<std::string, std::string> entryKeys(const std::string& text) {
+    std::map<std::string, std::string> keys;
+    std::istringstream lines(text);
+    std::string line, group;
+    while (std::getline(lines, line)) {
+        if (line.starts_with("[")) group = line;
+        auto eq = line.find('=');
+        if (group == "[Desktop Entry]" && eq != std::string::npos) keys[line.substr(0, eq)] = line.substr(eq + 1);
+    }
+    return keys;
+}
+
+}  // namespace
+
+// `cmake --install` into a temporary prefix gives a valid desktop entry
+// whose command and icon are files the same install put there.
+TEST(DesktopEntry, InstallsAnEntryWhoseCommandAndIconAreInstalled) {
+    TestKit::TempDir prefix;
+    auto install = TestKit::runProgram({CMAKE_COMMAND, "--install", OSTRALYN_BUILD_DIR, "--prefix", prefix.path().string()},
+                                       {}, std::nullopt, TestKit::kChildBound);
+    ASSERT_EQ(install.status, 0) << install.out << install.err;
+
+    auto entry = prefix / "share/applications/ostralyn.desktop";
+    ASSERT_TRUE(fs::exists(entry));
+    auto keys = entryKeys(TestKit::readFile(entry));
+    EXPECT_EQ(keys["Type"], "Application");
+    EXPECT_EQ(keys["Name"], "Ostralyn");
+
+    // The command is found on PATH once the prefix's bin is there.
+    std::string command = keys["Exec"].substr(0, keys["Exec"].find(' '));
+    ASSERT_FALSE(command.empty());
+    EXPECT_EQ(command.find('/'), std::string::npos) << command;
+    auto program = prefix / "bin" / command;
+    EXPECT_TRUE(fs::exists(program)) << program;
+    EXPECT_NE(fs::status(program).permissions() & fs::perms::owner_exec, fs::perms::none);
+
+    std::string icon = keys["Icon"];
+    ASSERT_FALSE(icon.empty());
+    for (int pixels : {16, 24, 32, 48, 64, 128, 256, 512}) {
+        SCOPED_TRACE(pixels);
+        std::string size = std::to_string(pixels);
+        auto file = prefix / "share/icons/hicolor" / (size + "x" + size) / "apps" / (icon + ".png");
+        QImage image(QString::fromStdString(file.string()));
+        ASSERT_FALSE(image.isNull()) << file;
+        EXPECT_EQ(image.size(), QSize(pixels, pixels));
+        // A tile with a margin: clear corners, an opaque middle.
+        EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0);
+        EXPECT_EQ(qAlpha(image.pixel(pixels - 1, pixels - 1)), 0);
+        EXPECT_EQ(qAlpha(image.pixel(pixels / 2, pixels / 8)), 255);
+    }
+
+    auto validate = TestKit::runProgram({"/bin/sh", "-c", "exec desktop-file-validate \"$0\"", entry.string()}, {},
+                                        std::nullopt, TestKit::kChildBound);
+    EXPECT_EQ(validate.status, 0);
+    EXPECT_EQ(validate.out + validate.err, "");
+}

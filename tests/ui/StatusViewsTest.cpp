@@ -1,0 +1,115 @@
+#include "ui/kit/StatusViews.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+#include <QApplication>
+#include <QLabel>
+
+#include "ui/KitTestApp.h"
+#include "ui/kit/UiContext.h"
+#include "ui/kit/UserMessage.h"
+
+namespace {
+
+// The desktop switching between light and dark as the application sees it:
+// the process's view context follows first (the windowed application's
+// appearance follower hears of the palette before any view), then the
+// palette reaches every widget.
+void desktopTurns(Appearance appearance) {
+    UiContext context = UiContext::fallback();
+    context.appearance = appearance;
+    UiContext::setFallback(context);
+    const Theme& theme = Theme::of(appearance);
+    QApplication::setPalette(KitTestApp::galleryPalette(theme, theme.windowBackground));
+    // Windows hear of it through posted events.
+    QCoreApplication::sendPostedEvents();
+}
+
+QImage drawn(QWidget& widget) {
+    widget.resize(320, 220);
+    widget.show();
+    return widget.grab().toImage();
+}
+
+QColor messageColor(QWidget& widget, const QString& text) {
+    for (auto* label : widget.findChildren<QLabel*>())
+        if (label->text() == text) return label->palette().color(QPalette::WindowText);
+    ADD_FAILURE() << "no label " << text.toStdString();
+    return {};
+}
+
+class StatusViewsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        KitTestApp::ensure();
+        saved = QApplication::palette();
+        UiContext::setFallback(UiContext{});
+    }
+    void TearDown() override {
+        UiContext::setFallback(UiContext{});
+        QApplication::setPalette(saved);
+    }
+    QPalette saved;
+};
+
+struct ErrorView {
+    const char* what;
+    std::function<std::unique_ptr<QWidget>(const std::string&)> build;
+    std::string failure;         // the raw failure text the view is given
+    QColor Theme::*messageRole;  // the theme colour of its plain sentence
+    QString message() const { return QString::fromStdString(UserMessage::plain(failure)); }
+};
+
+const ErrorView kViews[] = {
+    {"error box", [](const std::string& failure) { return std::make_unique<ErrorBox>(failure, nullptr); },
+     "HTTP Error 503: Service Unavailable", &Theme::badText},
+    {"error box with retry", [](const std::string& failure) { return std::make_unique<ErrorBox>(failure, [] {}); },
+     "URLError: The request timed out.", &Theme::badText},
+    {"rivals' error panel", [](const std::string& failure) { return std::make_unique<WatchError>(failure, [] {}); },
+     "URLError: The request timed out.", &Theme::secondary},
+};
+
+}  // namespace
+
+// A view built in light and switched to dark draws exactly as one built in
+// dark, so a screen never shows the light colours it started with.
+TEST_F(StatusViewsTest, ErrorViewsTakeTheNewAppearanceWhenTheDesktopChangesIt) {
+    for (const auto& view : kViews) {
+        SCOPED_TRACE(view.what);
+        desktopTurns(Appearance::light);
+        auto switched = view.build(view.failure);
+        QImage light = drawn(*switched);
+        EXPECT_EQ(messageColor(*switched, view.message()), Theme::of(Appearance::light).*view.messageRole);
+
+        desktopTurns(Appearance::dark);
+        auto fresh = view.build(view.failure);
+        QImage dark = drawn(*fresh);
+        EXPECT_EQ(messageColor(*switched, view.message()), Theme::of(Appearance::dark).*view.messageRole);
+        EXPECT_NE(light, dark);  // the two appearances differ at all
+        EXPECT_EQ(drawn(*switched), dark);
+
+        desktopTurns(Appearance::light);
+        EXPECT_EQ(drawn(*switched), light);
+    }
+}
+
+// Put under a window whose context says dark, a view built for the light
+// default takes the window's colours.
+TEST_F(StatusViewsTest, ErrorViewsTakeTheColoursOfTheWindowTheyJoin) {
+    const Theme& dark = Theme::of(Appearance::dark);
+    for (const auto& view : kViews) {
+        SCOPED_TRACE(view.what);
+        QWidget window;
+        UiContext context;
+        context.appearance = Appearance::dark;
+        UiContext::set(&window, context);
+        auto joined = view.build(view.failure);
+        EXPECT_EQ(messageColor(*joined, view.message()), Theme::of(Appearance::light).*view.messageRole);
+        joined->setParent(&window);
+        EXPECT_EQ(messageColor(*joined, view.message()), dark.*view.messageRole);
+        joined->setParent(nullptr);
+    }
+}
