@@ -34,6 +34,20 @@ void clickButton(QWidget* box, const QString& text) {
     ADD_FAILURE() << "no button " << text.toStdString();
 }
 
+// The next message box's texts, then the button with that title pressed.
+struct Seen {
+    QString text, informative;
+    Qt::TextFormat format = Qt::AutoText;
+};
+void answerMessage(Seen& seen, const QString& buttonTitle) {
+    whenModal([&seen, buttonTitle](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        ASSERT_TRUE(box);
+        seen = {box->text(), box->informativeText(), box->textFormat()};
+        clickButton(box, buttonTitle);
+    });
+}
+
 TEST(ShellDialogs, RemovalQuestionIsTrueOnlyForRemove) {
     KitTestApp::ensure();
     ShellDialogs dialogs(nullptr, [](const std::string&) {});
@@ -43,35 +57,24 @@ TEST(ShellDialogs, RemovalQuestionIsTrueOnlyForRemove) {
     };
     for (const Case& c : {Case{"Remove", true}, Case{"Cancel", false}}) {
         SCOPED_TRACE(c.button);
-        QString shown, informative;
-        whenModal([&](QWidget* modal) {
-            auto* box = qobject_cast<QMessageBox*>(modal);
-            ASSERT_TRUE(box);
-            shown = box->text();
-            informative = box->informativeText();
-            clickButton(box, c.button);
-        });
+        Seen seen;
+        answerMessage(seen, c.button);
         EXPECT_EQ(dialogs.confirmRemoval("Remove <b>Tide</b>?", "This deletes its keywords."), c.removed);
-        EXPECT_EQ(shown, "Remove <b>Tide</b>?");
-        EXPECT_EQ(informative, "This deletes its keywords.");
+        EXPECT_EQ(seen.text, "Remove <b>Tide</b>?");
+        EXPECT_EQ(seen.informative, "This deletes its keywords.");
+        EXPECT_EQ(seen.format, Qt::PlainText);
     }
 }
 
 TEST(ShellDialogs, ErrorAlertShowsBothTextsAsGiven) {
     KitTestApp::ensure();
     ShellDialogs dialogs(nullptr);
-    QString shown, informative;
-    whenModal([&](QWidget* modal) {
-        auto* box = qobject_cast<QMessageBox*>(modal);
-        ASSERT_TRUE(box);
-        shown = box->text();
-        informative = box->informativeText();
-        EXPECT_EQ(box->textFormat(), Qt::PlainText);
-        box->accept();
-    });
+    Seen seen;
+    answerMessage(seen, "OK");
     dialogs.showError("Export didn't finish", "disk full");
-    EXPECT_EQ(shown, "Export didn't finish");
-    EXPECT_EQ(informative, "disk full");
+    EXPECT_EQ(seen.text, "Export didn't finish");
+    EXPECT_EQ(seen.informative, "disk full");
+    EXPECT_EQ(seen.format, Qt::PlainText);
 }
 
 TEST(ShellDialogs, SavePanelGivesTheChosenPathOrNone) {
