@@ -66,3 +66,10 @@ private:
     std::optional<QUuid> owner_;
     Handlers handlers_;
 };
+
+// What a window hands down to every board inside it (the stand-in for the
+// environment values); a board outside a window sees these defaults.
+struct ShellEnvironment {
+    KeywordsBridge* keywordsBridge = nullptr;  // none: a keywords board there does not attach
+    int reloadToken = 0;                       // a board reloads its feed when this changes
+};

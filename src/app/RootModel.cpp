@@ -1,6 +1,9 @@
 #include "app/RootModel.h"
 
 #include <algorithm>
+#include <type_traits>
+
+#include <QPromise>
 
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -37,6 +40,20 @@ bool has(const std::vector<std::string>& arguments, const std::string& name) {
 
 void run(const std::function<void()>& work) {
     if (work) work();
+}
+
+// Runs blocking work on the pool; its failure reaches the future as the
+// original exception (QtConcurrent alone would wrap a foreign one).
+template <class Work>
+auto onPool(QThreadPool& pool, Work work) {
+    using Result = std::invoke_result_t<Work>;
+    return QtConcurrent::run(&pool, [work = std::move(work)](QPromise<Result>& promise) {
+        try {
+            promise.addResult(work());
+        } catch (...) {
+            promise.setException(std::current_exception());
+        }
+    });
 }
 
 }  // namespace
@@ -151,10 +168,7 @@ void RootModel::launch(std::function<void()> done) {
     }
     refreshStatus();
     statusLoop_.start();
-    if (has(arguments, "--sign-in")) {
-        run(deps_.openSignIn);
-        emit signInRequested();
-    }
+    if (has(arguments, "--sign-in")) run(deps_.openSignIn);
     std::optional<Section> requested;
     auto switchAt = std::find(arguments.begin(), arguments.end(), "--section");
     if (switchAt != arguments.end() && switchAt + 1 != arguments.end()) requested = Sections::from(*(switchAt + 1));
@@ -255,7 +269,7 @@ void RootModel::loadCounts(std::function<void()> done) {
     for (const AppRow& app : apps) ids.push_back(app.id);
     const std::uint64_t generation = ++countsIssued_;
     QFuture<std::map<std::string, std::int64_t>> future =
-        QtConcurrent::run(&pool_, [count = deps_.topTen, ids, cc, database = deps_.database] { return count(ids, cc, database); });
+        onPool(pool_, [count = deps_.topTen, ids, cc, database = deps_.database] { return count(ids, cc, database); });
     Feed::deliver(
         std::move(future), this,
         [this, generation, done](std::map<std::string, std::int64_t> counts) {
@@ -562,7 +576,7 @@ void RootModel::refreshPopularity() {
     ShellConsole* console = deps_.console;
     std::string id = *state_.appID, cc = state_.cc;
     Feed::deliver(
-        QtConcurrent::run(&pool_, [console, id, cc] { return console->refresh(id, cc, 0); }), this,
+        onPool(pool_, [console, id, cc] { return console->refresh(id, cc, 0); }), this,
         [this](long long) { doReload(); },
         [this](std::exception_ptr failure) {
             ShellErrors::note("refresh popularity: " + Feed::describe(failure));

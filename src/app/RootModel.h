@@ -93,6 +93,8 @@ public:
 
     const State& state() const { return state_; }
     KeywordsBridge& bridge() { return bridge_; }
+    // The bridge and the reload token, for the boards of this window.
+    ShellEnvironment environment() { return {&bridge_, state_.reload}; }
 
     // Derived lists.
     std::vector<AppRow> watching() const;  // the added apps, in list order
@@ -169,8 +171,6 @@ public:
 signals:
     // Any part of the state changed.
     void changed();
-    // The window asks to open the window "ads-login".
-    void signInRequested();
 
 private:
     void setAppID(const std::optional<std::string>& appID);

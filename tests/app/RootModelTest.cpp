@@ -130,10 +130,11 @@ protected:
     std::vector<std::pair<std::chrono::milliseconds, std::function<void()>>> delayed;
     std::unique_ptr<RootModel> model;
 
+    std::mutex countLock_;
+
 private:
     TestKit::TempDir dir_;
     FeedErrors ring_;
-    std::mutex countLock_;
     std::unique_ptr<FeedRunner> runner_;
 };
 
@@ -268,11 +269,8 @@ TEST_F(RootModelTest, LaunchSwitchesOpenTheSignInWindowAndTheAddAppSheet) {
         SCOPED_TRACE(c.arguments.size());
         signIns = 0;
         RootModel& m = make(c.arguments);
-        int requested = 0;
-        QObject::connect(&m, &RootModel::signInRequested, [&] { ++requested; });
         launch();
         EXPECT_EQ(signIns, c.signIns);
-        EXPECT_EQ(requested, c.signIns);
         EXPECT_EQ(m.state().adding, c.adding);
         model.reset();
     }
@@ -343,7 +341,9 @@ TEST_F(RootModelTest, AnOlderAppListArrivingLateIsDropped) {
     engine.answerInTurn("added-apps", {appsReply({"1"}), appsReply({"1", "2"})});
     engine.hold("added-apps");
     bool first = false, second = false;
+    // The second request leaves only once the first has reached the engine, so the calls keep their order.
     m.loadApps([&] { first = true; });
+    ASSERT_TRUE(AppTest::waitUntil([&] { return engine.calls("added-apps").size() == 1; }));
     m.loadApps([&] { second = true; });
     ASSERT_TRUE(AppTest::waitUntil([&] { return engine.calls("added-apps").size() == 2; }));
     engine.release("added-apps", 1);
@@ -357,28 +357,540 @@ TEST_F(RootModelTest, AnOlderAppListArrivingLateIsDropped) {
 TEST_F(RootModelTest, OlderTopTenCountsArrivingLateAreDropped) {
     RootModel& m = make();
     launch();
-    const std::size_t first = countCalls();
-    std::mutex lock;
-    std::condition_variable opened;
-    bool open = false;
-    countBy = [&](std::size_t n) {
-        if (n != first) return Counts{{"1", 2}};
-        std::unique_lock guard(lock);
-        opened.wait(guard, [&] { return open; });
+    // A count whose country map carries the marker entry waits until the
+    // test opens the door; every other count answers at once.
+    struct Door {
+        std::mutex lock;
+        std::condition_variable opened;
+        bool open = false;
+        void letGo() {
+            std::lock_guard guard(lock);
+            open = true;
+            opened.notify_all();
+        }
+        ~Door() { letGo(); }
+    };
+    auto door = std::make_shared<Door>();
+    countBy = [door, this](std::size_t n) {
+        bool marked;
+        {
+            std::lock_guard guard(countLock_);
+            marked = countRequests[n].cc.count("marker") > 0;
+        }
+        if (!marked) return Counts{{"1", 2}};
+        std::unique_lock guard(door->lock);
+        door->opened.wait(guard, [&] { return door->open; });
         return Counts{{"1", 1}};
     };
     bool olderDone = false, newerDone = false;
+    ShellPrefs::write("shell.lastCountryByApp", R"({"marker":"xx"})");
     m.loadCounts([&] { olderDone = true; });
+    ShellPrefs::write("shell.lastCountryByApp", "{}");
     m.loadCounts([&] { newerDone = true; });
     ASSERT_TRUE(AppTest::waitUntil([&] { return newerDone; }));
     EXPECT_EQ(m.state().counts, (Counts{{"1", 2}}));
-    {
-        std::lock_guard guard(lock);
-        open = true;
-    }
-    opened.notify_all();
+    door->letGo();
     ASSERT_TRUE(AppTest::waitUntil([&] { return olderDone; }));
     EXPECT_EQ(m.state().counts, (Counts{{"1", 2}}));
+}
+
+TEST_F(RootModelTest, ChoosingAnAppKeepsItAndFollowsItsStoredCountry) {
+    ShellPrefs::write("shell.lastCountryByApp", R"({"2":"jp"})");
+    RootModel& m = make();
+    launch();
+    ASSERT_EQ(m.state().appID, "1");
+    m.setAllCountries(true);
+    m.setNewCountry(true);
+    m.pick({RootModel::QuickPick::Kind::keyword, "sleep"});
+    ASSERT_EQ(m.state().kwQuery, "sleep");
+    const std::size_t before = countCalls();
+
+    m.selectApp(std::string("2"));
+    EXPECT_EQ(ShellPrefs::read("shell.app"), "2");
+    EXPECT_EQ(ShellPrefs::read("shell.lastApp"), "2");
+    EXPECT_EQ(m.state().cc, "jp");
+    EXPECT_EQ(ShellPrefs::read("shell.cc"), "jp");
+    EXPECT_FALSE(m.state().allCountries);
+    EXPECT_FALSE(m.state().newCountry);
+    EXPECT_EQ(m.state().kwQuery, "") << "a change of app clears the search";
+    EXPECT_TRUE(AppTest::waitUntil([&] { return countCalls() > before; })) << "a country change reloads the counts";
+
+    // An app without a stored country keeps the current one.
+    m.selectApp(std::string("3"));
+    EXPECT_EQ(m.state().cc, "jp");
+    EXPECT_EQ(ShellPrefs::countries(ShellPrefs::read("shell.lastCountryByApp")),
+              (std::map<std::string, std::string>{{"2", "jp"}}));
+}
+
+TEST_F(RootModelTest, TodayIsStoredButLeavesThePerAppCountriesAlone) {
+    RootModel& m = make();
+    launch();
+    const std::string byApp = ShellPrefs::read("shell.lastCountryByApp");
+    m.selectApp(std::string("today"));
+    EXPECT_EQ(ShellPrefs::read("shell.app"), "today");
+    EXPECT_EQ(ShellPrefs::read("shell.lastApp"), "today");
+    EXPECT_EQ(m.detail(), DetailBranch::today);
+    EXPECT_EQ(m.windowTitle(), "Today");
+
+    const std::size_t before = countCalls();
+    m.selectCountry("de");
+    EXPECT_EQ(ShellPrefs::read("shell.cc"), "de");
+    EXPECT_EQ(ShellPrefs::read("shell.lastCountry"), "de");
+    EXPECT_EQ(ShellPrefs::read("shell.lastCountryByApp"), byApp);
+    ASSERT_TRUE(AppTest::waitUntil([&] { return countCalls() > before; }));
+
+    // Nothing selected writes nothing.
+    m.selectApp(std::nullopt);
+    EXPECT_EQ(ShellPrefs::read("shell.app"), "today");
+}
+
+TEST_F(RootModelTest, ACountryChangeOnAnAppStoresItForThatApp) {
+    ShellPrefs::write("shell.lastCountryByApp", R"({"2":"jp"})");
+    RootModel& m = make();
+    launch();
+    m.selectCountry("de");
+    EXPECT_EQ(ShellPrefs::countries(ShellPrefs::read("shell.lastCountryByApp")),
+              (std::map<std::string, std::string>{{"1", "de"}, {"2", "jp"}}));
+    ASSERT_TRUE(AppTest::waitUntil([&] { return !countRequests.empty() && countRequests.back().cc.at("1") == "de"; }));
+    EXPECT_EQ(countRequests.back().cc.at("2"), "jp");
+}
+
+TEST_F(RootModelTest, OnlyTheKeywordsBoardKeepsTheSearchText) {
+    RootModel& m = make();
+    launch();
+    struct Case {
+        Section to;
+        const char* query;
+    };
+    const Case cases[] = {{Section::keywords, "sleep"}, {Section::discover, ""}, {Section::keywords, ""}};
+    m.pick({RootModel::QuickPick::Kind::keyword, "sleep"});
+    m.selectSection(Section::ratings);
+    EXPECT_EQ(m.state().kwQuery, "");
+    m.pick({RootModel::QuickPick::Kind::keyword, "sleep"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Sections::title(c.to));
+        m.selectSection(c.to);
+        EXPECT_EQ(m.state().kwQuery, c.query);
+        EXPECT_EQ(ShellPrefs::read("shell.section"), Sections::title(c.to));
+        EXPECT_EQ(ShellPrefs::read("shell.lastSection"), Sections::title(c.to));
+    }
+}
+
+TEST_F(RootModelTest, TheGoToPaletteOpensAppsCountriesAndKeywords) {
+    RootModel& m = make();
+    launch();
+    m.pick({RootModel::QuickPick::Kind::app, "2"});
+    EXPECT_EQ(m.state().appID, "2");
+
+    m.selectApp(std::string("today"));
+    m.setAllCountries(true);
+    m.pick({RootModel::QuickPick::Kind::country, "gb"});
+    EXPECT_EQ(m.state().cc, "gb");
+    EXPECT_FALSE(m.state().allCountries);
+    EXPECT_EQ(m.state().appID, "1") << "from Today a country opens the first app";
+
+    m.selectSection(Section::keywords);
+    m.setAllCountries(true);
+    const int jump = m.state().kwJump;
+    m.pick({RootModel::QuickPick::Kind::keyword, "alarm"});
+    m.pick({RootModel::QuickPick::Kind::keyword, "alarm"});
+    EXPECT_EQ(m.state().kwJump, jump + 2) << "the same text rebuilds the board again";
+    EXPECT_EQ(m.state().kwQuery, "alarm");
+    EXPECT_EQ(m.state().section, Section::keywords);
+    EXPECT_FALSE(m.state().allCountries);
+}
+
+TEST_F(RootModelTest, FromTodayWithNoAppsNothingIsChosen) {
+    engine.answer("added-apps", kNoApps);
+    RootModel& m = make();
+    launch();
+    m.selectApp(std::string("today"));
+    m.pick({RootModel::QuickPick::Kind::country, "de"});
+    EXPECT_EQ(m.state().appID, std::nullopt);
+    m.selectApp(std::string("today"));
+    m.openSectionFromToday(Section::ratings);
+    EXPECT_EQ(m.state().appID, std::nullopt);
+    EXPECT_EQ(m.state().section, Section::ratings);
+    EXPECT_EQ(m.detail(), DetailBranch::start);
+}
+
+TEST_F(RootModelTest, GoSectionPicksAnAppFirstAndStepSectionWraps) {
+    RootModel& m = make();
+    launch();
+    m.selectApp(std::string("today"));
+    m.setAllCountries(true);
+    m.actions().goSection(Section::ratings);
+    EXPECT_EQ(m.state().appID, "1");
+    EXPECT_EQ(m.state().section, Section::ratings);
+    EXPECT_FALSE(m.state().allCountries);
+
+    struct Case {
+        Section from;
+        int delta;
+        Section to;
+    };
+    const Case cases[] = {
+        {Section::reviews, +1, Section::keywords},
+        {Section::keywords, -1, Section::reviews},
+        {Section::keywords, +1, Section::discover},
+        {Section::asa, +1, Section::decisions},
+        {Section::watch, -1, Section::discover},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Sections::title(c.from) + " " + std::to_string(c.delta));
+        m.selectSection(c.from);
+        m.setAllCountries(true);
+        m.actions().stepSection(c.delta);
+        EXPECT_EQ(m.state().section, c.to);
+        EXPECT_FALSE(m.state().allCountries);
+    }
+
+    // Without a current app, stepping does nothing.
+    m.selectApp(std::string("today"));
+    m.actions().stepSection(+1);
+    EXPECT_EQ(m.state().section, Section::discover);
+}
+
+TEST_F(RootModelTest, GoSectionWithNoAppsOnlyChangesTheSection) {
+    engine.answer("added-apps", kNoApps);
+    RootModel& m = make();
+    launch();
+    m.goSection(Section::watch);
+    EXPECT_EQ(m.state().appID, std::nullopt);
+    EXPECT_EQ(m.state().section, Section::watch);
+    m.stepSection(+1);
+    EXPECT_EQ(m.state().section, Section::watch);
+}
+
+TEST_F(RootModelTest, ActionsOfferWhatTheShownAppAllows) {
+    RootModel& m = make();
+    launch();
+    ShellActions onApp = m.actions();
+    EXPECT_EQ(onApp.sections, Sections::tabOrder());
+    EXPECT_EQ(onApp.section, Section::keywords);
+    EXPECT_EQ(onApp.appID, "1");
+    EXPECT_FALSE(onApp.today);
+    EXPECT_TRUE(onApp.showsToday);
+    EXPECT_TRUE(onApp.checkRanks);
+    EXPECT_TRUE(onApp.exportKeywords);
+    EXPECT_TRUE(onApp.removeApp);
+    EXPECT_EQ(onApp.removeLabel, "Lumen");
+    const std::vector<ShellActions::AppEntry> entries{{"1", "Lumen"}, {"2", "Tide"}, {"3", "3"}};
+    EXPECT_EQ(onApp.apps, entries);
+    EXPECT_EQ(onApp.numbered, entries);
+
+    m.selectApp(std::string("today"));
+    ShellActions onToday = m.actions();
+    EXPECT_EQ(onToday.section, std::nullopt);
+    EXPECT_EQ(onToday.appID, std::nullopt);
+    EXPECT_TRUE(onToday.today);
+    EXPECT_FALSE(onToday.checkRanks);
+    EXPECT_FALSE(onToday.exportKeywords);
+    EXPECT_FALSE(onToday.removeApp);
+    EXPECT_EQ(onToday.removeLabel, "");
+
+    onToday.goApp("3");
+    EXPECT_EQ(m.state().appID, "3");
+    onToday.goToday();
+    EXPECT_EQ(m.state().appID, "today");
+    onToday.quick();
+    EXPECT_TRUE(m.state().quick);
+    onToday.quick();
+    EXPECT_FALSE(m.state().quick);
+    onToday.allCountries();
+    EXPECT_FALSE(m.state().allCountries) << "no current app on Today";
+    onApp.allCountries();
+    EXPECT_FALSE(m.state().allCountries) << "acts on the state when it runs";
+    m.selectApp(std::string("2"));
+    m.actions().allCountries();
+    EXPECT_TRUE(m.state().allCountries);
+    onToday.addApp();
+    EXPECT_TRUE(m.state().adding);
+    EXPECT_EQ(m.state().addLink, std::nullopt);
+}
+
+TEST_F(RootModelTest, ARankCheckWaitsForALoadedBoardAndRunsOnce) {
+    RootModel& m = make();
+    launch();
+    m.selectSection(Section::ratings);
+    m.setAllCountries(true);
+    m.checkRanks();
+    EXPECT_EQ(m.state().section, Section::keywords);
+    EXPECT_FALSE(m.state().allCountries);
+    EXPECT_TRUE(m.state().pendingCheck);
+
+    int checks = 0;
+    KeywordsBridge::Handlers handlers{[&] { ++checks; }, {}, {}};
+    QUuid board = QUuid::createUuid();
+    // The board attaches before its list has loaded: the check still waits.
+    m.bridge().attach(board, handlers, KeywordsBridge::State{});
+    runDelayed();
+    EXPECT_EQ(checks, 0);
+    EXPECT_TRUE(m.state().pendingCheck);
+
+    KeywordsBridge::State loaded;
+    loaded.canCheck = true;
+    m.bridge().push(board, loaded);
+    EXPECT_FALSE(m.state().pendingCheck);
+    EXPECT_EQ(checks, 0) << "the check runs on the next turn of the loop";
+    runDelayed();
+    EXPECT_EQ(checks, 1);
+
+    loaded.checked = "Checked today";
+    m.bridge().push(board, loaded);
+    m.bridge().attach(board, handlers, loaded);
+    runDelayed();
+    EXPECT_EQ(checks, 1);
+
+    // With a loaded board attached the check starts at once.
+    m.checkRanks();
+    EXPECT_EQ(checks, 2);
+    EXPECT_FALSE(m.state().pendingCheck);
+}
+
+TEST_F(RootModelTest, RemovingTheShownAppShowsTheFirstLeft) {
+    RootModel& m = make();
+    launch();
+    engine.answer("added-apps", appsReply({"2", "3"}));
+    const std::size_t before = countCalls();
+    m.actions().removeApp();
+    ASSERT_EQ(ui.questions.size(), 1u);
+    EXPECT_EQ(ui.questions[0].message, "Remove Lumen?");
+    EXPECT_EQ(ui.questions[0].informative,
+              "This deletes its keywords, rank history, rivals and notes from Ostralyn. The app itself is not "
+              "touched. You can add it again later.");
+    ASSERT_TRUE(AppTest::waitUntil([&] { return m.state().appID == "2" && countCalls() > before; }));
+    EXPECT_EQ(engine.calls("remove-app"), (std::vector<Engine::Command>{{"remove-app", "1"}}));
+    EXPECT_EQ(ids(m.state().apps), (std::vector<std::string>{"2", "3"}));
+    EXPECT_TRUE(ui.errors.empty());
+}
+
+TEST_F(RootModelTest, RemovingAnotherAppKeepsTheSelection) {
+    RootModel& m = make();
+    launch();
+    engine.answer("added-apps", appsReply({"1", "2"}));
+    m.removeApp(m.state().apps[2]);
+    ASSERT_TRUE(AppTest::waitUntil([&] { return m.state().apps.size() == 2; }));
+    EXPECT_EQ(ui.questions.at(0).message, "Remove 3?");
+    EXPECT_EQ(m.state().appID, "1");
+}
+
+TEST_F(RootModelTest, RemovingTheLastAppLeavesNothingChosen) {
+    engine.answer("added-apps", appsReply({"7"}));
+    RootModel& m = make();
+    launch();
+    ASSERT_EQ(m.state().appID, "7");
+    engine.answer("added-apps", kNoApps);
+    m.actions().removeApp();
+    ASSERT_TRUE(AppTest::waitUntil([&] { return m.state().apps.empty(); }));
+    settle();
+    EXPECT_EQ(m.state().appID, std::nullopt);
+    EXPECT_EQ(m.detail(), DetailBranch::start);
+}
+
+TEST_F(RootModelTest, ADeclinedRemovalDoesNothing) {
+    RootModel& m = make();
+    launch();
+    ui.confirm = false;
+    m.actions().removeApp();
+    settle();
+    EXPECT_TRUE(engine.calls("remove-app").empty());
+    EXPECT_EQ(m.state().appID, "1");
+}
+
+TEST_F(RootModelTest, AFailedRemovalIsNotedAndExplainedAndChangesNothing) {
+    RootModel& m = make();
+    launch();
+    engine.answer("remove-app", R"({"ok":false,"error":"database is locked"})");
+    m.actions().removeApp();
+    ASSERT_TRUE(AppTest::waitUntil([&] { return !ui.errors.empty(); }));
+    EXPECT_EQ(ui.errors[0].message, "Lumen wasn't removed");
+    EXPECT_EQ(ui.errors[0].informative, UserMessage::plain(std::string("database is locked")));
+    EXPECT_FALSE(ui.errors[0].informative.empty());
+    auto lines = ShellErrors::recent();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(lines.back().find("remove app: database is locked"), std::string::npos) << lines.back();
+    EXPECT_EQ(m.state().appID, "1");
+    EXPECT_EQ(m.state().apps.size(), 3u);
+    EXPECT_EQ(engine.calls("added-apps").size(), 1u);
+}
+
+TEST_F(RootModelTest, ExportAsksForAFileRunsTheEngineAndRevealsTheResult) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> chosen;
+        const char* reply;
+        std::vector<std::string> revealed;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"the reply's path", "/tmp/out/x.csv", R"({"ok":true,"rows":3,"path":"/tmp/out/real.csv"})",
+         {"/tmp/out/real.csv"}, nullptr},
+        {"no path in the reply: the chosen one", "/tmp/out/x.csv", R"({"ok":true})", {"/tmp/out/x.csv"}, nullptr},
+        {"a failure", "/tmp/out/x.csv", R"({"ok":false,"error":"disk full"})", {}, "disk full"},
+        {"a cancelled panel", std::nullopt, R"({"ok":true})", {}, nullptr},
+    };
+    RootModel& m = make();
+    launch();
+    m.selectCountry("de");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui = AppTest::FakeUi{};
+        ui.exportPath = c.chosen;
+        engine.answer("export", c.reply);
+        const std::size_t before = engine.calls("export").size();
+        m.actions().exportKeywords();
+        EXPECT_EQ(ui.suggested, std::vector<std::string>{"Lumen DE keywords.csv"});
+        if (!c.chosen) {
+            settle();
+            EXPECT_EQ(engine.calls("export").size(), before);
+            EXPECT_TRUE(ui.revealed.empty());
+            continue;
+        }
+        ASSERT_TRUE(AppTest::waitUntil([&] { return !ui.revealed.empty() || !ui.errors.empty(); }));
+        EXPECT_EQ(engine.calls("export").back(), (Engine::Command{"export", "1", "de", "--out", *c.chosen}));
+        EXPECT_EQ(ui.revealed, c.revealed);
+        if (c.error) {
+            ASSERT_EQ(ui.errors.size(), 1u);
+            EXPECT_EQ(ui.errors[0].message, "Export didn't finish");
+            EXPECT_EQ(ui.errors[0].informative, c.error);
+            EXPECT_NE(ShellErrors::recent().back().find(std::string("export: ") + c.error), std::string::npos);
+        } else {
+            EXPECT_TRUE(ui.errors.empty());
+        }
+    }
+}
+
+TEST_F(RootModelTest, APopularityRefreshReloadsTheWindowEvenWhenItFails) {
+    RootModel& m = make();
+    launch();
+    m.selectCountry("de");
+    m.refreshPopularity();
+    ASSERT_TRUE(AppTest::waitUntil([&] { return m.state().reload == 1; }));
+    {
+        std::lock_guard guard(console.lock);
+        EXPECT_EQ(console.refreshed, (std::vector<std::pair<std::string, std::string>>{{"1", "de"}}));
+        EXPECT_EQ(console.lastDays, 0);
+    }
+    EXPECT_TRUE(ui.errors.empty());
+
+    console.refreshFailure = "The ads console is signed out.";
+    m.refreshPopularity();
+    ASSERT_TRUE(AppTest::waitUntil([&] { return m.state().reload == 2; }));
+    ASSERT_EQ(ui.errors.size(), 1u);
+    EXPECT_EQ(ui.errors[0].message, "Popularity didn't refresh");
+    EXPECT_EQ(ui.errors[0].informative, UserMessage::plain(std::string("The ads console is signed out.")));
+    EXPECT_NE(ShellErrors::recent().back().find("refresh popularity: The ads console is signed out."),
+              std::string::npos);
+
+    // On Today the refresh does nothing.
+    m.selectApp(std::string("today"));
+    m.refreshPopularity();
+    settle();
+    std::lock_guard guard(console.lock);
+    EXPECT_EQ(console.refreshed.size(), 2u);
+}
+
+TEST_F(RootModelTest, AReloadRaisesTheTokenAndShowsTheBarUntilItsPause) {
+    RootModel& m = make();
+    launch();
+    const int reads = statusReads;
+    const std::size_t loads = engine.calls("added-apps").size();
+    m.doReload();
+    EXPECT_EQ(m.state().reload, 1);
+    EXPECT_TRUE(m.state().reloading);
+    ASSERT_TRUE(AppTest::waitUntil([&] { return !delayed.empty(); }));
+    EXPECT_EQ(delayed.front().first, 600ms);
+    EXPECT_TRUE(m.state().reloading);
+    EXPECT_EQ(statusReads, reads + 1);
+    EXPECT_EQ(engine.calls("added-apps").size(), loads + 1);
+    runDelayed();
+    EXPECT_FALSE(m.state().reloading);
+    EXPECT_EQ(m.environment().reloadToken, 1);
+    EXPECT_EQ(m.environment().keywordsBridge, &m.bridge());
+}
+
+TEST_F(RootModelTest, TheStatusFollowsTheConsolesSignInState) {
+    console.signedIn = true;
+    console.fetching = true;
+    RootModel& m = make();
+    launch();
+    EXPECT_EQ(m.state().popStatus.signedIn, true);
+    EXPECT_EQ(m.state().popStatus.level, PopularityStatus::Level::stale);
+    const int reads = statusReads;
+    m.consoleChanged();
+    EXPECT_EQ(statusReads, reads) << "the same connected value reads nothing";
+    console.signedIn = false;
+    m.consoleChanged();
+    EXPECT_EQ(statusReads, reads + 1);
+    EXPECT_EQ(m.state().popStatus.signedIn, false);
+}
+
+TEST_F(RootModelTest, AnAddedAppOpensOnItsKeywordsInItsCountry) {
+    RootModel& m = make();
+    launch();
+    m.selectSection(Section::reviews);
+    engine.answer("added-apps", appsReply({"1", "2", "3", "44"}));
+    m.openAddApp(std::string("https://apps.apple.com/us/app/x/id44"));
+    EXPECT_TRUE(m.state().adding);
+    EXPECT_EQ(m.state().addLink, "https://apps.apple.com/us/app/x/id44");
+    m.appAdded("44", "fr");
+    ASSERT_TRUE(AppTest::waitUntil([&] { return m.state().appID == "44"; }));
+    EXPECT_EQ(m.state().cc, "fr");
+    EXPECT_EQ(m.state().section, Section::keywords);
+    m.addSheetDismissed();
+    EXPECT_FALSE(m.state().adding);
+}
+
+TEST_F(RootModelTest, AnImportOpensItsFirstAppOnlyWhenItIsListed) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> firstApp;
+        std::optional<std::string> firstCountry;
+        std::optional<std::string> appID;
+        std::string cc;
+        Section section;
+    };
+    const Case cases[] = {
+        {"a listed first app", "2", "gb", "2", "gb", Section::keywords},
+        {"no country", "3", std::nullopt, "3", "us", Section::keywords},
+        {"an app that is not listed", "99", "gb", "1", "us", Section::ratings},
+        {"no first app", std::nullopt, "gb", "1", "us", Section::ratings},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppTest::PrivatePreferences own;
+        RootModel& m = make();
+        launch();
+        m.selectSection(Section::ratings);
+        const std::size_t before = countCalls();
+        m.importFinished(c.firstApp, c.firstCountry);
+        ASSERT_TRUE(AppTest::waitUntil([&] { return countCalls() > before; })) << "the counts reload in every case";
+        EXPECT_EQ(m.state().appID, c.appID);
+        EXPECT_EQ(m.state().cc, c.cc);
+        EXPECT_EQ(m.state().section, c.section);
+        model.reset();
+    }
+}
+
+TEST_F(RootModelTest, TodayCardsBadgesAndThePill) {
+    RootModel& m = make();
+    TodayFeed feed;
+    feed.ok = true;
+    TodayApp first, again;
+    first.appId = "1";
+    first.name = "first";
+    again.appId = "1";
+    again.name = "again";
+    feed.apps = std::vector<TodayApp>{first, again};
+    m.setToday(feed);
+    EXPECT_EQ(m.cards().at("1").name, "first");
+    m.setBadges(3, std::nullopt);
+    EXPECT_EQ(m.badges(), (std::map<Section, std::int64_t>{{Section::decisions, 3}, {Section::reviews, 0}}));
+    m.setDetailWidth(599.5);
+    EXPECT_TRUE(m.compactPill());
+    m.setDetailWidth(600);
+    EXPECT_FALSE(m.compactPill());
 }
 
 }  // namespace
