@@ -28,6 +28,14 @@ bool isTextField(const QWidget* widget) {
 MainWindow::MainWindow(FirstRunGate& gate, std::function<std::unique_ptr<RootModel>()> makeModel,
                        RootView::Hooks hooks, AppCommands& commands, AstroImporter* importer, QWidget* parent)
     : QMainWindow(parent), commands_(commands) {
+    // A view's button for a menu command triggers that command's action.
+    auto trigger = [this](const char* title) {
+        return [this, title] {
+            if (QAction* action = menuItem(title); action && action->isEnabled()) action->trigger();
+        };
+    };
+    hooks.goTo = trigger("Go to…");
+    hooks.addApp = trigger("Add App…");
     setObjectName("main");
     setWindowTitle("Ostralyn");
     setMinimumSize(900, 560);
@@ -92,6 +100,18 @@ void MainWindow::rebuildMenus() {
             if (item.action) connect(action, &QAction::triggered, this, [run = item.action] { run(); });
         }
     }
+}
+
+QAction* MainWindow::menuItem(const QString& title) {
+    if (menusDue_) {
+        menusDue_ = false;
+        rebuildMenus();
+    }
+    for (QAction* top : menuBar()->actions())
+        if (QMenu* menu = top->menu())
+            for (QAction* action : menu->actions())
+                if (action->text() == menuText(title.toStdString())) return action;
+    return nullptr;
 }
 
 bool MainWindow::leftToTextField(const QKeySequence& keys, const QWidget* focus) {

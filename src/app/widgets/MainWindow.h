@@ -27,6 +27,8 @@ public:
     RootModel* model() const { return gate_->model(); }
     // Builds the menu bar now from the current state (normally done on the next turn after a change).
     void rebuildMenus();
+    // The menu item with that title as the menus stand now; null when there is none.
+    QAction* menuItem(const QString& title);
 
     // Whether a key sequence that a focused text field also uses is left to it.
     static bool leftToTextField(const QKeySequence& keys, const QWidget* focus);

@@ -51,7 +51,7 @@ RootView::RootView(RootModel& model, Hooks hooks, QWidget* parent)
     row->addWidget(split);
 
     sidebar_ = new SidebarPlaceholder([this](const std::string& id) { model_.selectApp(id); },
-                                      [this] { model_.openAddApp(); }, split);
+                                      [this] { addApp(); }, split);
     sidebar_->setMinimumWidth(220);
     split->addWidget(sidebar_);
 
@@ -72,7 +72,7 @@ RootView::RootView(RootModel& model, Hooks hooks, QWidget* parent)
     connect(pill_, &QPushButton::clicked, this, [this] { model_.setPicking(true); });
     bar->addWidget(pill_);
     bar->addStretch(1);
-    tools_ = new TrailingToolsPlaceholder({[this] { model_.setQuick(true); }, [this] { model_.openAddApp(); },
+    tools_ = new TrailingToolsPlaceholder({[this] { goTo(); }, [this] { addApp(); },
                                            [this] {
                                                if (hooks_.openSignIn) hooks_.openSignIn();
                                            },
@@ -102,6 +102,16 @@ void RootView::showEvent(QShowEvent* event) {
     if (launched_) return;
     launched_ = true;
     model_.launch();
+}
+
+void RootView::goTo() {
+    if (hooks_.goTo) hooks_.goTo();
+    else model_.setQuick(true);
+}
+
+void RootView::addApp() {
+    if (hooks_.addApp) hooks_.addApp();
+    else model_.openAddApp();
 }
 
 void RootView::resizeEvent(QResizeEvent* event) {
@@ -172,7 +182,7 @@ void RootView::renderContent(DetailBranch branch) {
         case DetailBranch::today: next = new TodayPlaceholder; break;
         case DetailBranch::app: next = appLayout(*app); break;
         case DetailBranch::start:
-            next = new StartPlaceholder([this] { model_.openAddApp(); },
+            next = new StartPlaceholder([this] { addApp(); },
                                         [this] {
                                             if (hooks_.openSignIn) hooks_.openSignIn();
                                         });

@@ -28,6 +28,10 @@ public:
     struct Hooks {
         std::function<void()> openSignIn;
         std::function<void()> openSettings;
+        // The window's own "Go to…" and "Add App…" actions, which the view's
+        // buttons trigger; without them the buttons ask the model directly.
+        std::function<void()> goTo;
+        std::function<void()> addApp;
     };
 
     RootView(RootModel& model, Hooks hooks, QWidget* parent = nullptr);
@@ -56,6 +60,8 @@ private:
     void renderSheets();
     void renderQuick();
     void pickCountry();
+    void goTo();
+    void addApp();
     QWidget* appLayout(const AppRow& app);
 
     RootModel& model_;

@@ -146,6 +146,32 @@ TEST_F(MainWindowTest, WhileOnboardingShowsTheWindowItemsAreOff) {
     EXPECT_EQ(commands.calls, (std::vector<std::string>{"help -"}));
 }
 
+TEST_F(MainWindowTest, TheViewsButtonsTriggerTheMenuActions) {
+    UserSettings::setText("onboarding.done", "true");
+    auto window = open();
+    ASSERT_TRUE(waitUntil([&] { return loaded(*window); }));
+    RootView* root = window->gateView()->root();
+    struct Case {
+        int button;  // of the trailing tools
+        const char* item;
+        std::function<bool()> done;
+    };
+    const Case cases[] = {
+        {0, "Go to…", [&] { return window->model()->state().quick; }},
+        {1, "Add App…", [&] { return window->model()->state().adding; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        // The menus are rebuilt after every change: the action as it stands now.
+        int triggered = 0;
+        QObject::connect(window->menuItem(c.item), &QAction::triggered, [&triggered] { ++triggered; });
+        root->tools()->buttons()[std::size_t(c.button)]->click();
+        WidgetTest::drain();
+        EXPECT_EQ(triggered, 1);
+        EXPECT_TRUE(c.done());
+    }
+}
+
 TEST(MainWindowKeys, ContestedShortcutsAreLeftToAFocusedTextField) {
     KitTestApp::ensure();
     QLineEdit line;
