@@ -4,10 +4,34 @@
 
 #include "app/widgets/FirstRunView.h"
 #include "app/widgets/WindowFixture.h"
+#include "import/AstroImporter.h"
 
 namespace {
 
-class FirstRunViewTest : public WidgetTest::WindowFixture {};
+class FirstRunViewTest : public WidgetTest::WindowFixture {
+protected:
+    // An importer whose import answers `summary` at once.
+    std::unique_ptr<AstroImporter> importer(AstroImport::Summary summary) {
+        AstroImporter::Services services;
+        services.home = dir.path();
+        services.work = dir / "work";
+        services.locate = [] { return std::nullopt; };
+        services.count = [](const auto&, const auto&) { return std::nullopt; };
+        services.import = [summary](const auto&, const auto&, const auto&, const auto&) { return summary; };
+        services.background = [](std::function<void()> job) { job(); };
+        auto made = std::make_unique<AstroImporter>(services);
+        made->setSource(dir / "Model.sqlite");
+        return made;
+    }
+    static AstroImport::Summary summary(std::optional<std::string> app, std::optional<std::string> cc) {
+        AstroImport::Summary out;
+        out.apps = 1;
+        out.firstApp = std::move(app);
+        out.firstCountry = std::move(cc);
+        return out;
+    }
+    TestKit::TempDir dir;
+};
 
 TEST_F(FirstRunViewTest, OnboardingUntilFinishedOnceOrAskedForAgain) {
     struct Case {
@@ -52,6 +76,57 @@ TEST_F(FirstRunViewTest, OnboardingUntilFinishedOnceOrAskedForAgain) {
         EXPECT_FALSE(UserSettings::text("onboarding.app"));
         EXPECT_FALSE(UserSettings::text("onboarding.cc"));
     }
+}
+
+TEST_F(FirstRunViewTest, AFinishedImportEndsTheOnboardingOrOpensItsFirstApp) {
+    struct Case {
+        const char* name;
+        bool done;
+        std::optional<std::string> app, cc;
+        bool onboardingAfter;
+        std::optional<std::string> shownApp;  // the root model's choice after the import
+    };
+    const Case cases[] = {
+        {"onboarding, first app and country", false, "2", "de", false, "2"},
+        {"onboarding, no first app", false, std::nullopt, "de", true, std::nullopt},
+        {"root view", true, "2", std::nullopt, false, "2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UserSettings::setText("onboarding.done", c.done ? "true" : "");
+        UserSettings::setText("onboarding.app", "");
+        UserSettings::setText("onboarding.cc", "");
+        FirstRunGate gate({});
+        auto astro = importer(summary(c.app, c.cc));
+        FirstRunView view(gate, [&] { return makeModel(); }, {}, astro.get());
+        view.show();
+        if (c.done) ASSERT_TRUE(WidgetTest::waitUntil([&] { return view.model()->state().loaded; }));
+        astro->start();
+        ASSERT_TRUE(WidgetTest::waitUntil([&] { return astro->phase().stage == AstroImporter::Stage::Done; }));
+        ASSERT_TRUE(WidgetTest::waitUntil([&] { return !c.shownApp || (view.model() && view.model()->state().appID == c.shownApp); }));
+        WidgetTest::drain();
+        EXPECT_EQ(view.currentWidget() == view.onboarding(), c.onboardingAfter);
+        if (!c.done) {
+            EXPECT_EQ(UserSettings::text("onboarding.app"), c.onboardingAfter ? std::nullopt : c.app);
+            EXPECT_EQ(UserSettings::text("onboarding.cc"), c.onboardingAfter ? std::nullopt : c.cc);
+        }
+        if (c.shownApp) EXPECT_EQ(view.model()->state().section, Section::keywords);
+    }
+}
+
+TEST_F(FirstRunViewTest, TheImportSheetFollowsTheImporter) {
+    FirstRunGate gate({});
+    auto astro = importer(summary("2", std::nullopt));
+    FirstRunView view(gate, [&] { return makeModel(); }, {}, astro.get());
+    view.show();
+    astro->setPresented(true);
+    WidgetTest::drain();
+    ASSERT_TRUE(view.importSheet());
+    EXPECT_TRUE(view.importSheet()->isVisible());
+    static_cast<QDialog*>(view.importSheet())->reject();
+    WidgetTest::drain();
+    EXPECT_FALSE(astro->presented());
+    EXPECT_FALSE(view.importSheet());
 }
 
 }  // namespace
