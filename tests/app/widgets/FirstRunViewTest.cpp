@@ -94,13 +94,16 @@ TEST_F(FirstRunViewTest, AFinishedImportEndsTheOnboardingOrOpensItsFirstApp) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         UserSettings::setText("onboarding.done", c.done ? "true" : "");
-        UserSettings::setText("onboarding.app", "");
-        UserSettings::setText("onboarding.cc", "");
+        for (const char* key : {"onboarding.app", "onboarding.cc", "shell.app", "shell.lastApp"})
+            UserSettings::setText(key, "");
         FirstRunGate gate({});
         auto astro = importer(summary(c.app, c.cc));
         FirstRunView view(gate, [&] { return makeModel(); }, {}, astro.get());
         view.show();
-        if (c.done) ASSERT_TRUE(WidgetTest::waitUntil([&] { return view.model()->state().loaded; }));
+        if (c.done) {
+            ASSERT_TRUE(WidgetTest::waitUntil([&] { return view.model()->state().loaded; }));
+            ASSERT_EQ(view.model()->state().appID, "1");  // before the import: the first app
+        }
         astro->start();
         ASSERT_TRUE(WidgetTest::waitUntil([&] { return astro->phase().stage == AstroImporter::Stage::Done; }));
         ASSERT_TRUE(WidgetTest::waitUntil([&] { return !c.shownApp || (view.model() && view.model()->state().appID == c.shownApp); }));
