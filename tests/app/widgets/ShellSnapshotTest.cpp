@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+
+#include <QImage>
 
 #include <QLayout>
 
@@ -17,6 +20,8 @@
 #include "app/widgets/WidgetTestSupport.h"
 
 namespace {
+
+namespace fs = std::filesystem;
 
 AppRow app(const std::string& id, const std::string& name) {
     return AppRow{id, "added", name, std::nullopt, std::nullopt, std::nullopt, std::nullopt};
@@ -233,6 +238,22 @@ TEST_F(ShellState, FailsReadablyForAnUnknownAppOrAnEmptySlug) {
             EXPECT_EQ(failure.message(), c.message);
         }
     }
+}
+
+// The named state through the real executable, as the renderer's callers run it.
+TEST_F(ShellState, RendersThroughTheExecutable) {
+    TestKit::TempDir home;
+    const fs::path out = home / "shell.png";
+    auto run = TestKit::ostralyn({"--snapshot", "Shell", "6700000002:de", out.string(), "900", "--appearance", "light"},
+                                 {{"VT_DB", database.path().string()},
+                                  {"HOME", home.path().string()},
+                                  {"XDG_CONFIG_HOME", (home / "config").string()},
+                                  {"XDG_DATA_HOME", (home / "data").string()},
+                                  {"XDG_STATE_HOME", (home / "state").string()}});
+    ASSERT_EQ(run.status, 0) << run.err;
+    QImage image(QString::fromStdString(out.string()));
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.size() / image.devicePixelRatio(), QSize(900, 820));
 }
 
 }  // namespace
