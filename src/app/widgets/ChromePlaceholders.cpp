@@ -1,5 +1,6 @@
 #include "app/widgets/ChromePlaceholders.h"
 
+#include <QAction>
 #include <QButtonGroup>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
@@ -121,6 +122,12 @@ void SidebarPlaceholder::setState(const Inputs& inputs) {
             if (select_) select_(key);
             for (SidebarRowPlaceholder* shown : rows_) shown->setChecked(shown_ && shown_->selection == shown->key());
         });
+        if (remove_ && key != "today") {
+            auto* removeAction = new QAction("Remove " + label + "…", row);
+            connect(removeAction, &QAction::triggered, this, [this, key] { remove_(key); });
+            row->addAction(removeAction);
+            row->setContextMenuPolicy(Qt::ActionsContextMenu);
+        }
         list_->addWidget(row);
         rows_.push_back(row);
     };

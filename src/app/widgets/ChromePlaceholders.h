@@ -53,6 +53,8 @@ public:
     };
     SidebarPlaceholder(std::function<void(const std::string&)> select, std::function<void()> addApp,
                        QWidget* parent = nullptr);
+    // Offers "Remove <label>…" in each app row's context menu; none: no removal.
+    void setRemove(std::function<void(const std::string& id)> remove) { remove_ = std::move(remove); }
 
     void setState(const Inputs& inputs);
     // The rows in order (Today first when shown), for tests.
@@ -67,6 +69,7 @@ private:
     static bool sameRows(const Inputs& a, const Inputs& b);
 
     std::function<void(const std::string&)> select_;
+    std::function<void(const std::string&)> remove_;
     std::optional<Inputs> shown_;
     QVBoxLayout* list_ = nullptr;
     QLabel* busy_ = nullptr;

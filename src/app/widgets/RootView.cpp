@@ -52,6 +52,10 @@ RootView::RootView(RootModel& model, Hooks hooks, QWidget* parent)
 
     sidebar_ = new SidebarPlaceholder([this](const std::string& id) { model_.selectApp(id); },
                                       [this] { addApp(); }, split);
+    sidebar_->setRemove([this](const std::string& id) {
+        for (const AppRow& app : model_.watching())
+            if (app.id == id) return model_.removeApp(app);
+    });
     sidebar_->setMinimumWidth(220);
     split->addWidget(sidebar_);
 

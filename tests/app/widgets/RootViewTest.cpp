@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -137,6 +138,24 @@ TEST_F(RootViewTest, TabAndSidebarChoicesReachTheModelAndAreKept) {
     std::vector<bool> checked;
     for (auto* row : window.view->sidebar()->rows()) checked.push_back(row->isChecked());
     EXPECT_EQ(checked, (std::vector<bool>{false, false, true}));
+}
+
+TEST_F(RootViewTest, AnAppRowOffersItsRemoval) {
+    Window window = open();
+    ASSERT_TRUE(waitUntil([&] { return loaded(window); }));
+    auto rows = window.view->sidebar()->rows();  // Today, Lumen, Tide
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_TRUE(rows[0]->actions().isEmpty());  // Today cannot be removed
+    ASSERT_EQ(rows[2]->actions().size(), 1);
+    EXPECT_EQ(rows[2]->actions()[0]->text(), "Remove Tide…");
+
+    engine.answer("added-apps", R"({"ok":true,"apps":[{"id":"1","name":"Lumen: Sleep better"}]})");
+    rows[2]->actions()[0]->trigger();
+    ASSERT_EQ(ui.questions.size(), 1u);
+    EXPECT_EQ(ui.questions[0].message, "Remove Tide?");
+    ASSERT_TRUE(waitUntil([&] { return window.view->sidebar()->rows().size() == 2; }));
+    EXPECT_EQ(engine.calls("remove-app"), (std::vector<Engine::Command>{{"remove-app", "2"}}));
+    EXPECT_EQ(window.model->state().appID, "1");  // another app was removed: the shown one stays
 }
 
 TEST_F(RootViewTest, RetryOfTheErrorBoxLoadsTheAppsAgain) {
