@@ -56,6 +56,18 @@ auto onPool(QThreadPool& pool, Work work) {
     });
 }
 
+// Popularity refreshes run here, not on the model's pool: a fetch waits on
+// the console page, which lives on the GUI thread, so a window closing on
+// that thread must not wait for it. The pool lives as long as the process.
+QThreadPool& refreshPool() {
+    static QThreadPool* pool = [] {
+        auto* made = new QThreadPool;
+        made->setMaxThreadCount(2);
+        return made;
+    }();
+    return *pool;
+}
+
 }  // namespace
 
 RootModel::RootModel(Deps deps, QObject* parent) : QObject(parent), deps_(std::move(deps)), bridge_(this) {
@@ -232,9 +244,7 @@ void RootModel::loadApps(std::function<void()> done) {
                 for (const AddedApp& app : feed.apps.value_or(std::vector<AddedApp>{}))
                     rows.push_back(AppRow::fromAdded(app));
                 state_.apps = rows;
-                run([&] {
-                    if (deps_.registerRows) deps_.registerRows(rows);
-                });
+                if (deps_.registerRows) deps_.registerRows(rows);
                 if (deps_.console) {
                     std::vector<std::string> ids;
                     for (const AppRow& row : rows)
@@ -576,7 +586,7 @@ void RootModel::refreshPopularity() {
     ShellConsole* console = deps_.console;
     std::string id = *state_.appID, cc = state_.cc;
     Feed::deliver(
-        onPool(pool_, [console, id, cc] { return console->refresh(id, cc, 0); }), this,
+        onPool(refreshPool(), [console, id, cc] { return console->refresh(id, cc, 0); }), this,
         [this](long long) { doReload(); },
         [this](std::exception_ptr failure) {
             ShellErrors::note("refresh popularity: " + Feed::describe(failure));

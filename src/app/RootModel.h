@@ -74,7 +74,9 @@ public:
         std::function<void()> startCatchup;
         std::function<void()> openSignIn;      // opens the window "ads-login"
         std::function<void(const std::vector<AppRow>&)> registerRows;  // icon and label lookups
-        ShellConsole* console = nullptr;       // null: no session (off, never signed in)
+        // null: no session (off, never signed in). Outlives the model: a
+        // refresh may still run on it after the window is gone.
+        ShellConsole* console = nullptr;
         ShellUi* ui = nullptr;
         // null: PopularityStatus::read.
         std::function<PopularityStatus(std::optional<bool>, bool, std::chrono::system_clock::time_point)> readStatus;
@@ -193,7 +195,7 @@ private:
     std::uint64_t appsIssued_ = 0, appsApplied_ = 0;
     std::uint64_t countsIssued_ = 0, countsApplied_ = 0;
     QTimer statusLoop_;
-    QThreadPool pool_;  // top-10 counts and popularity refreshes
+    QThreadPool pool_;  // top-10 counts
 };
 
 // The move prompt runs at most once per process.

@@ -183,10 +183,14 @@ public:
             refreshed.emplace_back(appID, cc);
             lastDays = days;
         }
-        if (refreshFailure) throw std::runtime_error(*refreshFailure);
+        // Nothing of this object is read after `during`: a test may let it end after the model is gone.
+        std::optional<std::string> failure = refreshFailure;
+        if (during) during();
+        if (failure) throw std::runtime_error(*failure);
         return 3;
     }
     int lastDays = -1;
+    std::function<void()> during;  // runs inside refresh, on the worker
 };
 
 }  // namespace AppTest

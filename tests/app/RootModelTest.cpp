@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/AppTestSupport.h"
@@ -110,6 +111,9 @@ protected:
         std::lock_guard guard(countLock_);
         return countRequests.size();
     }
+    // The count requests so far; the counts run on worker threads.
+    struct CountRequest;
+    std::vector<CountRequest> counted();
 
     AppTest::PrivatePreferences prefs;
     AppTest::FakeEngine engine;
@@ -137,6 +141,11 @@ private:
     FeedErrors ring_;
     std::unique_ptr<FeedRunner> runner_;
 };
+
+std::vector<RootModelTest::CountRequest> RootModelTest::counted() {
+    std::lock_guard guard(countLock_);
+    return countRequests;
+}
 
 TEST_F(RootModelTest, StartsWithThePartsInitialState) {
     RootModel& m = make();
@@ -242,9 +251,9 @@ TEST_F(RootModelTest, LaunchLoadsAppsStartsCatchupAndCountsInOrder) {
     EXPECT_EQ(registered[0], s.apps);
     EXPECT_EQ(console.candidateLists, (std::vector<std::vector<std::string>>{{"1", "2", "3"}}));
     EXPECT_EQ(s.counts, topTenAnswer);
-    ASSERT_FALSE(countRequests.empty());
-    EXPECT_EQ(countRequests.back().apps, (std::vector<std::string>{"1", "2", "3"}));
-    EXPECT_EQ(countRequests.back().cc, (std::map<std::string, std::string>{{"1", "us"}}));
+    ASSERT_FALSE(counted().empty());
+    EXPECT_EQ(counted().back().apps, (std::vector<std::string>{"1", "2", "3"}));
+    EXPECT_EQ(counted().back().cc, (std::map<std::string, std::string>{{"1", "us"}}));
     EXPECT_EQ(m.detail(), DetailBranch::app);
     EXPECT_EQ(m.windowTitle(), "Lumen");
     EXPECT_EQ(statusReads, 1);
@@ -279,19 +288,21 @@ TEST_F(RootModelTest, LaunchSwitchesOpenTheSignInWindowAndTheAddAppSheet) {
 TEST_F(RootModelTest, NoCatchupWhereItIsNotAllowedAndNoMovePromptWhenHeadless) {
     catchupAllowed = false;
     headless = true;
+    const bool ranBefore = ShellLaunch::ran();  // other tests in this process may have launched
     make();
     launch();
     EXPECT_EQ(catchups, 0);
     EXPECT_EQ(moves, 0);
-    EXPECT_FALSE(ShellLaunch::ran());
+    EXPECT_EQ(ShellLaunch::ran(), ranBefore);
 }
 
 TEST_F(RootModelTest, TheMovePromptRunsOncePerProcess) {
+    const bool ranBefore = ShellLaunch::ran();  // other tests in this process may have launched
     make();
     launch();
     make();
     launch();
-    EXPECT_EQ(moves, 1);
+    EXPECT_EQ(moves, ranBefore ? 0 : 1);
     EXPECT_TRUE(ShellLaunch::ran());
 }
 
@@ -451,8 +462,8 @@ TEST_F(RootModelTest, ACountryChangeOnAnAppStoresItForThatApp) {
     m.selectCountry("de");
     EXPECT_EQ(ShellPrefs::countries(ShellPrefs::read("shell.lastCountryByApp")),
               (std::map<std::string, std::string>{{"1", "de"}, {"2", "jp"}}));
-    ASSERT_TRUE(AppTest::waitUntil([&] { return !countRequests.empty() && countRequests.back().cc.at("1") == "de"; }));
-    EXPECT_EQ(countRequests.back().cc.at("2"), "jp");
+    const std::map<std::string, std::string> expected{{"1", "de"}, {"2", "jp"}};
+    EXPECT_TRUE(AppTest::waitUntil([&] { return !counted().empty() && counted().back().cc == expected; }));
 }
 
 TEST_F(RootModelTest, OnlyTheKeywordsBoardKeepsTheSearchText) {
@@ -789,6 +800,48 @@ TEST_F(RootModelTest, APopularityRefreshReloadsTheWindowEvenWhenItFails) {
     settle();
     std::lock_guard guard(console.lock);
     EXPECT_EQ(console.refreshed.size(), 2u);
+}
+
+TEST_F(RootModelTest, ClosingTheWindowDoesNotWaitForARunningRefresh) {
+    // The refresh waits for the test; a model that waited for it on close
+    // would hang, so a watchdog lets the refresh go after a generous bound.
+    std::mutex lock;
+    std::condition_variable changed;
+    bool entered = false, open = false, finished = false;
+    console.during = [&] {
+        std::unique_lock guard(lock);
+        entered = true;
+        changed.notify_all();
+        changed.wait(guard, [&] { return open; });
+        finished = true;
+        changed.notify_all();
+    };
+    RootModel& m = make();
+    launch();
+    m.refreshPopularity();
+    {
+        std::unique_lock guard(lock);
+        ASSERT_TRUE(changed.wait_for(guard, 20s, [&] { return entered; }));
+    }
+    std::thread watchdog([&] {
+        std::unique_lock guard(lock);
+        changed.wait_for(guard, 30s, [&] { return open; });
+        open = true;
+        changed.notify_all();
+    });
+    model.reset();
+    bool stillRunning;
+    {
+        std::lock_guard guard(lock);
+        stillRunning = !finished;
+        open = true;
+        changed.notify_all();
+    }
+    watchdog.join();
+    EXPECT_TRUE(stillRunning) << "closing waited for the refresh";
+    // The refresh's reply has no model left to reach.
+    std::unique_lock guard(lock);
+    ASSERT_TRUE(changed.wait_for(guard, 20s, [&] { return finished; }));
 }
 
 TEST_F(RootModelTest, AReloadRaisesTheTokenAndShowsTheBarUntilItsPause) {
