@@ -57,7 +57,6 @@ std::vector<RootModel::QuickPick> GoToPalette::hits(const std::vector<AppRow>& a
 GoToPalette::GoToPalette(RootModel& model, QWidget* parent) : QWidget(parent), model_(model) {
     setAttribute(Qt::WA_StyledBackground, false);
     card_ = new QWidget(this);
-    card_->setAutoFillBackground(true);
     card_->setAccessibleName("Go to");
     auto* column = new QVBoxLayout(card_);
     column->setContentsMargins(12, 12, 12, 12);
@@ -93,6 +92,17 @@ void GoToPalette::choose(int row) {
 void GoToPalette::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), QColor(0, 0, 0, int(0.12 * 255)));
+    // The card: rounded 12, a soft shadow 8 below, a thin inner border.
+    const Theme& theme = Theme::of(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QRectF card = card_->geometry();
+    painter.setPen(Qt::NoPen);
+    for (int step = 6; step >= 1; --step) {
+        painter.setBrush(QColor(0, 0, 0, 10));
+        painter.drawRoundedRect(card.translated(0, 8).adjusted(-step * 2, -step * 2, step * 2, step * 2), 12 + step * 2,
+                                12 + step * 2);
+    }
+    paintTileBackground(painter, card, 12, theme.dark ? theme.windowBackground : QColor(Qt::white), theme);
 }
 
 void GoToPalette::mousePressEvent(QMouseEvent* event) {
