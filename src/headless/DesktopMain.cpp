@@ -4,12 +4,13 @@
 
 #include <algorithm>
 #include <functional>
-#include <iostream>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "ads/AdsHeadless.h"
+#include "app/widgets/DesktopApp.h"
+#include "app/widgets/ShellSnapshotState.h"
 #include "headless/Entry.h"
 #include "snapshot/SnapshotCatalog.h"
 #include "snapshot/SnapshotMode.h"
@@ -59,8 +60,8 @@ int main(int argc, char** argv) {
     std::vector<std::string> arguments(argv, argv + argc);
     auto task = headlessMode(arguments);
     Entry::prepare(task.has_value());
+    // The snapshot renderer draws the window shell from the application's own pieces.
+    ShellSnapshotState::install();
     if (task) return (*task)();
-    std::cerr << "ostralyn: the windowed application is not part of this build yet.\n"
-                 "Run an engine command instead: ostralyn --engine COMMAND [ARGUMENT ...] [--db PATH]\n";
-    return 2;
+    return DesktopApp::run(arguments);
 }

@@ -15,11 +15,18 @@ TEST(Entry, EngineCommandModeRepliesOnOneLine) {
     EXPECT_EQ(run.out, "{\"error\":\"IndexError: list index out of range\",\"ok\":false}\n");
 }
 
+// Without a display the desktop executable says so (under a display the
+// window opens: tests/app/widgets/WindowedRunTest.cpp).
 TEST(Entry, TheWindowedModeIsHandedToTheDesktopExecutable) {
-    auto run = TestKit::ostralyn({"--sign-in"});
-    EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(run.err, "ostralyn: the windowed application is not part of this build yet.\n"
-                       "Run an engine command instead: ostralyn --engine COMMAND [ARGUMENT ...] [--db PATH]\n");
+    for (const char* arguments : {"", "--sign-in"}) {
+        SCOPED_TRACE(arguments);
+        std::vector<std::string> argv;
+        if (*arguments) argv.push_back(arguments);
+        auto run = TestKit::ostralyn(argv, {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"QT_QPA_PLATFORM", ""}});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, "ostralyn: there is no display to open the window on (DISPLAY is not set).\n"
+                           "Run an engine command instead: ostralyn --engine COMMAND [ARGUMENT ...] [--db PATH]\n");
+    }
 }
 
 // The light modes need nothing beside the executable; the others say plainly what is missing.

@@ -1,0 +1,74 @@
+#include "app/widgets/FirstRunView.h"
+
+#include "app/widgets/ScreenPlaceholders.h"
+#include "import/AstroImporter.h"
+
+FirstRunView::FirstRunView(FirstRunGate& gate, std::function<std::unique_ptr<RootModel>()> makeModel,
+                           RootView::Hooks hooks, AstroImporter* importer, QWidget* parent)
+    : QStackedWidget(parent), gate_(gate), makeModel_(std::move(makeModel)), hooks_(std::move(hooks)),
+      importer_(importer) {
+    connect(&gate_, &FirstRunGate::changed, this, [this] { follow(); });
+    if (importer_) {
+        connect(importer_, &AstroImporter::presentedChanged, this, [this] { importerPresented(); });
+        connect(importer_, &AstroImporter::finishedChanged, this, [this] { importerFinished(); });
+    }
+    follow();
+    importerPresented();
+}
+
+FirstRunView::~FirstRunView() {
+    // The root view draws the model; it goes first.
+    delete root_;
+    root_ = nullptr;
+}
+
+void FirstRunView::follow() {
+    if (!gate_.showsRoot()) {
+        if (!onboarding_) {
+            onboarding_ = new OnboardingPlaceholder([this] { gate_.finishOnboarding(); }, this);
+            addWidget(onboarding_);
+        }
+        setCurrentWidget(onboarding_);
+        return;
+    }
+    if (!root_) {
+        model_ = makeModel_();
+        root_ = new RootView(*model_, hooks_, this);
+        addWidget(root_);
+        if (modelMade) modelMade(*model_);
+    }
+    setCurrentWidget(root_);
+    if (onboarding_) {
+        removeWidget(onboarding_);
+        onboarding_->deleteLater();
+        onboarding_ = nullptr;
+    }
+}
+
+void FirstRunView::importerPresented() {
+    if (!importer_) return;
+    if (importer_->presented() && !importSheet_) {
+        importSheet_ = new SheetPlaceholder("Import from Astro",
+                                            "The import sheet is not part of this build yet.", this);
+        importSheet_->setAttribute(Qt::WA_DeleteOnClose);
+        connect(importSheet_, &QDialog::finished, this, [this] {
+            if (importer_) importer_->setPresented(false);
+        });
+        importSheet_->open();
+    } else if (!importer_->presented() && importSheet_) {
+        importSheet_->close();
+    }
+}
+
+void FirstRunView::importerFinished() {
+    std::optional<std::string> firstApp, firstCountry;
+    if (const auto& last = importer_->last()) {
+        firstApp = last->firstApp;
+        firstCountry = last->firstCountry;
+    }
+    // The root view reacts itself; the gate only while onboarding shows.
+    if (gate_.showsRoot() && model_)
+        model_->importFinished(firstApp, firstCountry);
+    else
+        gate_.importFinished(firstApp, firstCountry);
+}

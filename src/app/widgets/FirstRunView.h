@@ -1,0 +1,48 @@
+#pragma once
+// The main window's content: the onboarding flow until the first-run gate
+// lets the user in, the root view from then on, and the Astro import sheet
+// over either of them whenever the importer asks for it.
+
+#include <functional>
+#include <memory>
+
+#include <QPointer>
+#include <QStackedWidget>
+
+#include "app/FirstRunGate.h"
+#include "app/RootModel.h"
+#include "app/widgets/RootView.h"
+#include "app/widgets/ScreenPlaceholders.h"
+
+class AstroImporter;
+
+class FirstRunView : public QStackedWidget {
+public:
+    // `makeModel` builds the root model when the root view is first shown.
+    FirstRunView(FirstRunGate& gate, std::function<std::unique_ptr<RootModel>()> makeModel, RootView::Hooks hooks,
+                 AstroImporter* importer, QWidget* parent = nullptr);
+    ~FirstRunView() override;
+
+    // Null until the root view was shown.
+    RootModel* model() const { return model_.get(); }
+    RootView* root() const { return root_; }
+    OnboardingPlaceholder* onboarding() const { return onboarding_; }
+    QWidget* importSheet() const { return importSheet_; }
+
+    // Called when the root model exists (the menus follow it from then on).
+    std::function<void(RootModel&)> modelMade;
+
+private:
+    void follow();
+    void importerPresented();
+    void importerFinished();
+
+    FirstRunGate& gate_;
+    std::function<std::unique_ptr<RootModel>()> makeModel_;
+    RootView::Hooks hooks_;
+    AstroImporter* importer_ = nullptr;
+    std::unique_ptr<RootModel> model_;
+    OnboardingPlaceholder* onboarding_ = nullptr;
+    RootView* root_ = nullptr;
+    QPointer<SheetPlaceholder> importSheet_;
+};

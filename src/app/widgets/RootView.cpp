@@ -1,0 +1,295 @@
+#include "app/widgets/RootView.h"
+
+#include <QDialog>
+#include <QEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+#include "app/widgets/ChromePlaceholders.h"
+#include "app/widgets/GoToPalette.h"
+#include "app/widgets/ScreenPlaceholders.h"
+#include "ui/kit/AppIcons.h"
+#include "ui/kit/StatusViews.h"
+
+namespace {
+
+constexpr int kToolbarHeight = 52;
+
+std::vector<std::string> titles(const std::vector<Section>& sections) {
+    std::vector<std::string> out;
+    for (Section section : sections) out.push_back(Sections::title(section));
+    return out;
+}
+
+const char* branchName(DetailBranch branch) {
+    switch (branch) {
+        case DetailBranch::today: return "today";
+        case DetailBranch::app: return "app";
+        case DetailBranch::start: return "start";
+        case DetailBranch::error: return "error";
+        case DetailBranch::loading: return "loading";
+    }
+    return "";
+}
+
+}  // namespace
+
+RootView::RootView(RootModel& model, Hooks hooks, QWidget* parent)
+    : QWidget(parent), model_(model), hooks_(std::move(hooks)) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    auto* split = new QSplitter(Qt::Horizontal, this);
+    split->setChildrenCollapsible(false);
+    split->setHandleWidth(1);
+    row->addWidget(split);
+
+    sidebar_ = new SidebarPlaceholder([this](const std::string& id) { model_.selectApp(id); },
+                                      [this] { addApp(); }, split);
+    sidebar_->setRemove([this](const std::string& id) {
+        for (const AppRow& app : model_.watching())
+            if (app.id == id) return model_.removeApp(app);
+    });
+    sidebar_->setMinimumWidth(220);
+    split->addWidget(sidebar_);
+
+    detail_ = new QWidget(split);
+    detail_->setMinimumWidth(480);
+    detail_->installEventFilter(this);
+    auto* column = new QVBoxLayout(detail_);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    toolbar_ = new QWidget(detail_);
+    toolbar_->setFixedHeight(kToolbarHeight);
+    auto* bar = new QHBoxLayout(toolbar_);
+    bar->setContentsMargins(16, 0, 16, 0);
+    bar->setSpacing(10);
+    title_ = new ShellTitlePlaceholder(toolbar_);
+    bar->addWidget(title_);
+    pill_ = new CountryPillPlaceholder(toolbar_);
+    connect(pill_, &QPushButton::clicked, this, [this] { model_.setPicking(true); });
+    bar->addWidget(pill_);
+    bar->addStretch(1);
+    tools_ = new TrailingToolsPlaceholder({[this] { goTo(); }, [this] { addApp(); },
+                                           [this] {
+                                               if (hooks_.openSignIn) hooks_.openSignIn();
+                                           },
+                                           [this] { model_.refreshPopularity(); },
+                                           [this] {
+                                               if (hooks_.openSettings) hooks_.openSettings();
+                                           }},
+                                          toolbar_);
+    bar->addWidget(tools_);
+    column->addWidget(toolbar_);
+    column->addWidget(shellDivider(QFrame::HLine, detail_));
+    auto* holder = new QWidget(detail_);
+    stack_ = new QStackedLayout(holder);
+    column->addWidget(holder, 1);
+    split->addWidget(detail_);
+    split->setStretchFactor(1, 1);
+    split->setSizes({240, 1040});
+
+    connect(&model_, &RootModel::changed, this, [this] { render(); });
+    connect(&model_.bridge(), &KeywordsBridge::stateChanged, this, [this] { render(); });
+    render();
+}
+
+void RootView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // The start-up runs when the root view is first shown, as the gate lets it in.
+    if (launched_) return;
+    launched_ = true;
+    model_.launch();
+}
+
+void RootView::goTo() {
+    if (hooks_.goTo) hooks_.goTo();
+    else model_.setQuick(true);
+}
+
+void RootView::addApp() {
+    if (hooks_.addApp) hooks_.addApp();
+    else model_.openAddApp();
+}
+
+void RootView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (quick_) quick_->setGeometry(rect());
+}
+
+bool RootView::eventFilter(QObject* watched, QEvent* event) {
+    // Only the detail column's width is tracked (the pill and the tools follow it).
+    if (watched == detail_ && event->type() == QEvent::Resize) model_.setDetailWidth(detail_->width());
+    return QWidget::eventFilter(watched, event);
+}
+
+void RootView::render() {
+    const RootModel::State& state = model_.state();
+    DetailBranch branch = model_.detail();
+    window()->setWindowTitle(QString::fromStdString(model_.windowTitle()));
+    sidebar_->setState({model_.watching(), state.appID, true,
+                        [&] {
+                            std::map<std::string, int> counts;
+                            for (const auto& [id, count] : state.counts) counts[id] = int(count);
+                            return counts;
+                        }(),
+                        model_.sidebarBusy()});
+    tools_->setStatus(state.popStatus);
+    tools_->setCompact(state.detailWidth < 760);
+    renderToolbar(branch);
+    renderContent(branch);
+    renderSheets();
+    renderQuick();
+}
+
+void RootView::renderToolbar(DetailBranch branch) {
+    // Today and the start screen carry only the trailing tools; the error box
+    // and the skeleton carry none.
+    std::optional<AppRow> app = branch == DetailBranch::app ? model_.current() : std::nullopt;
+    title_->setVisible(app.has_value());
+    pill_->setVisible(app.has_value());
+    if (app) {
+        title_->setApp(*app);
+        pill_->setCountry(model_.state().cc, model_.compactPill());
+    }
+    tools_->setVisible(branch == DetailBranch::app || branch == DetailBranch::today || branch == DetailBranch::start);
+}
+
+void RootView::renderContent(DetailBranch branch) {
+    const RootModel::State& state = model_.state();
+    std::optional<AppRow> app = model_.current();
+    std::string key = branchName(branch);
+    if (branch == DetailBranch::app && app)
+        key += "|" + RootRouting::boardsKey(app->id, state.cc) + "|" + Sections::title(state.section) + "|" +
+               std::to_string(state.kwJump) + "|" + (state.allCountries ? "all" : "");
+    if (branch == DetailBranch::error) key += "|" + state.error.value_or("");
+    if (key == contentKey_ && content_) {
+        if (tabs_) tabs_->setState(Sections::title(state.section), [&] {
+            std::map<std::string, int> badges;
+            for (const auto& [section, count] : model_.badges()) badges[Sections::title(section)] = int(count);
+            return badges;
+        }());
+        if (reloadBar_) reloadBar_->setVisible(state.reloading);
+        return;
+    }
+    contentKey_ = key;
+    tabs_ = nullptr;
+    reloadBar_ = nullptr;
+    QWidget* next = nullptr;
+    switch (branch) {
+        case DetailBranch::today: next = new TodayPlaceholder; break;
+        case DetailBranch::app: next = appLayout(*app); break;
+        case DetailBranch::start:
+            next = new StartPlaceholder([this] { addApp(); },
+                                        [this] {
+                                            if (hooks_.openSignIn) hooks_.openSignIn();
+                                        });
+            break;
+        case DetailBranch::error: next = new ErrorBox(state.error.value_or(""), [this] { model_.retry(); }); break;
+        case DetailBranch::loading: next = new Skeleton; break;
+    }
+    stack_->addWidget(next);
+    stack_->setCurrentWidget(next);
+    if (content_) {
+        stack_->removeWidget(content_);
+        content_->deleteLater();
+    }
+    content_ = next;
+}
+
+QWidget* RootView::appLayout(const AppRow& app) {
+    const RootModel::State& state = model_.state();
+    auto* layout = new QWidget;
+    auto* column = new QVBoxLayout(layout);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    tabs_ = new TabRowPlaceholder(titles(Sections::tabOrder()),
+                                  [this](const std::string& title) {
+                                      if (auto section = Sections::from(title)) model_.selectSection(*section);
+                                  },
+                                  layout);
+    std::map<std::string, int> badges;
+    for (const auto& [section, count] : model_.badges()) badges[Sections::title(section)] = int(count);
+    tabs_->setState(Sections::title(state.section), badges);
+    column->addWidget(tabs_);
+    reloadBar_ = new QProgressBar(layout);
+    reloadBar_->setRange(0, 0);
+    reloadBar_->setTextVisible(false);
+    reloadBar_->setFixedHeight(3);
+    reloadBar_->setVisible(state.reloading);
+    column->addWidget(reloadBar_);
+    column->addWidget(shellDivider(QFrame::HLine, layout));
+    QWidget* board = nullptr;
+    if (state.allCountries) {
+        auto* all = new PlaceholderCard("All Countries",
+                                        "The table of every country of " + QString::fromStdString(appLabel(app)) +
+                                            " is not part of this build yet.",
+                                        layout);
+        all->addButton("Close", [this] { model_.setAllCountries(false); });
+        all->addButton("New Country…", [this] { model_.setNewCountry(true); });
+        board = all;
+    } else {
+        board = new BoardPlaceholder(Sections::title(state.section), appLabel(app), state.cc, layout);
+    }
+    column->addWidget(board, 1);
+    return layout;
+}
+
+void RootView::renderSheets() {
+    const RootModel::State& state = model_.state();
+    if (sheet_) return;
+    if (state.adding) {
+        sheet_ = new SheetPlaceholder("Add App", "Adding an app from the App Store is not part of this build yet.", this);
+        connect(sheet_, &QDialog::finished, this, [this] { model_.addSheetDismissed(); });
+    } else if (state.newCountry) {
+        sheet_ = new SheetPlaceholder("New Country", "Adding a country is not part of this build yet.", this);
+        connect(sheet_, &QDialog::finished, this, [this] { model_.setNewCountry(false); });
+    } else if (state.picking) {
+        pickCountry();
+        return;
+    } else {
+        return;
+    }
+    sheet_->setAttribute(Qt::WA_DeleteOnClose);
+    sheet_->open();
+}
+
+void RootView::pickCountry() {
+    // The country menu stands here as a short menu of its two other ways out.
+    if (menuOpen_) return;
+    menuOpen_ = true;
+    QPointer<RootView> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self] {
+            if (!self) return;
+            QMenu menu(self);
+            menu.addAction("All Countries", self, [self] { self->model_.setAllCountries(true); });
+            menu.addAction("New Country…", self, [self] { self->model_.setNewCountry(true); });
+            menu.exec(self->pill_->mapToGlobal(QPoint(0, self->pill_->height())));
+            if (!self) return;
+            self->menuOpen_ = false;
+            self->model_.setPicking(false);
+        },
+        Qt::QueuedConnection);
+}
+
+void RootView::renderQuick() {
+    bool open = model_.state().quick;
+    if (open == (quick_ != nullptr)) return;
+    if (!open) {
+        quick_->deleteLater();
+        quick_ = nullptr;
+        return;
+    }
+    quick_ = new GoToPalette(model_, this);
+    quick_->setGeometry(rect());
+    quick_->show();
+    quick_->raise();
+}

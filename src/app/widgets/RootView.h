@@ -1,0 +1,85 @@
+#pragma once
+// The main window's content once the first-run gate lets the user in: the
+// app sidebar and the detail column, which shows the branch the root model
+// chooses (Today, the boards of an app, the start screen, the error box or
+// the loading skeleton) under a toolbar row, and the sheets and popovers the
+// model opens. It only draws the model and hands the user's choices to it.
+
+#include <functional>
+#include <string>
+
+#include <QPointer>
+#include <QWidget>
+
+#include "app/RootModel.h"
+
+class QDialog;
+class QHBoxLayout;
+class QProgressBar;
+class QStackedLayout;
+class CountryPillPlaceholder;
+class ShellTitlePlaceholder;
+class SidebarPlaceholder;
+class TabRowPlaceholder;
+class TrailingToolsPlaceholder;
+
+class RootView : public QWidget {
+public:
+    struct Hooks {
+        std::function<void()> openSignIn;
+        std::function<void()> openSettings;
+        // The window's own "Go to…" and "Add App…" actions, which the view's
+        // buttons trigger; without them the buttons ask the model directly.
+        std::function<void()> goTo;
+        std::function<void()> addApp;
+    };
+
+    RootView(RootModel& model, Hooks hooks, QWidget* parent = nullptr);
+
+    RootModel& model() { return model_; }
+    // What the detail column shows now, for tests.
+    QWidget* content() const { return content_; }
+    SidebarPlaceholder* sidebar() const { return sidebar_; }
+    TabRowPlaceholder* tabRow() const { return tabs_; }
+    QWidget* toolbar() const { return toolbar_; }
+    ShellTitlePlaceholder* titleView() const { return title_; }
+    CountryPillPlaceholder* pill() const { return pill_; }
+    TrailingToolsPlaceholder* tools() const { return tools_; }
+    QDialog* openSheet() const { return sheet_; }
+    QWidget* quickPalette() const { return quick_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void render();
+    void renderToolbar(DetailBranch branch);
+    void renderContent(DetailBranch branch);
+    void renderSheets();
+    void renderQuick();
+    void pickCountry();
+    void goTo();
+    void addApp();
+    QWidget* appLayout(const AppRow& app);
+
+    RootModel& model_;
+    Hooks hooks_;
+    bool launched_ = false;
+    bool menuOpen_ = false;
+
+    SidebarPlaceholder* sidebar_ = nullptr;
+    QWidget* detail_ = nullptr;
+    QWidget* toolbar_ = nullptr;
+    ShellTitlePlaceholder* title_ = nullptr;
+    CountryPillPlaceholder* pill_ = nullptr;
+    TrailingToolsPlaceholder* tools_ = nullptr;
+    QStackedLayout* stack_ = nullptr;
+    QWidget* content_ = nullptr;
+    std::string contentKey_;
+    TabRowPlaceholder* tabs_ = nullptr;
+    QProgressBar* reloadBar_ = nullptr;
+    QPointer<QDialog> sheet_;
+    QWidget* quick_ = nullptr;
+};

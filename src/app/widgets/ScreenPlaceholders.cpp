@@ -1,0 +1,101 @@
+#include "app/widgets/ScreenPlaceholders.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "ui/kit/Theme.h"
+
+namespace {
+
+QLabel* plainLabel(const QString& text, const QFont& font, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(font);
+    label->setAlignment(Qt::AlignHCenter);
+    label->setWordWrap(true);
+    return label;
+}
+
+}  // namespace
+
+PlaceholderCard::PlaceholderCard(const QString& title, const QString& line, QWidget* parent) : QWidget(parent) {
+    setAccessibleName(title);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 24, 24, 24);
+    layout->setSpacing(8);
+    layout->addStretch(1);
+    title_ = plainLabel(title, Theme::asTitle(), this);
+    layout->addWidget(title_);
+    QLabel* text = plainLabel(line, Theme::asBody(), this);
+    text->setForegroundRole(QPalette::PlaceholderText);
+    layout->addWidget(text);
+    buttons_ = new QWidget(this);
+    auto* row = new QHBoxLayout(buttons_);
+    row->setContentsMargins(0, 8, 0, 0);
+    row->addStretch(1);
+    row->addStretch(1);
+    buttons_->hide();
+    layout->addWidget(buttons_);
+    layout->addStretch(1);
+}
+
+QString PlaceholderCard::title() const { return title_->text(); }
+
+QPushButton* PlaceholderCard::addButton(const QString& title, std::function<void()> action) {
+    auto* row = static_cast<QHBoxLayout*>(buttons_->layout());
+    auto* button = new QPushButton(title, buttons_);
+    QObject::connect(button, &QPushButton::clicked, this, [action = std::move(action)] {
+        if (action) action();
+    });
+    row->insertWidget(row->count() - 1, button);
+    buttons_->show();
+    return button;
+}
+
+void PlaceholderCard::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const Theme& theme = Theme::of(this);
+    painter.fillRect(rect(), theme.windowBackground);
+    QRectF card = QRectF(rect()).adjusted(20, 20, -20, -20);
+    paintTileBackground(painter, card, 12, theme.card, theme);
+}
+
+BoardPlaceholder::BoardPlaceholder(const std::string& section, const std::string& appLabel, const std::string& cc,
+                                   QWidget* parent)
+    : PlaceholderCard(QString::fromStdString(section),
+                      QString::fromStdString("The " + section + " board of " + appLabel + " in " +
+                                             QString::fromStdString(cc).toUpper().toStdString() +
+                                             " is not part of this build yet."),
+                      parent),
+      section_(section) {}
+
+TodayPlaceholder::TodayPlaceholder(QWidget* parent)
+    : PlaceholderCard("Today", "The Today overview of all your apps is not part of this build yet.", parent) {}
+
+StartPlaceholder::StartPlaceholder(std::function<void()> add, std::function<void()> signIn, QWidget* parent)
+    : PlaceholderCard("No apps yet", "Add an app from the App Store to start tracking its keywords.", parent) {
+    addButton("Add App", std::move(add));
+    addButton("Sign in to Apple Ads", std::move(signIn));
+}
+
+OnboardingPlaceholder::OnboardingPlaceholder(std::function<void()> finish, QWidget* parent)
+    : PlaceholderCard("Welcome to Ostralyn", "The guided setup is not part of this build yet.", parent) {
+    finish_ = addButton("Finish", std::move(finish));
+}
+
+SettingsPlaceholder::SettingsPlaceholder(QWidget* parent)
+    : PlaceholderCard("Settings", "The settings are not part of this build yet.", parent) {}
+
+SheetPlaceholder::SheetPlaceholder(const QString& title, const QString& line, QWidget* parent) : QDialog(parent) {
+    setWindowTitle(title);
+    setModal(true);
+    auto* layout = new QVBoxLayout(this);
+    auto* card = new PlaceholderCard(title, line, this);
+    card->addButton("Close", [this] { reject(); });
+    layout->addWidget(card);
+    resize(420, 260);
+}

@@ -1,0 +1,95 @@
+#include "app/widgets/ShellSnapshot.h"
+
+#include <algorithm>
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include "app/widgets/ChromePlaceholders.h"
+#include "app/widgets/ScreenPlaceholders.h"
+#include "ui/kit/AppIcons.h"
+#include "ui/kit/StatusViews.h"
+#include "ui/kit/Theme.h"
+#include "ui/kit/UiContext.h"
+
+double ShellSnapshot::detailWidth(double width) { return std::max(0.0, width - kSidebarWidth); }
+
+double ShellSnapshot::toolbarPadding(double detailWidth) { return detailWidth < 760 ? 12 : 16; }
+
+ShellSnapshot::ShellSnapshot(Inputs inputs, const UiContext& context, QWidget* parent)
+    : QWidget(parent), inputs_(std::move(inputs)) {
+    UiContext::set(this, context);
+    const double w = detailWidth(inputs_.width);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+
+    // Sidebar: inert, the app selected, the Today row offered but not chosen.
+    auto* sidebar = new SidebarPlaceholder({}, {}, this);
+    sidebar->setState({inputs_.apps, inputs_.app.id, true, inputs_.counts, false});
+    sidebar->setContentsMargins(0, int(kToolbarHeight), 0, 0);
+    sidebar->setFixedWidth(int(kSidebarWidth));
+    sidebar->setAttribute(Qt::WA_TransparentForMouseEvents);
+    row->addWidget(sidebar);
+    row->addWidget(shellDivider(QFrame::VLine, this));
+
+    detail_ = new QWidget(this);
+    auto* column = new QVBoxLayout(detail_);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto* bar = new QWidget(detail_);
+    bar->setFixedHeight(int(kToolbarHeight));
+    toolbar_ = new QHBoxLayout(bar);
+    int padding = int(toolbarPadding(w));
+    toolbar_->setContentsMargins(padding, 0, padding, 0);
+    toolbar_->setSpacing(10);
+    auto* title = new ShellTitlePlaceholder(bar);
+    title->setApp(inputs_.app);
+    toolbar_->addWidget(title);
+    auto* pill = new CountryPillPlaceholder(bar);
+    pill->setCountry(inputs_.cc, w < 600);
+    toolbar_->addWidget(pill);
+    toolbar_->addSpacing(8);
+    toolbar_->addStretch(1);
+    auto* tools = new TrailingToolsPlaceholder({}, bar);
+    tools->setStatus(inputs_.status);
+    tools->setCompact(w < 760);
+    toolbar_->addWidget(tools);
+    column->addWidget(bar);
+    column->addWidget(shellDivider(QFrame::HLine, detail_));
+
+    auto* tabs = new TabRowPlaceholder(inputs_.sections, {}, detail_);
+    tabs->setState(inputs_.section, inputs_.badges);
+    column->addWidget(tabs);
+
+    // Only the live keywords board is drawn for real; it stands as its
+    // placeholder until that board exists. Every other board is the skeleton.
+    if (inputs_.live && inputs_.section == "Keywords")
+        board_ = new BoardPlaceholder(inputs_.section, appLabel(inputs_.app), inputs_.cc, detail_);
+    else
+        board_ = new Skeleton(detail_);
+    column->addWidget(board_, 1);
+
+    if (!inputs_.measured) {
+        detail_->setFixedWidth(int(w));
+        UiContext detailContext = context;
+        detailContext.boardWidth = w;
+        UiContext::set(detail_, detailContext);
+    }
+    row->addWidget(detail_, inputs_.measured ? 1 : 0);
+    if (!inputs_.measured) row->addStretch(1);
+    setAutoFillBackground(true);
+}
+
+void ShellSnapshot::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (!inputs_.measured) return;
+    // The board reads the width the detail area was laid out to.
+    layout()->activate();
+    UiContext context = UiContext::of(this);
+    context.boardWidth = detail_->width();
+    UiContext::set(detail_, context);
+}

@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include <QPushButton>
+
+#include "app/widgets/FirstRunView.h"
+#include "app/widgets/WindowFixture.h"
+#include "import/AstroImporter.h"
+
+namespace {
+
+class FirstRunViewTest : public WidgetTest::WindowFixture {
+protected:
+    // An importer whose import answers `summary` at once.
+    std::unique_ptr<AstroImporter> importer(AstroImport::Summary summary) {
+        AstroImporter::Services services;
+        services.home = dir.path();
+        services.work = dir / "work";
+        services.locate = [] { return std::nullopt; };
+        services.count = [](const auto&, const auto&) { return std::nullopt; };
+        services.import = [summary](const auto&, const auto&, const auto&, const auto&) { return summary; };
+        services.background = [](std::function<void()> job) { job(); };
+        auto made = std::make_unique<AstroImporter>(services);
+        made->setSource(dir / "Model.sqlite");
+        return made;
+    }
+    static AstroImport::Summary summary(std::optional<std::string> app, std::optional<std::string> cc) {
+        AstroImport::Summary out;
+        out.apps = 1;
+        out.firstApp = std::move(app);
+        out.firstCountry = std::move(cc);
+        return out;
+    }
+    TestKit::TempDir dir;
+};
+
+TEST_F(FirstRunViewTest, OnboardingUntilFinishedOnceOrAskedForAgain) {
+    struct Case {
+        const char* name;
+        bool done;
+        std::vector<std::string> arguments;
+        bool onboarding;
+    };
+    const Case cases[] = {
+        {"first launch", false, {}, true},
+        {"finished before", true, {}, false},
+        {"asked for again", true, {"--onboarding"}, true},
+        {"first launch, asked for", false, {"--onboarding"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UserSettings::setText("onboarding.done", c.done ? "true" : "");
+        FirstRunGate gate(c.arguments);
+        int made = 0;
+        FirstRunView view(gate, [&] {
+            ++made;
+            return makeModel(c.arguments);
+        }, {}, nullptr);
+        view.resize(1000, 700);
+        view.show();
+        WidgetTest::drain();
+        EXPECT_EQ(view.currentWidget() == view.onboarding(), c.onboarding);
+        EXPECT_EQ(made, c.onboarding ? 0 : 1);  // no root model, so no start-up, behind the onboarding
+        if (!c.onboarding) continue;
+
+        ASSERT_TRUE(view.onboarding()->finishButton());
+        view.onboarding()->finishButton()->click();
+        WidgetTest::drain();
+        EXPECT_EQ(UserSettings::text("onboarding.done"), "true");
+        ASSERT_TRUE(view.root());
+        EXPECT_EQ(view.currentWidget(), view.root());
+        EXPECT_FALSE(view.onboarding());
+        EXPECT_EQ(made, 1);
+        // The root view starts up once it is shown.
+        ASSERT_TRUE(WidgetTest::waitUntil([&] { return view.model()->state().loaded; }));
+        // Only "onboarding.done" and the restored choices were written.
+        EXPECT_FALSE(UserSettings::text("onboarding.app"));
+        EXPECT_FALSE(UserSettings::text("onboarding.cc"));
+    }
+}
+
+TEST_F(FirstRunViewTest, AFinishedImportEndsTheOnboardingOrOpensItsFirstApp) {
+    struct Case {
+        const char* name;
+        bool done;
+        std::optional<std::string> app, cc;
+        bool onboardingAfter;
+        std::optional<std::string> shownApp;  // the root model's choice after the import
+    };
+    const Case cases[] = {
+        {"onboarding, first app and country", false, "2", "de", false, "2"},
+        {"onboarding, no first app", false, std::nullopt, "de", true, std::nullopt},
+        {"root view", true, "2", std::nullopt, false, "2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UserSettings::setText("onboarding.done", c.done ? "true" : "");
+        for (const char* key : {"onboarding.app", "onboarding.cc", "shell.app", "shell.lastApp"})
+            UserSettings::setText(key, "");
+        FirstRunGate gate({});
+        auto astro = importer(summary(c.app, c.cc));
+        FirstRunView view(gate, [&] { return makeModel(); }, {}, astro.get());
+        view.show();
+        if (c.done) {
+            ASSERT_TRUE(WidgetTest::waitUntil([&] { return view.model()->state().loaded; }));
+            ASSERT_EQ(view.model()->state().appID, "1");  // before the import: the first app
+        }
+        astro->start();
+        ASSERT_TRUE(WidgetTest::waitUntil([&] { return astro->phase().stage == AstroImporter::Stage::Done; }));
+        ASSERT_TRUE(WidgetTest::waitUntil([&] { return !c.shownApp || (view.model() && view.model()->state().appID == c.shownApp); }));
+        WidgetTest::drain();
+        EXPECT_EQ(view.currentWidget() == view.onboarding(), c.onboardingAfter);
+        if (!c.done) {
+            EXPECT_EQ(UserSettings::text("onboarding.app"), c.onboardingAfter ? std::nullopt : c.app);
+            EXPECT_EQ(UserSettings::text("onboarding.cc"), c.onboardingAfter ? std::nullopt : c.cc);
+        }
+        if (c.shownApp) EXPECT_EQ(view.model()->state().section, Section::keywords);
+    }
+}
+
+TEST_F(FirstRunViewTest, TheImportSheetFollowsTheImporter) {
+    FirstRunGate gate({});
+    auto astro = importer(summary("2", std::nullopt));
+    FirstRunView view(gate, [&] { return makeModel(); }, {}, astro.get());
+    view.show();
+    astro->setPresented(true);
+    WidgetTest::drain();
+    ASSERT_TRUE(view.importSheet());
+    EXPECT_TRUE(view.importSheet()->isVisible());
+    static_cast<QDialog*>(view.importSheet())->reject();
+    WidgetTest::drain();
+    EXPECT_FALSE(astro->presented());
+    EXPECT_FALSE(view.importSheet());
+}
+
+}  // namespace

@@ -1,0 +1,268 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+
+#include "app/widgets/ChromePlaceholders.h"
+#include "app/widgets/GoToPalette.h"
+#include "app/widgets/RootView.h"
+#include "app/widgets/ScreenPlaceholders.h"
+#include "app/widgets/WindowFixture.h"
+#include "ui/kit/StatusViews.h"
+
+namespace {
+
+using WidgetTest::waitUntil;
+
+enum class Shown { board, today, start, error, loading };
+
+const char* shownName(Shown shown) {
+    switch (shown) {
+        case Shown::board: return "board";
+        case Shown::today: return "today";
+        case Shown::start: return "start";
+        case Shown::error: return "error";
+        case Shown::loading: return "loading";
+    }
+    return "";
+}
+
+Shown shownBy(QWidget* content) {
+    if (dynamic_cast<TodayPlaceholder*>(content)) return Shown::today;
+    if (dynamic_cast<StartPlaceholder*>(content)) return Shown::start;
+    if (dynamic_cast<ErrorBox*>(content)) return Shown::error;
+    if (dynamic_cast<Skeleton*>(content)) return Shown::loading;
+    return Shown::board;
+}
+
+template <class T>
+T* find(QWidget* root) {
+    for (QWidget* child : root->findChildren<QWidget*>())
+        if (auto* hit = dynamic_cast<T*>(child)) return hit;
+    return nullptr;
+}
+
+QPushButton* button(QWidget* root, const QString& text) {
+    for (QPushButton* candidate : root->findChildren<QPushButton*>())
+        if (candidate->text() == text && candidate->isVisibleTo(root)) return candidate;
+    return nullptr;
+}
+
+class RootViewTest : public WidgetTest::WindowFixture {
+protected:
+    struct Window {
+        std::unique_ptr<RootModel> model;
+        std::unique_ptr<RootView> view;
+    };
+    Window open(std::vector<std::string> arguments = {}) {
+        Window window{makeModel(std::move(arguments)), nullptr};
+        window.view = std::make_unique<RootView>(*window.model, RootView::Hooks{[this] { ++signIns; }, {}});
+        window.view->resize(1280, 800);
+        window.view->show();
+        return window;
+    }
+    static bool loaded(const Window& window) { return window.model->state().loaded && !window.model->state().reloading; }
+};
+
+TEST_F(RootViewTest, DetailColumnShowsTheBranchTheModelChooses) {
+    struct Case {
+        const char* name;
+        const char* reply;           // of "added-apps"; null: held
+        bool today;                  // the Today row is chosen after the load
+        Shown shown;
+        const char* title;           // the window's
+        bool appChrome, tools;       // toolbar title and pill; trailing tools
+    };
+    const Case cases[] = {
+        {"restored app", WidgetTest::kTwoApps, false, Shown::board, "Tide", true, true},
+        {"today", WidgetTest::kTwoApps, true, Shown::today, "Today", false, true},
+        {"no apps", R"({"ok":true,"apps":[]})", false, Shown::start, "Ostralyn", false, true},
+        {"failed load", R"({"ok":false,"error":"no such table: added_apps"})", false, Shown::error, "Ostralyn", false,
+         false},
+        {"loading", nullptr, false, Shown::loading, "Ostralyn", false, false},
+    };
+    UserSettings::setText("shell.lastApp", "2");
+    UserSettings::setText("shell.lastSection", "Listing");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.reply) engine.answer("added-apps", c.reply);
+        else engine.hold("added-apps");
+        Window window = open();
+        if (c.reply) ASSERT_TRUE(waitUntil([&] { return loaded(window); }));
+        else ASSERT_TRUE(waitUntil([&] { return !engine.calls("added-apps").empty(); }));
+        if (c.today) window.view->sidebar()->rows().front()->click();
+        WidgetTest::drain();
+        EXPECT_STREQ(shownName(shownBy(window.view->content())), shownName(c.shown));
+        EXPECT_EQ(window.view->windowTitle(), c.title);
+        EXPECT_EQ(window.view->pill()->isVisibleTo(window.view.get()), c.appChrome);
+        EXPECT_EQ(window.view->titleView()->isVisibleTo(window.view.get()), c.appChrome);
+        EXPECT_EQ(window.view->tools()->isVisibleTo(window.view.get()), c.tools);
+        EXPECT_EQ(window.view->sidebar()->busyLabel()->isVisibleTo(window.view.get()), c.shown == Shown::loading);
+        if (c.shown == Shown::board) {
+            auto* board = dynamic_cast<BoardPlaceholder*>(find<BoardPlaceholder>(window.view->content()));
+            ASSERT_TRUE(board);
+            EXPECT_EQ(board->section(), "Listing");
+            EXPECT_EQ(window.view->titleView()->label()->text(), "Tide");
+        }
+        engine.releaseAll();
+        ASSERT_TRUE(waitUntil([&] { return loaded(window); }));
+    }
+}
+
+TEST_F(RootViewTest, TabAndSidebarChoicesReachTheModelAndAreKept) {
+    Window window = open();
+    ASSERT_TRUE(waitUntil([&] { return loaded(window); }));
+    ASSERT_EQ(window.model->state().appID, "1");  // nothing stored: the first app
+
+    QPushButton* ratings = nullptr;
+    for (QPushButton* tab : window.view->tabRow()->tabs())
+        if (tab->text() == "Ratings") ratings = tab;
+    ASSERT_TRUE(ratings);
+    ratings->click();
+    WidgetTest::drain();
+    EXPECT_EQ(window.model->state().section, Section::ratings);
+    EXPECT_EQ(find<BoardPlaceholder>(window.view->content())->section(), "Ratings");
+    EXPECT_EQ(UserSettings::text("shell.section"), "Ratings");
+
+    window.view->sidebar()->rows()[2]->click();  // Today, Lumen, Tide
+    WidgetTest::drain();
+    EXPECT_EQ(window.model->state().appID, "2");
+    EXPECT_EQ(window.view->windowTitle(), "Tide");
+    EXPECT_EQ(window.view->titleView()->label()->text(), "Tide");
+    EXPECT_EQ(UserSettings::text("shell.lastApp"), "2");
+    std::vector<bool> checked;
+    for (auto* row : window.view->sidebar()->rows()) checked.push_back(row->isChecked());
+    EXPECT_EQ(checked, (std::vector<bool>{false, false, true}));
+}
+
+TEST_F(RootViewTest, AnAppRowOffersItsRemoval) {
+    Window window = open();
+    ASSERT_TRUE(waitUntil([&] { return loaded(window); }));
+    auto rows = window.view->sidebar()->rows();  // Today, Lumen, Tide
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_TRUE(rows[0]->actions().isEmpty());  // Today cannot be removed
+    ASSERT_EQ(rows[2]->actions().size(), 1);
+    EXPECT_EQ(rows[2]->actions()[0]->text(), "Remove Tide…");
+
+    engine.answer("added-apps", R"({"ok":true,"apps":[{"id":"1","name":"Lumen: Sleep better"}]})");
+    rows[2]->actions()[0]->trigger();
+    ASSERT_EQ(ui.questions.size(), 1u);
+    EXPECT_EQ(ui.questions[0].message, "Remove Tide?");
+    ASSERT_TRUE(waitUntil([&] { return window.view->sidebar()->rows().size() == 2; }));
+    EXPECT_EQ(engine.calls("remove-app"), (std::vector<Engine::Command>{{"remove-app", "2"}}));
+    EXPECT_EQ(window.model->state().appID, "1");  // another app was removed: the shown one stays
+}
+
+TEST_F(RootViewTest, RetryOfTheErrorBoxLoadsTheAppsAgain) {
+    engine.answer("added-apps", R"({"ok":false,"error":"database is locked"})");
+    Window window = open();
+    ASSERT_TRUE(waitUntil([&] { return loaded(window); }));
+    ASSERT_EQ(shownBy(window.view->content()), Shown::error);
+    engine.answer("added-apps", WidgetTest::kTwoApps);
+    QPushButton* retry = button(window.view->content(), "Retry");
+    ASSERT_TRUE(retry);
+    retry->click();
+    // The apps arrive in the sidebar; no app was chosen at start, so the
+    // detail waits on the skeleton until one is.
+    ASSERT_TRUE(waitUntil([&] { return window.view->sidebar()->rows().size() == 3; }));
+    EXPECT_EQ(engine.calls("added-apps").size(), 2u);
+    EXPECT_EQ(shownBy(window.view->content()), Shown::loading);
+    window.view->sidebar()->rows()[1]->click();
+    WidgetTest::drain();
+    EXPECT_EQ(shownBy(window.view->content()), Shown::board);
+}
+
+TEST_F(RootViewTest, CountryPillTurnsCompactWithANarrowDetailColumn) {
+    Window window = open();
+    ASSERT_TRUE(waitUntil([&] { return loaded(window); }));
+    WidgetTest::drain();
+    EXPECT_GE(window.model->state().detailWidth, 600);
+    EXPECT_FALSE(window.view->pill()->compact());
+    window.view->resize(760, 600);  // the sidebar keeps its width; the detail column is below 600
+    WidgetTest::drain();
+    EXPECT_LT(window.model->state().detailWidth, 600);
+    EXPECT_TRUE(window.view->pill()->compact());
+}
+
+TEST_F(RootViewTest, SheetsFollowTheModelAndTheirDismissalReachesIt) {
+    Window window = open({"--add-app"});
+    ASSERT_TRUE(waitUntil([&] { return loaded(window); }));
+    WidgetTest::drain();
+    QDialog* sheet = window.view->openSheet();
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->windowTitle(), "Add App");
+    sheet->reject();
+    WidgetTest::drain();
+    EXPECT_FALSE(window.model->state().adding);
+    EXPECT_FALSE(window.view->openSheet());
+
+    window.model->setNewCountry(true);
+    WidgetTest::drain();
+    ASSERT_TRUE(window.view->openSheet());
+    EXPECT_EQ(window.view->openSheet()->windowTitle(), "New Country");
+    window.view->openSheet()->reject();
+    WidgetTest::drain();
+    EXPECT_FALSE(window.model->state().newCountry);
+}
+
+TEST_F(RootViewTest, GoToPaletteHandsItsPickToTheModelAndCloses) {
+    Window window = open();
+    ASSERT_TRUE(waitUntil([&] { return loaded(window); }));
+    button(window.view->tools(), "Go to…")->click();
+    WidgetTest::drain();
+    auto* palette = dynamic_cast<GoToPalette*>(window.view->quickPalette());
+    ASSERT_TRUE(palette);
+    EXPECT_EQ(palette->list()->count(), 2);  // both apps before any text
+    QTest::keyClicks(palette->field(), "tide");
+    ASSERT_GE(palette->list()->count(), 1);
+    EXPECT_EQ(palette->list()->item(0)->text(), "Tide");
+    QTest::keyClick(palette->field(), Qt::Key_Return);
+    WidgetTest::drain();
+    EXPECT_EQ(window.model->state().appID, "2");
+    EXPECT_FALSE(window.model->state().quick);
+    EXPECT_FALSE(window.view->quickPalette());
+
+    // A click on the dimming layer only closes it.
+    window.model->setQuick(true);
+    WidgetTest::drain();
+    ASSERT_TRUE(window.view->quickPalette());
+    QTest::mouseClick(window.view->quickPalette(), Qt::LeftButton, {}, QPoint(4, 4));
+    WidgetTest::drain();
+    EXPECT_FALSE(window.model->state().quick);
+    EXPECT_EQ(window.model->state().appID, "2");
+}
+
+TEST(GoToPaletteHits, AppsThenCountriesThenTheKeyword) {
+    using Kind = RootModel::QuickPick::Kind;
+    std::vector<AppRow> apps = {AppRow{"1", "added", "Lumen: Sleep better", {}, {}, {}, {}},
+                                AppRow{"2", "added", "Delta", {}, {}, {}, {}}};
+    struct Case {
+        const char* text;
+        bool hasApp;
+        std::vector<std::pair<Kind, std::string>> first;  // the first hits, in order
+        std::size_t count;
+    };
+    const Case cases[] = {
+        {"", true, {{Kind::app, "1"}, {Kind::app, "2"}}, 2},
+        {"sleep", true, {{Kind::app, "1"}, {Kind::keyword, "sleep"}}, 2},
+        {"de", true, {{Kind::app, "2"}, {Kind::country, "de"}, {Kind::keyword, "de"}}, 3},
+        {"de", false, {{Kind::app, "2"}, {Kind::country, "de"}}, 2},
+        {"x", true, {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto hits = GoToPalette::hits(apps, c.hasApp, c.text);
+        ASSERT_EQ(hits.size(), c.count);
+        for (std::size_t i = 0; i < c.first.size(); ++i) {
+            EXPECT_EQ(hits[i].kind, c.first[i].first);
+            EXPECT_EQ(hits[i].value, c.first[i].second);
+        }
+    }
+}
+
+}  // namespace

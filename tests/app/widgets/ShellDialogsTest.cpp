@@ -1,0 +1,111 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+#include "app/widgets/ShellDialogs.h"
+#include "app/widgets/WidgetTestSupport.h"
+#include "support/TestKit.h"
+
+namespace {
+
+// Answers the next modal dialog once it shows, from inside its own event loop.
+void whenModal(std::function<void(QWidget*)> answer) {
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, answer] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible()) return;
+        timer->stop();
+        timer->deleteLater();
+        answer(modal);
+    });
+    timer->start();
+}
+
+void clickButton(QWidget* box, const QString& text) {
+    for (QPushButton* button : box->findChildren<QPushButton*>())
+        if (button->text().remove('&') == text) return button->click();
+    ADD_FAILURE() << "no button " << text.toStdString();
+}
+
+// The next message box's texts, then the button with that title pressed.
+struct Seen {
+    QString text, informative;
+    Qt::TextFormat format = Qt::AutoText;
+};
+void answerMessage(Seen& seen, const QString& buttonTitle) {
+    whenModal([&seen, buttonTitle](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        ASSERT_TRUE(box);
+        seen = {box->text(), box->informativeText(), box->textFormat()};
+        clickButton(box, buttonTitle);
+    });
+}
+
+TEST(ShellDialogs, RemovalQuestionIsTrueOnlyForRemove) {
+    KitTestApp::ensure();
+    ShellDialogs dialogs(nullptr, [](const std::string&) {});
+    struct Case {
+        const char* button;
+        bool removed;
+    };
+    for (const Case& c : {Case{"Remove", true}, Case{"Cancel", false}}) {
+        SCOPED_TRACE(c.button);
+        Seen seen;
+        answerMessage(seen, c.button);
+        EXPECT_EQ(dialogs.confirmRemoval("Remove <b>Tide</b>?", "This deletes its keywords."), c.removed);
+        EXPECT_EQ(seen.text, "Remove <b>Tide</b>?");
+        EXPECT_EQ(seen.informative, "This deletes its keywords.");
+        EXPECT_EQ(seen.format, Qt::PlainText);
+    }
+}
+
+TEST(ShellDialogs, ErrorAlertShowsBothTextsAsGiven) {
+    KitTestApp::ensure();
+    ShellDialogs dialogs(nullptr);
+    Seen seen;
+    answerMessage(seen, "OK");
+    dialogs.showError("Export didn't finish", "disk full");
+    EXPECT_EQ(seen.text, "Export didn't finish");
+    EXPECT_EQ(seen.informative, "disk full");
+    EXPECT_EQ(seen.format, Qt::PlainText);
+}
+
+TEST(ShellDialogs, SavePanelGivesTheChosenPathOrNone) {
+    KitTestApp::ensure();
+    TestKit::TempDir dir;
+    ShellDialogs dialogs(nullptr);
+    std::string chosen = (dir / "Tide US keywords.csv").string();
+    whenModal([&](QWidget* modal) {
+        auto* panel = qobject_cast<QFileDialog*>(modal);
+        ASSERT_TRUE(panel);
+        EXPECT_TRUE(panel->selectedFiles().value(0).endsWith("Tide US keywords.csv"));
+        panel->selectFile(QString::fromStdString(chosen));
+        static_cast<QDialog*>(panel)->accept();
+    });
+    EXPECT_EQ(dialogs.chooseExportFile("Tide US keywords.csv"), chosen);
+    whenModal([](QWidget* modal) { static_cast<QDialog*>(modal)->reject(); });
+    EXPECT_EQ(dialogs.chooseExportFile("Tide US keywords.csv"), std::nullopt);
+}
+
+TEST(ShellDialogs, RevealGoesToTheInstalledFileManagerHook) {
+    std::vector<std::string> revealed;
+    ShellDialogs dialogs(nullptr, [&revealed](const std::string& path) { revealed.push_back(path); });
+    dialogs.reveal("/tmp/x/Tide US keywords.csv");
+    EXPECT_EQ(revealed, (std::vector<std::string>{"/tmp/x/Tide US keywords.csv"}));
+}
+
+TEST(FileManager, FolderOpenedWithoutTheService) {
+    TestKit::TempDir dir;
+    TestKit::writeFile(dir / "a.csv", "x");
+    EXPECT_EQ(FileManager::folderOf((dir / "a.csv").string()).toLocalFile().toStdString(), dir.path().string());
+    EXPECT_EQ(FileManager::folderOf(dir.path().string()).toLocalFile().toStdString(), dir.path().string());
+}
+
+}  // namespace
