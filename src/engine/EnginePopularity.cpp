@@ -87,10 +87,11 @@ Value trackedPopularity(EngineDatabase& db, const std::string& app, const std::s
     // Rows are read in place: a board's keywords have many months each, and
     // only the newest of them is kept.
     std::map<std::string, std::vector<Value>> consoles, monthlies;
-    db.each("SELECT term, day, pop, source FROM (SELECT c.term, c.day, c.pop, c.source,\n"
-            "  ROW_NUMBER() OVER (PARTITION BY c.term ORDER BY c.day DESC) AS rn\n"
-            "  FROM console_pop c JOIN tracked t ON t.cc=c.cc AND t.term=c.term WHERE "
-            "t.app_id=? AND t.cc=?) WHERE rn=1",
+    // The newest console measurement of each keyword is one step back along
+    // the (country, term, day) index.
+    db.each("SELECT t.term, c.day, c.pop, c.source FROM tracked t JOIN console_pop c ON c.rowid=\n"
+            "(SELECT x.rowid FROM console_pop x WHERE x.cc=t.cc AND x.term=t.term ORDER BY x.day DESC LIMIT 1)\n"
+            "WHERE t.app_id=? AND t.cc=?",
             {app, cc},
             [&](const EngineDatabase::Cells& row) {
                 consoles[textOf(row.value(0))] = {row.value(1), row.value(2), row.value(3)};
