@@ -125,8 +125,9 @@ private:
 class PageCache {
 public:
     PageCache(EngineDatabase& db, std::int64_t rankRows) : db_(db) {
-        // A rank row and its two index entries take about 160 bytes.
-        const std::int64_t kib = std::clamp<std::int64_t>(rankRows * 160 / 1024, kMinCacheKiB, kMaxCacheKiB);
+        // Rows go in at the end of the table, so the pages written at random
+        // are those of the term index: about 64 bytes a row.
+        const std::int64_t kib = std::clamp<std::int64_t>(rankRows * 64 / 1024, kMinCacheKiB, kMaxCacheKiB);
         for (const char* schema : {"main", "temp"}) {
             saved_.push_back(db.scalar(std::string("PRAGMA ") + schema + ".cache_size"));
             db.script(std::string("PRAGMA ") + schema + ".cache_size=" + std::to_string(-kib));
