@@ -49,19 +49,16 @@ std::uint32_t crc32(const std::string& text) {
 std::vector<std::string> dueTerms(EngineDatabase& db, const std::string& app, const std::string& cc) {
     const std::string today = day(0), week = day(-7), fortnight = day(-14);
     const int slot = weekdaySlot();
-    Value popularity = trackedPopularity(db, app, cc);
-
     // Each keyword asks the (app, country, term, day) index for its newest day
-    // and for a ranked row in the last 14 days, so the cost follows the
-    // number of keywords, not the number of stored rank rows.
+    // and, unless that is today, for a ranked row in the last 14 days; so the
+    // cost follows the number of keywords, not the number of stored rank rows.
     auto keywords = db.query(
-        "SELECT t.term,\n"
-        "  (SELECT r.day FROM ranks r WHERE r.app_id=t.app_id AND r.cc=t.cc AND r.term=t.term\n"
-        "   ORDER BY r.day DESC LIMIT 1),\n"
-        "  EXISTS (SELECT 1 FROM ranks r WHERE r.app_id=t.app_id AND r.cc=t.cc AND r.term=t.term\n"
-        "   AND r.day>=?3 AND r.rank IS NOT NULL)\n"
-        "FROM tracked t WHERE t.app_id=?1 AND t.cc=?2 ORDER BY t.term",
-        {app, cc, fortnight});
+        "SELECT k.term, k.last, CASE WHEN k.last=?4 THEN 0 ELSE EXISTS (SELECT 1 FROM ranks r\n"
+        "  WHERE r.app_id=?1 AND r.cc=?2 AND r.term=k.term AND r.day>=?3 AND r.rank IS NOT NULL) END\n"
+        "FROM (SELECT t.term AS term, (SELECT r.day FROM ranks r WHERE r.app_id=t.app_id AND r.cc=t.cc AND\n"
+        "  r.term=t.term ORDER BY r.day DESC LIMIT 1) AS last FROM tracked t WHERE t.app_id=?1 AND t.cc=?2) k\n"
+        "ORDER BY k.term",
+        {app, cc, fortnight, today});
 
     // A keyword without text shares the rank rows of every term without text,
     // which no index lookup finds; only then are those rows read, and as
@@ -79,6 +76,14 @@ std::vector<std::string> dueTerms(EngineDatabase& db, const std::string& app, co
             if (textOf(other[0]).empty()) other = {other[0], last, ranked ? 1 : 0};
         break;
     }
+
+    // Popularity only matters for a keyword not yet checked today.
+    Value popularity;
+    for (const auto& row : keywords)
+        if (row[1].is_null() || textOf(row[1]) != today) {
+            popularity = trackedPopularity(db, app, cc);
+            break;
+        }
 
     std::vector<std::string> due;
     for (auto& row : keywords) {
