@@ -10,6 +10,7 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <iostream>
 #include <map>
@@ -128,5 +129,24 @@ void BM_RankCheckReadsAllPairs(benchmark::State& state) {
     state.counters["due_terms"] = static_cast<double>(due);
 }
 BENCHMARK(BM_RankCheckReadsAllPairs)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The due-keyword step alone for every pair, per pair (target: at most 5 ms).
+void BM_DueTermsPerPair(benchmark::State& state) {
+    EngineDatabase db(fixture());
+    auto pairs = pairsOf(db);
+    std::size_t due = 0;
+    double seconds = 0;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        for (const auto& pair : pairs) due += Engine::dueTerms(db, pair.app, pair.cc).size();
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    const double runs = static_cast<double>(state.iterations()) * static_cast<double>(pairs.size());
+    state.counters["pairs"] = static_cast<double>(pairs.size());
+    state.counters["ms_per_pair"] = seconds * 1000 / runs;
+    state.counters["target_ms_per_pair"] = 5;
+    state.counters["due_terms"] = static_cast<double>(due) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_DueTermsPerPair)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 }  // namespace

@@ -1,8 +1,10 @@
 // The keyword board of one app with 2,000 keywords ranked daily for a year:
 // the whole "ostralyn --engine list" process against the sqlite3 shell
-// running the board's two windowed statements in their plain form (the
-// baseline; target: at most half of it), and the two statement forms inside
-// one process.
+// running the cheapest SQL that reads everything the board shows (the
+// baseline; target: at most 1.5 times its time), its peak memory against the
+// reply's size (target: what it adds to a process that starts and answers an
+// empty board at most 3 times the reply), the two statement forms inside one
+// process, and the written board against the plain statements' board.
 
 #include <benchmark/benchmark.h>
 
@@ -11,6 +13,7 @@
 
 #include "RankFixture.h"
 #include "WholeProcess.h"
+#include "engine/BoardReference.h"
 #include "engine/EngineBoard.h"
 #include "engine/EngineDatabase.h"
 #include "engine/EngineJson.h"
@@ -22,24 +25,30 @@ const std::filesystem::path& fixture() {
     return path;
 }
 
-// The statement with each "?" replaced, in order, by a quoted literal.
-std::string literal(const std::string& sql, const std::vector<std::string>& values) {
-    std::string out;
-    std::size_t next = 0;
-    for (char c : sql) {
-        if (c == '?' && next < values.size()) out += "'" + values[next++] + "'";
-        else out += c;
-    }
-    return out;
-}
-
+// Everything the board shows, each read in its cheapest form: the history
+// and the newest result page as an index walk per keyword, then the tags,
+// keywords with their notes, popularity, popularity month and freshness.
 const std::string& shellScript() {
     static const std::string path = [] {
-        const auto& plain = Engine::plainBoardStatements();
-        auto file = RankFixture::folder() / "board-statements.sql";
+        const std::string app = "'" + RankFixture::kBoardApp + "'";
+        auto file = RankFixture::folder() / "board-cheapest.sql";
         std::ofstream out(file);
-        out << literal(plain.history, {RankFixture::kBoardApp, "us"}) << ";\n"
-            << literal(plain.pages, {"us", RankFixture::kBoardApp, "us"}) << ";\n";
+        out << "SELECT t.term, r.day, r.rank FROM tracked t JOIN ranks r ON r.rowid IN\n"
+               "(SELECT x.rowid FROM ranks x WHERE x.app_id=t.app_id AND x.cc=t.cc AND x.term=t.term ORDER BY x.day "
+               "DESC LIMIT 30)\nWHERE t.app_id=" << app << " AND t.cc='us' ORDER BY t.term, r.day DESC;\n"
+            << "SELECT t.term, s.difficulty, CASE WHEN json_valid(s.top) THEN json_extract(s.top, '$[0].name') END\n"
+               "FROM tracked t JOIN serp s ON s.rowid=\n(SELECT x.rowid FROM serp x WHERE x.cc='us' AND x.term=t.term "
+               "ORDER BY x.day DESC LIMIT 1)\nWHERE t.app_id=" << app << " AND t.cc='us';\n"
+            << "SELECT term, tag FROM tags WHERE app_id=" << app << " AND cc='us' ORDER BY term, tag;\n"
+            << "SELECT t.term, t.source, m.astro_difficulty, m.note FROM tracked t LEFT JOIN meta m ON "
+               "m.app_id=t.app_id AND m.cc=t.cc AND m.term=t.term WHERE t.app_id=" << app << " AND t.cc='us' ORDER BY t.term;\n"
+            << "SELECT t.term, c.day, c.pop, c.source FROM tracked t JOIN console_pop c ON c.rowid=\n(SELECT x.rowid "
+               "FROM console_pop x WHERE x.cc=t.cc AND x.term=t.term ORDER BY x.day DESC LIMIT 1)\nWHERE t.app_id="
+            << app << " AND t.cc='us';\n"
+            << "SELECT p.term, p.month, MAX(p.pop100), MAX(p.pop5), GROUP_CONCAT(p.genre) FROM popularity p JOIN tracked t "
+               "ON t.cc=p.cc AND t.term=p.term WHERE t.app_id=" << app << " AND t.cc='us' GROUP BY p.term, p.month;\n"
+            << "SELECT MAX(day) FROM console_pop WHERE cc='us';\n"
+            << "SELECT MAX(day) FROM ranks WHERE app_id=" << app << " AND cc='us';\n";
         return file.string();
     }();
     return path;
@@ -48,7 +57,7 @@ const std::string& shellScript() {
 double shellBaseline() {
     static const double median = [] {
         std::vector<double> runs;
-        for (int i = 0; i < 5; ++i)
+        for (int i = 0; i < 7; ++i)
             runs.push_back(WholeProcess::seconds([] { WholeProcess::run({"sqlite3", fixture().string()}, shellScript()); }));
         return WholeProcess::median(runs);
     }();
@@ -59,33 +68,43 @@ void BM_ListShellBaseline(benchmark::State& state) {
     fixture();
     for (auto _ : state) WholeProcess::run({"sqlite3", fixture().string()}, shellScript());
 }
-BENCHMARK(BM_ListShellBaseline)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_ListShellBaseline)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(7);
 
 void BM_ListCommand(benchmark::State& state) {
-    double baseline = shellBaseline();
-    double total = 0;
+    const double baseline = shellBaseline();
+    auto command = [](const std::string& app) {
+        return std::vector<std::string>{WholeProcess::ostralyn(), "--engine", "list", app, "us", "--db", fixture().string()};
+    };
+    // A board with no keywords: what the process takes to start and answer.
+    const long startKiB = WholeProcess::run(command("9"));
+    std::vector<double> runs;
+    long peakKiB = 0;
     for (auto _ : state)
-        total += WholeProcess::seconds([] {
-            WholeProcess::run(
-                {WholeProcess::ostralyn(), "--engine", "list", RankFixture::kBoardApp, "us", "--db", fixture().string()});
-        });
-    double mean = total / static_cast<double>(state.iterations());
+        runs.push_back(WholeProcess::seconds([&] { peakKiB = std::max(peakKiB, WholeProcess::run(command(RankFixture::kBoardApp))); }));
+    EngineDatabase db(fixture());
+    const double replyKiB = static_cast<double>(Engine::listText(db, RankFixture::kBoardApp, "us").size() + 1) / 1024;
     state.counters["baseline_ms"] = baseline * 1000;
-    state.counters["ratio"] = mean / baseline;
-    state.counters["target_ratio"] = 0.5;
+    state.counters["median_ms"] = WholeProcess::median(runs) * 1000;
+    state.counters["ratio"] = WholeProcess::median(runs) / baseline;
+    state.counters["target_ratio"] = 1.5;
+    state.counters["reply_MiB"] = replyKiB / 1024;
+    state.counters["peak_MiB"] = static_cast<double>(peakKiB) / 1024;
+    state.counters["start_MiB"] = static_cast<double>(startKiB) / 1024;
+    state.counters["memory_ratio"] = static_cast<double>(peakKiB - startKiB) / replyKiB;
+    state.counters["target_memory_ratio"] = 3;
 }
-BENCHMARK(BM_ListCommand)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_ListCommand)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(7);
 
-// The board in one process with either statement form; same_reply checks the replies match byte for byte.
+// The board in one process with either statement form; same_reply checks
+// that both give, byte for byte, the board of the plain statements read
+// through the generic row layer.
 void BM_ListInProcess(benchmark::State& state) {
     EngineDatabase db(fixture());
     const auto& statements = state.range(0) ? Engine::indexedBoardStatements() : Engine::plainBoardStatements();
     state.SetLabel(state.range(0) ? "indexed" : "plain");
-    static const bool same = [&] {
-        return Engine::json(Engine::list(db, RankFixture::kBoardApp, "us", Engine::indexedBoardStatements())) ==
-               Engine::json(Engine::list(db, RankFixture::kBoardApp, "us", Engine::plainBoardStatements()));
-    }();
-    for (auto _ : state) benchmark::DoNotOptimize(Engine::list(db, RankFixture::kBoardApp, "us", statements));
+    const bool same = Engine::listText(db, RankFixture::kBoardApp, "us", statements) ==
+                      BoardReference::text(db, RankFixture::kBoardApp, "us", Engine::plainBoardStatements());
+    for (auto _ : state) benchmark::DoNotOptimize(Engine::listText(db, RankFixture::kBoardApp, "us", statements));
     state.counters["same_reply"] = same ? 1 : 0;
 }
 BENCHMARK(BM_ListInProcess)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,7 +22,8 @@ namespace WholeProcess {
 
 // Runs a program (looked up on PATH) with standard output discarded and
 // standard input from a file when given; throws unless it exits with 0.
-inline void run(const std::vector<std::string>& arguments, const std::string& input = "",
+// Returns the child's peak resident size in KiB.
+inline long run(const std::vector<std::string>& arguments, const std::string& input = "",
                 char* const* environment = environ) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -35,8 +37,10 @@ inline void run(const std::vector<std::string>& arguments, const std::string& in
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) throw std::runtime_error("could not start " + arguments.front());
     int status = 0;
-    waitpid(pid, &status, 0);
+    struct rusage usage {};
+    wait4(pid, &status, 0, &usage);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error(arguments.front() + " failed");
+    return usage.ru_maxrss;
 }
 
 inline double seconds(const std::function<void()>& body) {

@@ -3,6 +3,7 @@
 // answered with one reply object. Operations take the database connection first.
 
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -19,6 +20,9 @@ using Command = std::vector<std::string>;
 
 // Dispatcher (EngineDispatch.cpp). Runs on the caller's thread and blocks.
 Reply dispatch(const Command& command, EngineDatabase* database = nullptr);
+// The reply text of the commands whose large replies are written straight
+// from SQLite's rows (the keyword board); nothing for every other command.
+std::optional<std::string> dispatchText(const Command& command, EngineDatabase* database = nullptr);
 // A keyword as it is stored: lower-cased, white space runs as one space, trimmed.
 std::string norm(const std::string& text);
 

@@ -27,6 +27,10 @@ const BoardStatements& indexedBoardStatements();
 // leader, note and tags, plus the popularity month and rank freshness.
 Reply list(EngineDatabase& db, const std::string& app, const std::string& cc);
 Reply list(EngineDatabase& db, const std::string& app, const std::string& cc, const BoardStatements& statements);
+// The same board as the reply writer prints it, written as the rows are read.
+std::string listText(EngineDatabase& db, const std::string& app, const std::string& cc);
+std::string listText(EngineDatabase& db, const std::string& app, const std::string& cc,
+                     const BoardStatements& statements);
 
 // The boards of the countries (all tracked ones when none are given) as CSV
 // text, or written to `out` (a leading "~" is the home folder).

@@ -25,6 +25,7 @@ void writeOut(const std::string& bytes) { Files::writeAll(STDOUT_FILENO, bytes);
 std::string run(const Command& command, EngineDatabase* database) {
     Reply reply;
     try {
+        if (auto text = dispatchText(command, database)) return std::move(*text);
         reply = dispatch(command, database);
     } catch (const std::exception& error) {
         return errorReply(error.what());
@@ -64,7 +65,9 @@ std::optional<int> commandMain(const std::vector<std::string>& arguments) {
         writeOut(kFixed);
         return 1;
     }
-    writeOut(bytes + "\n");
+    // In place: a large reply is not copied for its line end.
+    bytes += '\n';
+    writeOut(bytes);
     return 0;
 }
 

@@ -153,7 +153,48 @@ void EngineDatabase::script(const std::string& sql) {
     if (exec(sql, &text) != SQLITE_OK) operational(text);
 }
 
-std::vector<EngineDatabase::Row> EngineDatabase::run(const std::string& sql, const Params& params) {
+EngineDatabase::Cells::Type EngineDatabase::Cells::type(int column) const {
+    switch (sqlite3_column_type(statement_, column)) {
+    case SQLITE_INTEGER: return Type::integer;
+    case SQLITE_FLOAT: return Type::real;
+    case SQLITE_TEXT: return Type::text;
+    case SQLITE_BLOB: return Type::blob;
+    default: return Type::null;
+    }
+}
+
+int EngineDatabase::Cells::size() const { return sqlite3_column_count(statement_); }
+
+std::int64_t EngineDatabase::Cells::integer(int column) const { return sqlite3_column_int64(statement_, column); }
+
+double EngineDatabase::Cells::real(int column) const { return sqlite3_column_double(statement_, column); }
+
+std::string_view EngineDatabase::Cells::text(int column) const {
+    auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
+    return bytes ? std::string_view(bytes, static_cast<std::size_t>(sqlite3_column_bytes(statement_, column)))
+                 : std::string_view();
+}
+
+Engine::Value EngineDatabase::Cells::value(int column) const {
+    switch (type(column)) {
+    case Type::integer:
+        return static_cast<std::int64_t>(sqlite3_column_int64(statement_, column));
+    case Type::real:
+        return sqlite3_column_double(statement_, column);
+    case Type::text:
+        return Text::validUtf8(text(column));
+    case Type::blob: {
+        auto* bytes = static_cast<const std::uint8_t*>(sqlite3_column_blob(statement_, column));
+        std::vector<std::uint8_t> blob(bytes, bytes + sqlite3_column_bytes(statement_, column));
+        return Engine::Value::binary(std::move(blob));
+    }
+    case Type::null:
+        break;
+    }
+    return nullptr;
+}
+
+void EngineDatabase::step(const std::string& sql, const Params& params, const RowReader& reader) {
     sqlite3_stmt* statement = nullptr;
     if (sqlite3_prepare_v2(handle_, sql.data(), static_cast<int>(sql.size()), &statement, nullptr) != SQLITE_OK) {
         std::string text = message(handle_);
@@ -196,39 +237,24 @@ std::vector<EngineDatabase::Row> EngineDatabase::run(const std::string& sql, con
         if (rc != SQLITE_OK) operational(message(handle_));
     }
 
-    std::vector<Row> rows;
-    const int columns = sqlite3_column_count(statement);
+    const Cells cells(statement);
     for (;;) {
         int rc = sqlite3_step(statement);
         if (rc == SQLITE_DONE) break;
         if (rc != SQLITE_ROW) operational(message(handle_));
-        Row row;
-        row.reserve(columns);
-        for (int c = 0; c < columns; ++c) {
-            switch (sqlite3_column_type(statement, c)) {
-            case SQLITE_INTEGER:
-                row.emplace_back(static_cast<std::int64_t>(sqlite3_column_int64(statement, c)));
-                break;
-            case SQLITE_FLOAT:
-                row.emplace_back(sqlite3_column_double(statement, c));
-                break;
-            case SQLITE_TEXT: {
-                auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(statement, c));
-                row.emplace_back(Text::validUtf8(std::string_view(bytes, sqlite3_column_bytes(statement, c))));
-                break;
-            }
-            case SQLITE_BLOB: {
-                auto* bytes = static_cast<const std::uint8_t*>(sqlite3_column_blob(statement, c));
-                std::vector<std::uint8_t> blob(bytes, bytes + sqlite3_column_bytes(statement, c));
-                row.emplace_back(Engine::Value::binary(std::move(blob)));
-                break;
-            }
-            default:
-                row.emplace_back(nullptr);
-            }
-        }
-        rows.push_back(std::move(row));
+        reader(cells);
     }
+}
+
+std::vector<EngineDatabase::Row> EngineDatabase::run(const std::string& sql, const Params& params) {
+    std::vector<Row> rows;
+    step(sql, params, [&rows](const Cells& cells) {
+        const int columns = cells.size();
+        Row row;
+        row.reserve(static_cast<std::size_t>(columns));
+        for (int c = 0; c < columns; ++c) row.push_back(cells.value(c));
+        rows.push_back(std::move(row));
+    });
     return rows;
 }
 
@@ -245,6 +271,22 @@ std::vector<EngineDatabase::Row> EngineDatabase::query(const std::string& sql, c
         if (!Engine::locked(error) || !mayRetryInside()) throw;
     }
     return run(sql, params);
+}
+
+void EngineDatabase::each(const std::string& sql, const Params& params, const RowReader& reader) {
+    bool handed = false;
+    auto counting = [&](const Cells& cells) {
+        handed = true;
+        reader(cells);
+    };
+    try {
+        step(sql, params, counting);
+        return;
+    } catch (const Engine::Failure& error) {
+        // Rows already handed over cannot be taken back.
+        if (handed || !Engine::locked(error) || !mayRetryInside()) throw;
+    }
+    step(sql, params, counting);
 }
 
 Engine::Value EngineDatabase::scalar(const std::string& sql, const Params& params) {

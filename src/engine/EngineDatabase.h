@@ -3,20 +3,41 @@
 // timeout, migrated to schema version 2, with one retry on a locked database.
 
 #include <filesystem>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
 #include "engine/Engine.h"
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 class EngineDatabase {
 public:
     using Row = std::vector<Engine::Value>;
     using Params = std::vector<Engine::Value>;
+
+    // The row a statement stands on, read in place: typed cells without a
+    // copy, valid until the reader returns.
+    class Cells {
+    public:
+        enum class Type { integer, real, text, blob, null };
+        explicit Cells(sqlite3_stmt* statement) : statement_(statement) {}
+        int size() const;
+        Type type(int column) const;
+        std::int64_t integer(int column) const;
+        double real(int column) const;
+        std::string_view text(int column) const;  // the bytes as stored
+        Engine::Value value(int column) const;    // as query() gives the cell
+
+    private:
+        sqlite3_stmt* statement_;
+    };
+    using RowReader = std::function<void(const Cells&)>;
 
     // VT_DB when set and not empty, else $XDG_DATA_HOME/Ostralyn/keywords.sqlite.
     static std::filesystem::path defaultURL();
@@ -27,6 +48,10 @@ public:
     EngineDatabase& operator=(const EngineDatabase&) = delete;
 
     std::vector<Row> query(const std::string& sql, const Params& params = {});
+    // Hands each row to `reader` as SQLite steps to it, so large reads build
+    // their reply without a table of cells in between. Retried once on a
+    // locked database while no row has been handed over.
+    void each(const std::string& sql, const Params& params, const RowReader& reader);
     Engine::Value scalar(const std::string& sql, const Params& params = {});
     void script(const std::string& sql);
 
@@ -51,6 +76,7 @@ public:
     static const std::string& schema();
 
 private:
+    void step(const std::string& sql, const Params& params, const RowReader& reader);
     void migrate();
     void runTransaction(bool immediate, const std::function<void()>& body);
     // Executes a script, once more on SQLITE_BUSY or SQLITE_LOCKED; returns

@@ -310,6 +310,20 @@ Services& services() {
 
 std::string norm(const std::string& text) { return Text::join(Text::splitWhitespace(Text::lower(text)), " "); }
 
+std::optional<std::string> dispatchText(const Command& command, EngineDatabase* database) {
+    if (command.empty() || command.front() != "list") return std::nullopt;
+    const Services& hooks = services();
+    if (hooks.ascCommands.count(command.front()) && hooks.asc) return std::nullopt;
+    // As dispatch() does: the database opens before any argument is read.
+    std::unique_ptr<EngineDatabase> own;
+    if (!database) {
+        own = std::make_unique<EngineDatabase>(EngineDatabase::defaultURL());
+        database = own.get();
+    }
+    Args args(command);
+    return listText(*database, args.item(1), args.lc(2));
+}
+
 Reply dispatch(const Command& command, EngineDatabase* database) {
     if (command.empty()) throw Failure(kIndexError);
     const std::string& word = command.front();

@@ -13,14 +13,14 @@
 
 namespace {
 
-void encodeString(const std::string& raw, std::string& out) {
+void encodeString(std::string_view raw, std::string& out) {
     // Outside text is repaired on the way in; this keeps a stray byte from
     // ever producing invalid JSON.
     bool ascii = true;
     for (char ch : raw) ascii = ascii && static_cast<unsigned char>(ch) < 0x80;
     std::string repaired;
     if (!ascii) repaired = Text::validUtf8(raw);
-    const std::string& text = ascii ? raw : repaired;
+    std::string_view text = ascii ? raw : std::string_view(repaired);
     out.push_back('"');
     for (char ch : text) {
         auto byte = static_cast<unsigned char>(ch);
@@ -150,5 +150,17 @@ std::string json(const Value& value) {
 }
 
 std::string jsonText(const Value& value) { return json(value); }
+
+void appendJson(const Value& value, std::string& out) { encode(value, out); }
+
+void appendJsonString(std::string_view text, std::string& out) { encodeString(text, out); }
+
+void appendJsonNumber(std::int64_t number, std::string& out) {
+    char digits[24];
+    auto written = std::to_chars(digits, digits + sizeof digits, number);
+    out.append(digits, written.ptr);
+}
+
+void appendJsonNumber(double number, std::string& out) { encodeDouble(number, out); }
 
 }  // namespace Engine

@@ -1,21 +1,77 @@
 // The keyword board list: a fixed number of statements whatever the number
 // of keywords; only the newest 30 rank points and the newest result page of
-// each keyword leave SQLite.
+// each keyword leave SQLite. The board is the largest reply, so its text is
+// written straight from SQLite's rows, one keyword at a time, with no table
+// of cells or tree of values in between.
 
+#include <functional>
 #include <map>
+#include <string>
+#include <string_view>
+#include <vector>
 
+#include "base/Text.h"
 #include "engine/EngineBoard.h"
 #include "engine/EngineDatabase.h"
 #include "engine/EngineFreshness.h"
+#include "engine/EngineJson.h"
 #include "engine/EnginePopularity.h"
 #include "engine/EngineValues.h"
 
 namespace Engine {
 namespace {
 
+using Cells = EngineDatabase::Cells;
+using Type = Cells::Type;
+
+// A cell kept past its row: a keyword's points wait for its last row, since
+// they are written oldest first.
+struct Cell {
+    Type type = Type::null;
+    std::int64_t integer = 0;
+    double real = 0;
+    std::string text;
+
+    static Cell of(const Cells& cells, int column) {
+        Cell cell;
+        cell.type = cells.type(column);
+        if (cell.type == Type::integer) cell.integer = cells.integer(column);
+        else if (cell.type == Type::real) cell.real = cells.real(column);
+        else if (cell.type == Type::text) cell.text = cells.text(column);
+        return cell;
+    }
+
+    // textOf() of the value query() would give.
+    std::string asText() const {
+        if (type != Type::text) return {};
+        for (char c : text)
+            if (static_cast<unsigned char>(c) >= 0x80) return Text::validUtf8(text);
+        return text;
+    }
+};
+
+void append(const Cell& cell, std::string& out) {
+    switch (cell.type) {
+    case Type::integer:
+        appendJsonNumber(cell.integer, out);
+        return;
+    case Type::real:
+        appendJsonNumber(cell.real, out);
+        return;
+    case Type::text:
+        appendJsonString(cell.text, out);
+        return;
+    case Type::blob:
+        throw Failure("TypeError: value is not JSON serializable");
+    case Type::null:
+        out += "null";
+        return;
+    }
+}
+
 struct Point {
-    Value day;
-    Value rank;
+    Cell day;
+    Cell rank;
 };
 
 struct Page {
@@ -23,12 +79,42 @@ struct Page {
     Value leader;
 };
 
-std::map<std::string, std::vector<Point>> historyMap(EngineDatabase& db, const std::string& sql,
-                                                     const std::string& app, const std::string& cc) {
-    std::map<std::string, std::vector<Point>> history;
-    for (auto& row : db.query(sql, {app, cc})) history[textOf(row[0])].push_back({row[1], row[2]});
-    return history;
-}
+struct Keyword {
+    std::string bytes;  // the term as stored, which orders the rank rows
+    bool textless = false;
+    Value term, source, difficulty, note;
+};
+
+// Reads the history rows (term, day, rank) ordered by term and newest day
+// first, and hands each term's points to `write` when its last row is read.
+class Histories {
+public:
+    using Write = std::function<void(std::string_view term, const std::vector<Point>& points)>;
+    explicit Histories(Write write) : write_(std::move(write)) {}
+
+    void row(const Cells& cells) {
+        const bool text = cells.type(0) == Type::text;
+        std::string_view term = text ? cells.text(0) : std::string_view();
+        if (!text || term.empty()) return;  // the rows of keywords without text are read apart
+        if (!open_ || term != term_) {
+            finish();
+            term_ = term;
+            open_ = true;
+        }
+        points_.push_back({Cell::of(cells, 1), Cell::of(cells, 2)});
+    }
+    void finish() {
+        if (open_) write_(term_, points_);
+        points_.clear();
+        open_ = false;
+    }
+
+private:
+    Write write_;
+    std::string term_;
+    std::vector<Point> points_;
+    bool open_ = false;
+};
 
 }  // namespace
 
@@ -56,87 +142,152 @@ const BoardStatements& indexedBoardStatements() {
     return statements;
 }
 
-Reply list(EngineDatabase& db, const std::string& app, const std::string& cc) {
-    return list(db, app, cc, indexedBoardStatements());
+std::string listText(EngineDatabase& db, const std::string& app, const std::string& cc) {
+    return listText(db, app, cc, indexedBoardStatements());
 }
 
-Reply list(EngineDatabase& db, const std::string& app, const std::string& cc, const BoardStatements& statements) {
+std::string listText(EngineDatabase& db, const std::string& app, const std::string& cc,
+                     const BoardStatements& statements) {
     const std::string week = day(-7);
-    auto history = historyMap(db, statements.history, app, cc);
 
     std::map<std::string, Page> pages;
-    for (auto& row : db.query(statements.pages, {cc, app, cc})) pages[textOf(row[0])] = {row[1], row[2]};
+    db.each(statements.pages, {cc, app, cc},
+            [&](const Cells& row) { pages[textOf(row.value(0))] = {row.value(1), row.value(2)}; });
 
     std::map<std::string, Value> tags;
-    for (auto& row : db.query("SELECT term, tag FROM tags WHERE app_id=? AND cc=? ORDER BY term, tag", {app, cc})) {
-        auto& list = tags[textOf(row[0])];
+    db.each("SELECT term, tag FROM tags WHERE app_id=? AND cc=? ORDER BY term, tag", {app, cc}, [&](const Cells& row) {
+        auto& list = tags[textOf(row.value(0))];
         if (list.is_null()) list = Value::array();
-        list.push_back(row[1]);
-    }
+        list.push_back(row.value(1));
+    });
 
     Value popularity = trackedPopularity(db, app, cc);
 
-    auto keywords = db.query("SELECT t.term, t.source, m.astro_difficulty, m.note FROM tracked t\n"
-                             "LEFT JOIN meta m ON m.app_id=t.app_id AND m.cc=t.cc AND m.term=t.term\n"
-                             "WHERE t.app_id=? AND t.cc=? ORDER BY t.term",
-                             {app, cc});
-    if (&statements != &plainBoardStatements()) {
-        // A keyword stored empty or not as text shares its history with every
-        // rank row whose term is not text; only the plain form gathers those.
-        for (const auto& row : keywords)
-            if (textOf(row[0]).empty()) {
-                history = historyMap(db, plainBoardStatements().history, app, cc);
-                break;
-            }
-    }
+    std::vector<Keyword> keywords;
+    bool textless = false;
+    db.each("SELECT t.term, t.source, m.astro_difficulty, m.note FROM tracked t\n"
+            "LEFT JOIN meta m ON m.app_id=t.app_id AND m.cc=t.cc AND m.term=t.term\n"
+            "WHERE t.app_id=? AND t.cc=? ORDER BY t.term",
+            {app, cc}, [&](const Cells& row) {
+                Keyword keyword{std::string(row.type(0) == Type::text ? row.text(0) : std::string_view()), false,
+                                row.value(0), row.value(1), row.value(2), row.value(3)};
+                keyword.textless = keyword.bytes.empty();
+                textless = textless || keyword.textless;
+                keywords.push_back(std::move(keyword));
+            });
 
-    Value terms = Value::array();
-    for (const auto& row : keywords) {
-        const std::string term = textOf(row[0]);
-        // A keyword with text appears once, so its entries can be moved out; every
-        // keyword without text shares the entries of the empty term.
-        const bool once = !term.empty();
-        auto take = [once](Value& value) { return once ? std::move(value) : Value(value); };
-        Value rank = nullptr, rankDay = nullptr, rank7d = nullptr, points = Value::array();
-        if (auto found = history.find(term); found != history.end()) {
-            auto& pairs = found->second;
-            rank = pairs.front().rank;
-            rankDay = pairs.front().day;
-            for (const auto& pair : pairs)
-                if (textOf(pair.day) <= week) {
-                    rank7d = pair.rank;
-                    break;
-                }
-            for (auto it = pairs.rbegin(); it != pairs.rend(); ++it)
-                points.push_back({{"day", take(it->day)}, {"rank", take(it->rank)}});
-        }
+    // A keyword stored empty or not as text shares its history with every
+    // rank row whose term is not text; only the plain form gathers those.
+    const BoardStatements& reads = textless ? plainBoardStatements() : statements;
+    std::vector<Point> shared;
+    if (textless)
+        db.each(reads.history, {app, cc}, [&](const Cells& row) {
+            if (row.type(0) != Type::text || row.text(0).empty()) shared.push_back({Cell::of(row, 1), Cell::of(row, 2)});
+        });
+
+    Value month = db.scalar("SELECT MAX(day) FROM console_pop WHERE cc=?", {cc});
+    if (!month.is_string() || month.get<std::string>().empty())
+        month = db.scalar("SELECT MAX(month) FROM popularity WHERE cc=?", {cc});
+    Value stale = freshness(db, app, cc);
+
+    std::string out;
+    // Mostly untouched address space: only the written part becomes memory.
+    out.reserve(512 + keywords.size() * 1600);
+    out += "{\"app_id\":";
+    appendJsonString(app, out);
+    out += ",\"cc\":";
+    appendJsonString(cc, out);
+    out += ",\"ok\":true,\"popularity_month\":";
+    appendJson(month, out);
+    out += ",\"stale\":";
+    appendJson(stale, out);
+    out += ",\"terms\":[";
+
+    const std::vector<Point> none;
+    auto write = [&](const Keyword& keyword, const std::vector<Point>& points) {
+        const std::string term = textOf(keyword.term);
+        if (out.back() != '[') out += ',';
         Value difficultyModel = nullptr, leader = nullptr;
         if (auto page = pages.find(term); page != pages.end()) {
             difficultyModel = page->second.difficulty;
             leader = page->second.leader;
         }
+        out += "{\"difficulty\":";
+        appendJson(keyword.difficulty.is_null() ? difficultyModel : keyword.difficulty, out);
+        out += ",\"difficulty_model\":";
+        appendJson(difficultyModel, out);
+        out += ",\"history\":[";
+        for (auto it = points.rbegin(); it != points.rend(); ++it) {
+            out += it == points.rbegin() ? "{\"day\":" : ",{\"day\":";
+            append(it->day, out);
+            out += ",\"rank\":";
+            append(it->rank, out);
+            out += '}';
+        }
+        out += "],\"leader\":";
+        appendJson(leader, out);
+        out += ",\"note\":";
+        appendJson(keyword.note, out);
+        out += ",\"popularity\":";
         auto pop = popularity.find(term);
+        appendJson(pop != popularity.end() ? *pop : Value(nullptr), out);
+        const Point* newest = points.empty() ? nullptr : &points.front();
+        const Point* weekOld = nullptr;
+        for (const auto& point : points)
+            if (point.day.asText() <= week) {
+                weekOld = &point;
+                break;
+            }
+        out += ",\"rank\":";
+        newest ? append(newest->rank, out) : void(out += "null");
+        out += ",\"rank_7d\":";
+        weekOld ? append(weekOld->rank, out) : void(out += "null");
+        out += ",\"rank_day\":";
+        newest ? append(newest->day, out) : void(out += "null");
+        out += ",\"source\":";
+        appendJson(keyword.source, out);
+        out += ",\"tags\":";
         auto tagList = tags.find(term);
-        terms.push_back({{"difficulty", row[2].is_null() ? difficultyModel : row[2]},
-                         {"difficulty_model", difficultyModel},
-                         {"history", std::move(points)},
-                         {"leader", leader},
-                         {"note", row[3]},
-                         {"popularity", pop != popularity.end() ? take(*pop) : Value(nullptr)},
-                         {"rank", rank},
-                         {"rank_7d", rank7d},
-                         {"rank_day", rankDay},
-                         {"source", row[1]},
-                         {"tags", tagList != tags.end() ? take(tagList->second) : Value::array()},
-                         {"term", row[0]}});
-    }
+        tagList != tags.end() ? appendJson(tagList->second, out) : void(out += "[]");
+        out += ",\"term\":";
+        appendJson(keyword.term, out);
+        out += '}';
+    };
 
-    Value month = db.scalar("SELECT MAX(day) FROM console_pop WHERE cc=?", {cc});
-    if (!month.is_string() || month.get<std::string>().empty())
-        month = db.scalar("SELECT MAX(month) FROM popularity WHERE cc=?", {cc});
+    // Keywords and rank rows both come ordered by the term's bytes: each
+    // keyword meets its points as they are read, and terms nobody tracks pass.
+    std::size_t next = 0;
+    auto writeUpTo = [&](std::string_view term, const std::vector<Point>& points) {
+        for (; next < keywords.size(); ++next) {
+            const Keyword& keyword = keywords[next];
+            if (keyword.textless) {
+                write(keyword, shared);
+                continue;
+            }
+            int order = std::string_view(keyword.bytes).compare(term);
+            if (order > 0) return;
+            write(keyword, order == 0 ? points : none);
+            if (order == 0) {
+                ++next;
+                return;
+            }
+        }
+    };
+    Histories histories(writeUpTo);
+    db.each(reads.history, {app, cc}, [&](const Cells& row) { histories.row(row); });
+    histories.finish();
+    for (; next < keywords.size(); ++next) write(keywords[next], keywords[next].textless ? shared : none);
 
-    return {{"app_id", app}, {"cc", cc},       {"ok", true}, {"popularity_month", month},
-            {"stale", freshness(db, app, cc)}, {"terms", std::move(terms)}};
+    out += "]}";
+    return out;
+}
+
+Reply list(EngineDatabase& db, const std::string& app, const std::string& cc) {
+    return list(db, app, cc, indexedBoardStatements());
+}
+
+Reply list(EngineDatabase& db, const std::string& app, const std::string& cc, const BoardStatements& statements) {
+    return Value::parse(listText(db, app, cc, statements));
 }
 
 }  // namespace Engine

@@ -84,21 +84,28 @@ Value popularity(EngineDatabase& db, const std::string& cc, const std::string& t
 }
 
 Value trackedPopularity(EngineDatabase& db, const std::string& app, const std::string& cc) {
+    // Rows are read in place: a board's keywords have many months each, and
+    // only the newest of them is kept.
     std::map<std::string, std::vector<Value>> consoles, monthlies;
-    for (auto& row : db.query("SELECT term, day, pop, source FROM (SELECT c.term, c.day, c.pop, c.source,\n"
-                              "  ROW_NUMBER() OVER (PARTITION BY c.term ORDER BY c.day DESC) AS rn\n"
-                              "  FROM console_pop c JOIN tracked t ON t.cc=c.cc AND t.term=c.term WHERE "
-                              "t.app_id=? AND t.cc=?) WHERE rn=1",
-                              {app, cc}))
-        consoles[textOf(row[0])] = {row[1], row[2], row[3]};
-    for (auto& row : db.query("SELECT p.term, p.month, MAX(p.pop100), MAX(p.pop5), GROUP_CONCAT(p.genre) FROM "
-                              "popularity p\nJOIN tracked t ON t.cc=p.cc AND t.term=p.term WHERE t.app_id=? AND "
-                              "t.cc=? GROUP BY p.term, p.month",
-                              {app, cc})) {
-        if (row[1].is_null()) continue;
-        auto& held = monthlies[textOf(row[0])];
-        if (held.empty() || textOf(row[1]) > textOf(held[0])) held = {row[1], row[2], row[3], row[4]};
-    }
+    // The newest console measurement of each keyword is one step back along
+    // the (country, term, day) index.
+    db.each("SELECT t.term, c.day, c.pop, c.source FROM tracked t JOIN console_pop c ON c.rowid=\n"
+            "(SELECT x.rowid FROM console_pop x WHERE x.cc=t.cc AND x.term=t.term ORDER BY x.day DESC LIMIT 1)\n"
+            "WHERE t.app_id=? AND t.cc=?",
+            {app, cc},
+            [&](const EngineDatabase::Cells& row) {
+                consoles[textOf(row.value(0))] = {row.value(1), row.value(2), row.value(3)};
+            });
+    db.each("SELECT p.term, p.month, MAX(p.pop100), MAX(p.pop5), GROUP_CONCAT(p.genre) FROM "
+            "popularity p\nJOIN tracked t ON t.cc=p.cc AND t.term=p.term WHERE t.app_id=? AND "
+            "t.cc=? GROUP BY p.term, p.month",
+            {app, cc}, [&](const EngineDatabase::Cells& row) {
+                Value month = row.value(1);
+                if (month.is_null()) return;
+                auto& held = monthlies[textOf(row.value(0))];
+                if (held.empty() || textOf(month) > textOf(held[0]))
+                    held = {std::move(month), row.value(2), row.value(3), row.value(4)};
+            });
     Value result = Value::object();
     for (const auto& [term, row] : consoles) result[term] = nullptr;
     for (const auto& [term, row] : monthlies) result[term] = nullptr;

@@ -3,8 +3,6 @@
 
 #include <array>
 #include <ctime>
-#include <map>
-#include <set>
 
 #include "base/Clock.h"
 #include "engine/EngineDatabase.h"
@@ -51,23 +49,51 @@ std::uint32_t crc32(const std::string& text) {
 std::vector<std::string> dueTerms(EngineDatabase& db, const std::string& app, const std::string& cc) {
     const std::string today = day(0), week = day(-7), fortnight = day(-14);
     const int slot = weekdaySlot();
+    // Each keyword asks the (app, country, term, day) index for its newest day
+    // and, unless that is today, for a ranked row in the last 14 days; so the
+    // cost follows the number of keywords, not the number of stored rank rows.
+    auto keywords = db.query(
+        "SELECT k.term, k.last, CASE WHEN k.last=?4 THEN 0 ELSE EXISTS (SELECT 1 FROM ranks r\n"
+        "  WHERE r.app_id=?1 AND r.cc=?2 AND r.term=k.term AND r.day>=?3 AND r.rank IS NOT NULL) END\n"
+        "FROM (SELECT t.term AS term, (SELECT r.day FROM ranks r WHERE r.app_id=t.app_id AND r.cc=t.cc AND\n"
+        "  r.term=t.term ORDER BY r.day DESC LIMIT 1) AS last FROM tracked t WHERE t.app_id=?1 AND t.cc=?2) k\n"
+        "ORDER BY k.term",
+        {app, cc, fortnight, today});
 
-    std::map<std::string, std::string> lastChecked;
-    for (auto& row : db.query("SELECT term, MAX(day) FROM ranks WHERE app_id=? AND cc=? GROUP BY term", {app, cc}))
-        if (!row[1].is_null()) lastChecked[textOf(row[0])] = textOf(row[1]);
-    std::set<std::string> recentlyRanked;
-    for (auto& row : db.query("SELECT DISTINCT term FROM ranks WHERE app_id=? AND cc=? AND day>=? AND rank IS NOT NULL",
-                              {app, cc, fortnight}))
-        recentlyRanked.insert(textOf(row[0]));
-    Value popularity = trackedPopularity(db, app, cc);
+    // A keyword without text shares the rank rows of every term without text,
+    // which no index lookup finds; only then are those rows read, and as
+    // before the last group that has a day gives the newest day.
+    for (auto& row : keywords) {
+        if (!textOf(row[0]).empty()) continue;
+        const std::string textless = "app_id=? AND cc=? AND (term IS NULL OR term='' OR typeof(term)<>'text')";
+        Value last;
+        for (auto& group : db.query("SELECT term, MAX(day) FROM ranks WHERE " + textless + " GROUP BY term", {app, cc}))
+            if (!group[1].is_null()) last = group[1];
+        bool ranked =
+            !db.query("SELECT 1 FROM ranks WHERE " + textless + " AND day>=? AND rank IS NOT NULL LIMIT 1", {app, cc, fortnight})
+                 .empty();
+        for (auto& other : keywords)
+            if (textOf(other[0]).empty()) other = {other[0], last, ranked ? 1 : 0};
+        break;
+    }
+
+    // Popularity only matters for a keyword not yet checked today.
+    Value popularity;
+    for (const auto& row : keywords)
+        if (row[1].is_null() || textOf(row[1]) != today) {
+            popularity = trackedPopularity(db, app, cc);
+            break;
+        }
 
     std::vector<std::string> due;
-    for (auto& row : db.query("SELECT term FROM tracked WHERE app_id=? AND cc=? ORDER BY term", {app, cc})) {
+    for (auto& row : keywords) {
         std::string term = textOf(row[0]);
-        auto last = lastChecked.find(term);
-        if (last != lastChecked.end() && last->second == today) continue;
-        bool isDue = popular(popularity, term) || recentlyRanked.count(term) || last == lastChecked.end() ||
-                     last->second <= week || static_cast<int>(crc32(term) % 7) == slot;
+        const bool checked = !row[1].is_null();
+        const std::string last = textOf(row[1]);
+        if (checked && last == today) continue;
+        const bool recentlyRanked = row[2].is_number() && row[2].get<std::int64_t>() != 0;
+        bool isDue = popular(popularity, term) || recentlyRanked || !checked || last <= week ||
+                     static_cast<int>(crc32(term) % 7) == slot;
         if (isDue) due.push_back(std::move(term));
     }
     return due;

@@ -54,7 +54,7 @@ void importTags(EngineDatabase& db, const Join& tags) {
              " JOIN astro_kw i ON i.zpk = j." + quoted(tags.first) + "\nWHERE trim(COALESCE(g.ZNAME, '')) <> ''");
 }
 
-void importRanks(EngineDatabase& db, const Progress& progress, Summary& summary) {
+std::int64_t gatherRanks(EngineDatabase& db, const Progress& progress, Summary& summary) {
     progress("Importing rank history…");
     // With one MAX aggregate, SQLite takes the plain column ZRANKING from the
     // row that holds the maximum: the day's latest measurement.
@@ -62,11 +62,19 @@ void importRanks(EngineDatabase& db, const Progress& progress, Summary& summary)
               localDay("p.ZDATE") +
               " AS day, p.ZRANKING AS rank, MAX(p.ZDATE) AS at\nFROM astro.ZDATAPOINT p WHERE p.ZKEYWORD IN (SELECT "
               "zpk FROM astro_kw) AND p.ZDATE IS NOT NULL\nGROUP BY p.ZKEYWORD, day;");
-    Engine::Value days = db.scalar("SELECT COUNT(DISTINCT day) FROM astro_rank");
-    summary.rankDays = days.is_number_integer() ? days.get<std::int64_t>() : 0;
+    auto counts = db.query("SELECT COUNT(DISTINCT day), COUNT(*) FROM astro_rank");
+    auto number = [](const Engine::Value& value) { return value.is_number_integer() ? value.get<std::int64_t>() : 0; };
+    summary.rankDays = number(counts.front()[0]);
+    return number(counts.front()[1]);
+}
+
+void importRanks(EngineDatabase& db) {
+    // In the order of the table's key, so each row lands at the end of the
+    // table's b-tree; for one key the lowest Astro keyword wins, as before.
     db.query(
         "INSERT OR IGNORE INTO ranks SELECT r.day, i.app_id, i.cc, i.term,\nCASE WHEN r.rank IS NULL OR r.rank >= 1000 OR "
-        "r.rank < 1 THEN NULL ELSE r.rank END, NULL\nFROM astro_rank r JOIN astro_kw i ON i.zpk = r.zpk ORDER BY r.zpk");
+        "r.rank < 1 THEN NULL ELSE r.rank END, NULL\nFROM astro_rank r JOIN astro_kw i ON i.zpk = r.zpk\n"
+        "ORDER BY r.day, i.app_id, i.cc, i.term, r.zpk");
     db.script("DROP TABLE IF EXISTS temp.astro_rank");
 }
 

@@ -33,8 +33,12 @@ std::optional<Join> ratingJoin(EngineDatabase& db);
 std::optional<Join> tagJoin(EngineDatabase& db);
 
 void importTags(EngineDatabase& db, const Join& tags);
-// Sets the summary's rankDays.
-void importRanks(EngineDatabase& db, const Progress& progress, Summary& summary);
+// Gathers each keyword's daily rank from Astro's points into a temporary
+// table, which takes no lock on the keyword database; sets the summary's
+// rankDays and returns the number of rank rows gathered.
+std::int64_t gatherRanks(EngineDatabase& db, const Progress& progress, Summary& summary);
+// Inserts the gathered ranks, inside the import's transaction.
+void importRanks(EngineDatabase& db);
 void importRatings(EngineDatabase& db, const Join& ratings);
 
 }  // namespace AstroImport

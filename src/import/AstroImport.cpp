@@ -107,7 +107,7 @@ public:
     ~TempTables() {
         try {
             db_.script("DROP TABLE IF EXISTS temp.astro_kw; DROP TABLE IF EXISTS temp.astro_app; DROP TABLE IF EXISTS "
-                       "temp.first_kw;");
+                       "temp.first_kw; DROP TABLE IF EXISTS temp.astro_rank;");
         } catch (const Engine::Failure&) {
             // Clean-up never fails the run; the connection's temp schema ends with it anyway.
         }
@@ -117,6 +117,41 @@ public:
 
 private:
     EngineDatabase& db_;
+};
+
+// The page cache of the import's connection, sized for the rank rows it
+// writes (with SQLite's default of about 2 MB the table and its index spill
+// to the file again and again) and put back when the run ends.
+class PageCache {
+public:
+    PageCache(EngineDatabase& db, std::int64_t rankRows) : db_(db) {
+        // Rows go in at the end of the table, so the pages written at random
+        // are those of the term index: about 64 bytes a row.
+        const std::int64_t kib = std::clamp<std::int64_t>(rankRows * 64 / 1024, kMinCacheKiB, kMaxCacheKiB);
+        for (const char* schema : {"main", "temp"}) {
+            saved_.push_back(db.scalar(std::string("PRAGMA ") + schema + ".cache_size"));
+            db.script(std::string("PRAGMA ") + schema + ".cache_size=" + std::to_string(-kib));
+        }
+    }
+    ~PageCache() {
+        try {
+            for (std::size_t i = 0; i < saved_.size(); ++i)
+                if (saved_[i].is_number_integer())
+                    db_.script(std::string("PRAGMA ") + (i == 0 ? "main" : "temp") +
+                               ".cache_size=" + std::to_string(saved_[i].get<std::int64_t>()));
+        } catch (const Engine::Failure&) {
+            // Setting a pragma does not fail on an open connection; nothing is left to undo.
+        }
+    }
+    PageCache(const PageCache&) = delete;
+    PageCache& operator=(const PageCache&) = delete;
+
+    static constexpr std::int64_t kMinCacheKiB = 8 << 10;
+    static constexpr std::int64_t kMaxCacheKiB = 256 << 10;
+
+private:
+    EngineDatabase& db_;
+    std::vector<Engine::Value> saved_;
 };
 
 }  // namespace
@@ -279,6 +314,29 @@ Summary run(const Path& source, EngineDatabase& into, const Path& work, const st
     auto tags = tagJoin(into);
     const bool dataPoints = !columns(into, "ZDATAPOINT").empty();
 
+    // Astro's side is gathered into temporary tables first: that takes no
+    // lock on the keyword database, so the write lock below covers only the
+    // writes themselves.
+    std::int64_t rankRows = 0;
+    into.transaction(false, [&] {
+        for (const auto& [pk, app] : apps)
+            if (importedIds.count(app.id)) into.query("INSERT INTO astro_app VALUES (?,?)", {pk, app.id});
+        for (std::size_t start = 0; start < rows.size(); start += kBatchRows) {
+            std::size_t end = std::min(rows.size(), start + kBatchRows);
+            std::string sql = "INSERT INTO astro_kw VALUES ";
+            EngineDatabase::Params params;
+            for (std::size_t i = start; i < end; ++i) {
+                sql += i == start ? "(?,?,?,?)" : ",(?,?,?,?)";
+                params.insert(params.end(), {rows[i].pk, rows[i].appId, rows[i].cc, rows[i].term});
+            }
+            into.query(sql, params);
+        }
+        into.script("DROP TABLE IF EXISTS temp.first_kw; CREATE TEMP TABLE first_kw AS SELECT MIN(zpk) AS zpk FROM "
+                    "astro_kw GROUP BY app_id, cc, term;");
+        if (dataPoints) rankRows = gatherRanks(into, progress, summary);
+    });
+    PageCache cache(into, rankRows);
+
     return into.transaction(true, [&] {
         std::vector<std::int64_t> before;
         for (const auto& table : kCounted) before.push_back(count(into, table));
@@ -294,22 +352,8 @@ Summary run(const Path& source, EngineDatabase& into, const Path& work, const st
                        "name=COALESCE(excluded.name, rating_apps.name)",
                        {app->id, name, today});
         }
-        for (const auto& [pk, app] : apps)
-            if (importedIds.count(app.id)) into.query("INSERT INTO astro_app VALUES (?,?)", {pk, app.id});
-        for (std::size_t start = 0; start < rows.size(); start += kBatchRows) {
-            std::size_t end = std::min(rows.size(), start + kBatchRows);
-            std::string sql = "INSERT INTO astro_kw VALUES ";
-            EngineDatabase::Params params;
-            for (std::size_t i = start; i < end; ++i) {
-                sql += i == start ? "(?,?,?,?)" : ",(?,?,?,?)";
-                params.insert(params.end(), {rows[i].pk, rows[i].appId, rows[i].cc, rows[i].term});
-            }
-            into.query(sql, params);
-        }
         into.query("INSERT OR IGNORE INTO tracked SELECT app_id, cc, term, ?, 'astro' FROM astro_kw ORDER BY zpk",
                    {today});
-        into.script("DROP TABLE IF EXISTS temp.first_kw; CREATE TEMP TABLE first_kw AS SELECT MIN(zpk) AS zpk FROM "
-                    "astro_kw GROUP BY app_id, cc, term;");
         if (keywordColumns.count("ZPOPULARITY")) {
             std::string day = keywordColumns.count("ZLASTUPDATE") ? localDay("k.ZLASTUPDATE") : "NULL";
             into.query("INSERT OR IGNORE INTO console_pop SELECT COALESCE(" + day +
@@ -327,7 +371,7 @@ Summary run(const Path& source, EngineDatabase& into, const Path& work, const st
                        "meta.note, excluded.note)");
         }
         if (tags) importTags(into, *tags);
-        if (dataPoints) importRanks(into, progress, summary);
+        if (dataPoints) importRanks(into);
         if (ratings) importRatings(into, *ratings);
 
         std::vector<std::int64_t> after;

@@ -138,6 +138,57 @@ TEST(EngineDatabase, BindsAndReadsEveryKind) {
     EXPECT_TRUE(db.scalar("SELECT 1 WHERE 0").is_null());
 }
 
+TEST(EngineDatabase, RowReaderHandsTypedCellsInPlace) {
+    EngineDatabase db("", true);
+    using Type = EngineDatabase::Cells::Type;
+    struct Case {
+        const char* sql;
+        Type type;
+        std::int64_t integer;
+        double real;
+        std::string text;  // the bytes as stored
+        Value value;       // what query() gives
+    } cases[] = {
+        {"SELECT 42", Type::integer, 42, 42.0, "42", 42},
+        {"SELECT -9007199254740993", Type::integer, -9007199254740993, -9007199254740992.0, "-9007199254740993",
+         -9007199254740993},
+        {"SELECT 2.5", Type::real, 2, 2.5, "2.5", 2.5},
+        {"SELECT 'é📸'", Type::text, 0, 0.0, "é📸", "é📸"},
+        {"SELECT CAST(x'61ff62' AS TEXT)", Type::text, 0, 0.0, "a\xff" "b", "a\xEF\xBF\xBD" "b"},
+        {"SELECT x'00ff'", Type::blob, 0, 0.0, std::string("\0\xff", 2), Value::binary({0x00, 0xff})},
+        {"SELECT NULL", Type::null, 0, 0.0, "", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sql);
+        int rows = 0;
+        db.each(c.sql, {}, [&](const EngineDatabase::Cells& cells) {
+            ++rows;
+            EXPECT_EQ(cells.size(), 1);
+            EXPECT_EQ(cells.type(0), c.type);
+            if (c.type != Type::blob) {
+                EXPECT_EQ(cells.integer(0), c.integer);
+                EXPECT_EQ(cells.real(0), c.real);
+                EXPECT_EQ(cells.text(0), c.text);
+            }
+            EXPECT_EQ(cells.value(0), c.value);
+        });
+        EXPECT_EQ(rows, 1);
+    }
+    // Rows arrive in the statement's order with its bound values; a reader's failure ends the read.
+    db.script("CREATE TABLE t (v); INSERT INTO t VALUES (1),(2),(3),(4);");
+    std::vector<std::int64_t> seen;
+    EXPECT_EQ(failureOf([&] {
+                  db.each("SELECT v FROM t WHERE v>=? ORDER BY v DESC", {2}, [&](const EngineDatabase::Cells& cells) {
+                      seen.push_back(cells.integer(0));
+                      if (seen.size() == 2) throw Engine::Failure("stop");
+                  });
+              }),
+              "stop");
+    EXPECT_EQ(seen, (std::vector<std::int64_t>{4, 3}));
+    EXPECT_EQ(failureOf([&] { db.each("SELECT * FROM nowhere", {}, [](const EngineDatabase::Cells&) {}); }),
+              "OperationalError: no such table: nowhere");
+}
+
 TEST(EngineDatabase, RefusesUnsupportedParametersAndReportsSqlErrors) {
     EngineDatabase db("", true);
     EXPECT_EQ(failureOf([&] { db.query("SELECT ?", {Value::array({1})}); }), "TypeError: unsupported SQLite parameter");

@@ -2,6 +2,7 @@
 
 #include <random>
 
+#include "BoardReference.h"
 #include "engine/EngineBoard.h"
 #include "engine/EngineJson.h"
 #include "engine/EngineValues.h"
@@ -152,20 +153,38 @@ std::string boardFixture(bool oddTerms) {
         sql += "INSERT INTO tracked VALUES ('1','us','','d','manual');"
                "INSERT INTO ranks VALUES ('{day:0}','1','us',NULL,5,9), ('{day:-1}','1','us',X'6869',6,9),"
                " ('{day:-2}','1','us','',7,9);";
+        // A keyword stored without a term, and ranks that are neither whole nor numbers.
+        sql += "INSERT INTO tracked VALUES ('1','us',NULL,'d','manual');"
+               "INSERT OR REPLACE INTO ranks VALUES ('{day:-3}','1','us','term 1',2.5,9), ('{day:-4}','1','us','term 1','n/a',9);";
     }
+    // Tracked keywords that sort before and after every ranked term, never ranked.
+    sql += "INSERT INTO tracked VALUES ('1','us','aaa','d','manual'), ('1','us','zzz','d','astro');";
     return sql;
 }
 
-TEST(List, IndexedStatementsGiveTheSameBoardAsThePlainOnes) {
+// Both statement forms, the written text and the reply tree give the board that
+// the plain statements give through the row layer.
+TEST(List, EveryFormGivesTheRowLayerBoardByteForByte) {
     for (bool oddTerms : {false, true}) {
         SCOPED_TRACE(oddTerms ? "with rank rows whose term is not text" : "plain terms");
         TestKit::TempDatabase temp;
         temp.seed(boardFixture(oddTerms));
         auto db = temp.open();
-        std::string indexed = Engine::json(Engine::list(*db, "1", "us"));
-        std::string plain = Engine::json(Engine::list(*db, "1", "us", Engine::plainBoardStatements()));
-        EXPECT_EQ(indexed, plain);
-        EXPECT_GT(indexed.size(), 20000u);
+        const std::string expected = BoardReference::text(*db, "1", "us", Engine::plainBoardStatements());
+        EXPECT_GT(expected.size(), 20000u);
+        EXPECT_EQ(Engine::listText(*db, "1", "us"), expected);
+        EXPECT_EQ(Engine::listText(*db, "1", "us", Engine::plainBoardStatements()), expected);
+        EXPECT_EQ(Engine::json(Engine::list(*db, "1", "us")), expected);
+        EXPECT_EQ(Engine::json(Engine::list(*db, "1", "us", Engine::plainBoardStatements())), expected);
+        // Another app shares the terms but not the points.
+        EXPECT_EQ(Engine::listText(*db, "2", "us"), BoardReference::text(*db, "2", "us", Engine::plainBoardStatements()));
+
+        // The command, in process and as the executable prints it.
+        EXPECT_EQ(Engine::run({"list", "1", "US"}, db.get()), expected);
+        EXPECT_EQ(Engine::run({"list", "1"}, db.get()), R"({"error":"IndexError: list index out of range","ok":false})");
+        TestKit::Run run = TestKit::ostralyn({"--engine", "list", "1", "us", "--db", temp.path().string()});
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.out, expected + "\n");
     }
 }
 

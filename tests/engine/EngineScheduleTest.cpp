@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <map>
 
 #include "engine/EngineRanks.h"
 #include "fakes/FakeClock.h"
 #include "support/TestKit.h"
-
 
 namespace {
 
@@ -57,6 +59,77 @@ TEST(Schedule, NothingTrackedIsNothingDue) {
     TestKit::TempDatabase temp;
     temp.seed("INSERT INTO ranks VALUES ('{day:-9}','1','us','gone',NULL,5);");
     EXPECT_TRUE(Engine::dueTerms(*temp.open(), "1", "us").empty());
+}
+
+TEST(Schedule, KeywordsWithoutTextShareTheRankRowsWithoutText) {
+    // The empty keyword takes its last day from rank rows whose term is empty,
+    // missing or not text; a named keyword only from its own rows.
+    struct Case {
+        const char* name;
+        std::string ranks;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"checked today under a missing term", "('{day:0}','1','us',NULL,NULL,5)", {"named"}},
+        {"checked today under a byte string", "('{day:0}','1','us',X'6869',NULL,5)", {"named"}},
+        {"ranked lately under a missing term", "('{day:-3}','1','us',NULL,4,5), ('{day:0}','1','us','named',NULL,5)",
+         {""}},
+        {"the named keyword checked today", "('{day:0}','1','us','named',NULL,5), ('{day:-20}','1','us','',NULL,5)",
+         {""}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Wednesday: neither keyword's weekday.
+        Fakes::FakeClock clock(TestKit::utc("2026-03-04T11:00:00"));
+        Clock::Scoped scoped(clock);
+        TestKit::TempDatabase temp;
+        temp.seed("INSERT INTO tracked VALUES ('1','us','','d','manual'), ('1','us','named','d','manual');"
+                  "INSERT INTO ranks VALUES " + c.ranks + ";");
+        EXPECT_EQ(Engine::dueTerms(*temp.open(), "1", "us"), c.expected);
+    }
+}
+
+TEST(Schedule, NoStatementReadsEveryRankRowOfThePair) {
+    TestKit::TempDatabase temp;
+    std::string seed;
+    for (int t = 0; t < 30; ++t) {
+        std::string term = "term " + std::to_string(t);
+        seed += "INSERT INTO tracked VALUES ('1','us','" + term + "','d','manual');";
+        for (int d = 0; d < 40; ++d)
+            seed += "INSERT INTO ranks VALUES ('{day:-" + std::to_string(d + 1) + "}','1','us','" + term + "'," +
+                    (d % 3 ? "7" : "NULL") + ",50);";
+    }
+    temp.seed(seed);
+    auto db = temp.open();
+
+    std::map<std::string, std::string> statements;  // as written -> with its values
+    auto trace = [](unsigned, void* context, void* statement, void*) {
+        auto* stmt = static_cast<sqlite3_stmt*>(statement);
+        if (char* expanded = sqlite3_expanded_sql(stmt)) {
+            static_cast<std::map<std::string, std::string>*>(context)->emplace(sqlite3_sql(stmt), expanded);
+            sqlite3_free(expanded);
+        }
+        return 0;
+    };
+    sqlite3_trace_v2(db->handle(), SQLITE_TRACE_STMT, trace, &statements);
+    EXPECT_EQ(Engine::dueTerms(*db, "1", "us").size(), 30u);
+    sqlite3_trace_v2(db->handle(), 0, nullptr, nullptr);
+
+    int rankReads = 0;
+    for (const auto& [text, expanded] : statements) {
+        for (auto& row : db->query("EXPLAIN QUERY PLAN " + expanded)) {
+            const std::string detail = row[3].get<std::string>();
+            const bool onRanks = detail.find("ranks_term") != std::string::npos ||
+                                 detail.find("autoindex_ranks") != std::string::npos ||
+                                 detail.rfind("SCAN ranks", 0) == 0 || detail.rfind("SCAN r", 0) == 0;
+            if (!onRanks) continue;
+            ++rankReads;
+            SCOPED_TRACE(text + "\n  -> " + detail);
+            // A lookup by app, country and term reads one keyword's rows; less reads all of the pair's.
+            EXPECT_EQ(detail.rfind("SEARCH", 0), 0u);
+            EXPECT_NE(detail.find("ranks_term (app_id=? AND cc=? AND term=?"), std::string::npos);
+        }
+    }
+    EXPECT_GE(rankReads, 2);
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
 #include <sys/stat.h>
+
+#include <algorithm>
 
 #include <filesystem>
 
@@ -125,6 +128,53 @@ TEST_F(AstroImportRun, SecondRunAddsNothingNew) {
     EXPECT_EQ(dump(), before);
 }
 
+TEST_F(AstroImportRun, WritesRanksInKeyOrderWithAPageCacheOfItsOwn) {
+    // Keywords of two apps over many days, numbered against the order of the table's key.
+    Model model = AstroModels::richModel();
+    for (int k = 0; k < 40; ++k) {
+        const std::int64_t pk = 100 + k;
+        model.keywords.push_back({pk, 1 + k % 2, "us", "word " + std::to_string(39 - k)});
+        for (int d = 1; d <= 28; ++d) {
+            std::string day = (d < 10 ? "2024-02-0" : "2024-02-") + std::to_string(d);
+            model.points.push_back({pk, AstroFixture::date(day + "T10:00:00"), 3 + d});
+        }
+    }
+    AstroFixture::write(astro(), model);
+    auto db = keywords.open();
+    db->script("PRAGMA cache_size=-1234; PRAGMA temp.cache_size=-1234;");
+    std::vector<std::string> statements;
+    auto trace = [](unsigned, void* context, void* statement, void*) {
+        static_cast<std::vector<std::string>*>(context)->push_back(sqlite3_sql(static_cast<sqlite3_stmt*>(statement)));
+        return 0;
+    };
+    sqlite3_trace_v2(db->handle(), SQLITE_TRACE_STMT, trace, &statements);
+    AstroImport::run(astro(), *db, work(), std::nullopt, [](const std::string&) {});
+    sqlite3_trace_v2(db->handle(), 0, nullptr, nullptr);
+
+    // Rows went in by (day, app, country, term): their row ids follow the key.
+    EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM ranks"), 6 + 40 * 28);
+    EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM (SELECT ROW_NUMBER() OVER (ORDER BY rowid) AS byId,\n"
+                         "ROW_NUMBER() OVER (ORDER BY day, app_id, cc, term) AS byKey FROM ranks) WHERE byId<>byKey"),
+              0);
+
+    // While the ranks were written the cache was larger than the connection's own; after, it is put back.
+    auto at = [&](const std::string& start, std::ptrdiff_t from) {
+        auto found = std::find_if(statements.begin() + from, statements.end(),
+                                  [&](const std::string& text) { return text.rfind(start, 0) == 0; });
+        return found - statements.begin();
+    };
+    const std::string sizing = "PRAGMA main.cache_size=";
+    const auto sized = at(sizing, 0), begin = at("BEGIN IMMEDIATE", 0), insert = at("INSERT OR IGNORE INTO ranks", 0),
+               commit = at("COMMIT", insert), restored = at(sizing, commit);
+    ASSERT_LT(sized, begin);
+    ASSERT_LT(begin, insert);
+    ASSERT_LT(restored, static_cast<std::ptrdiff_t>(statements.size()));
+    EXPECT_LE(std::stoll(statements[sized].substr(sizing.size())), -8192);
+    EXPECT_EQ(statements[restored], sizing + "-1234");
+    EXPECT_EQ(db->scalar("PRAGMA main.cache_size"), -1234);
+    EXPECT_EQ(db->scalar("PRAGMA temp.cache_size"), -1234);
+}
+
 TEST_F(AstroImportRun, KeepsWhatTheKeywordDatabaseAlreadyHolds) {
     keywords.seed(
         "INSERT INTO added_apps VALUES ('1234567890', 'My Photo Lab', '', 'fr', '2020-01-01');"
@@ -208,6 +258,7 @@ TEST_F(AstroImportRun, AFailureInsideTheTransactionChangesNothing) {
                    table + " BEGIN SELECT RAISE(ABORT, 'injected failure'); END;");
         AstroFixture::write(astro(), AstroModels::richModel());
         auto db = fresh.open();
+        db->script("PRAGMA cache_size=-1234");
         auto before = AstroModels::dump(*db);
         try {
             AstroImport::run(astro(), *db, work(), icons(), [](const std::string&) {});
@@ -221,6 +272,7 @@ TEST_F(AstroImportRun, AFailureInsideTheTransactionChangesNothing) {
         EXPECT_EQ(db->query("SELECT name FROM pragma_database_list WHERE name='astro'").size(), 0u);
         EXPECT_EQ(db->query("SELECT name FROM temp.sqlite_master").size(), 0u);
         EXPECT_EQ(db->scalar("PRAGMA trusted_schema"), 1);
+        EXPECT_EQ(db->scalar("PRAGMA cache_size"), -1234);
         EXPECT_TRUE(leftovers().empty());
     }
     // Icons are written before the transaction and stay.
