@@ -11,6 +11,8 @@
 #include <mutex>
 #include <vector>
 
+#include "base/Text.h"
+
 namespace Engine::HttpTransport {
 namespace {
 
@@ -73,6 +75,7 @@ HandlePool& pool() {
 }
 
 struct Transfer {
+    std::size_t maxBytes = 0;
     std::string body;
     bool tooLarge = false;
     std::stop_token stop;
@@ -82,9 +85,9 @@ struct Transfer {
 std::size_t receive(char* data, std::size_t size, std::size_t count, void* context) {
     auto* transfer = static_cast<Transfer*>(context);
     std::size_t bytes = size * count;
-    if (transfer->body.size() + bytes > kBodyCap) {
+    if (transfer->body.size() + bytes > transfer->maxBytes) {
         transfer->tooLarge = true;
-        return 0;
+        return 0;  // ends the transfer here: nothing more is read
     }
     transfer->body.append(data, bytes);
     return bytes;
@@ -211,11 +214,13 @@ SList::SList(const Headers& headers) {
 }
 
 Answer perform(const std::string& method, const std::string& url, const curl_slist* headers,
-               const std::optional<std::string>& body, double timeout, std::stop_token stop) {
+               const std::optional<std::string>& body, double timeout, std::stop_token stop,
+               std::size_t maxBytes) {
     if (stop.stop_requested()) throw Cancelled();
     Handle handle;
     CURL* curl = handle.get();
     Transfer transfer;
+    transfer.maxBytes = maxBytes;
     transfer.stop = stop;
     char error[CURL_ERROR_SIZE] = {0};
     auto millis = static_cast<long>(std::lround(std::max(timeout, 0.001) * 1000));
@@ -238,7 +243,8 @@ Answer perform(const std::string& method, const std::string& url, const curl_sli
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, millis);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
-    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kBodyCap));
+    // An announced length over the cap is refused before the body is read.
+    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxBytes));
     curl_easy_setopt(curl, CURLOPT_SHARE, pool().share());
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, receive);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
@@ -252,7 +258,7 @@ Answer perform(const std::string& method, const std::string& url, const curl_sli
     CURLcode code = curl_easy_perform(curl);
     if (code == CURLE_ABORTED_BY_CALLBACK || stop.stop_requested()) throw Cancelled();
     if (transfer.tooLarge || code == CURLE_FILESIZE_EXCEEDED)
-        throw Failure("URLError: the answer is larger than 16 MiB");
+        throw Failure("URLError: the answer is larger than " + Text::sizeText(maxBytes));
     if (code != CURLE_OK) throw Failure(std::string("URLError: ") + (error[0] ? error : curl_easy_strerror(code)));
 
     Answer answer;

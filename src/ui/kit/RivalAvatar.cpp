@@ -38,13 +38,13 @@ std::optional<QImage> fetchIcon(const std::string& url, const RivalAvatarLoader:
                                 std::stop_token stop) {
     Engine::HttpAnswer answer;
     try {
-        answer = Engine::send("GET", url, {}, std::nullopt, settings.timeout, stop);
+        answer = Engine::send("GET", url, {}, std::nullopt, settings.timeout, stop, settings.maxBytes);
     } catch (const Engine::Failure&) {
         return std::nullopt;
     } catch (const Engine::Cancelled&) {
         return std::nullopt;
     }
-    if (answer.status < 200 || answer.status > 299 || answer.body.size() > settings.maxBytes) return std::nullopt;
+    if (answer.status < 200 || answer.status > 299) return std::nullopt;
     QImage image;
     if (!image.loadFromData(reinterpret_cast<const uchar*>(answer.body.data()), int(answer.body.size())))
         return std::nullopt;
