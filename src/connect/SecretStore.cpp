@@ -1,18 +1,77 @@
 // The Secret Service through libsecret's synchronous calls. A call that
 // has not finished after a second (no service on the bus, a prompt that
 // nobody answers) is cancelled, so headless modes never hang or prompt.
+// libsecret and GLib are loaded on the first call: most runs of the program
+// never touch the store, and loading them costs every start.
 
 #include "connect/SecretStore.h"
 
+#include <dlfcn.h>
 #include <libsecret/secret.h>
 
 #include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
+#include <type_traits>
 
 namespace {
+
+// The error code when libsecret cannot be loaded (the store's own codes are
+// GLib error codes, never negative).
+constexpr int kUnavailable = -2;
+
+// The few calls of libsecret and GLib the store makes, from the one library
+// loaded at run time (GLib's symbols come with it as its dependencies).
+struct Libsecret {
+    decltype(&secret_password_lookup_sync) lookup = nullptr;
+    decltype(&secret_password_store_sync) store = nullptr;
+    decltype(&secret_password_clear_sync) clear = nullptr;
+    decltype(&secret_password_free) freePassword = nullptr;
+    decltype(&g_cancellable_new) newCancellable = nullptr;
+    decltype(&g_cancellable_cancel) cancel = nullptr;
+    decltype(&g_object_unref) unref = nullptr;
+    decltype(&g_error_free) freeError = nullptr;
+
+    // The loaded library, or nothing when it or one of its calls is missing.
+    static const Libsecret* get() {
+        static const std::optional<Libsecret> loaded = load();
+        return loaded ? &*loaded : nullptr;
+    }
+
+private:
+    static std::optional<Libsecret> load() {
+        // Never closed: the store lives until the process ends.
+        void* library = dlopen("libsecret-1.so.0", RTLD_NOW | RTLD_LOCAL);
+        if (!library) return std::nullopt;
+        Libsecret calls;
+        bool complete = true;
+        auto bind = [&](auto& call, const char* name) {
+            call = reinterpret_cast<std::remove_reference_t<decltype(call)>>(dlsym(library, name));
+            complete = complete && call;
+        };
+        bind(calls.lookup, "secret_password_lookup_sync");
+        bind(calls.store, "secret_password_store_sync");
+        bind(calls.clear, "secret_password_clear_sync");
+        bind(calls.freePassword, "secret_password_free");
+        bind(calls.newCancellable, "g_cancellable_new");
+        bind(calls.cancel, "g_cancellable_cancel");
+        bind(calls.unref, "g_object_unref");
+        bind(calls.freeError, "g_error_free");
+        if (!complete) return std::nullopt;
+        return calls;
+    }
+};
+
+// The store's calls; without libsecret every operation fails as the store
+// refusing it, which callers already report.
+const Libsecret& libsecret() {
+    const Libsecret* calls = Libsecret::get();
+    if (!calls) throw SecretStoreError(kUnavailable);
+    return *calls;
+}
 
 const SecretSchema* schema() {
     static const SecretSchema value = {
@@ -30,11 +89,11 @@ const SecretSchema* schema() {
 // Cancels the call's GCancellable when it runs past the limit.
 class Deadline {
 public:
-    Deadline() : cancellable_(g_cancellable_new()) {
+    explicit Deadline(const Libsecret& calls) : calls_(calls), cancellable_(calls.newCancellable()) {
         watcher_ = std::thread([this] {
             std::unique_lock lock(mutex_);
             if (!woken_.wait_for(lock, std::chrono::seconds(1), [this] { return done_; }))
-                g_cancellable_cancel(cancellable_);
+                calls_.cancel(cancellable_);
         });
     }
     ~Deadline() {
@@ -44,13 +103,14 @@ public:
         }
         woken_.notify_all();
         watcher_.join();
-        g_object_unref(cancellable_);
+        calls_.unref(cancellable_);
     }
     Deadline(const Deadline&) = delete;
     Deadline& operator=(const Deadline&) = delete;
     GCancellable* get() const { return cancellable_; }
 
 private:
+    const Libsecret& calls_;
     GCancellable* cancellable_;
     std::mutex mutex_;
     std::condition_variable woken_;
@@ -58,44 +118,46 @@ private:
     std::thread watcher_;
 };
 
-[[noreturn]] void fail(GError* error) {
+[[noreturn]] void fail(const Libsecret& calls, GError* error) {
     int code = error->code;
-    g_error_free(error);
+    calls.freeError(error);
     throw SecretStoreError(code);
 }
 
 class LibsecretStore : public SecretStore {
 public:
     std::optional<std::string> read(const std::string& service, const std::string& account) override {
-        Deadline deadline;
+        const Libsecret& calls = libsecret();
+        Deadline deadline(calls);
         GError* error = nullptr;
-        gchar* secret = secret_password_lookup_sync(schema(), deadline.get(), &error, "service", service.c_str(),
-                                                    "account", account.c_str(), nullptr);
-        if (error) fail(error);
+        gchar* secret = calls.lookup(schema(), deadline.get(), &error, "service", service.c_str(), "account",
+                                     account.c_str(), nullptr);
+        if (error) fail(calls, error);
         if (!secret) return std::nullopt;
         std::string out = secret;
-        secret_password_free(secret);
+        calls.freePassword(secret);
         return out;
     }
 
     void write(const std::string& service, const std::string& account, const std::string& label,
                const std::string& secret) override {
-        Deadline deadline;
+        const Libsecret& calls = libsecret();
+        Deadline deadline(calls);
         GError* error = nullptr;
         // Storing with the same attributes replaces the existing item.
-        gboolean stored = secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT, label.c_str(),
-                                                     secret.c_str(), deadline.get(), &error, "service",
-                                                     service.c_str(), "account", account.c_str(), nullptr);
-        if (error) fail(error);
+        gboolean stored = calls.store(schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), secret.c_str(),
+                                      deadline.get(), &error, "service", service.c_str(), "account", account.c_str(),
+                                      nullptr);
+        if (error) fail(calls, error);
         if (!stored) throw SecretStoreError(-1);
     }
 
     void remove(const std::string& service, const std::string& account) override {
-        Deadline deadline;
+        const Libsecret& calls = libsecret();
+        Deadline deadline(calls);
         GError* error = nullptr;
-        secret_password_clear_sync(schema(), deadline.get(), &error, "service", service.c_str(), "account",
-                                   account.c_str(), nullptr);
-        if (error) fail(error);
+        calls.clear(schema(), deadline.get(), &error, "service", service.c_str(), "account", account.c_str(), nullptr);
+        if (error) fail(calls, error);
     }
 };
 
