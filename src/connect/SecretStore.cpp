@@ -6,7 +6,6 @@
 
 #include "connect/SecretStore.h"
 
-#include <dlfcn.h>
 #include <libsecret/secret.h>
 
 #include <chrono>
@@ -15,7 +14,8 @@
 #include <mutex>
 #include <optional>
 #include <thread>
-#include <type_traits>
+
+#include "base/RuntimeLibrary.h"
 
 namespace {
 
@@ -43,23 +43,18 @@ struct Libsecret {
 
 private:
     static std::optional<Libsecret> load() {
-        // Never closed: the store lives until the process ends.
-        void* library = dlopen("libsecret-1.so.0", RTLD_NOW | RTLD_LOCAL);
+        void* library = RuntimeLibrary::open("libsecret-1.so.0");
         if (!library) return std::nullopt;
         Libsecret calls;
         bool complete = true;
-        auto bind = [&](auto& call, const char* name) {
-            call = reinterpret_cast<std::remove_reference_t<decltype(call)>>(dlsym(library, name));
-            complete = complete && call;
-        };
-        bind(calls.lookup, "secret_password_lookup_sync");
-        bind(calls.store, "secret_password_store_sync");
-        bind(calls.clear, "secret_password_clear_sync");
-        bind(calls.freePassword, "secret_password_free");
-        bind(calls.newCancellable, "g_cancellable_new");
-        bind(calls.cancel, "g_cancellable_cancel");
-        bind(calls.unref, "g_object_unref");
-        bind(calls.freeError, "g_error_free");
+        complete = RuntimeLibrary::bind(library, calls.lookup, "secret_password_lookup_sync") && complete;
+        complete = RuntimeLibrary::bind(library, calls.store, "secret_password_store_sync") && complete;
+        complete = RuntimeLibrary::bind(library, calls.clear, "secret_password_clear_sync") && complete;
+        complete = RuntimeLibrary::bind(library, calls.freePassword, "secret_password_free") && complete;
+        complete = RuntimeLibrary::bind(library, calls.newCancellable, "g_cancellable_new") && complete;
+        complete = RuntimeLibrary::bind(library, calls.cancel, "g_cancellable_cancel") && complete;
+        complete = RuntimeLibrary::bind(library, calls.unref, "g_object_unref") && complete;
+        complete = RuntimeLibrary::bind(library, calls.freeError, "g_error_free") && complete;
         if (!complete) return std::nullopt;
         return calls;
     }

@@ -49,7 +49,7 @@ struct SList {
     explicit SList(const Headers& headers);
     SList(const SList&) = delete;
     SList& operator=(const SList&) = delete;
-    ~SList() { curl_slist_free_all(list); }
+    ~SList();
 };
 
 struct Answer {
