@@ -4,6 +4,8 @@
 
 #include <dlfcn.h>
 
+#include <optional>
+
 namespace RuntimeLibrary {
 
 // The library by its file name, or null when it cannot be loaded. It stays
@@ -16,6 +18,16 @@ template <class Function>
 bool bind(void* library, Function& call, const char* name) {
     call = reinterpret_cast<Function>(dlsym(library, name));
     return call != nullptr;
+}
+
+// The calls of a library that `bindAll(library, calls)` binds, or nothing
+// when the library or one of its calls is missing.
+template <class Calls, class BindAll>
+std::optional<Calls> load(const char* file, BindAll bindAll) {
+    void* library = open(file);
+    Calls calls;
+    if (!library || !bindAll(library, calls)) return std::nullopt;
+    return calls;
 }
 
 }  // namespace RuntimeLibrary

@@ -35,37 +35,24 @@ struct Libsecret {
     decltype(&g_object_unref) unref = nullptr;
     decltype(&g_error_free) freeError = nullptr;
 
-    // The loaded library, or nothing when it or one of its calls is missing.
-    static const Libsecret* get() {
-        static const std::optional<Libsecret> loaded = load();
-        return loaded ? &*loaded : nullptr;
-    }
-
-private:
-    static std::optional<Libsecret> load() {
-        void* library = RuntimeLibrary::open("libsecret-1.so.0");
-        if (!library) return std::nullopt;
-        Libsecret calls;
-        bool complete = true;
-        complete = RuntimeLibrary::bind(library, calls.lookup, "secret_password_lookup_sync") && complete;
-        complete = RuntimeLibrary::bind(library, calls.store, "secret_password_store_sync") && complete;
-        complete = RuntimeLibrary::bind(library, calls.clear, "secret_password_clear_sync") && complete;
-        complete = RuntimeLibrary::bind(library, calls.freePassword, "secret_password_free") && complete;
-        complete = RuntimeLibrary::bind(library, calls.newCancellable, "g_cancellable_new") && complete;
-        complete = RuntimeLibrary::bind(library, calls.cancel, "g_cancellable_cancel") && complete;
-        complete = RuntimeLibrary::bind(library, calls.unref, "g_object_unref") && complete;
-        complete = RuntimeLibrary::bind(library, calls.freeError, "g_error_free") && complete;
-        if (!complete) return std::nullopt;
-        return calls;
-    }
 };
 
 // The store's calls; without libsecret every operation fails as the store
 // refusing it, which callers already report.
 const Libsecret& libsecret() {
-    const Libsecret* calls = Libsecret::get();
-    if (!calls) throw SecretStoreError(kUnavailable);
-    return *calls;
+    static const std::optional<Libsecret> loaded =
+        RuntimeLibrary::load<Libsecret>("libsecret-1.so.0", [](void* library, Libsecret& calls) {
+            using RuntimeLibrary::bind;
+            return bind(library, calls.lookup, "secret_password_lookup_sync") &&
+                   bind(library, calls.store, "secret_password_store_sync") &&
+                   bind(library, calls.clear, "secret_password_clear_sync") &&
+                   bind(library, calls.freePassword, "secret_password_free") &&
+                   bind(library, calls.newCancellable, "g_cancellable_new") &&
+                   bind(library, calls.cancel, "g_cancellable_cancel") && bind(library, calls.unref, "g_object_unref") &&
+                   bind(library, calls.freeError, "g_error_free");
+        });
+    if (!loaded) throw SecretStoreError(kUnavailable);
+    return *loaded;
 }
 
 const SecretSchema* schema() {

@@ -41,34 +41,21 @@ struct Curl {
     decltype(&curl_slist_free_all) slistFreeAll = nullptr;
 };
 
-std::optional<Curl> loadCurl() {
-    void* library = RuntimeLibrary::open("libcurl.so.4");
-    if (!library) return std::nullopt;
-    Curl calls;
-    bool complete = true;
-    complete = RuntimeLibrary::bind(library, calls.globalInit, "curl_global_init") && complete;
-    complete = RuntimeLibrary::bind(library, calls.shareInit, "curl_share_init") && complete;
-    complete = RuntimeLibrary::bind(library, calls.shareSetopt, "curl_share_setopt") && complete;
-    complete = RuntimeLibrary::bind(library, calls.easyInit, "curl_easy_init") && complete;
-    complete = RuntimeLibrary::bind(library, calls.easyReset, "curl_easy_reset") && complete;
-    complete = RuntimeLibrary::bind(library, calls.easyCleanup, "curl_easy_cleanup") && complete;
-    complete = RuntimeLibrary::bind(library, calls.url, "curl_url") && complete;
-    complete = RuntimeLibrary::bind(library, calls.urlCleanup, "curl_url_cleanup") && complete;
-    complete = RuntimeLibrary::bind(library, calls.urlSet, "curl_url_set") && complete;
-    complete = RuntimeLibrary::bind(library, calls.urlGet, "curl_url_get") && complete;
-    complete = RuntimeLibrary::bind(library, calls.free, "curl_free") && complete;
-    complete = RuntimeLibrary::bind(library, calls.easySetopt, "curl_easy_setopt") && complete;
-    complete = RuntimeLibrary::bind(library, calls.easyPerform, "curl_easy_perform") && complete;
-    complete = RuntimeLibrary::bind(library, calls.easyStrerror, "curl_easy_strerror") && complete;
-    complete = RuntimeLibrary::bind(library, calls.easyGetinfo, "curl_easy_getinfo") && complete;
-    complete = RuntimeLibrary::bind(library, calls.slistAppend, "curl_slist_append") && complete;
-    complete = RuntimeLibrary::bind(library, calls.slistFreeAll, "curl_slist_free_all") && complete;
-    if (!complete) return std::nullopt;
-    return calls;
-}
-
 const Curl& lib() {
-    static const std::optional<Curl> loaded = loadCurl();
+    static const std::optional<Curl> loaded = RuntimeLibrary::load<Curl>("libcurl.so.4", [](void* library, Curl& calls) {
+        using RuntimeLibrary::bind;
+        return bind(library, calls.globalInit, "curl_global_init") && bind(library, calls.shareInit, "curl_share_init") &&
+               bind(library, calls.shareSetopt, "curl_share_setopt") && bind(library, calls.easyInit, "curl_easy_init") &&
+               bind(library, calls.easyReset, "curl_easy_reset") && bind(library, calls.easyCleanup, "curl_easy_cleanup") &&
+               bind(library, calls.url, "curl_url") && bind(library, calls.urlCleanup, "curl_url_cleanup") &&
+               bind(library, calls.urlSet, "curl_url_set") && bind(library, calls.urlGet, "curl_url_get") &&
+               bind(library, calls.free, "curl_free") && bind(library, calls.easySetopt, "curl_easy_setopt") &&
+               bind(library, calls.easyPerform, "curl_easy_perform") &&
+               bind(library, calls.easyStrerror, "curl_easy_strerror") &&
+               bind(library, calls.easyGetinfo, "curl_easy_getinfo") &&
+               bind(library, calls.slistAppend, "curl_slist_append") &&
+               bind(library, calls.slistFreeAll, "curl_slist_free_all");
+    });
     if (!loaded) throw Failure("URLError: the HTTP client could not start");
     return *loaded;
 }

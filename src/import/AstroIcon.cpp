@@ -67,49 +67,37 @@ struct TiffCalls {
 };
 
 const PngCalls* png() {
-    static const std::optional<PngCalls> loaded = []() -> std::optional<PngCalls> {
-        void* library = RuntimeLibrary::open("libpng16.so.16");
-        PngCalls calls;
-        if (library && RuntimeLibrary::bind(library, calls.beginRead, "png_image_begin_read_from_memory") &&
-            RuntimeLibrary::bind(library, calls.finishRead, "png_image_finish_read") &&
-            RuntimeLibrary::bind(library, calls.writeToMemory, "png_image_write_to_memory") &&
-            RuntimeLibrary::bind(library, calls.free, "png_image_free"))
-            return calls;
-        return std::nullopt;
-    }();
+    static const auto loaded = RuntimeLibrary::load<PngCalls>("libpng16.so.16", [](void* library, PngCalls& calls) {
+        using RuntimeLibrary::bind;
+        return bind(library, calls.beginRead, "png_image_begin_read_from_memory") &&
+               bind(library, calls.finishRead, "png_image_finish_read") &&
+               bind(library, calls.writeToMemory, "png_image_write_to_memory") &&
+               bind(library, calls.free, "png_image_free");
+    });
     return loaded ? &*loaded : nullptr;
 }
 
 const JpegCalls* jpeg() {
-    static const std::optional<JpegCalls> loaded = []() -> std::optional<JpegCalls> {
-        void* library = RuntimeLibrary::open("libturbojpeg.so.0");
-        JpegCalls calls;
-        if (library && RuntimeLibrary::bind(library, calls.init, "tjInitDecompress") &&
-            RuntimeLibrary::bind(library, calls.header, "tjDecompressHeader3") &&
-            RuntimeLibrary::bind(library, calls.decompress, "tjDecompress2") &&
-            RuntimeLibrary::bind(library, calls.destroy, "tjDestroy"))
-            return calls;
-        return std::nullopt;
-    }();
+    static const auto loaded = RuntimeLibrary::load<JpegCalls>("libturbojpeg.so.0", [](void* library, JpegCalls& calls) {
+        using RuntimeLibrary::bind;
+        return bind(library, calls.init, "tjInitDecompress") && bind(library, calls.header, "tjDecompressHeader3") &&
+               bind(library, calls.decompress, "tjDecompress2") && bind(library, calls.destroy, "tjDestroy");
+    });
     return loaded ? &*loaded : nullptr;
 }
 
 const TiffCalls* tiff() {
-    static const std::optional<TiffCalls> loaded = []() -> std::optional<TiffCalls> {
-        void* library = RuntimeLibrary::open("libtiff.so.6");
-        TiffCalls calls;
-        if (library && RuntimeLibrary::bind(library, calls.optionsAlloc, "TIFFOpenOptionsAlloc") &&
-            RuntimeLibrary::bind(library, calls.optionsFree, "TIFFOpenOptionsFree") &&
-            RuntimeLibrary::bind(library, calls.setErrorHandler, "TIFFOpenOptionsSetErrorHandlerExtR") &&
-            RuntimeLibrary::bind(library, calls.setWarningHandler, "TIFFOpenOptionsSetWarningHandlerExtR") &&
-            RuntimeLibrary::bind(library, calls.setMaxAlloc, "TIFFOpenOptionsSetMaxSingleMemAlloc") &&
-            RuntimeLibrary::bind(library, calls.open, "TIFFClientOpenExt") &&
-            RuntimeLibrary::bind(library, calls.close, "TIFFClose") &&
-            RuntimeLibrary::bind(library, calls.getField, "TIFFGetField") &&
-            RuntimeLibrary::bind(library, calls.readRgba, "TIFFReadRGBAImageOriented"))
-            return calls;
-        return std::nullopt;
-    }();
+    static const auto loaded = RuntimeLibrary::load<TiffCalls>("libtiff.so.6", [](void* library, TiffCalls& calls) {
+        using RuntimeLibrary::bind;
+        return bind(library, calls.optionsAlloc, "TIFFOpenOptionsAlloc") &&
+               bind(library, calls.optionsFree, "TIFFOpenOptionsFree") &&
+               bind(library, calls.setErrorHandler, "TIFFOpenOptionsSetErrorHandlerExtR") &&
+               bind(library, calls.setWarningHandler, "TIFFOpenOptionsSetWarningHandlerExtR") &&
+               bind(library, calls.setMaxAlloc, "TIFFOpenOptionsSetMaxSingleMemAlloc") &&
+               bind(library, calls.open, "TIFFClientOpenExt") && bind(library, calls.close, "TIFFClose") &&
+               bind(library, calls.getField, "TIFFGetField") &&
+               bind(library, calls.readRgba, "TIFFReadRGBAImageOriented");
+    });
     return loaded ? &*loaded : nullptr;
 }
 
