@@ -15,11 +15,6 @@ void install(Reader reader) {
     installed = std::move(reader);
 }
 
-bool hasReader() {
-    std::lock_guard lock(mutex);
-    return bool(installed);
-}
-
 std::optional<std::string> text(const std::string& key) {
     Reader reader;
     {

@@ -14,8 +14,6 @@ using Reader = std::function<std::optional<std::string>(const std::string& key)>
 
 // Replaces the reader (an empty one clears it). Safe from any thread.
 void install(Reader reader);
-// Whether a reader is installed (a layer installs its own only when none is).
-bool hasReader();
 // The value of a key through the installed reader, or nothing.
 std::optional<std::string> text(const std::string& key);
 

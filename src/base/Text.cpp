@@ -137,6 +137,11 @@ std::string join(const std::vector<std::string>& pieces, const std::string& sepa
     return out;
 }
 
+std::string sizeText(std::size_t bytes) {
+    if (bytes % (1u << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
+    return std::to_string(bytes) + " bytes";
+}
+
 std::size_t graphemes(const std::string& text) {
     std::size_t found = 0;
     graphemeEnd(icu::UnicodeString::fromUTF8(validUtf8(text)), std::numeric_limits<std::size_t>::max(), found);

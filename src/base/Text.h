@@ -20,6 +20,8 @@ std::string trim(const std::string& text);
 // NFC form, for comparing texts by canonical equivalence.
 std::string canonical(const std::string& text);
 std::string join(const std::vector<std::string>& pieces, const std::string& separator);
+// "16 MiB" for whole mebibytes, else "8000 bytes": a size limit in a message.
+std::string sizeText(std::size_t bytes);
 // User-perceived characters (grapheme clusters), after UTF-8 repair.
 std::size_t graphemes(const std::string& text);
 // The first `count` grapheme clusters, as valid UTF-8.

@@ -6,6 +6,7 @@
 #include "base/Text.h"
 #include "connect/ASC.h"
 #include "connect/SecretStore.h"
+#include "engine/Engine.h"
 #include "http/HttpRequest.h"
 
 namespace AIDraft {
@@ -30,7 +31,7 @@ std::string credential() {
 }  // namespace
 
 const std::set<std::string>& commands() {
-    static const std::set<std::string> words = {"ai-draft"};
+    static const std::set<std::string> words = {Engine::kAIDraftCommand};
     return words;
 }
 

@@ -12,6 +12,7 @@
 #include <map>
 #include <sstream>
 
+#include "base/Keys.h"
 #include "base/Text.h"
 #include "connect/ASC.h"
 
@@ -144,11 +145,7 @@ const std::map<std::string, Handler>& handlers() {
 }  // namespace
 
 const std::set<std::string>& commands() {
-    static const std::set<std::string> words = [] {
-        std::set<std::string> names;
-        for (const auto& [word, handler] : handlers()) names.insert(word);
-        return names;
-    }();
+    static const std::set<std::string> words = Engine::keysOf(handlers());
     return words;
 }
 

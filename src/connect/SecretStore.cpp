@@ -1,6 +1,8 @@
 // The Secret Service through libsecret's synchronous calls. A call that
 // has not finished after a second (no service on the bus, a prompt that
 // nobody answers) is cancelled, so headless modes never hang or prompt.
+// libsecret and GLib are loaded on the first call: most runs of the program
+// never touch the store, and loading them costs every start.
 
 #include "connect/SecretStore.h"
 
@@ -10,9 +12,48 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
+#include "base/RuntimeLibrary.h"
+
 namespace {
+
+// The error code when libsecret cannot be loaded (the store's own codes are
+// GLib error codes, never negative).
+constexpr int kUnavailable = -2;
+
+// The few calls of libsecret and GLib the store makes, from the one library
+// loaded at run time (GLib's symbols come with it as its dependencies).
+struct Libsecret {
+    decltype(&secret_password_lookup_sync) lookup = nullptr;
+    decltype(&secret_password_store_sync) store = nullptr;
+    decltype(&secret_password_clear_sync) clear = nullptr;
+    decltype(&secret_password_free) freePassword = nullptr;
+    decltype(&g_cancellable_new) newCancellable = nullptr;
+    decltype(&g_cancellable_cancel) cancel = nullptr;
+    decltype(&g_object_unref) unref = nullptr;
+    decltype(&g_error_free) freeError = nullptr;
+
+};
+
+// The store's calls; without libsecret every operation fails as the store
+// refusing it, which callers already report.
+const Libsecret& libsecret() {
+    static const std::optional<Libsecret> loaded =
+        RuntimeLibrary::load<Libsecret>("libsecret-1.so.0", [](void* library, Libsecret& calls) {
+            using RuntimeLibrary::bind;
+            return bind(library, calls.lookup, "secret_password_lookup_sync") &&
+                   bind(library, calls.store, "secret_password_store_sync") &&
+                   bind(library, calls.clear, "secret_password_clear_sync") &&
+                   bind(library, calls.freePassword, "secret_password_free") &&
+                   bind(library, calls.newCancellable, "g_cancellable_new") &&
+                   bind(library, calls.cancel, "g_cancellable_cancel") && bind(library, calls.unref, "g_object_unref") &&
+                   bind(library, calls.freeError, "g_error_free");
+        });
+    if (!loaded) throw SecretStoreError(kUnavailable);
+    return *loaded;
+}
 
 const SecretSchema* schema() {
     static const SecretSchema value = {
@@ -30,11 +71,11 @@ const SecretSchema* schema() {
 // Cancels the call's GCancellable when it runs past the limit.
 class Deadline {
 public:
-    Deadline() : cancellable_(g_cancellable_new()) {
+    explicit Deadline(const Libsecret& calls) : calls_(calls), cancellable_(calls.newCancellable()) {
         watcher_ = std::thread([this] {
             std::unique_lock lock(mutex_);
             if (!woken_.wait_for(lock, std::chrono::seconds(1), [this] { return done_; }))
-                g_cancellable_cancel(cancellable_);
+                calls_.cancel(cancellable_);
         });
     }
     ~Deadline() {
@@ -44,13 +85,14 @@ public:
         }
         woken_.notify_all();
         watcher_.join();
-        g_object_unref(cancellable_);
+        calls_.unref(cancellable_);
     }
     Deadline(const Deadline&) = delete;
     Deadline& operator=(const Deadline&) = delete;
     GCancellable* get() const { return cancellable_; }
 
 private:
+    const Libsecret& calls_;
     GCancellable* cancellable_;
     std::mutex mutex_;
     std::condition_variable woken_;
@@ -58,44 +100,46 @@ private:
     std::thread watcher_;
 };
 
-[[noreturn]] void fail(GError* error) {
+[[noreturn]] void fail(const Libsecret& calls, GError* error) {
     int code = error->code;
-    g_error_free(error);
+    calls.freeError(error);
     throw SecretStoreError(code);
 }
 
 class LibsecretStore : public SecretStore {
 public:
     std::optional<std::string> read(const std::string& service, const std::string& account) override {
-        Deadline deadline;
+        const Libsecret& calls = libsecret();
+        Deadline deadline(calls);
         GError* error = nullptr;
-        gchar* secret = secret_password_lookup_sync(schema(), deadline.get(), &error, "service", service.c_str(),
-                                                    "account", account.c_str(), nullptr);
-        if (error) fail(error);
+        gchar* secret = calls.lookup(schema(), deadline.get(), &error, "service", service.c_str(), "account",
+                                     account.c_str(), nullptr);
+        if (error) fail(calls, error);
         if (!secret) return std::nullopt;
         std::string out = secret;
-        secret_password_free(secret);
+        calls.freePassword(secret);
         return out;
     }
 
     void write(const std::string& service, const std::string& account, const std::string& label,
                const std::string& secret) override {
-        Deadline deadline;
+        const Libsecret& calls = libsecret();
+        Deadline deadline(calls);
         GError* error = nullptr;
         // Storing with the same attributes replaces the existing item.
-        gboolean stored = secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT, label.c_str(),
-                                                     secret.c_str(), deadline.get(), &error, "service",
-                                                     service.c_str(), "account", account.c_str(), nullptr);
-        if (error) fail(error);
+        gboolean stored = calls.store(schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), secret.c_str(),
+                                      deadline.get(), &error, "service", service.c_str(), "account", account.c_str(),
+                                      nullptr);
+        if (error) fail(calls, error);
         if (!stored) throw SecretStoreError(-1);
     }
 
     void remove(const std::string& service, const std::string& account) override {
-        Deadline deadline;
+        const Libsecret& calls = libsecret();
+        Deadline deadline(calls);
         GError* error = nullptr;
-        secret_password_clear_sync(schema(), deadline.get(), &error, "service", service.c_str(), "account",
-                                   account.c_str(), nullptr);
-        if (error) fail(error);
+        calls.clear(schema(), deadline.get(), &error, "service", service.c_str(), "account", account.c_str(), nullptr);
+        if (error) fail(calls, error);
     }
 };
 

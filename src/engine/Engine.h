@@ -30,13 +30,16 @@ std::string norm(const std::string& text);
 // (EngineCommandMode.cpp).
 std::string run(const Command& command, EngineDatabase* database = nullptr);
 
+// The command word of reply drafts.
+inline constexpr const char* kAIDraftCommand = "ai-draft";
+
 // Services of higher layers, installed at start-up (App Store Connect,
 // reply drafts, the Astro import). An empty slot means the command is
 // not available in this build.
 struct Services {
     std::function<Reply(const Command&)> asc;
     std::set<std::string> ascCommands;  // the words `asc` answers
-    std::function<Reply(const Command&)> aiDraft;
+    std::function<Reply(const Command&)> aiDraft;  // answers kAIDraftCommand
     std::function<Reply(const Command&, EngineDatabase*)> importAstro;
 };
 Services& services();

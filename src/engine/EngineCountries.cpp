@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+#include "base/Keys.h"
 #include "base/Text.h"
 #include "engine/EngineDatabase.h"
 #include "engine/EngineRatings.h"
@@ -58,11 +59,7 @@ const std::map<std::string, CountryCommand>& countryHandlers() {
 }  // namespace
 
 const std::set<std::string>& countryCommands() {
-    static const std::set<std::string> commands = [] {
-        std::set<std::string> names;
-        for (const auto& [name, handler] : countryHandlers()) names.insert(name);
-        return names;
-    }();
+    static const std::set<std::string> commands = keysOf(countryHandlers());
     return commands;
 }
 

@@ -329,7 +329,7 @@ Reply dispatch(const Command& command, EngineDatabase* database) {
     const std::string& word = command.front();
     Services& hooks = services();
     if (hooks.ascCommands.count(word) && hooks.asc) return hooks.asc(command);
-    if (word == "ai-draft" && hooks.aiDraft) return hooks.aiDraft(command);
+    if (word == kAIDraftCommand && hooks.aiDraft) return hooks.aiDraft(command);
     if (countryCommands().count(word)) return countries(command, database);
     if (word == "import-astro" && hooks.importAstro) return hooks.importAstro(command, database);
 

@@ -11,6 +11,7 @@
 #include <map>
 #include <optional>
 
+#include "base/AppId.h"
 #include "base/Text.h"
 #include "engine/EngineDatabase.h"
 #include "engine/EngineValues.h"
@@ -123,8 +124,7 @@ Reply historySnap(EngineDatabase& db, const std::string& app, const std::string&
         }
         if (lookupError) std::rethrow_exception(lookupError);
         for (const auto& record : records) {
-            auto trackId = record.find("trackId");
-            std::string id = trackId == record.end() ? "None" : idText(*trackId);
+            std::string id = AppId::text(record.value("trackId", Value()));
             if (!snapshots.count(id)) order.push_back(id);
             snapshots[id] = snapshotOf(record, lockupRecords, id);
         }

@@ -11,6 +11,7 @@
 #include <optional>
 #include <thread>
 
+#include "base/AppId.h"
 #include "base/Clock.h"
 #include "engine/EngineDatabase.h"
 #include "engine/EngineValues.h"
@@ -37,7 +38,7 @@ std::vector<Row> countryRows(const std::string& country, const std::vector<std::
             for (auto& record : lookupResults(country, batch, stop)) {
                 auto trackId = record.find("trackId");
                 if (trackId == record.end() || trackId->is_null()) continue;
-                std::string id = idText(*trackId);
+                std::string id = AppId::text(*trackId);
                 if (id == "0") continue;
                 byID[id] = std::move(record);
             }

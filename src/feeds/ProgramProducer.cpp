@@ -82,11 +82,6 @@ std::string lastLine(const std::string& text) {
     return {};
 }
 
-std::string sizeText(std::size_t bytes) {
-    if (bytes % (1u << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
-    return std::to_string(bytes) + " bytes";
-}
-
 }  // namespace
 
 ProgramProducer::ProgramProducer() : ProgramProducer(Limits{}) {}
@@ -179,7 +174,7 @@ std::string ProgramProducer::produce(const std::string& script, const Engine::Co
     std::string reason = lastLine(errors);
     switch (stop) {
     case Stop::cancelled: throw Feed::Failure("The feed request was cancelled.");
-    case Stop::tooLarge: throw Feed::Failure("The feed producer's answer is larger than " + sizeText(limits_.output) + ".");
+    case Stop::tooLarge: throw Feed::Failure("The feed producer's answer is larger than " + Text::sizeText(limits_.output) + ".");
     case Stop::timeout:
         throw Feed::Failure(!reason.empty() ? reason
                                             : "The feed producer did not answer within " +

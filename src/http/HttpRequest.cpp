@@ -11,12 +11,13 @@ namespace Engine {
 using namespace HttpTransport;
 
 HttpAnswer send(const std::string& method, const std::string& url, const Headers& headers,
-                const std::optional<std::string>& body, double timeout, std::stop_token stop) {
+                const std::optional<std::string>& body, double timeout, std::stop_token stop,
+                std::size_t maxBytes) {
     std::string current = checkedUrl(url);
     Headers sent = headers;
     auto list = std::make_unique<SList>(sent);
     for (int redirects = 0;; ++redirects) {
-        Answer answer = perform(method, current, list->list, body, timeout, stop);
+        Answer answer = perform(method, current, list->list, body, timeout, stop, maxBytes);
         // Only a GET is repeated at a new address; a change is never resent elsewhere.
         if (method == "GET" && !body && isRedirect(answer.status) && answer.location) {
             if (redirects == kMaxRedirects) throw Failure("URLError: too many HTTP redirects");

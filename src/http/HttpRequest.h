@@ -1,8 +1,10 @@
 #pragma once
 // One HTTP exchange of any method for the engine's clients of outside
 // services: https only (plain http to a loopback host), TLS verified, a
-// time-out and a 16 MiB cap on the answer. Any status is an answer.
+// time-out and a cap on the answer (16 MiB unless the caller gives a smaller
+// one). Any status is an answer.
 
+#include <cstddef>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -12,6 +14,9 @@
 
 namespace Engine {
 
+// Answers are small documents; anything larger is refused.
+inline constexpr std::size_t kAnswerCap = 16 * 1024 * 1024;
+
 struct HttpAnswer {
     long status = 0;
     Headers headers;  // names lower-cased
@@ -20,9 +25,11 @@ struct HttpAnswer {
 
 // Sends the request; a GET follows up to ten redirects, each checked like
 // the first URL, other methods return a redirect as their answer. Transport
-// errors throw Failure ("URLError: …"), a stop request Cancelled.
+// errors throw Failure ("URLError: …"), a stop request Cancelled; an answer
+// longer than `maxBytes` is a failure, and no more of it is read.
 HttpAnswer send(const std::string& method, const std::string& url, const Headers& headers,
-                const std::optional<std::string>& body, double timeout, std::stop_token stop = {});
+                const std::optional<std::string>& body, double timeout, std::stop_token stop = {},
+                std::size_t maxBytes = kAnswerCap);
 
 // "scheme://host[:port]" of a loopback test endpoint in the environment
 // variable, or nothing when it is unset or not loopback.

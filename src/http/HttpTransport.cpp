@@ -3,6 +3,7 @@
 
 #include "http/HttpTransport.h"
 
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -11,21 +12,66 @@
 #include <mutex>
 #include <vector>
 
+#include "base/RuntimeLibrary.h"
+#include "base/Text.h"
+
 namespace Engine::HttpTransport {
 namespace {
+
+// libcurl is loaded on the first request, not at start: most engine commands
+// never send one, and libcurl brings TLS, Kerberos, LDAP and SSH libraries
+// whose loading every start would pay.
+struct Curl {
+    decltype(&curl_global_init) globalInit = nullptr;
+    decltype(&curl_share_init) shareInit = nullptr;
+    decltype(&curl_share_setopt) shareSetopt = nullptr;
+    decltype(&curl_easy_init) easyInit = nullptr;
+    decltype(&curl_easy_reset) easyReset = nullptr;
+    decltype(&curl_easy_cleanup) easyCleanup = nullptr;
+    decltype(&curl_url) url = nullptr;
+    decltype(&curl_url_cleanup) urlCleanup = nullptr;
+    decltype(&curl_url_set) urlSet = nullptr;
+    decltype(&curl_url_get) urlGet = nullptr;
+    decltype(&curl_free) free = nullptr;
+    decltype(&curl_easy_setopt) easySetopt = nullptr;
+    decltype(&curl_easy_perform) easyPerform = nullptr;
+    decltype(&curl_easy_strerror) easyStrerror = nullptr;
+    decltype(&curl_easy_getinfo) easyGetinfo = nullptr;
+    decltype(&curl_slist_append) slistAppend = nullptr;
+    decltype(&curl_slist_free_all) slistFreeAll = nullptr;
+};
+
+const Curl& lib() {
+    static const std::optional<Curl> loaded = RuntimeLibrary::load<Curl>("libcurl.so.4", [](void* library, Curl& calls) {
+        using RuntimeLibrary::bind;
+        return bind(library, calls.globalInit, "curl_global_init") && bind(library, calls.shareInit, "curl_share_init") &&
+               bind(library, calls.shareSetopt, "curl_share_setopt") && bind(library, calls.easyInit, "curl_easy_init") &&
+               bind(library, calls.easyReset, "curl_easy_reset") && bind(library, calls.easyCleanup, "curl_easy_cleanup") &&
+               bind(library, calls.url, "curl_url") && bind(library, calls.urlCleanup, "curl_url_cleanup") &&
+               bind(library, calls.urlSet, "curl_url_set") && bind(library, calls.urlGet, "curl_url_get") &&
+               bind(library, calls.free, "curl_free") && bind(library, calls.easySetopt, "curl_easy_setopt") &&
+               bind(library, calls.easyPerform, "curl_easy_perform") &&
+               bind(library, calls.easyStrerror, "curl_easy_strerror") &&
+               bind(library, calls.easyGetinfo, "curl_easy_getinfo") &&
+               bind(library, calls.slistAppend, "curl_slist_append") &&
+               bind(library, calls.slistFreeAll, "curl_slist_free_all");
+    });
+    if (!loaded) throw Failure("URLError: the HTTP client could not start");
+    return *loaded;
+}
 
 // Easy handles are reused so connections stay open between requests; DNS
 // answers and TLS sessions are shared among all handles.
 class HandlePool {
 public:
     HandlePool() {
-        curl_global_init(CURL_GLOBAL_DEFAULT);
-        share_ = curl_share_init();
-        curl_share_setopt(share_, CURLSHOPT_LOCKFUNC, lockShare);
-        curl_share_setopt(share_, CURLSHOPT_UNLOCKFUNC, unlockShare);
-        curl_share_setopt(share_, CURLSHOPT_USERDATA, this);
-        curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
-        curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+        lib().globalInit(CURL_GLOBAL_DEFAULT);
+        share_ = lib().shareInit();
+        lib().shareSetopt(share_, CURLSHOPT_LOCKFUNC, lockShare);
+        lib().shareSetopt(share_, CURLSHOPT_UNLOCKFUNC, unlockShare);
+        lib().shareSetopt(share_, CURLSHOPT_USERDATA, this);
+        lib().shareSetopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+        lib().shareSetopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
     }
 
     CURL* acquire() {
@@ -37,16 +83,16 @@ public:
                 idle_.pop_back();
             }
         }
-        if (!handle) handle = curl_easy_init();
+        if (!handle) handle = lib().easyInit();
         if (!handle) throw Failure("URLError: the HTTP client could not start");
         return handle;
     }
 
     void release(CURL* handle) {
-        curl_easy_reset(handle);
+        lib().easyReset(handle);
         std::lock_guard lock(mutex_);
         if (idle_.size() < 16) idle_.push_back(handle);
-        else curl_easy_cleanup(handle);
+        else lib().easyCleanup(handle);
     }
 
     CURLSH* share() const { return share_; }
@@ -73,6 +119,7 @@ HandlePool& pool() {
 }
 
 struct Transfer {
+    std::size_t maxBytes = 0;
     std::string body;
     bool tooLarge = false;
     std::stop_token stop;
@@ -82,9 +129,9 @@ struct Transfer {
 std::size_t receive(char* data, std::size_t size, std::size_t count, void* context) {
     auto* transfer = static_cast<Transfer*>(context);
     std::size_t bytes = size * count;
-    if (transfer->body.size() + bytes > kBodyCap) {
+    if (transfer->body.size() + bytes > transfer->maxBytes) {
         transfer->tooLarge = true;
-        return 0;
+        return 0;  // ends the transfer here: nothing more is read
     }
     transfer->body.append(data, bytes);
     return bytes;
@@ -137,13 +184,13 @@ bool isLoopback(const std::string& host) {
 }
 
 std::optional<UrlParts> parseUrl(const std::string& text) {
-    std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> handle(curl_url(), curl_url_cleanup);
-    if (!handle || curl_url_set(handle.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK) return std::nullopt;
+    std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> handle(lib().url(), lib().urlCleanup);
+    if (!handle || lib().urlSet(handle.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK) return std::nullopt;
     auto part = [&](CURLUPart which) -> std::optional<std::string> {
         char* value = nullptr;
-        if (curl_url_get(handle.get(), which, &value, 0) != CURLUE_OK || !value) return std::nullopt;
+        if (lib().urlGet(handle.get(), which, &value, 0) != CURLUE_OK || !value) return std::nullopt;
         std::string out = value;
-        curl_free(value);
+        lib().free(value);
         return out;
     };
     UrlParts parts;
@@ -201,64 +248,71 @@ bool sameOrigin(const std::string& first, const std::string& second) {
     return a->scheme == b->scheme && lowerAscii(a->host) == lowerAscii(b->host) && port(*a) == port(*b);
 }
 
+SList::~SList() {
+    if (list) lib().slistFreeAll(list);
+}
+
 SList::SList(const Headers& headers) {
     for (const auto& [name, value] : headers) {
         std::string field = name + ": " + value;
-        curl_slist* grown = curl_slist_append(list, field.c_str());
+        curl_slist* grown = lib().slistAppend(list, field.c_str());
         if (!grown) throw Failure("URLError: the HTTP client could not start");
         list = grown;
     }
 }
 
 Answer perform(const std::string& method, const std::string& url, const curl_slist* headers,
-               const std::optional<std::string>& body, double timeout, std::stop_token stop) {
+               const std::optional<std::string>& body, double timeout, std::stop_token stop,
+               std::size_t maxBytes) {
     if (stop.stop_requested()) throw Cancelled();
     Handle handle;
     CURL* curl = handle.get();
     Transfer transfer;
+    transfer.maxBytes = maxBytes;
     transfer.stop = stop;
     char error[CURL_ERROR_SIZE] = {0};
     auto millis = static_cast<long>(std::lround(std::max(timeout, 0.001) * 1000));
 
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    lib().easySetopt(curl, CURLOPT_URL, url.c_str());
     if (method == "GET" && !body) {
-        curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+        lib().easySetopt(curl, CURLOPT_HTTPGET, 1L);
     } else {
         if (body) {
-            curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));
-            curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body->data());
+            lib().easySetopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));
+            lib().easySetopt(curl, CURLOPT_POSTFIELDS, body->data());
         }
-        curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method.c_str());
+        lib().easySetopt(curl, CURLOPT_CUSTOMREQUEST, method.c_str());
     }
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, millis);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
-    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kBodyCap));
-    curl_easy_setopt(curl, CURLOPT_SHARE, pool().share());
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, receive);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
-    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, receiveHeader);
-    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, progress);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
+    lib().easySetopt(curl, CURLOPT_HTTPHEADER, headers);
+    lib().easySetopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    lib().easySetopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+    lib().easySetopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    lib().easySetopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    lib().easySetopt(curl, CURLOPT_TIMEOUT_MS, millis);
+    lib().easySetopt(curl, CURLOPT_NOSIGNAL, 1L);
+    lib().easySetopt(curl, CURLOPT_ACCEPT_ENCODING, "");
+    // An announced length over the cap is refused before the body is read.
+    lib().easySetopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxBytes));
+    lib().easySetopt(curl, CURLOPT_SHARE, pool().share());
+    lib().easySetopt(curl, CURLOPT_WRITEFUNCTION, receive);
+    lib().easySetopt(curl, CURLOPT_WRITEDATA, &transfer);
+    lib().easySetopt(curl, CURLOPT_HEADERFUNCTION, receiveHeader);
+    lib().easySetopt(curl, CURLOPT_HEADERDATA, &transfer);
+    lib().easySetopt(curl, CURLOPT_NOPROGRESS, 0L);
+    lib().easySetopt(curl, CURLOPT_XFERINFOFUNCTION, progress);
+    lib().easySetopt(curl, CURLOPT_XFERINFODATA, &transfer);
+    lib().easySetopt(curl, CURLOPT_ERRORBUFFER, error);
 
-    CURLcode code = curl_easy_perform(curl);
+    CURLcode code = lib().easyPerform(curl);
     if (code == CURLE_ABORTED_BY_CALLBACK || stop.stop_requested()) throw Cancelled();
     if (transfer.tooLarge || code == CURLE_FILESIZE_EXCEEDED)
-        throw Failure("URLError: the answer is larger than 16 MiB");
-    if (code != CURLE_OK) throw Failure(std::string("URLError: ") + (error[0] ? error : curl_easy_strerror(code)));
+        throw Failure("URLError: the answer is larger than " + Text::sizeText(maxBytes));
+    if (code != CURLE_OK) throw Failure(std::string("URLError: ") + (error[0] ? error : lib().easyStrerror(code)));
 
     Answer answer;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &answer.status);
+    lib().easyGetinfo(curl, CURLINFO_RESPONSE_CODE, &answer.status);
     char* location = nullptr;
-    if (curl_easy_getinfo(curl, CURLINFO_REDIRECT_URL, &location) == CURLE_OK && location)
+    if (lib().easyGetinfo(curl, CURLINFO_REDIRECT_URL, &location) == CURLE_OK && location)
         answer.location = location;
     answer.body = std::move(transfer.body);
     answer.headers = std::move(transfer.headers);

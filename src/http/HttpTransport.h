@@ -10,11 +10,10 @@
 
 #include "base/Failure.h"
 #include "http/HttpHeaders.h"
+#include "http/HttpRequest.h"
 
 namespace Engine::HttpTransport {
 
-// Answers are small documents; anything larger is refused.
-inline constexpr std::size_t kBodyCap = 16 * 1024 * 1024;
 inline constexpr int kMaxRedirects = 10;
 
 std::string lowerAscii(std::string text);
@@ -50,7 +49,7 @@ struct SList {
     explicit SList(const Headers& headers);
     SList(const SList&) = delete;
     SList& operator=(const SList&) = delete;
-    ~SList() { curl_slist_free_all(list); }
+    ~SList();
 };
 
 struct Answer {
@@ -62,8 +61,10 @@ struct Answer {
 
 // One transfer, no redirects followed. A body is sent only when given; the
 // method is sent as is. Transport errors throw Failure ("URLError: …"), a
-// stop request throws Cancelled.
+// stop request throws Cancelled. The transfer stops as soon as the answer
+// passes `maxBytes`.
 Answer perform(const std::string& method, const std::string& url, const curl_slist* headers,
-               const std::optional<std::string>& body, double timeout, std::stop_token stop);
+               const std::optional<std::string>& body, double timeout, std::stop_token stop,
+               std::size_t maxBytes = kAnswerCap);
 
 }  // namespace Engine::HttpTransport

@@ -12,9 +12,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <set>
 #include <vector>
 
+#include "base/RuntimeLibrary.h"
 #include "import/AstroImport.h"
 
 namespace AstroImport {
@@ -38,6 +40,67 @@ bool startsWith(const std::string& bytes, const char* magic, std::size_t size) {
     return bytes.size() >= size && std::memcmp(bytes.data(), magic, size) == 0;
 }
 
+// The image libraries are loaded when the first icon is converted, not at
+// every start of the program; without one, its icons are not converted.
+struct PngCalls {
+    decltype(&png_image_begin_read_from_memory) beginRead = nullptr;
+    decltype(&png_image_finish_read) finishRead = nullptr;
+    decltype(&png_image_write_to_memory) writeToMemory = nullptr;
+    decltype(&png_image_free) free = nullptr;
+};
+struct JpegCalls {
+    decltype(&tjInitDecompress) init = nullptr;
+    decltype(&tjDecompressHeader3) header = nullptr;
+    decltype(&tjDecompress2) decompress = nullptr;
+    decltype(&tjDestroy) destroy = nullptr;
+};
+struct TiffCalls {
+    decltype(&TIFFOpenOptionsAlloc) optionsAlloc = nullptr;
+    decltype(&TIFFOpenOptionsFree) optionsFree = nullptr;
+    decltype(&TIFFOpenOptionsSetErrorHandlerExtR) setErrorHandler = nullptr;
+    decltype(&TIFFOpenOptionsSetWarningHandlerExtR) setWarningHandler = nullptr;
+    decltype(&TIFFOpenOptionsSetMaxSingleMemAlloc) setMaxAlloc = nullptr;
+    decltype(&TIFFClientOpenExt) open = nullptr;
+    decltype(&TIFFClose) close = nullptr;
+    decltype(&TIFFGetField) getField = nullptr;
+    decltype(&TIFFReadRGBAImageOriented) readRgba = nullptr;
+};
+
+const PngCalls* png() {
+    static const auto loaded = RuntimeLibrary::load<PngCalls>("libpng16.so.16", [](void* library, PngCalls& calls) {
+        using RuntimeLibrary::bind;
+        return bind(library, calls.beginRead, "png_image_begin_read_from_memory") &&
+               bind(library, calls.finishRead, "png_image_finish_read") &&
+               bind(library, calls.writeToMemory, "png_image_write_to_memory") &&
+               bind(library, calls.free, "png_image_free");
+    });
+    return loaded ? &*loaded : nullptr;
+}
+
+const JpegCalls* jpeg() {
+    static const auto loaded = RuntimeLibrary::load<JpegCalls>("libturbojpeg.so.0", [](void* library, JpegCalls& calls) {
+        using RuntimeLibrary::bind;
+        return bind(library, calls.init, "tjInitDecompress") && bind(library, calls.header, "tjDecompressHeader3") &&
+               bind(library, calls.decompress, "tjDecompress2") && bind(library, calls.destroy, "tjDestroy");
+    });
+    return loaded ? &*loaded : nullptr;
+}
+
+const TiffCalls* tiff() {
+    static const auto loaded = RuntimeLibrary::load<TiffCalls>("libtiff.so.6", [](void* library, TiffCalls& calls) {
+        using RuntimeLibrary::bind;
+        return bind(library, calls.optionsAlloc, "TIFFOpenOptionsAlloc") &&
+               bind(library, calls.optionsFree, "TIFFOpenOptionsFree") &&
+               bind(library, calls.setErrorHandler, "TIFFOpenOptionsSetErrorHandlerExtR") &&
+               bind(library, calls.setWarningHandler, "TIFFOpenOptionsSetWarningHandlerExtR") &&
+               bind(library, calls.setMaxAlloc, "TIFFOpenOptionsSetMaxSingleMemAlloc") &&
+               bind(library, calls.open, "TIFFClientOpenExt") && bind(library, calls.close, "TIFFClose") &&
+               bind(library, calls.getField, "TIFFGetField") &&
+               bind(library, calls.readRgba, "TIFFReadRGBAImageOriented");
+    });
+    return loaded ? &*loaded : nullptr;
+}
+
 bool isPng(const std::string& bytes) { return startsWith(bytes, "\x89PNG\r\n\x1a\n", 8); }
 bool isJpeg(const std::string& bytes) { return startsWith(bytes, "\xff\xd8\xff", 3); }
 bool isTiff(const std::string& bytes) {
@@ -45,33 +108,37 @@ bool isTiff(const std::string& bytes) {
 }
 
 std::optional<Bitmap> decodePng(const std::string& bytes) {
+    const PngCalls* calls = png();
+    if (!calls) return std::nullopt;
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) return std::nullopt;
+    if (!calls->beginRead(&image, bytes.data(), bytes.size())) return std::nullopt;
     if (!fits(image.width, image.height)) {
-        png_image_free(&image);
+        calls->free(&image);
         return std::nullopt;
     }
     image.format = PNG_FORMAT_RGBA;
     Bitmap bitmap{image.width, image.height, std::vector<unsigned char>(PNG_IMAGE_SIZE(image))};
-    if (!png_image_finish_read(&image, nullptr, bitmap.rgba.data(), 0, nullptr)) {
-        png_image_free(&image);
+    if (!calls->finishRead(&image, nullptr, bitmap.rgba.data(), 0, nullptr)) {
+        calls->free(&image);
         return std::nullopt;
     }
     return bitmap;
 }
 
 std::optional<Bitmap> decodeJpeg(const std::string& bytes) {
-    std::unique_ptr<void, int (*)(tjhandle)> handle(tjInitDecompress(), tjDestroy);
+    const JpegCalls* calls = jpeg();
+    if (!calls) return std::nullopt;
+    std::unique_ptr<void, int (*)(tjhandle)> handle(calls->init(), calls->destroy);
     if (!handle) return std::nullopt;
     int width = 0, height = 0, subsampling = 0, colors = 0;
     auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
-    if (tjDecompressHeader3(handle.get(), data, bytes.size(), &width, &height, &subsampling, &colors) != 0 ||
+    if (calls->header(handle.get(), data, bytes.size(), &width, &height, &subsampling, &colors) != 0 ||
         !fits(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height)))
         return std::nullopt;
     Bitmap bitmap{static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height),
                   std::vector<unsigned char>(static_cast<std::size_t>(width) * height * 4)};
-    if (tjDecompress2(handle.get(), data, bytes.size(), bitmap.rgba.data(), width, 0, height, TJPF_RGBA, 0) != 0)
+    if (calls->decompress(handle.get(), data, bytes.size(), bitmap.rgba.data(), width, 0, height, TJPF_RGBA, 0) != 0)
         return std::nullopt;
     return bitmap;
 }
@@ -105,23 +172,24 @@ void tiffUnmap(thandle_t, tdata_t, toff_t) {}
 int tiffQuiet(TIFF*, void*, const char*, const char*, va_list) { return 1; }
 
 std::optional<Bitmap> decodeTiff(const std::string& bytes) {
+    const TiffCalls* calls = tiff();
+    if (!calls) return std::nullopt;
     TiffSource source{bytes};
-    std::unique_ptr<TIFFOpenOptions, void (*)(TIFFOpenOptions*)> options(TIFFOpenOptionsAlloc(), TIFFOpenOptionsFree);
+    std::unique_ptr<TIFFOpenOptions, void (*)(TIFFOpenOptions*)> options(calls->optionsAlloc(), calls->optionsFree);
     if (!options) return std::nullopt;
-    TIFFOpenOptionsSetErrorHandlerExtR(options.get(), tiffQuiet, nullptr);
-    TIFFOpenOptionsSetWarningHandlerExtR(options.get(), tiffQuiet, nullptr);
-    TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), 64 << 20);
-    std::unique_ptr<TIFF, void (*)(TIFF*)> tiff(
-        TIFFClientOpenExt("icon", "rm", &source, tiffRead, tiffWrite, tiffSeek, tiffClose, tiffSize, tiffMap,
-                          tiffUnmap, options.get()),
-        TIFFClose);
-    if (!tiff) return std::nullopt;
+    calls->setErrorHandler(options.get(), tiffQuiet, nullptr);
+    calls->setWarningHandler(options.get(), tiffQuiet, nullptr);
+    calls->setMaxAlloc(options.get(), 64 << 20);
+    std::unique_ptr<TIFF, void (*)(TIFF*)> file(calls->open("icon", "rm", &source, tiffRead, tiffWrite, tiffSeek,
+                                                            tiffClose, tiffSize, tiffMap, tiffUnmap, options.get()),
+                                                calls->close);
+    if (!file) return std::nullopt;
     std::uint32_t width = 0, height = 0;
-    if (!TIFFGetField(tiff.get(), TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(tiff.get(), TIFFTAG_IMAGELENGTH, &height) ||
-        !fits(width, height))
+    if (!calls->getField(file.get(), TIFFTAG_IMAGEWIDTH, &width) ||
+        !calls->getField(file.get(), TIFFTAG_IMAGELENGTH, &height) || !fits(width, height))
         return std::nullopt;
     std::vector<std::uint32_t> raster(static_cast<std::size_t>(width) * height);
-    if (!TIFFReadRGBAImageOriented(tiff.get(), width, height, raster.data(), ORIENTATION_TOPLEFT, 0))
+    if (!calls->readRgba(file.get(), width, height, raster.data(), ORIENTATION_TOPLEFT, 0))
         return std::nullopt;
     Bitmap bitmap{width, height, {}};
     bitmap.rgba.reserve(raster.size() * 4);
@@ -142,15 +210,18 @@ std::optional<Bitmap> decode(const std::string& bytes) {
 }
 
 std::optional<std::string> encodePng(const Bitmap& bitmap) {
+    const PngCalls* calls = png();
+    if (!calls) return std::nullopt;
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     image.width = bitmap.width;
     image.height = bitmap.height;
     image.format = PNG_FORMAT_RGBA;
     png_alloc_size_t size = 0;
-    if (!png_image_write_get_memory_size(image, size, 0, bitmap.rgba.data(), 0, nullptr)) return std::nullopt;
+    // A first call without a buffer measures the PNG.
+    if (!calls->writeToMemory(&image, nullptr, &size, 0, bitmap.rgba.data(), 0, nullptr)) return std::nullopt;
     std::string out(size, '\0');
-    if (!png_image_write_to_memory(&image, out.data(), &size, 0, bitmap.rgba.data(), 0, nullptr))
+    if (!calls->writeToMemory(&image, out.data(), &size, 0, bitmap.rgba.data(), 0, nullptr))
         return std::nullopt;
     out.resize(size);
     return out;

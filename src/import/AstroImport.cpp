@@ -16,6 +16,7 @@
 
 #include <unicode/numfmt.h>
 
+#include "base/AppId.h"
 #include "base/Files.h"
 #include "base/Text.h"
 #include "engine/EngineDatabase.h"
@@ -178,7 +179,7 @@ Engine::Reply Summary::object() const {
 std::optional<std::string> appId(const Engine::Value& value) {
     std::string id;
     if (value.is_number_integer()) {
-        id = std::to_string(value.get<std::int64_t>());
+        id = AppId::text(value);
     } else if (value.is_string()) {
         id = value.get<std::string>();
         auto first = id.find_first_not_of(" \t");

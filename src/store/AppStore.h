@@ -77,8 +77,6 @@ std::string storeBase(StoreService service);
 // The body parsed as JSON (invalid UTF-8 repaired first); a top level that is
 // not an object fails with "TypeError: expected a JSON object".
 Value jsonObject(const std::string& body);
-// Id text of an id member: text as is, a number in decimal, anything else "None".
-std::string idText(const Value& member);
 
 // Country code to storefront id: every storefront, and the 28 whose search
 // hints the engine uses.

@@ -3,8 +3,6 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
-#include <cmath>
 #include <cstdlib>
 #include <memory>
 
@@ -200,21 +198,6 @@ Value jsonObject(const std::string& body) {
     }
     if (!parsed.is_object()) throw Failure("TypeError: expected a JSON object");
     return parsed;
-}
-
-std::string idText(const Value& member) {
-    if (member.is_string()) return member.get<std::string>();
-    if (member.is_number_unsigned()) return std::to_string(member.get<std::uint64_t>());
-    if (member.is_number_integer()) return std::to_string(member.get<std::int64_t>());
-    if (member.is_number_float()) {
-        double value = member.get<double>();
-        if (std::isfinite(value) && value == std::trunc(value) && std::fabs(value) < 1e18)
-            return std::to_string(static_cast<std::int64_t>(value));
-        char buffer[64];
-        auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
-        return std::string(buffer, end);
-    }
-    return "None";
 }
 
 }  // namespace Engine

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "base/AppId.h"
 #include "base/Text.h"
 #include "base/Unique.h"
 #include "store/AppStore.h"
@@ -13,8 +14,7 @@ namespace {
 constexpr std::size_t kBatch = 150;
 
 std::string recordID(const Value& record) {
-    auto id = record.find("trackId");
-    return id == record.end() ? "None" : idText(*id);
+    return AppId::text(record.value("trackId", Value()));
 }
 
 bool isDigits(const std::string& text) {

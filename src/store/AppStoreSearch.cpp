@@ -8,6 +8,7 @@
 #include <memory>
 #include <unordered_set>
 
+#include "base/AppId.h"
 #include "base/Clock.h"
 #include "base/Text.h"
 #include "http/HttpRequest.h"
@@ -40,7 +41,7 @@ std::vector<std::string> searchIDs(const Value& answer) {
         for (const auto& result : *results) {
             auto id = result.find("id");
             if (id == result.end()) throw Failure("KeyError: 'id'");
-            ids.push_back(idText(*id));
+            ids.push_back(AppId::text(*id));
         }
     }
     return ids;

@@ -2,9 +2,11 @@
 
 #include <httplib.h>
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -106,6 +108,92 @@ TEST(HttpRequest, CredentialsStayWithTheOriginTheyWereGivenFor) {
             EXPECT_EQ(log[i].agent, "Ostralyn/1.0");
         }
         EXPECT_EQ(log.back().path, "/end");
+    }
+}
+
+// A loopback host with one endless answer: "/flood" sends 64 MiB in chunks
+// without announcing a length, "/announced" announces that length first. It
+// counts the bytes the client's socket took, so a test sees where the client
+// stopped reading.
+class FloodingHost {
+public:
+    static constexpr std::size_t kFlood = 64u << 20;
+
+    FloodingHost() : server_(std::make_unique<httplib::Server>()) {
+        auto provide = [this](std::size_t offset, httplib::DataSink& sink) {
+            static const std::string chunk(64 * 1024, 'x');
+            if (offset >= kFlood) {
+                sink.done();
+                return true;
+            }
+            if (!sink.write(chunk.data(), chunk.size())) return false;
+            written_ += chunk.size();
+            return true;
+        };
+        server_->Get("/flood", [provide](const httplib::Request&, httplib::Response& out) {
+            out.set_chunked_content_provider("application/octet-stream",
+                                             [provide, sent = std::size_t(0)](std::size_t, httplib::DataSink& sink) mutable {
+                                                 bool more = provide(sent, sink);
+                                                 sent += 64 * 1024;
+                                                 return more;
+                                             });
+        });
+        server_->Get("/announced", [provide](const httplib::Request&, httplib::Response& out) {
+            out.set_content_provider(kFlood, "application/octet-stream",
+                                     [provide](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                         return provide(offset, sink);
+                                     });
+        });
+        port_ = server_->bind_to_any_port("127.0.0.1");
+        if (port_ <= 0) throw std::runtime_error("the flooding host could not bind a port");
+        thread_ = std::thread([this] { server_->listen_after_bind(); });
+        while (!server_->is_running()) std::this_thread::yield();
+    }
+    ~FloodingHost() { stop(); }
+    // Ends the host; afterwards written() no longer changes.
+    void stop() {
+        if (!thread_.joinable()) return;
+        server_->stop();
+        thread_.join();
+    }
+    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+    std::size_t written() const { return written_.load(); }
+
+private:
+    std::unique_ptr<httplib::Server> server_;
+    std::thread thread_;
+    int port_ = 0;
+    std::atomic<std::size_t> written_{0};
+};
+
+TEST(HttpRequest, AnswerOverTheCapIsCutOffWhileReading) {
+    struct Case {
+        std::string path;
+        std::optional<std::size_t> cap;  // none: the general cap
+        std::string message;
+        std::size_t mostWritten;
+    };
+    // Loopback sockets hold a few MiB between the host and the reader; a
+    // reader that went on to the general cap would pass 16 MiB.
+    constexpr std::size_t kBuffers = 12u << 20;
+    const Case cases[] = {
+        {"/flood", 1u << 20, "URLError: the answer is larger than 1 MiB", (1u << 20) + kBuffers},
+        {"/flood", 300000, "URLError: the answer is larger than 300000 bytes", 300000 + kBuffers},
+        {"/flood", std::nullopt, "URLError: the answer is larger than 16 MiB", (16u << 20) + kBuffers},
+        {"/announced", 1u << 20, "URLError: the answer is larger than 1 MiB", (1u << 20) + kBuffers},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path + " " + c.message);
+        FloodingHost host;
+        try {
+            if (c.cap) Engine::send("GET", host.url(c.path), {}, std::nullopt, 60, {}, *c.cap);
+            else Engine::send("GET", host.url(c.path), {}, std::nullopt, 60);
+            ADD_FAILURE() << "an answer over the cap was accepted";
+        } catch (const Engine::Failure& failure) {
+            EXPECT_EQ(failure.message(), c.message);
+        }
+        host.stop();
+        EXPECT_LT(host.written(), c.mostWritten);
     }
 }
 

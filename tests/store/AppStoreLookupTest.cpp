@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/AppId.h"
 #include "base/Text.h"
 #include "store/StoreFixture.h"
 
@@ -41,7 +42,7 @@ protected:
     }
     std::vector<std::string> ids(const std::vector<Value>& records) {
         std::vector<std::string> out;
-        for (const auto& record : records) out.push_back(Engine::idText(record.at("trackId")));
+        for (const auto& record : records) out.push_back(AppId::text(record.at("trackId")));
         return out;
     }
 };

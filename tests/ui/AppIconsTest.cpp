@@ -2,8 +2,11 @@
 
 #include <filesystem>
 
+#include <QBuffer>
 #include <QImage>
+#include <QRandomGenerator>
 
+#include "fakes/FakeImageHost.h"
 #include "support/TestKit.h"
 #include "ui/KitTestApp.h"
 #include "ui/kit/AppIcons.h"
@@ -93,6 +96,48 @@ TEST(RemoteImage, OnlyHttpsOrLoopbackHttp) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.url);
         EXPECT_EQ(RemoteImage::allowed(c.url), c.allowed);
+    }
+}
+
+// A PNG of random pixels, which does not compress: about 4 bytes a pixel.
+std::string noisyPng(int side) {
+    QImage image(side, side, QImage::Format_ARGB32);
+    QRandomGenerator random(7);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) image.setPixel(x, y, random.generate());
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes.toStdString();
+}
+
+TEST(RemoteImage, FetchKeepsOnlyWholePicturesUnderTheCap) {
+    KitTestApp::ensure();
+    Fakes::FakeImageHost host;
+    const std::string small = noisyPng(16), large = noisyPng(1100);
+    ASSERT_GT(large.size(), RemoteImage::kMaxBytes);
+    host.serve("/small.png", {200, small});
+    host.serve("/large.png", {200, large});
+    host.serve("/gone.png", {404, small});
+    host.serve("/page.png", {200, "<html>not a picture</html>", "text/html"});
+    struct Case {
+        std::string url;
+        int side;  // 0: no image
+    };
+    const Case cases[] = {
+        {host.url("/small.png"), 16},
+        {host.url("/large.png"), 0},
+        {host.url("/gone.png"), 0},
+        {host.url("/page.png"), 0},
+        {host.url("/missing.png"), 0},
+        {"http://example.invalid/small.png", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        std::optional<QImage> image = RemoteImage::fetch(c.url);
+        ASSERT_EQ(image.has_value(), c.side > 0);
+        if (image) EXPECT_EQ(image->width(), c.side);
     }
 }
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cmath>
 #include <memory>
 #include <thread>
 #include <utility>
@@ -11,6 +10,7 @@
 #include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include "base/AppId.h"
 #include "feeds/FeedRunner.h"
 #include "feeds/RatingRecords.h"
 #include "http/HttpRequest.h"
@@ -20,31 +20,19 @@ namespace {
 
 using Avatars = std::vector<RivalAvatar>;
 
-std::string trackIdText(const Engine::Value& id) {
-    if (id.is_number_integer() || id.is_number_unsigned()) return id.dump();
-    if (id.is_number_float()) {
-        double value = id.get<double>();
-        // A whole number reads as one; any other keeps its shortest form.
-        if (std::isfinite(value) && value == std::trunc(value) && std::fabs(value) < 1e18)
-            return std::to_string(static_cast<long long>(value));
-        return id.dump();
-    }
-    return "";
-}
-
 // Any failure of one icon (refused address, transport, status, size, bytes
 // that are no image) means that rival is drawn with a placeholder.
 std::optional<QImage> fetchIcon(const std::string& url, const RivalAvatarLoader::Settings& settings,
                                 std::stop_token stop) {
     Engine::HttpAnswer answer;
     try {
-        answer = Engine::send("GET", url, {}, std::nullopt, settings.timeout, stop);
+        answer = Engine::send("GET", url, {}, std::nullopt, settings.timeout, stop, settings.maxBytes);
     } catch (const Engine::Failure&) {
         return std::nullopt;
     } catch (const Engine::Cancelled&) {
         return std::nullopt;
     }
-    if (answer.status < 200 || answer.status > 299 || answer.body.size() > settings.maxBytes) return std::nullopt;
+    if (answer.status < 200 || answer.status > 299) return std::nullopt;
     QImage image;
     if (!image.loadFromData(reinterpret_cast<const uchar*>(answer.body.data()), int(answer.body.size())))
         return std::nullopt;
@@ -136,7 +124,8 @@ std::map<std::string, std::string> RivalAvatarLoader::artwork(const std::vector<
         auto url = record.find("artworkUrl100");
         if (url == record.end() || !url->is_string()) continue;
         auto id = record.find("trackId");
-        urls[id == record.end() ? "" : trackIdText(*id)] = url->get<std::string>();
+        // Lookup records carry numeric ids; a text id matches no rival.
+        urls[id != record.end() && id->is_number() ? AppId::text(*id) : ""] = url->get<std::string>();
     }
     return urls;
 }
