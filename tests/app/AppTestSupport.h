@@ -20,34 +20,20 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 
 #include "app/ShellServices.h"
 #include "feeds/FeedRunner.h"
+#include "support/EventLoop.h"
 #include "support/TestKit.h"
 
 namespace AppTest {
 
-inline QCoreApplication& app() {
-    static int argc = 1;
-    static char name[] = "app_tests";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication* instance = new QCoreApplication(argc, argv);
-    return *instance;
-}
+inline QCoreApplication& app() { return TestKit::coreApplication("app_tests"); }
 
-// Runs the event loop until the condition holds; false when it never did
-// within the limit (a safety net, not a timing of behaviour).
 template <class Condition>
 bool waitUntil(Condition condition, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
     app();
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > limit.count()) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-    }
-    return true;
+    return TestKit::spinUntil(condition, limit);
 }
 
 // Points XDG_CONFIG_HOME (the preferences file) at a temporary folder for one test.

@@ -10,9 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 
 #include "feeds/FeedRecord.h"
+#include "support/EventLoop.h"
 
 namespace FeedTest {
 
@@ -44,26 +44,12 @@ void expectDecoding(std::string_view json, const char* failsAt) {
     EXPECT_NE(message->find(std::string("at ") + failsAt + ":"), std::string::npos) << *message;
 }
 
-inline QCoreApplication& app() {
-    static int argc = 1;
-    static char name[] = "feeds_tests";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication* instance = new QCoreApplication(argc, argv);
-    return *instance;
-}
+inline QCoreApplication& app() { return TestKit::coreApplication("feeds_tests"); }
 
-// Runs the event loop until the condition holds; false when it never did
-// within the limit (a safety net, not a timing of behaviour).
 template <class Condition>
 bool waitUntil(Condition condition, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
     app();
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > limit.count()) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-    }
-    return true;
+    return TestKit::spinUntil(condition, limit);
 }
 
 }  // namespace FeedTest

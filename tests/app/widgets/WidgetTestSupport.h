@@ -5,24 +5,16 @@
 #include <chrono>
 
 #include <QApplication>
-#include <QElapsedTimer>
 
+#include "support/EventLoop.h"
 #include "ui/KitTestApp.h"
 
 namespace WidgetTest {
 
-// Runs the event loop until the condition holds; false when it never did
-// within the limit (a safety net, not a timing of behaviour).
 template <class Condition>
 bool waitUntil(Condition condition, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
     KitTestApp::ensure();
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > limit.count()) return false;
-        QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-    }
-    return true;
+    return TestKit::spinUntil(condition, limit);
 }
 
 // Lets queued work (menu rebuilds, deferred deletes) run.

@@ -1,0 +1,33 @@
+#pragma once
+// Waiting on a Qt event loop with a bound, for the tests of Qt code.
+
+#include <chrono>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+namespace TestKit {
+
+// The process's QCoreApplication, made on first use under the given name.
+inline QCoreApplication& coreApplication(const char* name) {
+    static int argc = 1;
+    static char* argv[] = {const_cast<char*>(name), nullptr};
+    static QCoreApplication* instance = new QCoreApplication(argc, argv);
+    return *instance;
+}
+
+// Runs the event loop until the condition holds; false when it never did
+// within the limit (a safety net, not a timing of behaviour). An application
+// object must exist.
+template <class Condition>
+bool spinUntil(Condition condition, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > limit.count()) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+    }
+    return true;
+}
+
+}  // namespace TestKit
