@@ -8,6 +8,8 @@
 #include <QDesktopServices>
 #include <QLocale>
 #include <QMessageBox>
+#include <QScreen>
+#include <QSplitter>
 #include <QTimeZone>
 #include <QUrl>
 
@@ -24,6 +26,8 @@
 #include "app/widgets/MainWindow.h"
 #include "app/widgets/SceneWindows.h"
 #include "app/widgets/ShellDialogs.h"
+#include "app/widgets/WindowLayout.h"
+#include "app/ShellPrefs.h"
 #include "base/Clock.h"
 #include "catchup/RankCatchup.h"
 #include "engine/EngineDatabase.h"
@@ -166,6 +170,9 @@ int run(const std::vector<std::string>& arguments) {
     QApplication app(argc, argv);
     QApplication::setFont(Theme::asBody());
     AppearanceFollower appearance;
+    // Before any window is built, so no splitter restores a layout that no longer fits.
+    QScreen* screen = QGuiApplication::primaryScreen();
+    ShellPrefs::clampSplitAutosave(screen ? screen->availableGeometry().width() : 1440);
 
     LazyConsole console;
     MainWindow* mainWindow = nullptr;
@@ -210,9 +217,19 @@ int run(const std::vector<std::string>& arguments) {
     MainWindow window(gate, makeModel, hooks, commands, &AstroImporter::shared());
     mainWindow = &window;
     dialogs.setWindow(&window);
+    auto rootSplit = [&window] { return window.findChild<QSplitter*>("rootSplit"); };
+    WindowLayout::restore(window, rootSplit());
     window.show();
+    // Once the loop runs, the window comes to the front.
+    QMetaObject::invokeMethod(&window, [&window] {
+        window.raise();
+        window.activateWindow();
+    }, Qt::QueuedConnection);
 
-    QObject::connect(&app, &QCoreApplication::aboutToQuit, [] { RankCatchup::shared().cancel(); });
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, [&window, rootSplit] {
+        RankCatchup::shared().cancel();
+        WindowLayout::save(window, rootSplit());
+    });
     int status = app.exec();
     if (AdsShared::made()) {
         AdsShared::saveCookies();
