@@ -36,13 +36,6 @@ QString trimmed(QString text) {
     return text.mid(start, end - start);
 }
 
-// The third of at least four comma-separated fields.
-std::optional<double> paneWidth(const QString& frame) {
-    QStringList pieces = frame.split(u',', Qt::SkipEmptyParts);
-    if (pieces.size() < 4) return std::nullopt;
-    return number(trimmed(pieces[2]));
-}
-
 // A list whose every element is text; none for any other value.
 std::optional<QStringList> texts(const QVariant& value) {
     if (value.typeId() == QMetaType::QStringList) return value.toStringList();
@@ -62,6 +55,12 @@ bool under(const std::string& path, std::string folder) {
 }
 
 }  // namespace
+
+std::optional<double> paneWidth(const QString& frame) {
+    QStringList pieces = frame.split(u',', Qt::SkipEmptyParts);
+    if (pieces.size() < 4) return std::nullopt;
+    return number(trimmed(pieces[2]));
+}
 
 std::vector<std::string> staleSplitKeys(const QVariantMap& defaults, double screenWidth) {
     std::optional<double> widest;

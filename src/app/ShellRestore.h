@@ -21,6 +21,9 @@ inline constexpr const char* kSplitFramesPrefix = "NSSplitView Subview Frames ma
 // the screen when no window width is saved), sorted; a pure function of a
 // snapshot of the preferences.
 std::vector<std::string> staleSplitKeys(const QVariantMap& defaults, double screenWidth);
+// A pane frame's width: the third of at least four comma-separated fields,
+// each trimmed of spaces and tabs; none when it cannot be read.
+std::optional<double> paneWidth(const QString& frame);
 
 // Where the running program lives: its executable and, when it runs from
 // an AppImage, the AppImage file ($APPIMAGE).

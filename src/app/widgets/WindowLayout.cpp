@@ -3,6 +3,7 @@
 #include <QSplitter>
 #include <QWidget>
 
+#include "app/ShellRestore.h"
 #include "settings/UserSettings.h"
 
 namespace WindowLayout {
@@ -35,11 +36,9 @@ std::optional<QList<int>> paneSizes(const QStringList& texts, int count) {
     if (texts.size() != count) return std::nullopt;
     QList<int> sizes;
     for (const QString& text : texts) {
-        QStringList fields = text.split(u',', Qt::SkipEmptyParts);
-        bool ok = false;
-        int width = fields.size() >= 4 ? static_cast<int>(fields[2].trimmed().toDouble(&ok)) : 0;
-        if (!ok || width <= 0) return std::nullopt;
-        sizes << width;
+        std::optional<double> width = ShellRestore::paneWidth(text);
+        if (!width || *width < 1) return std::nullopt;
+        sizes << static_cast<int>(*width);
     }
     return sizes;
 }
