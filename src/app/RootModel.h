@@ -67,8 +67,8 @@ public:
         std::vector<std::string> arguments;   // the process arguments
         std::filesystem::path database;       // empty: EngineDatabase::defaultURL()
         std::function<bool()> headless;       // null: KeepAlive::headless()
-        // The move prompt. A Linux program has no unstable bundle place to
-        // leave, so by default it does nothing; it runs once per process.
+        // The move prompt (MoveToApplications::checkOnce in the desktop);
+        // null does nothing. It runs once per process.
         std::function<void()> checkMove;
         std::function<bool()> catchupAllowed;  // null: RankCatchup::Deps::allowed()
         std::function<void()> startCatchup;

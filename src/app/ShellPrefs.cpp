@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/ShellRestore.h"
 #include "settings/UserSettings.h"
 
 namespace ShellPrefs {
@@ -27,6 +28,16 @@ std::string setting(const std::string& json, const std::string& app, const std::
         // Text that is not UTF-8 cannot be encoded; the stored text stays.
         return json;
     }
+}
+
+void clampSplitAutosave(double screenWidth) {
+    auto settings = UserSettings::open();
+    QVariantMap defaults;
+    for (const QString& key : settings->allKeys()) defaults.insert(key, settings->value(key));
+    std::vector<std::string> stale = ShellRestore::staleSplitKeys(defaults, screenWidth);
+    if (stale.empty()) return;
+    for (const std::string& key : stale) settings->remove(QString::fromStdString(key));
+    settings->sync();
 }
 
 std::string read(const std::string& key) { return UserSettings::text(key).value_or(""); }

@@ -16,6 +16,10 @@ std::map<std::string, std::string> countries(const std::string& json);
 // encoded, the text unchanged.
 std::string setting(const std::string& json, const std::string& app, const std::string& cc);
 
+// Deletes the saved splitter layouts of the main window that no longer fit
+// it (ShellRestore::staleSplitKeys), before any window restores them.
+void clampSplitAutosave(double screenWidth);
+
 // A stored choice, empty when the key is not set.
 std::string read(const std::string& key);
 // Stores a choice; an empty text removes the key.

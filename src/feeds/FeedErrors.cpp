@@ -69,6 +69,10 @@ std::string FeedErrors::command(const Engine::Command& args) {
     return plain ? word : "feed";
 }
 
+std::string FeedErrors::redact(const std::string& text) {
+    return replaceRuns(QString::fromStdString(text), tokenChar, 32, u"[redacted]").toStdString();
+}
+
 std::string FeedErrors::scrub(const std::string& message, const Engine::Command& args) {
     QString text = QString::fromStdString(message);
     text.replace(QLatin1Char('\n'), QLatin1Char(' '));

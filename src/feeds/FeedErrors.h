@@ -29,6 +29,9 @@ public:
     static std::string command(const Engine::Command& args);
     // One line of at most 240 characters with the request's arguments masked.
     static std::string scrub(const std::string& message, const Engine::Command& args);
+    // The text with each run of 32 or more token characters (letters, digits,
+    // "_+/=.-") replaced by "[redacted]".
+    static std::string redact(const std::string& text);
     // The UTC time of day, HH:mm:ss.
     static std::string timeOfDay(std::chrono::system_clock::time_point at);
 

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/ShellPrefs.h"
+#include "settings/UserSettings.h"
 #include "app/AppTestSupport.h"
 
 namespace {
@@ -66,6 +67,26 @@ TEST(ShellPrefsTest, ChoicesGoToTheOnePreferencesFile) {
     EXPECT_NE(TestKit::readFile(prefs.file()).find("shell.app=123"), std::string::npos);
     ShellPrefs::write("shell.app", "");
     EXPECT_EQ(ShellPrefs::read("shell.app"), "");
+}
+
+TEST(ShellPrefsTest, ClampDeletesOnlyTheStaleSplitterLayoutsFromTheFile) {
+    AppTest::PrivatePreferences preferences;
+    const QString wide = "NSSplitView Subview Frames main, root";
+    const QString narrow = "NSSplitView Subview Frames main, other";
+    {
+        auto settings = UserSettings::open();
+        settings->setValue("NSWindow Frame main", "0 0 1200 800");
+        settings->setValue(wide, QStringList{"0, 0, 260, 800", "261, 0, 1000, 800"});
+        settings->setValue(narrow, QStringList{"0, 0, 260, 800", "261, 0, 900, 800"});
+        settings->setValue("shell.section", "keywords");
+        settings->sync();
+    }
+    ShellPrefs::clampSplitAutosave(1440);
+    auto settings = UserSettings::open();
+    EXPECT_FALSE(settings->contains(wide));
+    EXPECT_EQ(settings->value(narrow).toStringList(), (QStringList{"0, 0, 260, 800", "261, 0, 900, 800"}));
+    EXPECT_EQ(settings->value("NSWindow Frame main").toString(), "0 0 1200 800");
+    EXPECT_EQ(settings->value("shell.section").toString(), "keywords");
 }
 
 }  // namespace

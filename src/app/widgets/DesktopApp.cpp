@@ -4,10 +4,21 @@
 #include <iostream>
 
 #include <QApplication>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QLocale>
 #include <QMessageBox>
+#include <QScreen>
+#include <QSplitter>
+#include <QTimeZone>
+#include <QUrl>
 
 #include "ads/AdsShared.h"
+#include "ads/KeepAliveAgent.h"
 #include "app/FirstRunGate.h"
+#include "app/HelpCommands.h"
+#include "app/MoveToApplications.h"
+#include "app/PopularityStatus.h"
 #include "app/RootModel.h"
 #include "app/ShellCommands.h"
 #include "app/ShellServices.h"
@@ -15,8 +26,14 @@
 #include "app/widgets/MainWindow.h"
 #include "app/widgets/SceneWindows.h"
 #include "app/widgets/ShellDialogs.h"
+#include "app/widgets/WindowLayout.h"
+#include "app/ShellPrefs.h"
+#include "base/Clock.h"
 #include "catchup/RankCatchup.h"
 #include "engine/EngineDatabase.h"
+#include "engine/KeepAlive.h"
+#include "feeds/FeedErrors.h"
+#include "feeds/ShellErrors.h"
 #include "import/AstroImporter.h"
 #include "ui/kit/AppIcons.h"
 #include "ui/kit/Theme.h"
@@ -58,9 +75,49 @@ private:
     std::vector<std::string> candidates_;
 };
 
+// The keep-alive agent's state in the words the status views use.
+std::string keepAliveLabel() {
+    switch (KeepAlive::ServiceManager::system().status()) {
+        case KeepAlive::AgentStatus::enabled: return "on";
+        case KeepAlive::AgentStatus::requiresApproval: return "needs your OK in Login Items";
+        case KeepAlive::AgentStatus::notRegistered:
+        case KeepAlive::AgentStatus::notFound: return "off until you sign in to Apple Ads";
+        case KeepAlive::AgentStatus::other: break;
+    }
+    return "unknown";
+}
+
+// The last popularity sync: abbreviated month, day, hour and minute.
+std::string longDate(std::chrono::system_clock::time_point at) {
+    QLocale locale = QLocale::system();
+    QDateTime local = QDateTime::fromMSecsSinceEpoch(
+        std::chrono::duration_cast<std::chrono::milliseconds>(at.time_since_epoch()).count());
+    bool dayPeriod = locale.timeFormat(QLocale::ShortFormat).contains("ap", Qt::CaseInsensitive);
+    return locale.toString(local, dayPeriod ? "MMM d, h:mm AP" : "MMM d, HH:mm").toStdString();
+}
+
+// The diagnostics report's facts, read now.
+ShellLinks::Report diagnosticsFacts(std::optional<int> appCount, const ShellConsole& console) {
+    ShellLinks::Report report;
+    report.about = ShellLinks::About::current();
+    report.locale = QLocale::system().name().toStdString();
+    report.timeZone = QTimeZone::systemTimeZoneId().toStdString();
+    report.appCount = appCount;
+    report.connected = console.connected();
+    PopularityStatus status = PopularityStatus::read(report.connected, false, Clock::current().now());
+    if (status.synced) report.synced = longDate(*status.synced);
+    report.keywords = status.keywords;
+    report.keepAlive = keepAliveLabel();
+    report.unstable = ShellRestore::unstable(ShellRestore::current());
+    report.shellErrors = ShellErrors::recent();
+    report.feedErrors = FeedErrors::shared().lines();
+    return report;
+}
+
 class DesktopCommands : public AppCommands {
 public:
-    DesktopCommands(SceneWindows& scenes, std::function<QWidget*()> window) : scenes_(scenes), window_(std::move(window)) {}
+    DesktopCommands(SceneWindows& scenes, std::function<QWidget*()> window, const ShellConsole& console)
+        : scenes_(scenes), window_(std::move(window)), console_(console) {}
 
     void importFromAstro() override { AstroImporter::shared().open(); }
     void openSettings() override { scenes_.openSettings(); }
@@ -71,16 +128,18 @@ public:
                                .arg(OSTRALYN_VERSION));
     }
     void revealDataFolder() override { FileManager::reveal(EngineDatabase::defaultURL().parent_path().string()); }
-    void help(Link, std::optional<int>) override {
-        QMessageBox box(QMessageBox::Information, "Ostralyn", "Help, feedback and diagnostics links are not part of "
-                                                              "this build yet.",
-                        QMessageBox::Ok, window_());
-        box.exec();
+    void help(Link link, std::optional<int> appCount) override {
+        HelpCommands::Deps deps;
+        deps.open = [](const std::string& url) { QDesktopServices::openUrl(QUrl(QString::fromStdString(url))); };
+        deps.copy = [](const std::string& text) { QGuiApplication::clipboard()->setText(QString::fromStdString(text)); };
+        deps.report = [this](std::optional<int> count) { return diagnosticsFacts(count, console_); };
+        HelpCommands::perform(link, appCount, deps);
     }
 
 private:
     SceneWindows& scenes_;
     std::function<QWidget*()> window_;
+    const ShellConsole& console_;
 };
 
 }  // namespace
@@ -111,6 +170,9 @@ int run(const std::vector<std::string>& arguments) {
     QApplication app(argc, argv);
     QApplication::setFont(Theme::asBody());
     AppearanceFollower appearance;
+    // Before any window is built, so no splitter restores a layout that no longer fits.
+    QScreen* screen = QGuiApplication::primaryScreen();
+    ShellPrefs::clampSplitAutosave(screen ? screen->availableGeometry().width() : 1440);
 
     LazyConsole console;
     MainWindow* mainWindow = nullptr;
@@ -121,7 +183,7 @@ int run(const std::vector<std::string>& arguments) {
         }, Qt::QueuedConnection);
     };
     SceneWindows scenes([&console]() -> AdsConsole& { return console.made(); }, {});
-    DesktopCommands commands(scenes, [&mainWindow] { return static_cast<QWidget*>(mainWindow); });
+    DesktopCommands commands(scenes, [&mainWindow] { return static_cast<QWidget*>(mainWindow); }, console);
     FirstRunGate gate(arguments);
     // Made before the window: the root model may be made with it.
     ShellDialogs dialogs(nullptr);
@@ -134,6 +196,19 @@ int run(const std::vector<std::string>& arguments) {
         deps.registerRows = [](const std::vector<AppRow>& rows) { AppIcons::registerRows(rows); };
         deps.console = &console;
         deps.ui = &dialogs;
+        deps.checkMove = [&dialogs, &app] {
+            MoveToApplications::Deps move;
+            move.location = ShellRestore::current();
+            move.headless = KeepAlive::headless();
+            move.readAsked = [] { return MoveToApplications::readAsked(); };
+            move.writeAsked = [](const std::vector<std::string>& asked) { MoveToApplications::writeAsked(asked); };
+            move.queue = [&app](std::function<void()> work) {
+                QMetaObject::invokeMethod(&app, std::move(work), Qt::QueuedConnection);
+            };
+            move.ask = [&dialogs](const MoveToApplications::Prompt& prompt) { return dialogs.askMove(prompt); };
+            move.reveal = [](const std::string& path) { FileManager::reveal(path); };
+            MoveToApplications::checkOnce(move);
+        };
         auto made = std::make_unique<RootModel>(std::move(deps));
         model = made.get();
         return made;
@@ -142,9 +217,19 @@ int run(const std::vector<std::string>& arguments) {
     MainWindow window(gate, makeModel, hooks, commands, &AstroImporter::shared());
     mainWindow = &window;
     dialogs.setWindow(&window);
+    auto rootSplit = [&window] { return window.findChild<QSplitter*>("rootSplit"); };
+    WindowLayout::restore(window, rootSplit());
     window.show();
+    // Once the loop runs, the window comes to the front.
+    QMetaObject::invokeMethod(&window, [&window] {
+        window.raise();
+        window.activateWindow();
+    }, Qt::QueuedConnection);
 
-    QObject::connect(&app, &QCoreApplication::aboutToQuit, [] { RankCatchup::shared().cancel(); });
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, [&window, rootSplit] {
+        RankCatchup::shared().cancel();
+        WindowLayout::save(window, rootSplit());
+    });
     int status = app.exec();
     if (AdsShared::made()) {
         AdsShared::saveCookies();

@@ -46,6 +46,7 @@ RootView::RootView(RootModel& model, Hooks hooks, QWidget* parent)
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     auto* split = new QSplitter(Qt::Horizontal, this);
+    split->setObjectName("rootSplit");
     split->setChildrenCollapsible(false);
     split->setHandleWidth(1);
     row->addWidget(split);

@@ -81,3 +81,21 @@ void ShellDialogs::showError(const std::string& message, const std::string& info
 }
 
 void ShellDialogs::reveal(const std::string& path) { reveal_(path); }
+
+std::unique_ptr<QMessageBox> ShellDialogs::moveBox(const MoveToApplications::Prompt& prompt, QWidget* parent) {
+    auto box = std::make_unique<QMessageBox>(QMessageBox::Information, "Ostralyn",
+                                             QString::fromStdString(prompt.message), QMessageBox::NoButton, parent);
+    box->setTextFormat(Qt::PlainText);
+    box->setInformativeText(QString::fromStdString(prompt.informative));
+    QPushButton* show = box->addButton("Show in File Manager", QMessageBox::AcceptRole);
+    QPushButton* later = box->addButton("Not Now", QMessageBox::RejectRole);
+    box->setDefaultButton(show);
+    box->setEscapeButton(later);
+    return box;
+}
+
+bool ShellDialogs::askMove(const MoveToApplications::Prompt& prompt) {
+    std::unique_ptr<QMessageBox> box = moveBox(prompt, window_);
+    box->exec();
+    return box->clickedButton() == box->defaultButton();
+}

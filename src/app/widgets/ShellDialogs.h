@@ -4,14 +4,17 @@
 // written file in the desktop's file manager.
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
+#include <QMessageBox>
 #include <QPointer>
 #include <QString>
 #include <QUrl>
 #include <QWidget>
 
+#include "app/MoveToApplications.h"
 #include "app/ShellServices.h"
 
 namespace FileManager {
@@ -36,6 +39,11 @@ public:
     std::optional<std::string> chooseExportFile(const std::string& suggestedName) override;
     void showError(const std::string& message, const std::string& informative) override;
     void reveal(const std::string& path) override;
+    // The move question; true when "Show in File Manager" was chosen.
+    bool askMove(const MoveToApplications::Prompt& prompt);
+
+    // The move question's box, not yet shown (the snapshot draws it too).
+    static std::unique_ptr<QMessageBox> moveBox(const MoveToApplications::Prompt& prompt, QWidget* parent);
 
 private:
     QPointer<QWidget> window_;

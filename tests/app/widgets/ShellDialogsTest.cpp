@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 
 #include <QFileDialog>
@@ -75,6 +76,33 @@ TEST(ShellDialogs, ErrorAlertShowsBothTextsAsGiven) {
     EXPECT_EQ(seen.text, "Export didn't finish");
     EXPECT_EQ(seen.informative, "disk full");
     EXPECT_EQ(seen.format, Qt::PlainText);
+}
+
+TEST(ShellDialogs, MoveQuestionIsTrueOnlyForShowInFileManager) {
+    KitTestApp::ensure();
+    ShellDialogs dialogs(nullptr);
+    MoveToApplications::Prompt prompt = MoveToApplications::prompt(ShellRestore::Place::appImage);
+    struct Case {
+        const char* button;
+        bool show;
+    };
+    for (const Case& c : {Case{"Show in File Manager", true}, Case{"Not Now", false}}) {
+        SCOPED_TRACE(c.button);
+        Seen seen;
+        answerMessage(seen, c.button);
+        EXPECT_EQ(dialogs.askMove(prompt), c.show);
+        EXPECT_EQ(seen.text.toStdString(), prompt.message);
+        EXPECT_EQ(seen.informative.toStdString(), prompt.informative);
+    }
+    // The first button is the default; Escape means "Not Now".
+    auto box = ShellDialogs::moveBox(prompt, nullptr);
+    ASSERT_TRUE(box->defaultButton());
+    EXPECT_EQ(box->defaultButton()->text(), "Show in File Manager");
+    EXPECT_EQ(box->escapeButton(), box->buttons().at(1));
+    if (const char* out = std::getenv("OSTRALYN_MOVE_PNG")) {
+        box->show();
+        box->grab().save(out);
+    }
 }
 
 TEST(ShellDialogs, SavePanelGivesTheChosenPathOrNone) {

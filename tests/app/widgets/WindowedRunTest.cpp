@@ -82,7 +82,8 @@ TEST(WindowedRun, OpensTheRestoredWindowAndQuitsWithCtrlQ) {
     EXPECT_EQ(run.out, "Width 1280\nHeight 800\nexit 0\n") << run.err;
     EXPECT_TRUE(fs::exists(shot));
 
-    // What the start-up writes: the restored choices in the preferences, and
+    // What the start-up writes: the restored choices and, at quit, the
+    // window's frame and splitter panes in the preferences, and
     // the catch-up's lock and log beside the database, which it opens.
     EXPECT_EQ(changed(fixture.path(), homeBefore),
               (std::set<std::string>{"config/Ostralyn/Ostralyn.conf", "shots/window.png"}));
@@ -93,8 +94,9 @@ TEST(WindowedRun, OpensTheRestoredWindowAndQuitsWithCtrlQ) {
                         .count(name));
     }
     EXPECT_EQ(TestKit::readFile(fixture / "config/Ostralyn/Ostralyn.conf"),
-              "[General]\nonboarding.done=true\nshell.app=2222222222\nshell.lastApp=2222222222\n"
-              "shell.lastSection=Ratings\nshell.section=Ratings\n");
+              "[General]\nNSSplitView%20Subview%20Frames%20main%2C%20root=\"0, 0, 240, 782\", \"241, 0, 1039, 782\"\n"
+              "NSWindow%20Frame%20main=0 0 1280 800\nonboarding.done=true\nshell.app=2222222222\n"
+              "shell.lastApp=2222222222\nshell.lastSection=Ratings\nshell.section=Ratings\n");
 }
 
 }  // namespace
