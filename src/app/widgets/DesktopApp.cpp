@@ -11,6 +11,7 @@
 #include "app/RootModel.h"
 #include "app/ShellCommands.h"
 #include "app/ShellServices.h"
+#include "app/Updater.h"
 #include "app/widgets/Appearance.h"
 #include "app/widgets/MainWindow.h"
 #include "app/widgets/SceneWindows.h"
@@ -69,6 +70,10 @@ public:
         QMessageBox::about(window_(), "About Ostralyn",
                            QString("Ostralyn %1\nKeyword research and rank tracking for App Store apps.")
                                .arg(OSTRALYN_VERSION));
+    }
+    void checkForUpdates() override {
+        if (std::optional<std::string> reason = Updater::shared().checkNow())
+            QMessageBox::information(window_(), "Check for Updates", QString::fromStdString(*reason));
     }
     void revealDataFolder() override { FileManager::reveal(EngineDatabase::defaultURL().parent_path().string()); }
     void help(Link, std::optional<int>) override {
