@@ -53,6 +53,10 @@ AdsConsole::State AdsConsole::state() const {
     return impl_->read([&] { return impl_->state; });
 }
 
+void AdsConsole::markSignedOut() {
+    impl_->publish([](State& s) { s.connected = false; });
+}
+
 AdsPage& AdsConsole::page() { return *impl_->deps.page; }
 const AdsHosts& AdsConsole::hosts() const { return impl_->deps.hosts; }
 
