@@ -12,6 +12,8 @@ class Updater {
 public:
     virtual ~Updater() = default;
     virtual bool canCheck() const = 0;
+    // Why no check can start, for the user; nothing while one can.
+    virtual std::optional<std::string> cannotCheck() const = 0;
     // Starts a user-initiated check; when none can start, the sentence that
     // tells the user why, and nothing is started.
     virtual std::optional<std::string> checkNow() = 0;
@@ -31,6 +33,7 @@ public:
         "Ostralyn is updated by the package manager that installed it, so it cannot check for updates itself.";
 
     bool canCheck() const override { return false; }
+    std::optional<std::string> cannotCheck() const override { return kReason; }
     std::optional<std::string> checkNow() override { return kReason; }
     bool automaticChecks() const override { return false; }
     void setAutomaticChecks(bool) override {}

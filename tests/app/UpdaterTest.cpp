@@ -10,6 +10,7 @@ TEST(UpdaterTest, ThePackageManagerUpdaterNeverChecksAndSaysWhy) {
     std::optional<std::string> reason = updater.checkNow();
     ASSERT_TRUE(reason.has_value());
     EXPECT_NE(reason->find("package manager"), std::string::npos);
+    EXPECT_EQ(updater.cannotCheck(), reason);
     // The setting cannot be turned on where nothing checks, and nothing was ever checked.
     updater.setAutomaticChecks(true);
     EXPECT_FALSE(updater.automaticChecks());

@@ -120,12 +120,13 @@ int run(const std::vector<std::string>& arguments) {
     LazyConsole console;
     MainWindow* mainWindow = nullptr;
     RootModel* model = nullptr;
+    SceneWindows scenes([&console]() -> AdsConsole& { return console.made(); }, {});
     console.onMade = [&](AdsConsole& made) {
-        QObject::connect(&made, &AdsConsole::changed, &app, [&model] {
+        QObject::connect(&made, &AdsConsole::changed, &app, [&model, &scenes] {
             if (model) model->consoleChanged();
+            scenes.consoleChanged();
         }, Qt::QueuedConnection);
     };
-    SceneWindows scenes([&console]() -> AdsConsole& { return console.made(); }, {});
     DesktopCommands commands(scenes, [&mainWindow] { return static_cast<QWidget*>(mainWindow); });
     FirstRunGate gate(arguments);
     // Made before the window: the root model may be made with it.
