@@ -10,6 +10,7 @@
 
 #include "ads/AdsHeadless.h"
 #include "app/widgets/DesktopApp.h"
+#include "app/widgets/SettingsSnapshotState.h"
 #include "app/widgets/ShellSnapshotState.h"
 #include "headless/Entry.h"
 #include "snapshot/SnapshotCatalog.h"
@@ -62,6 +63,7 @@ int main(int argc, char** argv) {
     Entry::prepare(task.has_value());
     // The snapshot renderer draws the window shell from the application's own pieces.
     ShellSnapshotState::install();
+    SettingsSnapshotState::install();
     if (task) return (*task)();
     return DesktopApp::run(arguments);
 }

@@ -81,10 +81,10 @@ SettingsView::SettingsView(Deps deps, QWidget* parent) : QWidget(parent), deps_(
     tabs_->addTab(generalTab(), style()->standardIcon(QStyle::SP_FileDialogDetailedView),
                   SettingsTabs::label(Tab::general));
     layout->addWidget(tabs_);
-    tabs_->setCurrentIndex(static_cast<int>(SettingsTabs::stored()));
+    tabs_->setCurrentIndex(static_cast<int>(deps_.fixedTab.value_or(SettingsTabs::stored())));
     refresh();
     connect(tabs_, &QTabWidget::currentChanged, this, [this](int index) {
-        SettingsTabs::store(static_cast<Tab>(index));
+        if (!deps_.fixedTab) SettingsTabs::store(static_cast<Tab>(index));
         // The agent is read again each time a tab comes on screen.
         refresh();
     });

@@ -39,6 +39,8 @@ public:
         std::function<void()> revealDataFolder;
         std::string version;
         std::string build;
+        // Opens on this tab and keeps no choice (the snapshot renderer).
+        std::optional<Tab> fixedTab;
     };
 
     static constexpr int kWidth = 520;
