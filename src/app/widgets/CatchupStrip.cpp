@@ -89,7 +89,10 @@ CatchupStrip::CatchupStrip(CatchupStatus::Loop loop, std::function<void()> show,
     connect(stop_, &QAbstractButton::clicked, this, [this] { status_.stop(); });
     head->addWidget(stop_);
     action_ = new QPushButton(card_);
+    // The small control size.
     action_->setFont(Theme::asMicro());
+    action_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    action_->setStyleSheet("QPushButton { padding: 2px 10px; min-width: 0; }");
     connect(action_, &QPushButton::clicked, this, [this] {
         if (CatchupStatus::action(status_.phase()) == CatchupStatus::Action::retry) status_.retry();
         else status_.showResult();
