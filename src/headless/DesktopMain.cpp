@@ -12,6 +12,7 @@
 #include "app/widgets/DesktopApp.h"
 #include "app/widgets/SettingsSnapshotState.h"
 #include "app/widgets/ShellSnapshotState.h"
+#include "app/widgets/StatusSnapshotState.h"
 #include "headless/Entry.h"
 #include "snapshot/SnapshotCatalog.h"
 #include "snapshot/SnapshotMode.h"
@@ -64,6 +65,7 @@ int main(int argc, char** argv) {
     // The snapshot renderer draws the window shell from the application's own pieces.
     ShellSnapshotState::install();
     SettingsSnapshotState::install();
+    StatusSnapshotState::install();
     if (task) return (*task)();
     return DesktopApp::run(arguments);
 }

@@ -35,6 +35,9 @@ std::vector<SectionRow>& table() {
         {"Quick", 460.0, 360, {0.6, 4}, false, true},
         {"New country", 380.0, 610, {0.6, 4}, false, true},
         {"Countries", 340.0, 520, {0.6, 4}, false, true},
+        {"Popularity button", 260.0, 52, {0.2, 2}, false, false},
+        {"Popularity popover", 300.0, 220, {0.2, 2}, false, false},
+        {"Catch-up status", 240.0, 160, {0.2, 2}, false, false},
     };
     return rows;
 }

@@ -94,12 +94,20 @@ SidebarPlaceholder::SidebarPlaceholder(std::function<void(const std::string&)> s
     busy_->hide();
     layout->addWidget(busy_);
     layout->addStretch(1);
+    footer_ = new QVBoxLayout;
+    footer_->setContentsMargins(0, 0, 0, 0);
+    layout->addLayout(footer_);
     add_ = new QPushButton("Add App", this);
     add_->setFlat(true);
     connect(add_, &QPushButton::clicked, this, [addApp = std::move(addApp)] {
         if (addApp) addApp();
     });
     layout->addWidget(add_, 0, Qt::AlignLeft);
+}
+
+void SidebarPlaceholder::setFooter(QWidget* footer) {
+    footer->setParent(this);
+    footer_->addWidget(footer);
 }
 
 void SidebarPlaceholder::setState(const Inputs& inputs) {

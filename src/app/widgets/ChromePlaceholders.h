@@ -58,6 +58,8 @@ public:
     void setRemove(std::function<void(const std::string& id)> remove) { remove_ = std::move(remove); }
 
     void setState(const Inputs& inputs);
+    // A card below the list, above the add button (the catch-up status).
+    void setFooter(QWidget* footer);
     // The rows in order (Today first when shown), for tests.
     std::vector<SidebarRowPlaceholder*> rows() const;
     QLabel* busyLabel() const { return busy_; }
@@ -73,6 +75,7 @@ private:
     std::function<void(const std::string&)> remove_;
     std::optional<Inputs> shown_;
     QVBoxLayout* list_ = nullptr;
+    QVBoxLayout* footer_ = nullptr;
     QLabel* busy_ = nullptr;
     QPushButton* add_ = nullptr;
     std::vector<SidebarRowPlaceholder*> rows_;

@@ -145,6 +145,7 @@ int run(const std::vector<std::string>& arguments) {
         return made;
     };
     RootView::Hooks hooks{[&scenes] { scenes.openSignIn(); }, [&scenes] { scenes.openSettings(); }};
+    hooks.catchup = &RankCatchup::shared();
     MainWindow window(gate, makeModel, hooks, commands, &AstroImporter::shared());
     mainWindow = &window;
     dialogs.setWindow(&window);

@@ -102,9 +102,10 @@ PopularityPopover::PopularityPopover(const PopularityStatus& status, const KeepA
     bool signedIn = status.signedIn == true;
     main_ = new QPushButton(signedIn ? "Refresh now" : "Sign in", this);
     main_->setDefault(true);
-    main_->setStyleSheet(QString("QPushButton { background: %1; color: %2; border: none; border-radius: 5px; "
-                                 "padding: 4px 12px; }")
-                             .arg(theme.accent.name(), theme.accentText.name()));
+    // The prominent style: white on the accent colour.
+    main_->setStyleSheet(QString("QPushButton { background: %1; color: white; border: none; border-radius: 5px; "
+                                 "padding: 4px 12px; } QPushButton:pressed { background: %2; }")
+                             .arg(theme.accent.name(), theme.accent.darker(120).name()));
     connect(main_, &QPushButton::clicked, this, [run = signedIn ? actions.refresh : actions.signIn] {
         if (run) run();
     });
