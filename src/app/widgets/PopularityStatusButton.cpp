@@ -145,6 +145,7 @@ PopularityStatusButton::PopularityStatusButton(PopularityActions actions, std::f
                                                QWidget* parent)
     : QAbstractButton(parent), actions_(std::move(actions)), keepAlive_(std::move(keepAlive)) {
     setFont(Theme::asBody());
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setCursor(Qt::PointingHandCursor);
     setAccessibleDescription("Shows the Apple Ads sync");
     connect(this, &QAbstractButton::clicked, this, [this] { setOpen(!isOpen()); });
@@ -181,6 +182,10 @@ QSize PopularityStatusButton::sizeHint() const {
     double width = kPadding * 2 + kIcon + kSpacing + kDot;
     if (!compact_) width += kSpacing + QFontMetricsF(font()).horizontalAdvance(text());
     return {int(std::ceil(width)), int(kHeight)};
+}
+
+QSize PopularityStatusButton::minimumSizeHint() const {
+    return {int(std::ceil(kPadding * 2 + kIcon + kSpacing + kDot)), int(kHeight)};
 }
 
 void PopularityStatusButton::paintEvent(QPaintEvent*) {

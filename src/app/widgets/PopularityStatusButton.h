@@ -61,6 +61,7 @@ private:
 };
 
 class PopularityStatusButton : public QAbstractButton {
+    Q_OBJECT
 public:
     // `keepAlive` is asked each time the popover opens; none: the systemd agent.
     PopularityStatusButton(PopularityActions actions, std::function<KeepAliveStatus()> keepAlive = {},
@@ -82,6 +83,8 @@ public:
     PopularityPopover* popover() const { return content_; }
 
     QSize sizeHint() const override;
+    // The pictogram and the dot: a tight toolbar elides the words first.
+    QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent*) override;
