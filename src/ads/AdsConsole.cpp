@@ -54,7 +54,12 @@ AdsConsole::State AdsConsole::state() const {
 }
 
 void AdsConsole::markSignedOut() {
-    impl_->publish([](State& s) { s.connected = false; });
+    // The session counts as proven signed out, so a later cookie save never
+    // writes back what the vault remembered of it.
+    impl_->publish([](State& s) {
+        s.connected = false;
+        s.session = Session::signedOut;
+    });
 }
 
 AdsPage& AdsConsole::page() { return *impl_->deps.page; }
