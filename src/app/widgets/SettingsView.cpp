@@ -21,13 +21,12 @@
 
 namespace {
 
+// Coloured in refresh(), once the view knows its appearance.
 QLabel* caption(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
+    label->setObjectName("caption");
     label->setFont(Theme::asCaption());
     label->setWordWrap(true);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, Theme::of(parent).secondary);
-    label->setPalette(palette);
     return label;
 }
 
@@ -217,6 +216,11 @@ void SettingsView::refresh() {
     status.signedIn = connected;
     keepAlive_ = deps_.keepAlive ? deps_.keepAlive() : KeepAliveStatus{};
 
+    for (QLabel* label : findChildren<QLabel*>("caption")) {
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, theme.secondary);
+        label->setPalette(palette);
+    }
     statusDot_->setColor(levelColor(status.level, theme));
     status_->setText(PopularityPopover::adsValue(status));
     popularity_->setText(PopularityPopover::detail(status));

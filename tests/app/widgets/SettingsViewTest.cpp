@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
@@ -178,6 +181,44 @@ TEST_F(SettingsViewTest, TheUpdatesTabSaysPlainlyThatItCannotCheck) {
     EXPECT_TRUE(hasLabel(view, "Never"));
     EXPECT_TRUE(hasLabel(view, "Version 1.4 (77)"));
     EXPECT_TRUE(hasLabel(view, PackageManagerUpdater::kReason));
+}
+
+// The renderer's "Settings" state through the real executable, one PNG per tab.
+TEST(SettingsState, RendersEachTabThroughTheExecutable) {
+    struct Case {
+        const char* slug;
+        int status;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"ads:signed-in", 0, ""},
+        {"ads:signed-out", 0, ""},
+        {"updates", 0, ""},
+        {"general", 0, ""},
+        {"privacy", 1, "the Settings snapshot needs a tab in its slug: ads, updates or general"},
+    };
+    TestKit::TempDir home;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.slug);
+        const std::filesystem::path out = home / ("settings-" + std::string(c.slug) + ".png");
+        auto run = TestKit::ostralyn({"--snapshot", "Settings", c.slug, out.string(), "--appearance", "dark"},
+                                     {{"VT_DB", (home / "keywords.sqlite").string()},
+                                      {"HOME", home.path().string()},
+                                      {"XDG_CONFIG_HOME", (home / "config").string()},
+                                      {"XDG_DATA_HOME", (home / "data").string()},
+                                      {"XDG_STATE_HOME", (home / "state").string()}});
+        EXPECT_EQ(run.status, c.status) << run.err;
+        if (c.status != 0) {
+            EXPECT_NE(run.err.find(c.error), std::string::npos) << run.err;
+            EXPECT_FALSE(std::filesystem::exists(out));
+            continue;
+        }
+        QImage image(QString::fromStdString(out.string()));
+        ASSERT_FALSE(image.isNull());
+        EXPECT_EQ(image.size() / image.devicePixelRatio(), QSize(520, 400));
+        // Nothing the renderer drew was kept as the user's choice of tab.
+        EXPECT_FALSE(std::filesystem::exists(home / "config" / "Ostralyn" / "Ostralyn.conf"));
+    }
 }
 
 }  // namespace
