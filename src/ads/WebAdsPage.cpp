@@ -415,7 +415,8 @@ void WebAdsPage::removeSiteData(const std::string& domain) {
             if (within(cookie)) doomed.push_back(cookie);
     }
     onGuiThread([this, doomed] {
-        profile_->clearHttpCache();
+        // The profile is off the record: its cache and storage live only in
+        // memory and go with the process; what outlives it is the cookies.
         profile_->clearAllVisitedLinks();
         for (const AdsCookie& cookie : doomed) {
             auto [qt, origin] = toQt(cookie);

@@ -251,6 +251,12 @@ TEST_F(WebAdsPageTest, SignOutRemovesTheCookiesOfTheDomainAndItsSubdomainsOnly) 
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, (std::vector<std::string>{"other", "outside"}));
     EXPECT_THROW(page->removeSiteData("console.localhost"), std::logic_error);
+    // The console's next request carries none of the removed cookies.
+    loadHome();
+    auto gets = fake.requests();
+    ASSERT_FALSE(gets.empty());
+    EXPECT_EQ(gets.front().cookie.find("b1"), std::string::npos) << gets.front().cookie;
+    EXPECT_EQ(gets.front().cookie.find("p1"), std::string::npos) << gets.front().cookie;
 }
 
 TEST_F(WebAdsPageTest, RedirectToSignInIsDecidedAndShown) {
