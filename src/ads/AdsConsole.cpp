@@ -53,6 +53,15 @@ AdsConsole::State AdsConsole::state() const {
     return impl_->read([&] { return impl_->state; });
 }
 
+void AdsConsole::markSignedOut() {
+    // The session counts as proven signed out, so a later cookie save never
+    // writes back what the vault remembered of it.
+    impl_->publish([](State& s) {
+        s.connected = false;
+        s.session = Session::signedOut;
+    });
+}
+
 AdsPage& AdsConsole::page() { return *impl_->deps.page; }
 const AdsHosts& AdsConsole::hosts() const { return impl_->deps.hosts; }
 

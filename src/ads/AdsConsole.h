@@ -141,6 +141,9 @@ public:
     long long fetchAndStore(const std::string& cc, const std::vector<std::string>& terms, std::stop_token stop = {});
     long long refresh(const std::string& appID, const std::string& cc, int days, std::stop_token stop = {});
 
+    // The user signed out: the session is gone until the next proven sign-in.
+    void markSignedOut();
+
     // The page state read from the current address (none: the console shows).
     std::optional<Session> pageState() const;
 

@@ -1,5 +1,6 @@
 #include "ads/WebAdsPage.h"
 
+#include <algorithm>
 #include <future>
 
 #include <QDateTime>
@@ -400,6 +401,34 @@ void WebAdsPage::set(const AdsCookie& cookie) {
     }
 }
 
+void WebAdsPage::removeSiteData(const std::string& domain) {
+    if (QThread::currentThread() == thread())
+        throw std::logic_error("site data was removed on the page's own thread, which must answer it");
+    auto within = [&domain](const AdsCookie& cookie) { return inDomain(withoutDot(cookie.domain), domain); };
+    auto remaining = [&] {
+        return std::count_if(mirror_.begin(), mirror_.end(), [&](const auto& entry) { return within(entry.second); });
+    };
+    std::vector<AdsCookie> doomed;
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto& [key, cookie] : mirror_)
+            if (within(cookie)) doomed.push_back(cookie);
+    }
+    onGuiThread([this, doomed] {
+        // The profile is off the record: its cache and storage live only in
+        // memory and go with the process; what outlives it is the cookies.
+        profile_->clearAllVisitedLinks();
+        for (const AdsCookie& cookie : doomed) {
+            auto [qt, origin] = toQt(cookie);
+            profile_->cookieStore()->deleteCookie(qt, origin);
+        }
+    });
+    std::unique_lock lock(mutex_);
+    if (!removed_.wait_for(lock, echoWait_, [&] { return remaining() == 0; }))
+        throw std::runtime_error("Some Apple Ads cookies stayed in the console's web data, so the session may still "
+                                 "be signed in. Try signing out again.");
+}
+
 void WebAdsPage::cookieAdded(const QNetworkCookie& qt) {
     AdsCookie cookie = fromQt(qt);
     CookieKey key{cookie.name, withoutDot(cookie.domain), cookie.path};
@@ -423,6 +452,7 @@ void WebAdsPage::cookieRemoved(const QNetworkCookie& qt) {
         std::lock_guard lock(mutex_);
         mirror_.erase(CookieKey{cookie.name, withoutDot(cookie.domain), cookie.path});
     }
+    removed_.notify_all();
     noteCookieChange(cookie.domain);
 }
 

@@ -8,6 +8,7 @@
 // hop to the GUI thread and wait there, so they refuse to run on it.
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -73,6 +74,12 @@ public:
     CookieJar& cookies() override;
     void openExternally(const std::string& url) override;
 
+    // Deletes the cookies of `domain` and its subdomains and the cached web
+    // data, and waits (bounded) until the store reports them gone; throws
+    // std::runtime_error with a sentence for the user when some stay. Not
+    // on the page's own thread.
+    void removeSiteData(const std::string& domain);
+
     // Decides a navigation through the console; the page subclasses call it.
     bool navigationAllowed(const std::string& url, AdsFrame frame);
 
@@ -108,6 +115,7 @@ private:
     std::string parentDomain_;
 
     mutable std::mutex mutex_;  // guards what other threads read
+    std::condition_variable removed_;
     std::string url_;
     std::map<CookieKey, AdsCookie> mirror_;
     std::map<CookieKey, std::function<void()>> echoes_;

@@ -1,13 +1,14 @@
 #include "app/PopularityStatus.h"
 
+#include <limits>
 #include <string>
-#include <vector>
 
 #include <QDateTime>
 #include <QFile>
 #include <QString>
 #include <QStringDecoder>
 
+#include "ads/KeepAliveAgent.h"
 #include "base/Folders.h"
 #include "base/Regex.h"
 
@@ -26,6 +27,24 @@ std::optional<QString> readText(const std::filesystem::path& log) {
     return text;
 }
 
+// A total past 64 bits stays at the largest count rather than wrapping to a
+// negative one.
+std::int64_t addCapped(std::int64_t sum, std::int64_t n) {
+    std::int64_t out = 0;
+    if (__builtin_add_overflow(sum, n, &out)) return std::numeric_limits<std::int64_t>::max();
+    return out;
+}
+
+QDateTime local(std::chrono::system_clock::time_point at) {
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(at.time_since_epoch()).count();
+    return QDateTime::fromMSecsSinceEpoch(ms);
+}
+
+// Whether the locale writes hours with a day-period marker (AM/PM).
+bool usesDayPeriod(const QLocale& locale) {
+    return locale.timeFormat(QLocale::ShortFormat).contains(u'a', Qt::CaseInsensitive);
+}
+
 }  // namespace
 
 PopularityStatus PopularityStatus::read(std::optional<bool> connected, bool syncing,
@@ -40,17 +59,15 @@ PopularityStatus PopularityStatus::read(const std::filesystem::path& log, std::o
     status.signedIn = connected;
     if (std::optional<QString> text = readText(log)) {
         QStringList lines = text->split(u'\n', Qt::SkipEmptyParts);
-        std::vector<std::int64_t> numbers;
+        std::optional<std::int64_t> sum;
         for (qsizetype i = 1; i < lines.size(); ++i) {
             std::string line = lines[i].toStdString();
             if (!kPair.matches(line)) continue;
             bool ok = false;
             std::int64_t n = lines[i].mid(lines[i].lastIndexOf(u':') + 1).trimmed().toLongLong(&ok);
-            if (ok) numbers.push_back(n);
+            if (ok) sum = addCapped(sum.value_or(0), n);
         }
-        if (!numbers.empty()) {
-            std::int64_t sum = 0;
-            for (std::int64_t n : numbers) sum += n;
+        if (sum) {
             status.keywords = sum;
             QDateTime at = QDateTime::fromString(lines.front().trimmed(), Qt::ISODate);
             if (at.isValid())
@@ -62,3 +79,54 @@ PopularityStatus PopularityStatus::read(const std::filesystem::path& log, std::o
     else status.level = now - *status.synced < kFresh ? Level::good : Level::stale;
     return status;
 }
+
+QString PopularityStatus::title() const {
+    switch (level) {
+        case Level::good: return "Popularity synced";
+        case Level::stale: return signedIn == true && !synced ? "Popularity not synced yet" : "Popularity is getting old";
+        case Level::off: return "Popularity needs Apple Ads";
+    }
+    return {};
+}
+
+QString PopularityStatus::accessibility(const QLocale& locale) const {
+    switch (level) {
+        case Level::good: return "Popularity synced " + shortDate(locale).value_or(QString());
+        case Level::stale: return "Popularity not fresh";
+        case Level::off: return "Popularity: not signed in to Apple Ads";
+    }
+    return {};
+}
+
+std::optional<QString> PopularityStatus::shortDate(const QLocale& locale) const {
+    if (!synced) return std::nullopt;
+    return locale.toString(local(*synced), "MMM d");
+}
+
+std::optional<QString> PopularityStatus::longDate(const QLocale& locale) const {
+    if (!synced) return std::nullopt;
+    return locale.toString(local(*synced), usesDayPeriod(locale) ? "MMM d, h:mm AP" : "MMM d, HH:mm");
+}
+
+QString KeepAliveStatus::label() const {
+    switch (kind) {
+        case Kind::enabled: return "on";
+        case Kind::needsApproval: return "needs your OK in Login Items";
+        case Kind::notRegistered: return "off until you sign in to Apple Ads";
+        case Kind::unknown: return "unknown";
+    }
+    return {};
+}
+
+KeepAliveStatus KeepAliveStatus::from(KeepAlive::AgentStatus status) {
+    switch (status) {
+        case KeepAlive::AgentStatus::enabled: return {Kind::enabled};
+        case KeepAlive::AgentStatus::requiresApproval: return {Kind::needsApproval};
+        case KeepAlive::AgentStatus::notRegistered:
+        case KeepAlive::AgentStatus::notFound: return {Kind::notRegistered};
+        case KeepAlive::AgentStatus::other: return {Kind::unknown};
+    }
+    return {Kind::unknown};
+}
+
+KeepAliveStatus KeepAliveStatus::current(KeepAlive::ServiceManager& manager) { return from(manager.status()); }

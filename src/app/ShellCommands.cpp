@@ -99,6 +99,8 @@ Menu help(const ShellActions* shell, AppCommands& app) {
     menu.items.push_back(item("Terms of Use", true, "", open(Link::terms)));
     menu.items.push_back(MenuItem::line());
     menu.items.push_back(item("About Ostralyn", true, "", [&app] { app.about(); }));
+    // Enabled even where no check can start: choosing it says why.
+    menu.items.push_back(item("Check for Updates…", true, "", [&app] { app.checkForUpdates(); }));
     return menu;
 }
 

@@ -22,6 +22,8 @@ public:
     virtual void openSettings() = 0;
     virtual void quit() = 0;
     virtual void about() = 0;
+    // A user-initiated update check, or the reason none can start, told to the user.
+    virtual void checkForUpdates() = 0;
     // Shows the folder of the database in the file manager.
     virtual void revealDataFolder() = 0;
     // The Help items; `appCount` is the window's number of apps, none without a window.

@@ -190,6 +190,10 @@ void RankCatchup::cancel() {
     setPhase(Phase::idle());
 }
 
+void RankCatchup::dismissResult() {
+    if (phase_.kind == Phase::Kind::done) setPhase(Phase::idle());
+}
+
 void RankCatchup::pruneRetired() {
     // A finished thread is joined at once; one still winding down waits for a later call.
     std::erase_if(retired_, [](const std::unique_ptr<LoopThread>& loop) { return loop->finished->isDone(); });

@@ -155,6 +155,9 @@ public:
     void start();
     // Stops the loop; reports of its pass that arrive later are dropped.
     void cancel();
+    // Sets the phase to idle while it shows a finished pass: the status card
+    // takes a result away once it was seen.
+    void dismissResult();
 
     // One pass, blocking; runs on the loop thread (tests call it directly).
     Outcome pass(std::stop_token stop = {});

@@ -10,7 +10,9 @@
 
 #include "ads/AdsHeadless.h"
 #include "app/widgets/DesktopApp.h"
+#include "app/widgets/SettingsSnapshotState.h"
 #include "app/widgets/ShellSnapshotState.h"
+#include "app/widgets/StatusSnapshotState.h"
 #include "headless/Entry.h"
 #include "snapshot/SnapshotCatalog.h"
 #include "snapshot/SnapshotMode.h"
@@ -62,6 +64,8 @@ int main(int argc, char** argv) {
     Entry::prepare(task.has_value());
     // The snapshot renderer draws the window shell from the application's own pieces.
     ShellSnapshotState::install();
+    SettingsSnapshotState::install();
+    StatusSnapshotState::install();
     if (task) return (*task)();
     return DesktopApp::run(arguments);
 }

@@ -14,6 +14,7 @@ std::vector<SectionRow>& table() {
         {"Onboarding", std::nullopt, 680, {1.5, 1.5}, false, false},
         {"Ads lead-in", std::nullopt, 680, {1.5, 6}, false, false},
         {"Astro", 420.0, 250, {0.6, 4}, false, false},
+        {"Settings", 520.0, 400, {0.6, 4}, false, false},
         {"Today state", std::nullopt, 820, {0.8, 4}, true, false},
         {"Discover state", std::nullopt, 820, {1.2, 4}, true, false},
         {"Watch state", std::nullopt, 820, {1.5, 6}, true, false},
@@ -34,6 +35,9 @@ std::vector<SectionRow>& table() {
         {"Quick", 460.0, 360, {0.6, 4}, false, true},
         {"New country", 380.0, 610, {0.6, 4}, false, true},
         {"Countries", 340.0, 520, {0.6, 4}, false, true},
+        {"Popularity button", 260.0, 52, {0.2, 2}, false, false},
+        {"Popularity popover", 300.0, 220, {0.2, 2}, false, false},
+        {"Catch-up status", 240.0, 160, {0.2, 2}, false, false},
     };
     return rows;
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -222,6 +223,40 @@ TEST_F(WebAdsPageTest, RestoredCookiesEchoBeforeTheFirstLoadAndGoWithIt) {
     auto gets = fake.requests();
     ASSERT_FALSE(gets.empty());
     EXPECT_NE(gets.front().cookie.find("host=h1"), std::string::npos) << gets.front().cookie;
+}
+
+TEST_F(WebAdsPageTest, SignOutRemovesTheCookiesOfTheDomainAndItsSubdomainsOnly) {
+    std::vector<AdsCookie> cookies = {
+        {"sub", "s1", "sign.console.localhost", "/"},
+        {"parent", "p1", ".console.localhost", "/"},
+        {"bare", "b1", "console.localhost", "/"},
+        {"other", "o1", "otherconsole.localhost", "/"},
+        {"outside", "x1", "example.test", "/"},
+    };
+    page->setEchoWait(1500ms);
+    offGuiThread<int>([&] {
+        for (const auto& cookie : cookies) page->cookies().set(cookie);
+        return 0;
+    });
+    std::vector<std::string> before;
+    for (const auto& cookie : page->cookies().all()) before.push_back(cookie.name);
+    std::sort(before.begin(), before.end());
+    ASSERT_EQ(before, (std::vector<std::string>{"bare", "other", "outside", "parent", "sub"}));
+    offGuiThread<int>([&] {
+        page->removeSiteData("console.localhost");
+        return 0;
+    });
+    std::vector<std::string> left;
+    for (const auto& cookie : page->cookies().all()) left.push_back(cookie.name);
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"other", "outside"}));
+    EXPECT_THROW(page->removeSiteData("console.localhost"), std::logic_error);
+    // The console's next request carries none of the removed cookies.
+    loadHome();
+    auto gets = fake.requests();
+    ASSERT_FALSE(gets.empty());
+    EXPECT_EQ(gets.front().cookie.find("b1"), std::string::npos) << gets.front().cookie;
+    EXPECT_EQ(gets.front().cookie.find("p1"), std::string::npos) << gets.front().cookie;
 }
 
 TEST_F(WebAdsPageTest, RedirectToSignInIsDecidedAndShown) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QDateTime>
+
+#include "ads/KeepAliveAgent.h"
 #include "app/PopularityStatus.h"
 #include "support/TestKit.h"
 
@@ -27,6 +30,9 @@ TEST(PopularityStatusTest, TheLogGivesTheLastRunAndItsKeywordCount) {
          "2026-03-01T10:00:00Z\n123 US: 5\n123  us: 5\n123\tus: 5\n123 us: 5 more\n123 us: 7\n", kSynced, 7},
         {"a first line that is no time", "yesterday\n123 us: 9\n", std::nullopt, 9},
         {"a number past 64 bits", "2026-03-01T10:00:00Z\n123 us: 99999999999999999999\n123 de: 1\n", kSynced, 1},
+        {"a sum past 64 bits stays at the largest count",
+         "2026-03-01T10:00:00Z\n1 us: 9223372036854775807\n2 de: 5\n", kSynced, INT64_MAX},
+        {"a time line with an offset", "2026-03-01T12:00:00+02:00\n123 us: 3\n", kSynced, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -65,6 +71,67 @@ TEST(PopularityStatusTest, LevelFollowsSignInFetchAndAge) {
         PopularityStatus status = PopularityStatus::read(log, c.connected, c.syncing, kSynced + c.age);
         EXPECT_EQ(status.level, c.level);
         EXPECT_EQ(status.signedIn, c.connected);
+    }
+}
+
+TEST(PopularityStatusTest, TitleAndSpokenLabelFollowLevelAndSync) {
+    const QLocale english("en_US");
+    struct Case {
+        const char* name;
+        Level level;
+        std::optional<bool> signedIn;
+        bool synced;
+        const char* title;
+        const char* accessibility;
+    };
+    const Case cases[] = {
+        {"fresh", Level::good, true, true, "Popularity synced", "Popularity synced Mar 1"},
+        {"fresh without a time keeps the blank", Level::good, true, false, "Popularity synced", "Popularity synced "},
+        {"signed in, never synced", Level::stale, true, false, "Popularity not synced yet", "Popularity not fresh"},
+        {"signed in, old", Level::stale, true, true, "Popularity is getting old", "Popularity not fresh"},
+        {"stale while not known signed in", Level::stale, std::nullopt, false, "Popularity is getting old",
+         "Popularity not fresh"},
+        {"signed out", Level::off, false, true, "Popularity needs Apple Ads", "Popularity: not signed in to Apple Ads"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PopularityStatus status;
+        status.level = c.level;
+        status.signedIn = c.signedIn;
+        if (c.synced) status.synced = kSynced;
+        EXPECT_EQ(status.title(), c.title);
+        EXPECT_EQ(status.accessibility(english), c.accessibility);
+    }
+}
+
+TEST(PopularityStatusTest, DatesAreLocalAndAbsentWithoutASync) {
+    // TZ is Europe/Berlin in the tests: 10:00 UTC is 11:00 there.
+    PopularityStatus status;
+    EXPECT_EQ(status.shortDate(), std::nullopt);
+    EXPECT_EQ(status.longDate(), std::nullopt);
+    status.synced = TestKit::utc("2026-03-01T23:30:00");
+    EXPECT_EQ(status.shortDate(QLocale("en_US")), "Mar 2");
+    EXPECT_EQ(status.longDate(QLocale("en_US")), "Mar 2, 12:30 AM");
+    // A locale without a day period writes the 24-hour clock.
+    EXPECT_TRUE(status.longDate(QLocale("de_DE"))->endsWith("00:30"));
+}
+
+TEST(PopularityStatusTest, KeepAliveStateFromTheServiceManager) {
+    using KeepAlive::AgentStatus;
+    struct Case {
+        AgentStatus agent;
+        const char* label;
+    };
+    const Case cases[] = {
+        {AgentStatus::enabled, "on"},
+        {AgentStatus::requiresApproval, "needs your OK in Login Items"},
+        {AgentStatus::notRegistered, "off until you sign in to Apple Ads"},
+        {AgentStatus::notFound, "off until you sign in to Apple Ads"},
+        {AgentStatus::other, "unknown"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(KeepAliveStatus::from(c.agent).label(), c.label);
     }
 }
 

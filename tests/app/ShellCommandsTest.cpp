@@ -46,6 +46,7 @@ struct FakeApp : AppCommands {
     void openSettings() override { calls.push_back("settings"); }
     void quit() override { calls.push_back("quit"); }
     void about() override { calls.push_back("about"); }
+    void checkForUpdates() override { calls.push_back("updates"); }
     void revealDataFolder() override { calls.push_back("reveal"); }
     void help(Link link, std::optional<int> appCount) override {
         calls.push_back("help " + std::to_string(static_cast<int>(link)) + " " +
@@ -94,7 +95,8 @@ TEST(ShellCommandsTest, MenusAndTheirItemsStandInOrder) {
                                                           "Remove Lumen…", "Reveal Data Folder"}));
     EXPECT_EQ(titles(menus[3]),
               (std::vector<std::string>{"Ostralyn Help", "Release Notes", "-", "Send Feedback…", "Copy Diagnostics",
-                                        "-", "Privacy Policy", "Terms of Use", "-", "About Ostralyn"}));
+                                        "-", "Privacy Policy", "Terms of Use", "-", "About Ostralyn",
+                                        "Check for Updates…"}));
     EXPECT_EQ(menus[0].title, "File");
     EXPECT_EQ(menus[1].title, "Go");
     EXPECT_EQ(menus[2].title, "Data");
@@ -131,6 +133,7 @@ TEST(ShellCommandsTest, EnabledStateFollowsTheWindowItsAppAndARunningCheck) {
         {"Quit Ostralyn", {true, true, true, true, true}},
         {"Ostralyn Help", {true, true, true, true, true}},
         {"About Ostralyn", {true, true, true, true, true}},
+        {"Check for Updates…", {true, true, true, true, true}},
     };
     Window window;
     FakeApp app;
@@ -201,6 +204,7 @@ TEST(ShellCommandsTest, ShortcutsUseCtrlAndAltAndAreValidKeySequences) {
         {"Quit Ostralyn", "Ctrl+Q"},
         {"Ostralyn Help", ""},
         {"About Ostralyn", ""},
+        {"Check for Updates…", ""},
     };
     Window window;
     FakeApp app;
@@ -252,6 +256,7 @@ TEST(ShellCommandsTest, EachItemCallsItsAction) {
         {"Settings…", nullptr, "settings"},
         {"Quit Ostralyn", nullptr, "quit"},
         {"About Ostralyn", nullptr, "about"},
+        {"Check for Updates…", nullptr, "updates"},
         {"Ostralyn Help", nullptr, "help 0 3"},
         {"Send Feedback…", nullptr, "help 2 3"},
         {"Copy Diagnostics", nullptr, "help 3 3"},

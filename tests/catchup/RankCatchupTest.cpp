@@ -226,6 +226,25 @@ TEST_F(Catchup, OutcomesPhasesAndRests) {
     }
 }
 
+TEST_F(Catchup, DismissingClearsOnlyAFinishedPass) {
+    // A failed pass stays; a finished one goes to idle.
+    for (bool fails : {true, false}) {
+        SCOPED_TRACE(fails ? "failed" : "done");
+        World world;
+        world.pairs = {pair("1", true, "2026-02-27")};
+        world.catchupCounts = fails ? RankCatchup::CatchupCounts{0, 5, false} : RankCatchup::CatchupCounts{4, 0, false};
+        RankCatchup catchup(world.deps());
+        catchup.start();
+        ASSERT_TRUE(waitFor([&] { return catchup.lastOutcome().has_value(); }));
+        ASSERT_TRUE(waitFor([&] { return !world.read(world.rests).empty(); }));
+        Phase before = catchup.phase();
+        ASSERT_EQ(before.kind, fails ? Phase::Kind::failed : Phase::Kind::done);
+        catchup.dismissResult();
+        EXPECT_EQ(catchup.phase(), fails ? before : Phase::idle());
+        catchup.cancel();
+    }
+}
+
 TEST_F(Catchup, AnotherProcessHoldingTheLockMakesThePassBusy) {
     World world;
     auto held = ProcessLock::take(world.dir / "rank-catchup.lock");

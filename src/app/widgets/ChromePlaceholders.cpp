@@ -9,6 +9,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "app/widgets/PopularityStatusButton.h"
 #include "ui/kit/AppIcons.h"
 #include "ui/kit/CountryFlag.h"
 #include "ui/kit/Theme.h"
@@ -93,12 +94,20 @@ SidebarPlaceholder::SidebarPlaceholder(std::function<void(const std::string&)> s
     busy_->hide();
     layout->addWidget(busy_);
     layout->addStretch(1);
+    footer_ = new QVBoxLayout;
+    footer_->setContentsMargins(0, 0, 0, 0);
+    layout->addLayout(footer_);
     add_ = new QPushButton("Add App", this);
     add_->setFlat(true);
     connect(add_, &QPushButton::clicked, this, [addApp = std::move(addApp)] {
         if (addApp) addApp();
     });
     layout->addWidget(add_, 0, Qt::AlignLeft);
+}
+
+void SidebarPlaceholder::setFooter(QWidget* footer) {
+    footer->setParent(this);
+    footer_->addWidget(footer);
 }
 
 void SidebarPlaceholder::setState(const Inputs& inputs) {
@@ -237,11 +246,8 @@ TrailingToolsPlaceholder::TrailingToolsPlaceholder(Actions actions, QWidget* par
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
-    status_ = new QPushButton(this);
-    status_->setFont(Theme::asCaption());
-    status_->setFlat(true);
+    status_ = new PopularityStatusButton({actions.signIn, actions.refresh, actions.settings}, {}, this);
     layout->addWidget(status_);
-    setStatus({});
     const std::pair<const char*, std::function<void()>> tools[] = {
         {"Go to…", actions.goTo},     {"Add App", actions.addApp},    {"Sign In", actions.signIn},
         {"Refresh", actions.refresh}, {"Settings", actions.settings},
@@ -257,20 +263,9 @@ TrailingToolsPlaceholder::TrailingToolsPlaceholder(Actions actions, QWidget* par
     }
 }
 
-QString TrailingToolsPlaceholder::statusText(const PopularityStatus& status) {
-    switch (status.level) {
-        case PopularityStatus::Level::good: return "Popularity: up to date";
-        case PopularityStatus::Level::stale: return "Popularity: stale";
-        case PopularityStatus::Level::off: return "Popularity: off";
-    }
-    return {};
-}
+void TrailingToolsPlaceholder::setStatus(const PopularityStatus& status) { status_->setStatus(status); }
 
-void TrailingToolsPlaceholder::setStatus(const PopularityStatus& status) {
-    status_->setText(statusText(status));
-}
-
-void TrailingToolsPlaceholder::setCompact(bool compact) { status_->setVisible(!compact); }
+void TrailingToolsPlaceholder::setCompact(bool compact) { status_->setCompact(compact); }
 
 QFrame* shellDivider(QFrame::Shape shape, QWidget* parent) {
     auto* line = new QFrame(parent);

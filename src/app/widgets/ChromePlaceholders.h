@@ -22,6 +22,7 @@ class QButtonGroup;
 class QHBoxLayout;
 class QLabel;
 class QVBoxLayout;
+class PopularityStatusButton;
 
 // One clickable row of the sidebar: app picture (or none), label, count.
 class SidebarRowPlaceholder : public QAbstractButton {
@@ -57,6 +58,8 @@ public:
     void setRemove(std::function<void(const std::string& id)> remove) { remove_ = std::move(remove); }
 
     void setState(const Inputs& inputs);
+    // A card below the list, above the add button (the catch-up status).
+    void setFooter(QWidget* footer);
     // The rows in order (Today first when shown), for tests.
     std::vector<SidebarRowPlaceholder*> rows() const;
     QLabel* busyLabel() const { return busy_; }
@@ -72,6 +75,7 @@ private:
     std::function<void(const std::string&)> remove_;
     std::optional<Inputs> shown_;
     QVBoxLayout* list_ = nullptr;
+    QVBoxLayout* footer_ = nullptr;
     QLabel* busy_ = nullptr;
     QPushButton* add_ = nullptr;
     std::vector<SidebarRowPlaceholder*> rows_;
@@ -126,18 +130,16 @@ public:
         std::function<void()> goTo, addApp, signIn, refresh, settings;
     };
     explicit TrailingToolsPlaceholder(Actions actions, QWidget* parent = nullptr);
-    // The popularity status, as one word on the status button.
     void setStatus(const PopularityStatus& status);
-    static QString statusText(const PopularityStatus& status);
-    // A narrow toolbar (below 760) drops the status word.
+    // A narrow toolbar (below 760) shows the status without its words.
     void setCompact(bool compact);
-    QPushButton* statusButton() const { return status_; }
+    PopularityStatusButton* statusButton() const { return status_; }
     // The buttons in the order above, for tests.
     std::vector<QPushButton*> buttons() const { return buttons_; }
 
 private:
     std::vector<QPushButton*> buttons_;
-    QPushButton* status_ = nullptr;
+    PopularityStatusButton* status_ = nullptr;
 };
 
 // A one-pixel line between chrome pieces (QFrame::HLine or QFrame::VLine).

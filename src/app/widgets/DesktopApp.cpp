@@ -22,6 +22,7 @@
 #include "app/RootModel.h"
 #include "app/ShellCommands.h"
 #include "app/ShellServices.h"
+#include "app/Updater.h"
 #include "app/widgets/Appearance.h"
 #include "app/widgets/MainWindow.h"
 #include "app/widgets/SceneWindows.h"
@@ -75,27 +76,6 @@ private:
     std::vector<std::string> candidates_;
 };
 
-// The keep-alive agent's state in the words the status views use.
-std::string keepAliveLabel() {
-    switch (KeepAlive::ServiceManager::system().status()) {
-        case KeepAlive::AgentStatus::enabled: return "on";
-        case KeepAlive::AgentStatus::requiresApproval: return "needs your OK in Login Items";
-        case KeepAlive::AgentStatus::notRegistered:
-        case KeepAlive::AgentStatus::notFound: return "off until you sign in to Apple Ads";
-        case KeepAlive::AgentStatus::other: break;
-    }
-    return "unknown";
-}
-
-// The last popularity sync: abbreviated month, day, hour and minute.
-std::string longDate(std::chrono::system_clock::time_point at) {
-    QLocale locale = QLocale::system();
-    QDateTime local = QDateTime::fromMSecsSinceEpoch(
-        std::chrono::duration_cast<std::chrono::milliseconds>(at.time_since_epoch()).count());
-    bool dayPeriod = locale.timeFormat(QLocale::ShortFormat).contains("ap", Qt::CaseInsensitive);
-    return locale.toString(local, dayPeriod ? "MMM d, h:mm AP" : "MMM d, HH:mm").toStdString();
-}
-
 // The diagnostics report's facts, read now.
 ShellLinks::Report diagnosticsFacts(std::optional<int> appCount, const ShellConsole& console) {
     ShellLinks::Report report;
@@ -105,9 +85,9 @@ ShellLinks::Report diagnosticsFacts(std::optional<int> appCount, const ShellCons
     report.appCount = appCount;
     report.connected = console.connected();
     PopularityStatus status = PopularityStatus::read(report.connected, false, Clock::current().now());
-    if (status.synced) report.synced = longDate(*status.synced);
+    if (std::optional<QString> synced = status.longDate(QLocale::system())) report.synced = synced->toStdString();
     report.keywords = status.keywords;
-    report.keepAlive = keepAliveLabel();
+    report.keepAlive = KeepAliveStatus::current(KeepAlive::ServiceManager::system()).label().toStdString();
     report.unstable = ShellRestore::unstable(ShellRestore::current());
     report.shellErrors = ShellErrors::recent();
     report.feedErrors = FeedErrors::shared().lines();
@@ -126,6 +106,10 @@ public:
         QMessageBox::about(window_(), "About Ostralyn",
                            QString("Ostralyn %1\nKeyword research and rank tracking for App Store apps.")
                                .arg(OSTRALYN_VERSION));
+    }
+    void checkForUpdates() override {
+        if (std::optional<std::string> reason = Updater::shared().checkNow())
+            QMessageBox::information(window_(), "Check for Updates", QString::fromStdString(*reason));
     }
     void revealDataFolder() override { FileManager::reveal(EngineDatabase::defaultURL().parent_path().string()); }
     void help(Link link, std::optional<int> appCount) override {
@@ -177,12 +161,13 @@ int run(const std::vector<std::string>& arguments) {
     LazyConsole console;
     MainWindow* mainWindow = nullptr;
     RootModel* model = nullptr;
+    SceneWindows scenes([&console]() -> AdsConsole& { return console.made(); }, {});
     console.onMade = [&](AdsConsole& made) {
-        QObject::connect(&made, &AdsConsole::changed, &app, [&model] {
+        QObject::connect(&made, &AdsConsole::changed, &app, [&model, &scenes] {
             if (model) model->consoleChanged();
+            scenes.consoleChanged();
         }, Qt::QueuedConnection);
     };
-    SceneWindows scenes([&console]() -> AdsConsole& { return console.made(); }, {});
     DesktopCommands commands(scenes, [&mainWindow] { return static_cast<QWidget*>(mainWindow); }, console);
     FirstRunGate gate(arguments);
     // Made before the window: the root model may be made with it.
@@ -214,6 +199,7 @@ int run(const std::vector<std::string>& arguments) {
         return made;
     };
     RootView::Hooks hooks{[&scenes] { scenes.openSignIn(); }, [&scenes] { scenes.openSettings(); }};
+    hooks.catchup = &RankCatchup::shared();
     MainWindow window(gate, makeModel, hooks, commands, &AstroImporter::shared());
     mainWindow = &window;
     dialogs.setWindow(&window);

@@ -11,6 +11,8 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
+#include "app/ShellMerge.h"
+#include "app/widgets/CatchupStrip.h"
 #include "app/widgets/ChromePlaceholders.h"
 #include "app/widgets/GoToPalette.h"
 #include "app/widgets/ScreenPlaceholders.h"
@@ -59,6 +61,12 @@ RootView::RootView(RootModel& model, Hooks hooks, QWidget* parent)
     });
     sidebar_->setMinimumWidth(220);
     split->addWidget(sidebar_);
+    if (hooks_.catchup) {
+        RankCatchup* loop = hooks_.catchup;
+        catchup_ = new CatchupStrip(CatchupStatus::Loop::of(*loop), [this] { model_.doReload(); }, sidebar_);
+        sidebar_->setFooter(catchup_);
+        connect(loop, &RankCatchup::phaseChanged, catchup_, [this] { catchup_->phaseChanged(); });
+    }
 
     detail_ = new QWidget(split);
     detail_->setMinimumWidth(480);
@@ -141,6 +149,11 @@ void RootView::render() {
                             return counts;
                         }(),
                         model_.sidebarBusy()});
+    if (catchup_) catchup_->setNames([&] {
+        std::vector<std::pair<std::string, std::string>> pairs;
+        for (const AppRow& app : model_.watching()) pairs.emplace_back(app.id, app.label());
+        return ShellMerge::names(pairs);
+    }());
     tools_->setStatus(state.popStatus);
     tools_->setCompact(state.detailWidth < 760);
     renderToolbar(branch);

@@ -17,7 +17,9 @@ class QDialog;
 class QHBoxLayout;
 class QProgressBar;
 class QStackedLayout;
+class CatchupStrip;
 class CountryPillPlaceholder;
+class RankCatchup;
 class ShellTitlePlaceholder;
 class SidebarPlaceholder;
 class TabRowPlaceholder;
@@ -32,6 +34,8 @@ public:
         // buttons trigger; without them the buttons ask the model directly.
         std::function<void()> goTo;
         std::function<void()> addApp;
+        // The catch-up the sidebar's status card reports; none: no card.
+        RankCatchup* catchup = nullptr;
     };
 
     RootView(RootModel& model, Hooks hooks, QWidget* parent = nullptr);
@@ -45,6 +49,7 @@ public:
     ShellTitlePlaceholder* titleView() const { return title_; }
     CountryPillPlaceholder* pill() const { return pill_; }
     TrailingToolsPlaceholder* tools() const { return tools_; }
+    CatchupStrip* catchupStrip() const { return catchup_; }
     QDialog* openSheet() const { return sheet_; }
     QWidget* quickPalette() const { return quick_; }
 
@@ -75,6 +80,7 @@ private:
     ShellTitlePlaceholder* title_ = nullptr;
     CountryPillPlaceholder* pill_ = nullptr;
     TrailingToolsPlaceholder* tools_ = nullptr;
+    CatchupStrip* catchup_ = nullptr;
     QStackedLayout* stack_ = nullptr;
     QWidget* content_ = nullptr;
     std::string contentKey_;

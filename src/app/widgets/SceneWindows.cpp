@@ -2,10 +2,28 @@
 
 #include <exception>
 
+#include <QFutureWatcher>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include "ads/AdsLoginView.h"
+#include "ads/AdsShared.h"
+#include "ads/KeepAliveAgent.h"
+#include "app/AdsSession.h"
+#include "app/Updater.h"
+#include "app/widgets/AdsSignOut.h"
 #include "app/widgets/ScreenPlaceholders.h"
+#include "app/widgets/SettingsView.h"
+#include "app/widgets/ShellDialogs.h"
+#include "base/Clock.h"
+#include "connect/SecretStore.h"
+#include "engine/EngineDatabase.h"
+
+#ifndef OSTRALYN_VERSION
+#define OSTRALYN_VERSION "dev"
+#endif
 
 namespace {
 
@@ -26,6 +44,34 @@ QWidget* frame(const char* id, const QString& title, QSize size) {
     return window;
 }
 
+// "Sign Out" first and destructive, then "Cancel"; true only for "Sign Out".
+bool confirmSignOut(QWidget* parent, const std::string& question, const std::string& explanation) {
+    QMessageBox box(QMessageBox::Warning, "Ostralyn", QString::fromStdString(question), QMessageBox::NoButton, parent);
+    box.setInformativeText(QString::fromStdString(explanation));
+    QPushButton* signOut = box.addButton("Sign Out", QMessageBox::DestructiveRole);
+    box.addButton("Cancel", QMessageBox::RejectRole);
+    box.setDefaultButton(signOut);
+    box.exec();
+    return box.clickedButton() == signOut;
+}
+
+// Runs the removals on a worker (the web data removal waits for the page's
+// thread, which is this one), then tells the user when the session stayed.
+void signOut(QPointer<SettingsView> view) {
+    std::string domain = AdsSignOut::domain();
+    auto* watcher = new QFutureWatcher<AdsSession::Outcome>();
+    QObject::connect(watcher, &QFutureWatcher<AdsSession::Outcome>::finished, [watcher, view] {
+        AdsSession::Outcome outcome = watcher->result();
+        watcher->deleteLater();
+        if (view) view->refresh();
+        if (!outcome.signedOut)
+            QMessageBox::warning(view, "Ostralyn", "Ostralyn could not sign out of Apple Ads.\n\n" +
+                                                       QString::fromStdString(outcome.problem));
+    });
+    watcher->setFuture(QtConcurrent::run(
+        [domain] { return AdsSession::signOut(AdsSignOut::steps(SecretStore::system()), domain); }));
+}
+
 }  // namespace
 
 SceneWindows::SceneWindows(std::function<AdsConsole&()> console, std::function<void(AdsConsole&)> made)
@@ -33,11 +79,42 @@ SceneWindows::SceneWindows(std::function<AdsConsole&()> console, std::function<v
 
 QWidget* SceneWindows::openSettings() {
     if (!settings_) {
-        settings_ = frame("settings", "Settings", {640, 420});
-        settings_->layout()->addWidget(new SettingsPlaceholder(settings_));
+        settings_ = frame("settings", "Settings", {SettingsView::kWidth, 420});
+        auto view = QPointer<SettingsView>();
+        SettingsView::Deps deps;
+        deps.connected = [] {
+            return AdsShared::made() ? AdsShared::console().state().connected : std::optional<bool>();
+        };
+        deps.popularity = [](std::optional<bool> connected) {
+            return PopularityStatus::read(connected, false, Clock::current().now());
+        };
+        deps.keepAlive = [] { return KeepAliveStatus::current(KeepAlive::ServiceManager::system()); };
+        deps.registerAgain = [] { return AgentRegistration::runAgain(); };
+        deps.updater = &Updater::shared();
+        deps.signIn = [this] { openSignIn(); };
+        deps.signOut = [this] {
+            QPointer<SettingsView> shown = settings_ ? settings_->findChild<SettingsView*>() : nullptr;
+            AdsSession::signOutConfirmed(
+                [shown](const std::string& question, const std::string& explanation) {
+                    return confirmSignOut(shown, question, explanation);
+                },
+                [shown] { signOut(shown); });
+        };
+        deps.revealDataFolder = [] { FileManager::reveal(EngineDatabase::defaultURL().parent_path().string()); };
+        deps.version = OSTRALYN_VERSION;
+        deps.build = OSTRALYN_VERSION;
+        view = new SettingsView(std::move(deps), settings_);
+        settings_->layout()->addWidget(view);
+        settings_->adjustSize();
     }
+    if (auto* view = settings_->findChild<SettingsView*>()) view->refresh();
     bringUp(settings_);
     return settings_;
+}
+
+void SceneWindows::consoleChanged() {
+    if (!settings_) return;
+    if (auto* view = settings_->findChild<SettingsView*>()) view->refresh();
 }
 
 QWidget* SceneWindows::openSignIn() {

@@ -20,6 +20,8 @@ public:
     QWidget* openSettings();
     QWidget* openSignIn();
     QWidget* settings() const { return settings_; }
+    // The ads session changed: an open settings window shows it at once.
+    void consoleChanged();
     QWidget* signIn() const { return signIn_; }
 
 private:

@@ -87,8 +87,6 @@ OnboardingPlaceholder::OnboardingPlaceholder(std::function<void()> finish, QWidg
     finish_ = addButton("Finish", std::move(finish));
 }
 
-SettingsPlaceholder::SettingsPlaceholder(QWidget* parent)
-    : PlaceholderCard("Settings", "The settings are not part of this build yet.", parent) {}
 
 SheetPlaceholder::SheetPlaceholder(const QString& title, const QString& line, QWidget* parent) : QDialog(parent) {
     setWindowTitle(title);

@@ -1,8 +1,8 @@
 #pragma once
 // Honest stand-ins for the screens that later work builds: each board of an
-// app, the Today board, the start screen, the onboarding flow, the settings
-// window, the add-app and new-country sheets and the go-to palette. Each says
-// what it stands for; the real screen replaces it under the same route.
+// app, the Today board, the start screen, the onboarding flow, the add-app
+// and new-country sheets and the go-to palette. Each says what it stands
+// for; the real screen replaces it under the same route.
 
 #include <functional>
 #include <string>
@@ -59,11 +59,6 @@ public:
 
 private:
     QPushButton* finish_ = nullptr;
-};
-
-class SettingsPlaceholder : public PlaceholderCard {
-public:
-    explicit SettingsPlaceholder(QWidget* parent = nullptr);
 };
 
 // A sheet over the main window with a title, its line and Close.

@@ -26,6 +26,7 @@ public:
     void openSettings() override { calls.push_back("settings"); }
     void quit() override { calls.push_back("quit"); }
     void about() override { calls.push_back("about"); }
+    void checkForUpdates() override { calls.push_back("updates"); }
     void revealDataFolder() override { calls.push_back("reveal"); }
     void help(Link, std::optional<int> appCount) override {
         calls.push_back("help " + (appCount ? std::to_string(*appCount) : std::string("-")));

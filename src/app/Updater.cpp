@@ -1,0 +1,6 @@
+#include "app/Updater.h"
+
+Updater& Updater::shared() {
+    static PackageManagerUpdater updater;
+    return updater;
+}

@@ -1,0 +1,28 @@
+#include "app/widgets/AdsSignOut.h"
+
+#include "ads/AdsShared.h"
+#include "ads/CookieVault.h"
+#include "ads/WebAdsPage.h"
+#include "settings/UserSettings.h"
+
+namespace AdsSignOut {
+
+std::string domain() {
+    return AdsShared::made() ? AdsShared::console().hosts().parentDomain : AdsHosts::fromPreferences().parentDomain;
+}
+
+AdsSession::Steps steps(SecretStore& store) {
+    AdsSession::Steps steps;
+    steps.deleteSession = [&store] { return CookieVault::remove(store); };
+    steps.log = [](const std::string& line) { CookieVault::log(line); };
+    steps.forgetProbeApp = [] { UserSettings::setText("adsProbeApp", ""); };
+    steps.removeWebData = [](const std::string& domain) {
+        if (AdsShared::made()) AdsShared::page().removeSiteData(domain);
+    };
+    steps.markSignedOut = [] {
+        if (AdsShared::made()) AdsShared::console().markSignedOut();
+    };
+    return steps;
+}
+
+}  // namespace AdsSignOut

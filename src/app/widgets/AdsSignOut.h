@@ -1,0 +1,22 @@
+#pragma once
+// The sign-out's removals wired to the ads layer: the cookie vault in a
+// secret store, the ads session log, the "adsProbeApp" preference, and the
+// console's page and signed-in flag when this process made its console.
+
+#include <functional>
+#include <string>
+
+#include "app/AdsSession.h"
+
+class SecretStore;
+
+namespace AdsSignOut {
+
+// Apple's web domain, the parent domain of the ads console's hosts.
+std::string domain();
+
+// The steps against `store`. Without a console in this process, no page
+// holds web data (its profile keeps nothing on disk) and no flag is shown.
+AdsSession::Steps steps(SecretStore& store);
+
+}  // namespace AdsSignOut

@@ -1,0 +1,166 @@
+#include "app/widgets/CatchupStrip.h"
+
+#include <algorithm>
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "ui/kit/Theme.h"
+
+namespace {
+
+using Kind = RankCatchup::Phase::Kind;
+
+void setForeground(QWidget* widget, const QColor& color) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, color);
+    widget->setPalette(palette);
+}
+
+// The rounded card behind the strip's content.
+class Card : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const Theme& theme = Theme::of(this);
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QRectF box = QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25);
+        painter.setBrush(theme.card);
+        painter.setPen(QPen(theme.cardStroke, 0.5));
+        painter.drawRoundedRect(box, 8, 8);
+    }
+};
+
+}  // namespace
+
+StopButton::StopButton(QWidget* parent) : QAbstractButton(parent) {
+    setFixedSize(16, 16);
+    setCursor(Qt::PointingHandCursor);
+    setToolTip("Stop updating. Checks already done are kept.");
+    setAccessibleName("Stop updating ranks");
+}
+
+void StopButton::paintEvent(QPaintEvent*) {
+    const Theme& theme = Theme::of(this);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor fill = theme.secondary;
+    if (isDown()) fill = theme.primary;
+    QRectF circle = QRectF(rect()).adjusted(1, 1, -1, -1);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(fill);
+    painter.drawEllipse(circle);
+    // The cross is cut out of the circle, as the symbol draws it.
+    painter.setCompositionMode(QPainter::CompositionMode_Clear);
+    painter.setPen(QPen(Qt::black, 1.6, Qt::SolidLine, Qt::RoundCap));
+    QPointF c = circle.center();
+    double r = circle.width() * 0.2;
+    painter.drawLine(c + QPointF(-r, -r), c + QPointF(r, r));
+    painter.drawLine(c + QPointF(-r, r), c + QPointF(r, -r));
+}
+
+CatchupStrip::CatchupStrip(CatchupStatus::Loop loop, std::function<void()> show, QWidget* parent)
+    : QWidget(parent), status_(std::move(loop), std::move(show)) {
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(8, 0, 8, 8);
+    card_ = new Card(this);
+    outer->addWidget(card_);
+    auto* column = new QVBoxLayout(card_);
+    column->setContentsMargins(12, 12, 12, 12);
+    column->setSpacing(6);
+
+    auto* head = new QHBoxLayout;
+    head->setSpacing(6);
+    title_ = new QLabel(card_);
+    title_->setTextFormat(Qt::PlainText);
+    title_->setFont(Theme::asCaption());
+    head->addWidget(title_);
+    head->addStretch(1);
+    head->addSpacing(4);
+    stop_ = new StopButton(card_);
+    connect(stop_, &QAbstractButton::clicked, this, [this] { status_.stop(); });
+    head->addWidget(stop_);
+    action_ = new QPushButton(card_);
+    // The small control size.
+    action_->setFont(Theme::asMicro());
+    action_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    action_->setStyleSheet("QPushButton { padding: 2px 10px; min-width: 0; }");
+    connect(action_, &QPushButton::clicked, this, [this] {
+        if (CatchupStatus::action(status_.phase()) == CatchupStatus::Action::retry) status_.retry();
+        else status_.showResult();
+    });
+    head->addWidget(action_);
+    column->addLayout(head);
+
+    bar_ = new QProgressBar(card_);
+    bar_->setTextVisible(false);
+    bar_->setFixedHeight(6);
+    column->addWidget(bar_);
+
+    detail_ = new QLabel(card_);
+    detail_->setTextFormat(Qt::PlainText);
+    detail_->setFont(Theme::asMicro());
+    detail_->setWordWrap(true);
+    detail_->setMaximumHeight(QFontMetrics(Theme::asMicro()).lineSpacing() * 2 + 2);
+    column->addWidget(detail_);
+    render();
+}
+
+void CatchupStrip::setNames(std::map<std::string, std::string> names) {
+    status_.setNames(std::move(names));
+    render();
+}
+
+void CatchupStrip::phaseChanged() {
+    render();
+    status_.phaseChanged();
+}
+
+void CatchupStrip::render() {
+    const RankCatchup::Phase phase = status_.phase();
+    std::optional<QString> title = CatchupStatus::title(phase);
+    if (!title) {
+        setVisible(false);
+        return;
+    }
+    const Theme& theme = Theme::of(this);
+    title_->setText(*title);
+    CatchupStatus::Action action = CatchupStatus::action(phase);
+    stop_->setVisible(action == CatchupStatus::Action::stop);
+    action_->setVisible(action == CatchupStatus::Action::show || action == CatchupStatus::Action::retry);
+    action_->setText(action == CatchupStatus::Action::retry ? "Retry" : "Show");
+    bool working = phase.kind == Kind::ranks || phase.kind == Kind::leaders;
+    bar_->setVisible(working);
+    if (working) {
+        bar_->setRange(0, int(std::clamp<std::int64_t>(std::max<std::int64_t>(phase.total, 1), 1, INT32_MAX)));
+        bar_->setValue(int(std::clamp<std::int64_t>(phase.done, 0, bar_->maximum())));
+        QPalette palette = bar_->palette();
+        palette.setColor(QPalette::Highlight, theme.accent);
+        bar_->setPalette(palette);
+    }
+    std::optional<QString> detail = CatchupStatus::detail(phase, status_.names());
+    detail_->setVisible(detail.has_value());
+    detail_->setText(detail.value_or(QString()));
+    setForeground(detail_, theme.secondary);
+    setVisible(true);
+}
+
+void CatchupStrip::paintEvent(QPaintEvent*) {}
+
+void CatchupStrip::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    status_.hidden();
+}
+
+void CatchupStrip::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) setForeground(detail_, Theme::of(this).secondary);
+}

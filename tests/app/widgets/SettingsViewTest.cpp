@@ -1,0 +1,224 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include <QImage>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+
+#include "ads/KeepAliveAgent.h"
+#include "app/AppTestSupport.h"
+#include "app/Updater.h"
+#include "app/widgets/SettingsView.h"
+#include "app/widgets/WidgetTestSupport.h"
+#include "settings/UserSettings.h"
+#include "support/TestKit.h"
+
+namespace {
+
+using KeepAlive::AgentStatus;
+
+// The systemd user manager as the agent row sees it.
+class FakeManager : public KeepAlive::ServiceManager {
+public:
+    AgentStatus state = AgentStatus::notRegistered;
+    std::optional<std::string> refusal;
+    std::vector<std::string> registered;
+
+    AgentStatus status() override { return state; }
+    std::optional<KeepAlive::Registration> probe() override {
+        if (registered.empty()) return std::nullopt;
+        return KeepAlive::Registration{registered.back(), 0};
+    }
+    void registerAgent(const std::string& executable) override {
+        if (refusal) throw KeepAlive::ServiceError(*refusal);
+        registered.push_back(executable);
+        state = AgentStatus::enabled;
+    }
+    void unregisterAgent() override { state = AgentStatus::notRegistered; }
+};
+
+class SettingsViewTest : public ::testing::Test {
+protected:
+    void SetUp() override { KitTestApp::ensure(); }
+
+    SettingsView::Deps deps() {
+        SettingsView::Deps deps;
+        deps.connected = [this] { return connected; };
+        deps.popularity = [](std::optional<bool>) { return PopularityStatus{}; };
+        deps.keepAlive = [this] { return KeepAliveStatus::current(manager); };
+        deps.registerAgain = [this] {
+            AgentRegistration::Deps agent;
+            agent.manager = &manager;
+            agent.executable = (dir_ / "ostralyn").string();
+            agent.readSetting = UserSettings::text;
+            agent.writeSetting = UserSettings::setText;
+            return AgentRegistration::runAgain(agent);
+        };
+        deps.updater = &updater;
+        deps.signIn = [this] { calls.push_back("signIn"); };
+        deps.signOut = [this] { calls.push_back("signOut"); };
+        deps.version = "1.4";
+        deps.build = "77";
+        return deps;
+    }
+    QPushButton* button(QWidget& view, const QString& text) {
+        for (QPushButton* b : view.findChildren<QPushButton*>())
+            if (b->text() == text) return b;
+        return nullptr;
+    }
+    bool hasLabel(QWidget& view, const QString& text) {
+        for (QLabel* l : view.findChildren<QLabel*>())
+            if (l->text() == text) return true;
+        return false;
+    }
+
+    AppTest::PrivatePreferences preferences_;
+    TestKit::TempDir dir_;
+    FakeManager manager;
+    PackageManagerUpdater updater;
+    std::optional<bool> connected;
+    std::vector<std::string> calls;
+};
+
+TEST_F(SettingsViewTest, TheChosenTabIsKeptForTheNextWindow) {
+    {
+        SettingsView view(deps());
+        EXPECT_EQ(view.tab(), SettingsTab::ads);
+        view.tabs()->setCurrentIndex(2);
+    }
+    EXPECT_EQ(UserSettings::text("settings.tab"), "general");
+    SettingsView again(deps());
+    EXPECT_EQ(again.tab(), SettingsTab::general);
+    EXPECT_EQ(again.tabs()->tabText(1), "Updates");
+}
+
+TEST_F(SettingsViewTest, TheAppleAdsTabFollowsTheSessionAndTheAgent) {
+    struct Case {
+        std::optional<bool> connected;
+        AgentStatus agent;
+        const char* status;
+        const char* button;  // the one sign-in or sign-out button shown
+        const char* daily;
+        bool offersRegistration;
+        const char* general;
+    };
+    const Case cases[] = {
+        {std::nullopt, AgentStatus::notRegistered, "Checking…", "Sign in to Apple Ads…",
+         "Keep-alive off until you sign in to Apple Ads", false, "Off until you sign in to Apple Ads"},
+        {true, AgentStatus::enabled, "Signed in · read-only", "Sign out and delete session…", "Hourly keep-alive is on",
+         false, "On"},
+        {false, AgentStatus::notFound, "Signed out", "Sign in to Apple Ads…",
+         "Keep-alive off until you sign in to Apple Ads", false, "Off until you sign in to Apple Ads"},
+        {true, AgentStatus::requiresApproval, "Signed in · read-only", "Sign out and delete session…",
+         "Keep-alive needs your OK in Login Items", true, "Needs your OK in Login Items"},
+        {true, AgentStatus::other, "Signed in · read-only", "Sign out and delete session…", "Keep-alive unknown", false,
+         "Unknown"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status + std::string(" / ") + c.daily);
+        connected = c.connected;
+        manager.state = c.agent;
+        SettingsView view(deps());
+        view.show();
+        for (const char* title : {"Sign in to Apple Ads…", "Sign out and delete session…"})
+            EXPECT_EQ(button(view, title)->isVisibleTo(&view), std::string(title) == c.button) << title;
+        EXPECT_TRUE(hasLabel(view, c.status));
+        EXPECT_TRUE(hasLabel(view, c.daily));
+        EXPECT_TRUE(hasLabel(view, c.general));
+        EXPECT_TRUE(hasLabel(view, "Not synced on this computer yet"));
+        EXPECT_EQ(button(view, "Register Again")->isVisibleTo(&view), c.offersRegistration);
+        button(view, c.button)->click();
+        EXPECT_EQ(calls.back(), std::string(c.button) == "Sign in to Apple Ads…" ? "signIn" : "signOut");
+    }
+}
+
+TEST_F(SettingsViewTest, SigningInElsewhereFlipsTheTabOnRefresh) {
+    SettingsView view(deps());
+    view.show();
+    EXPECT_TRUE(button(view, "Sign in to Apple Ads…")->isVisibleTo(&view));
+    connected = true;
+    view.refresh();
+    EXPECT_FALSE(button(view, "Sign in to Apple Ads…")->isVisibleTo(&view));
+    EXPECT_TRUE(button(view, "Sign out and delete session…")->isVisibleTo(&view));
+}
+
+TEST_F(SettingsViewTest, TheAgentRowRegistersAgainAndShowsTheResult) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> refusal;
+        const char* label;
+        const char* result;
+    };
+    const Case cases[] = {
+        {"registered", std::nullopt, "On", "Keep-alive on"},
+        {"refused", "systemctl --user enable failed: no user manager", "Off until you sign in to Apple Ads",
+         "Keep-alive off until you sign in to Apple Ads\n"
+         "keep-alive agent register failed: systemctl --user enable failed: no user manager"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        manager = FakeManager{};
+        manager.refusal = c.refusal;
+        SettingsView view(deps());
+        view.show();
+        EXPECT_TRUE(hasLabel(view, "Off until you sign in to Apple Ads"));
+        button(view, "Register Keep-alive Again")->click();
+        EXPECT_EQ(manager.registered,
+                  c.refusal ? std::vector<std::string>{} : std::vector<std::string>{(dir_ / "ostralyn").string()});
+        EXPECT_TRUE(hasLabel(view, c.label));
+        EXPECT_TRUE(hasLabel(view, c.result));
+    }
+}
+
+TEST_F(SettingsViewTest, TheUpdatesTabSaysPlainlyThatItCannotCheck) {
+    SettingsView view(deps());
+    view.show();
+    QPushButton* check = button(view, "Check Now");
+    ASSERT_NE(check, nullptr);
+    EXPECT_FALSE(check->isEnabled());
+    EXPECT_TRUE(hasLabel(view, "Never"));
+    EXPECT_TRUE(hasLabel(view, "Version 1.4 (77)"));
+    EXPECT_TRUE(hasLabel(view, PackageManagerUpdater::kReason));
+}
+
+// The renderer's "Settings" state through the real executable, one PNG per tab.
+TEST(SettingsState, RendersEachTabThroughTheExecutable) {
+    struct Case {
+        const char* slug;
+        int status;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"ads:signed-in", 0, ""},
+        {"ads:signed-out", 0, ""},
+        {"updates", 0, ""},
+        {"general", 0, ""},
+        {"privacy", 1, "the Settings snapshot needs a tab in its slug: ads, updates or general"},
+    };
+    TestKit::TempDir home;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.slug);
+        const std::filesystem::path out = home / ("settings-" + std::string(c.slug) + ".png");
+        auto run = TestKit::ostralyn({"--snapshot", "Settings", c.slug, out.string(), "--appearance", "dark"},
+                                     {{"VT_DB", (home / "keywords.sqlite").string()},
+                                      {"HOME", home.path().string()},
+                                      {"XDG_CONFIG_HOME", (home / "config").string()},
+                                      {"XDG_DATA_HOME", (home / "data").string()},
+                                      {"XDG_STATE_HOME", (home / "state").string()}});
+        EXPECT_EQ(run.status, c.status) << run.err;
+        if (c.status != 0) {
+            EXPECT_NE(run.err.find(c.error), std::string::npos) << run.err;
+            EXPECT_FALSE(std::filesystem::exists(out));
+            continue;
+        }
+        QImage image(QString::fromStdString(out.string()));
+        ASSERT_FALSE(image.isNull());
+        EXPECT_EQ(image.size() / image.devicePixelRatio(), QSize(520, 400));
+        // Nothing the renderer drew was kept as the user's choice of tab.
+        EXPECT_FALSE(std::filesystem::exists(home / "config" / "Ostralyn" / "Ostralyn.conf"));
+    }
+}
+
+}  // namespace
