@@ -57,8 +57,15 @@ TEST(WindowedRun, OpensTheRestoredWindowAndQuitsWithCtrlQ) {
     for (const char* folder : {"home", "config/Ostralyn", "data", "state", "cache", "run", "shots"})
         fs::create_directories(fixture / folder);
     fs::permissions(fixture / "run", fs::perms::owner_all, fs::perm_options::replace);
+    // A build folder under the temporary folder is a place the program asks
+    // to be moved out of, in a modal that would take the Ctrl+Q; this one was
+    // asked about already.
+    const std::string asked =
+        "shell.moveToApplicationsAskedPaths=" +
+        (fs::canonical(OSTRALYN_BIN).parent_path() / "ostralyn-desktop").string() + "\n";
     TestKit::writeFile(fixture / "config/Ostralyn/Ostralyn.conf",
-                       "[General]\nonboarding.done=true\nshell.lastApp=2222222222\nshell.lastSection=Ratings\n");
+                       "[General]\nonboarding.done=true\nshell.lastApp=2222222222\nshell.lastSection=Ratings\n" +
+                           asked);
     const auto homeBefore = files(fixture.path());
     const auto databaseBefore = files(database.path().parent_path());
 
@@ -96,7 +103,8 @@ TEST(WindowedRun, OpensTheRestoredWindowAndQuitsWithCtrlQ) {
     EXPECT_EQ(TestKit::readFile(fixture / "config/Ostralyn/Ostralyn.conf"),
               "[General]\nNSSplitView%20Subview%20Frames%20main%2C%20root=\"0, 0, 240, 782\", \"241, 0, 1039, 782\"\n"
               "NSWindow%20Frame%20main=0 0 1280 800\nonboarding.done=true\nshell.app=2222222222\n"
-              "shell.lastApp=2222222222\nshell.lastSection=Ratings\nshell.section=Ratings\n");
+              "shell.lastApp=2222222222\nshell.lastSection=Ratings\n" +
+                  asked + "shell.section=Ratings\n");
 }
 
 }  // namespace
