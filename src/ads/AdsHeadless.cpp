@@ -117,6 +117,10 @@ void popRequest(const Surroundings& around, const std::string& requestPath) {
     writePrivate(out, answer.dump());
 }
 
+bool popRequestReadable(const std::string& requestPath) {
+    return readRequest(std::filesystem::absolute(requestPath)).has_value();
+}
+
 void keepAlive(const Surroundings& around) {
     std::filesystem::path out = around.dataFolder / "ads-session.json";
     std::error_code ignored;

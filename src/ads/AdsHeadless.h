@@ -27,6 +27,9 @@ Surroundings process();
 
 // Blocking; on a worker thread while the GUI thread serves the page.
 void popRequest(const Surroundings& around, const std::string& requestPath);
+// Whether the request file reads as a request; a bad one is answered
+// without starting the console.
+bool popRequestReadable(const std::string& requestPath);
 void keepAlive(const Surroundings& around);
 void refreshAll(const Surroundings& around);
 

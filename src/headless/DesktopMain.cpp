@@ -40,6 +40,12 @@ std::optional<Entry::Task> headlessMode(const std::vector<std::string>& argument
     if (pop != arguments.end() && pop + 1 != arguments.end()) {
         std::string path = *(pop + 1);
         return [path] {
+            // A bad request file gets its answer before the console loads,
+            // whose first check would otherwise reach the console for nothing.
+            if (!AdsHeadless::popRequestReadable(path)) {
+                AdsHeadless::popRequest({}, path);
+                return 0;
+            }
             return popularityMode([&path](const AdsHeadless::Surroundings& around) { AdsHeadless::popRequest(around, path); });
         };
     }
