@@ -20,6 +20,7 @@
 #include "base/Clock.h"
 #include "connect/SecretStore.h"
 #include "engine/EngineDatabase.h"
+#include "feeds/ShellErrors.h"
 
 #ifndef OSTRALYN_VERSION
 #define OSTRALYN_VERSION "dev"
@@ -78,6 +79,13 @@ SceneWindows::SceneWindows(std::function<AdsConsole&()> console, std::function<v
     : console_(std::move(console)), made_(std::move(made)) {}
 
 QWidget* SceneWindows::openSettings() {
+    // The Apple Ads rows show the session's state, which only the console
+    // finds out: without one they would say "Checking…" for good.
+    try {
+        console_();
+    } catch (const std::exception& error) {
+        ShellErrors::note(std::string("settings: ") + error.what());
+    }
     if (!settings_) {
         settings_ = frame("settings", "Settings", {SettingsView::kWidth, 420});
         auto view = QPointer<SettingsView>();

@@ -19,17 +19,20 @@ TEST(SceneWindows, EachWindowIsMadeOnceAndRaisedAfterwards) {
             throw std::runtime_error("Apple Ads sign-in needs the web engine, which cannot start as root here.");
         },
         {});
+    // Settings asks for the console each time it opens, so its session rows
+    // get an answer; a console that cannot run leaves the window usable.
     QWidget* settings = scenes.openSettings();
     EXPECT_EQ(settings->objectName(), "settings");
     EXPECT_EQ(settings->windowTitle(), "Settings");
     EXPECT_TRUE(settings->isVisible());
     EXPECT_EQ(scenes.openSettings(), settings);
+    EXPECT_EQ(asked, 2);
 
     QWidget* signIn = scenes.openSignIn();
     EXPECT_EQ(signIn->objectName(), "ads-login");
     EXPECT_EQ(signIn->windowTitle(), "Apple Ads sign-in");
     EXPECT_EQ(scenes.openSignIn(), signIn);
-    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(asked, 3);
     // A console that cannot run in this process: the window says why.
     bool said = false;
     for (QLabel* label : signIn->findChildren<QLabel*>())
@@ -41,7 +44,7 @@ TEST(SceneWindows, EachWindowIsMadeOnceAndRaisedAfterwards) {
     WidgetTest::drain();
     EXPECT_FALSE(scenes.signIn());
     scenes.openSignIn();
-    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(asked, 4);
     scenes.signIn()->close();
     settings->close();
     WidgetTest::drain();
