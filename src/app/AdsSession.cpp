@@ -6,7 +6,7 @@ namespace AdsSession {
 
 Outcome signOut(const Steps& steps, const std::string& domain) {
     int status = steps.deleteSession();
-    steps.log("sign-out: delete session OSStatus " + std::to_string(status));
+    steps.log("sign-out: delete session, secret store status " + std::to_string(status));
     // A session left in the store would come back at the next start, so the
     // user must not be told it is gone.
     if (status != kDeleted && status != kNotFound)

@@ -111,7 +111,7 @@ std::optional<QString> PopularityStatus::longDate(const QLocale& locale) const {
 QString KeepAliveStatus::label() const {
     switch (kind) {
         case Kind::enabled: return "on";
-        case Kind::needsApproval: return "needs your OK in Login Items";
+        case Kind::needsApproval: return "needs your OK in the service manager";
         case Kind::notRegistered: return "off until you sign in to Apple Ads";
         case Kind::unknown: return "unknown";
     }

@@ -124,7 +124,7 @@ TEST(PopularityStatusTest, KeepAliveStateFromTheServiceManager) {
     };
     const Case cases[] = {
         {AgentStatus::enabled, "on"},
-        {AgentStatus::requiresApproval, "needs your OK in Login Items"},
+        {AgentStatus::requiresApproval, "needs your OK in the service manager"},
         {AgentStatus::notRegistered, "off until you sign in to Apple Ads"},
         {AgentStatus::notFound, "off until you sign in to Apple Ads"},
         {AgentStatus::other, "unknown"},

@@ -1,5 +1,5 @@
 #pragma once
-// The settings window's stand-in for opening Login Items: it runs the
+// The settings window's stand-in for opening the desktop's list of login items: it runs the
 // keep-alive agent's registration again and reports how the agent stands
 // afterwards, with anything the registration had to say.
 

@@ -65,9 +65,9 @@ TEST_F(AdsSignOutTest, RemovalsDecideWhetherTheUserIsSignedOut) {
         const char* problemPart;
     };
     const Case cases[] = {
-        {"a saved session", Saved::session, false, true, "sign-out: delete session OSStatus 0", ""},
-        {"no saved session counts as done", Saved::nothing, false, true, "sign-out: delete session OSStatus -25300", ""},
-        {"the store refuses", Saved::lockedStore, false, false, "sign-out: delete session OSStatus -25291",
+        {"a saved session", Saved::session, false, true, "sign-out: delete session, secret store status 0", ""},
+        {"no saved session counts as done", Saved::nothing, false, true, "sign-out: delete session, secret store status -25300", ""},
+        {"the store refuses", Saved::lockedStore, false, false, "sign-out: delete session, secret store status -25291",
          "could not be deleted from the keyring"},
         {"cookies stay", Saved::session, true, false, "sign-out: web data not removed: cookies stayed",
          "cookies stayed"},

@@ -78,7 +78,7 @@ TEST(PopularityStatusButtonTest, PopoverRowsFollowSignInAndAgent) {
         {"signed out", false, KeepAliveStatus::Kind::notRegistered, "Signed out",
          "off until you sign in to Apple Ads", "Sign in"},
         {"needs approval", true, KeepAliveStatus::Kind::needsApproval, "Signed in · read-only",
-         "needs your OK in Login Items", "Refresh now"},
+         "needs your OK in the service manager", "Refresh now"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

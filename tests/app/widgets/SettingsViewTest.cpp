@@ -112,7 +112,7 @@ TEST_F(SettingsViewTest, TheAppleAdsTabFollowsTheSessionAndTheAgent) {
         {false, AgentStatus::notFound, "Signed out", "Sign in to Apple Ads…",
          "Keep-alive off until you sign in to Apple Ads", false, "Off until you sign in to Apple Ads"},
         {true, AgentStatus::requiresApproval, "Signed in · read-only", "Sign out and delete session…",
-         "Keep-alive needs your OK in Login Items", true, "Needs your OK in Login Items"},
+         "Keep-alive needs your OK in the service manager", true, "Needs your OK in the service manager"},
         {true, AgentStatus::other, "Signed in · read-only", "Sign out and delete session…", "Keep-alive unknown", false,
          "Unknown"},
     };
