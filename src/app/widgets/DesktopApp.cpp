@@ -28,6 +28,7 @@
 #include "app/widgets/SceneWindows.h"
 #include "app/widgets/ShellDialogs.h"
 #include "app/widgets/WindowLayout.h"
+#include "app/ShellLinks.h"
 #include "app/ShellPrefs.h"
 #include "base/Clock.h"
 #include "catchup/RankCatchup.h"
@@ -38,10 +39,6 @@
 #include "import/AstroImporter.h"
 #include "ui/kit/AppIcons.h"
 #include "ui/kit/Theme.h"
-
-#ifndef OSTRALYN_VERSION
-#define OSTRALYN_VERSION "dev"
-#endif
 
 namespace {
 
@@ -105,7 +102,7 @@ public:
     void about() override {
         QMessageBox::about(window_(), "About Ostralyn",
                            QString("Ostralyn %1\nKeyword research and rank tracking for App Store apps.")
-                               .arg(OSTRALYN_VERSION));
+                               .arg(QString::fromStdString(ShellLinks::About::current().version)));
     }
     void checkForUpdates() override {
         if (std::optional<std::string> reason = Updater::shared().checkNow())

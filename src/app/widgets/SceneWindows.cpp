@@ -12,6 +12,7 @@
 #include "ads/AdsShared.h"
 #include "ads/KeepAliveAgent.h"
 #include "app/AdsSession.h"
+#include "app/ShellLinks.h"
 #include "app/Updater.h"
 #include "app/widgets/AdsSignOut.h"
 #include "app/widgets/ScreenPlaceholders.h"
@@ -21,10 +22,6 @@
 #include "connect/SecretStore.h"
 #include "engine/EngineDatabase.h"
 #include "feeds/ShellErrors.h"
-
-#ifndef OSTRALYN_VERSION
-#define OSTRALYN_VERSION "dev"
-#endif
 
 namespace {
 
@@ -109,8 +106,9 @@ QWidget* SceneWindows::openSettings() {
                 [shown] { signOut(shown); });
         };
         deps.revealDataFolder = [] { FileManager::reveal(EngineDatabase::defaultURL().parent_path().string()); };
-        deps.version = OSTRALYN_VERSION;
-        deps.build = OSTRALYN_VERSION;
+        const ShellLinks::About about = ShellLinks::About::current();
+        deps.version = about.version;
+        deps.build = about.build;
         view = new SettingsView(std::move(deps), settings_);
         settings_->layout()->addWidget(view);
         settings_->adjustSize();

@@ -1,15 +1,12 @@
 #include "app/widgets/SettingsSnapshotState.h"
 
+#include "app/ShellLinks.h"
 #include "app/Updater.h"
 #include "app/widgets/SettingsView.h"
 #include "app/widgets/ShellSnapshotState.h"
 #include "base/Clock.h"
 #include "feeds/FeedFailure.h"
 #include "snapshot/SnapshotBuilders.h"
-
-#ifndef OSTRALYN_VERSION
-#define OSTRALYN_VERSION "dev"
-#endif
 
 namespace SettingsSnapshotState {
 
@@ -33,8 +30,9 @@ void install() {
                                                      : KeepAliveStatus::Kind::notRegistered};
         };
         deps.updater = &updater;
-        deps.version = OSTRALYN_VERSION;
-        deps.build = OSTRALYN_VERSION;
+        const ShellLinks::About about = ShellLinks::About::current();
+        deps.version = about.version;
+        deps.build = about.build;
         deps.fixedTab = tab;
         auto view = std::make_unique<SettingsView>(std::move(deps));
         UiContext::set(view.get(), request.context);
