@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/CatchupStatus.h"
+#include "app/FakeCatchupLoop.h"
 
 namespace {
 
@@ -8,41 +9,7 @@ using Phase = RankCatchup::Phase;
 using Action = CatchupStatus::Action;
 using namespace std::chrono_literals;
 
-// The catch-up loop as the card sees it, with a timer that only ends when told.
-struct FakeLoop {
-    Phase phase;
-    std::vector<std::string> calls;
-    std::optional<std::chrono::milliseconds> armed;
-    CatchupStatus* card = nullptr;
-
-    CatchupStatus::Loop loop() {
-        CatchupStatus::Loop loop;
-        loop.phase = [this] { return phase; };
-        loop.cancel = [this] {
-            calls.push_back("cancel");
-            set(Phase::idle());
-        };
-        loop.start = [this] { calls.push_back("start"); };
-        loop.dismissResult = [this] {
-            if (phase.kind == Phase::Kind::done) set(Phase::idle());
-        };
-        loop.arm = [this](std::chrono::milliseconds wait) { armed = wait; };
-        loop.disarm = [this] { armed.reset(); };
-        return loop;
-    }
-    // The loop publishes a phase; the card hears of it as the real one's signal would tell it.
-    void set(const Phase& next) {
-        if (next == phase) return;
-        phase = next;
-        if (card) card->phaseChanged();
-    }
-    // The timer runs out.
-    void elapse() {
-        ASSERT_TRUE(armed.has_value());
-        armed.reset();
-        card->waitEnded();
-    }
-};
+using FakeLoop = FakeCatchupLoop<CatchupStatus>;
 
 TEST(CatchupStatusTest, TextsAndControlPerPhase) {
     const std::map<std::string, std::string> names = {{"123", "Sky Notes"}};

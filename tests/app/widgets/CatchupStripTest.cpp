@@ -4,6 +4,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 
+#include "app/FakeCatchupLoop.h"
 #include "app/widgets/CatchupStrip.h"
 #include "ui/KitTestApp.h"
 
@@ -11,34 +12,7 @@ namespace {
 
 using Phase = RankCatchup::Phase;
 
-// The loop behind the card: records calls; its timer ends only when told.
-struct FakeLoop {
-    Phase phase;
-    std::vector<std::string> calls;
-    bool armed = false;
-    CatchupStrip* strip = nullptr;
-
-    CatchupStatus::Loop loop() {
-        CatchupStatus::Loop loop;
-        loop.phase = [this] { return phase; };
-        loop.cancel = [this] {
-            calls.push_back("cancel");
-            set(Phase::idle());
-        };
-        loop.start = [this] { calls.push_back("start"); };
-        loop.dismissResult = [this] {
-            if (phase.kind == Phase::Kind::done) set(Phase::idle());
-        };
-        loop.arm = [this](std::chrono::milliseconds) { armed = true; };
-        loop.disarm = [this] { armed = false; };
-        return loop;
-    }
-    void set(const Phase& next) {
-        if (next == phase) return;
-        phase = next;
-        if (strip) strip->phaseChanged();
-    }
-};
+using FakeLoop = FakeCatchupLoop<CatchupStrip>;
 
 struct CatchupStripTest : ::testing::Test {
     FakeLoop fake;
@@ -50,12 +24,12 @@ struct CatchupStripTest : ::testing::Test {
         KitTestApp::ensure();
         window = std::make_unique<QWidget>();
         strip = new CatchupStrip(fake.loop(), [this] { ++shows; }, window.get());
-        fake.strip = strip;
+        fake.card = strip;
         strip->setNames({{"123", "Sky Notes"}});
         window->show();
     }
     void TearDown() override {
-        fake.strip = nullptr;
+        fake.card = nullptr;
         strip = nullptr;
         window.reset();
     }
