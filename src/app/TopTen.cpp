@@ -23,19 +23,18 @@ std::map<std::string, std::int64_t> counts(const std::vector<std::string>& apps,
         return out;
     }
     sqlite3_busy_timeout(db, 2000);
-    for (const std::string& app : apps) {
-        sqlite3_stmt* statement = nullptr;
-        if (sqlite3_prepare_v2(db, kCount, -1, &statement, nullptr) != SQLITE_OK) {
-            sqlite3_finalize(statement);
-            continue;
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, kCount, -1, &statement, nullptr) == SQLITE_OK) {
+        for (const std::string& app : apps) {
+            auto found = cc.find(app);
+            const std::string country = found == cc.end() ? "us" : found->second;
+            sqlite3_bind_text(statement, 1, app.c_str(), static_cast<int>(app.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_text(statement, 2, country.c_str(), static_cast<int>(country.size()), SQLITE_TRANSIENT);
+            if (sqlite3_step(statement) == SQLITE_ROW) out[app] = sqlite3_column_int64(statement, 0);
+            sqlite3_reset(statement);
         }
-        auto found = cc.find(app);
-        const std::string country = found == cc.end() ? "us" : found->second;
-        sqlite3_bind_text(statement, 1, app.c_str(), static_cast<int>(app.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_text(statement, 2, country.c_str(), static_cast<int>(country.size()), SQLITE_TRANSIENT);
-        if (sqlite3_step(statement) == SQLITE_ROW) out[app] = sqlite3_column_int64(statement, 0);
-        sqlite3_finalize(statement);
     }
+    sqlite3_finalize(statement);
     sqlite3_close(db);
     return out;
 }
