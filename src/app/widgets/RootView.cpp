@@ -16,6 +16,7 @@
 #include "app/widgets/ChromePlaceholders.h"
 #include "app/widgets/GoToPalette.h"
 #include "app/widgets/ScreenPlaceholders.h"
+#include "app/widgets/ShellSidebar.h"
 #include "ui/kit/AppIcons.h"
 #include "ui/kit/StatusViews.h"
 
@@ -53,12 +54,9 @@ RootView::RootView(RootModel& model, Hooks hooks, QWidget* parent)
     split->setHandleWidth(1);
     row->addWidget(split);
 
-    sidebar_ = new SidebarPlaceholder([this](const std::string& id) { model_.selectApp(id); },
-                                      [this] { addApp(); }, split);
-    sidebar_->setRemove([this](const std::string& id) {
-        for (const AppRow& app : model_.watching())
-            if (app.id == id) return model_.removeApp(app);
-    });
+    sidebar_ = new ShellSidebar({[this](const std::string& id) { model_.selectApp(id); }, [this] { addApp(); },
+                                 [this](const AppRow& app) { model_.removeApp(app); }, {}},
+                                split);
     sidebar_->setMinimumWidth(220);
     split->addWidget(sidebar_);
     if (hooks_.catchup) {
@@ -142,13 +140,8 @@ void RootView::render() {
     const RootModel::State& state = model_.state();
     DetailBranch branch = model_.detail();
     window()->setWindowTitle(QString::fromStdString(model_.windowTitle()));
-    sidebar_->setState({model_.watching(), state.appID, true,
-                        [&] {
-                            std::map<std::string, int> counts;
-                            for (const auto& [id, count] : state.counts) counts[id] = int(count);
-                            return counts;
-                        }(),
-                        model_.sidebarBusy()});
+    sidebar_->setState({{{"My apps", model_.watching(), false}}, state.appID, state.counts, model_.cards()});
+    sidebar_->setBusy(model_.sidebarBusy());
     if (catchup_) catchup_->setNames([&] {
         std::vector<std::pair<std::string, std::string>> pairs;
         for (const AppRow& app : model_.watching()) pairs.emplace_back(app.id, app.label());

@@ -20,8 +20,8 @@ class QStackedLayout;
 class CatchupStrip;
 class CountryPillPlaceholder;
 class RankCatchup;
+class ShellSidebar;
 class ShellTitlePlaceholder;
-class SidebarPlaceholder;
 class TabRowPlaceholder;
 class TrailingToolsPlaceholder;
 
@@ -43,7 +43,7 @@ public:
     RootModel& model() { return model_; }
     // What the detail column shows now, for tests.
     QWidget* content() const { return content_; }
-    SidebarPlaceholder* sidebar() const { return sidebar_; }
+    ShellSidebar* sidebar() const { return sidebar_; }
     TabRowPlaceholder* tabRow() const { return tabs_; }
     QWidget* toolbar() const { return toolbar_; }
     ShellTitlePlaceholder* titleView() const { return title_; }
@@ -74,7 +74,7 @@ private:
     bool launched_ = false;
     bool menuOpen_ = false;
 
-    SidebarPlaceholder* sidebar_ = nullptr;
+    ShellSidebar* sidebar_ = nullptr;
     QWidget* detail_ = nullptr;
     QWidget* toolbar_ = nullptr;
     ShellTitlePlaceholder* title_ = nullptr;

@@ -9,6 +9,7 @@
 
 #include "app/widgets/ChromePlaceholders.h"
 #include "app/widgets/ScreenPlaceholders.h"
+#include "app/widgets/ShellSidebar.h"
 #include "ui/kit/AppIcons.h"
 #include "ui/kit/StatusViews.h"
 #include "ui/kit/Theme.h"
@@ -27,8 +28,9 @@ ShellSnapshot::ShellSnapshot(Inputs inputs, const UiContext& context, QWidget* p
     row->setSpacing(0);
 
     // Sidebar: inert, the app selected, the Today row offered but not chosen.
-    auto* sidebar = new SidebarPlaceholder({}, {}, this);
-    sidebar->setState({inputs_.apps, inputs_.app.id, true, inputs_.counts, false});
+    auto* sidebar = new ShellSidebar({}, this);
+    std::map<std::string, std::int64_t> counts(inputs_.counts.begin(), inputs_.counts.end());
+    sidebar->setState({{{"My apps", inputs_.apps, false}}, inputs_.app.id, counts, {}});
     sidebar->setContentsMargins(0, int(kToolbarHeight), 0, 0);
     sidebar->setFixedWidth(int(kSidebarWidth));
     sidebar->setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -12,6 +12,7 @@
 #include "app/widgets/GoToPalette.h"
 #include "app/widgets/RootView.h"
 #include "app/widgets/ScreenPlaceholders.h"
+#include "app/widgets/ShellSidebar.h"
 #include "app/widgets/WindowFixture.h"
 #include "ui/kit/StatusViews.h"
 
@@ -147,7 +148,7 @@ TEST_F(RootViewTest, AnAppRowOffersItsRemoval) {
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_TRUE(rows[0]->actions().isEmpty());  // Today cannot be removed
     ASSERT_EQ(rows[2]->actions().size(), 1);
-    EXPECT_EQ(rows[2]->actions()[0]->text(), "Remove Tide…");
+    EXPECT_EQ(rows[2]->actions()[0]->text(), "Remove app");
 
     engine.answer("added-apps", R"({"ok":true,"apps":[{"id":"1","name":"Lumen: Sleep better"}]})");
     rows[2]->actions()[0]->trigger();

@@ -9,6 +9,7 @@
 
 #include "app/widgets/ChromePlaceholders.h"
 #include "app/widgets/ScreenPlaceholders.h"
+#include "app/widgets/ShellSidebar.h"
 #include "app/widgets/ShellSnapshot.h"
 #include "app/widgets/ShellSnapshotState.h"
 #include "engine/Engine.h"
@@ -97,17 +98,23 @@ TEST(ShellSnapshot, OnlyTheLiveKeywordsBoardIsDrawnForReal) {
 TEST(ShellSnapshot, SidebarListsTheGivenAppsWithTheAppSelectedAndTabsFixed) {
     KitTestApp::ensure();
     ShellSnapshot shell(inputs(1400, true, "Ratings"), UiContext::fallback());
-    SidebarPlaceholder* sidebar = only<SidebarPlaceholder>(&shell);
+    ShellSidebar* sidebar = only<ShellSidebar>(&shell);
     ASSERT_TRUE(sidebar);
     std::vector<std::string> keys;
     std::vector<bool> checked;
     for (auto* row : sidebar->rows()) {
-        keys.push_back(row->key());
+        keys.push_back(row->id());
         checked.push_back(row->isChecked());
     }
     EXPECT_EQ(keys, (std::vector<std::string>{"today", "1", "2"}));
     EXPECT_EQ(checked, (std::vector<bool>{false, false, true}));
-    EXPECT_EQ(sidebar->rows()[1]->label(), "Alpha");
+    EXPECT_EQ(sidebar->rows()[1]->text(), "Alpha");
+    ASSERT_TRUE(sidebar->rows()[2]->app()->figure);
+    EXPECT_EQ(sidebar->rows()[2]->app()->figure->value, 9);
+    // Inert: a click on a row selects nothing.
+    sidebar->rows()[1]->click();
+    EXPECT_TRUE(sidebar->rows()[2]->isChecked());
+    EXPECT_FALSE(sidebar->rows()[1]->isChecked());
 
     TabRowPlaceholder* tabs = only<TabRowPlaceholder>(&shell);
     ASSERT_TRUE(tabs);
