@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include <QAccessibleWidget>
 #include <QAction>
 #include <QFontMetricsF>
 #include <QGraphicsOpacityEffect>
@@ -70,6 +71,22 @@ protected:
         painter.drawText(area.adjusted(16 + 8, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, text());
     }
 };
+
+// Screen readers hear a group's title as a heading.
+class HeadingAccessible : public QAccessibleWidget {
+public:
+    explicit HeadingAccessible(QWidget* widget) : QAccessibleWidget(widget, QAccessible::Heading) {}
+    QString text(QAccessible::Text kind) const override {
+        if (kind == QAccessible::Name) return static_cast<ShellSidebarHeading*>(widget())->text();
+        return QAccessibleWidget::text(kind);
+    }
+};
+
+QAccessibleInterface* headingAccessible(const QString& key, QObject* object) {
+    if (key == QLatin1String("ShellSidebarHeading") && object && object->isWidgetType())
+        return new HeadingAccessible(static_cast<QWidget*>(object));
+    return nullptr;
+}
 
 }  // namespace
 
@@ -216,6 +233,8 @@ void ShellSidebarRowView::paintEvent(QPaintEvent*) {
 }
 
 ShellSidebarHeading::ShellSidebarHeading(QString text, QWidget* parent) : QWidget(parent), text_(std::move(text)) {
+    static const bool installed = (QAccessible::installFactory(headingAccessible), true);
+    Q_UNUSED(installed);
     setFont(Theme::font(11, QFont::DemiBold));
     setAccessibleName(text_);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

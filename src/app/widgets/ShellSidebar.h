@@ -61,6 +61,7 @@ private:
 
 // A group's heading in the list; drawn, so it follows the appearance.
 class ShellSidebarHeading : public QWidget {
+    Q_OBJECT
 public:
     ShellSidebarHeading(QString text, QWidget* parent = nullptr);
     const QString& text() const { return text_; }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include <QAccessible>
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
@@ -154,6 +155,10 @@ TEST_F(ShellSidebarTest, RowsCarryTheirFactsMenuAndAccessibleTexts) {
     std::vector<QString> headings;
     for (ShellSidebarHeading* heading : sidebar->headings()) headings.push_back(heading->text());
     EXPECT_EQ(headings, (std::vector<QString>{"My apps"}));
+    QAccessibleInterface* heading = QAccessible::queryAccessibleInterface(sidebar->headings()[0]);
+    ASSERT_TRUE(heading);
+    EXPECT_EQ(heading->role(), QAccessible::Heading);
+    EXPECT_EQ(heading->text(QAccessible::Name), "My apps");
 
     auto rows = sidebar->rows();
     ASSERT_EQ(rows.size(), 3u);
