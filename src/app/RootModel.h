@@ -167,6 +167,9 @@ public:
     void exportKeywords(const AppRow& app);
     void removeApp(const AppRow& app);
 
+    // The runner this window's requests go through.
+    FeedRunner& feeds() const;
+
     // "today": the Today overview's id.
     static constexpr const char* kToday = "today";
 
@@ -185,7 +188,6 @@ private:
     void restore(const std::optional<Section>& requested);
     std::optional<std::string> firstLiveOrWatching() const;
     void later(std::chrono::milliseconds delay, std::function<void()> work);
-    FeedRunner& feeds() const;
     void notify();
 
     Deps deps_;

@@ -10,6 +10,7 @@
 
 #include "ads/AdsHeadless.h"
 #include "app/widgets/DesktopApp.h"
+#include "app/widgets/QuickSwitch.h"
 #include "app/widgets/SettingsSnapshotState.h"
 #include "app/widgets/ShellSnapshotState.h"
 #include "app/widgets/StatusSnapshotState.h"
@@ -72,6 +73,7 @@ int main(int argc, char** argv) {
     ShellSnapshotState::install();
     SettingsSnapshotState::install();
     StatusSnapshotState::install();
+    QuickSwitch::installSnapshot();
     if (task) return (*task)();
     return DesktopApp::run(arguments);
 }

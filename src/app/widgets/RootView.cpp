@@ -14,7 +14,7 @@
 #include "app/ShellMerge.h"
 #include "app/widgets/CatchupStrip.h"
 #include "app/widgets/ChromePlaceholders.h"
-#include "app/widgets/GoToPalette.h"
+#include "app/widgets/QuickSwitch.h"
 #include "app/widgets/ScreenPlaceholders.h"
 #include "app/widgets/ShellSidebar.h"
 #include "ui/kit/AppIcons.h"
@@ -289,13 +289,21 @@ void RootView::pickCountry() {
 
 void RootView::renderQuick() {
     bool open = model_.state().quick;
+    // An open palette follows the app list (an app removed meanwhile leaves its results).
+    if (open && quick_) quick_->model().setApps(model_.watching());
     if (open == (quick_ != nullptr)) return;
     if (!open) {
         quick_->deleteLater();
         quick_ = nullptr;
         return;
     }
-    quick_ = new GoToPalette(model_, this);
+    QuickSwitchModel::Inputs inputs;
+    inputs.apps = model_.watching();
+    inputs.app = model_.current();
+    inputs.cc = model_.state().cc;
+    inputs.pick = [this](const QuickSwitch::Hit::Kind& kind) { model_.pick(QuickSwitch::quickPick(kind)); };
+    inputs.close = [this] { model_.setQuick(false); };
+    quick_ = new QuickSwitch::Overlay(std::move(inputs), &model_.feeds(), this);
     quick_->setGeometry(rect());
     quick_->show();
     quick_->raise();

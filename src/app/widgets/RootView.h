@@ -24,6 +24,9 @@ class ShellSidebar;
 class ShellTitlePlaceholder;
 class TabRowPlaceholder;
 class TrailingToolsPlaceholder;
+namespace QuickSwitch {
+class Overlay;
+}
 
 class RootView : public QWidget {
 public:
@@ -51,7 +54,7 @@ public:
     TrailingToolsPlaceholder* tools() const { return tools_; }
     CatchupStrip* catchupStrip() const { return catchup_; }
     QDialog* openSheet() const { return sheet_; }
-    QWidget* quickPalette() const { return quick_; }
+    QuickSwitch::Overlay* quickPalette() const { return quick_; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -87,5 +90,5 @@ private:
     TabRowPlaceholder* tabs_ = nullptr;
     QProgressBar* reloadBar_ = nullptr;
     QPointer<QDialog> sheet_;
-    QWidget* quick_ = nullptr;
+    QuickSwitch::Overlay* quick_ = nullptr;
 };

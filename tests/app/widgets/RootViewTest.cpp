@@ -4,12 +4,11 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPushButton>
 #include <QTest>
 
 #include "app/widgets/ChromePlaceholders.h"
-#include "app/widgets/GoToPalette.h"
+#include "app/widgets/QuickSwitch.h"
 #include "app/widgets/RootView.h"
 #include "app/widgets/ScreenPlaceholders.h"
 #include "app/widgets/ShellSidebar.h"
@@ -211,59 +210,67 @@ TEST_F(RootViewTest, SheetsFollowTheModelAndTheirDismissalReachesIt) {
     EXPECT_FALSE(window.model->state().newCountry);
 }
 
-TEST_F(RootViewTest, GoToPaletteHandsItsPickToTheModelAndCloses) {
+TEST_F(RootViewTest, QuickSwitcherHandsItsPickToTheModelAndCloses) {
+    engine.answer("list", R"({"ok":true,"terms":[{"term":"tide clock"},{"term":"sleep"}]})");
     Window window = open();
     ASSERT_TRUE(waitUntil([&] { return loaded(window); }));
+    window.model->selectApp(std::string("1"));
+    window.model->selectCountry("de");
     button(window.view->tools(), "Go to…")->click();
     WidgetTest::drain();
-    auto* palette = dynamic_cast<GoToPalette*>(window.view->quickPalette());
+    QuickSwitch::Overlay* palette = window.view->quickPalette();
     ASSERT_TRUE(palette);
-    EXPECT_EQ(palette->list()->count(), 2);  // both apps before any text
-    QTest::keyClicks(palette->field(), "tide");
-    ASSERT_GE(palette->list()->count(), 1);
-    EXPECT_EQ(palette->list()->item(0)->text(), "Tide");
-    QTest::keyClick(palette->field(), Qt::Key_Return);
+    EXPECT_EQ(palette->model().results().size(), 2u);  // both apps before any text
+    // The current app's keywords, in the current country.
+    ASSERT_TRUE(waitUntil([&] { return palette->model().terms().size() == 2; }));
+    EXPECT_EQ(engine.calls("list").back(), (Engine::Command{"list", "1", "de"}));
+
+    QTest::keyClicks(palette->card()->field(), "tide");
+    ASSERT_GE(palette->model().results().size(), 2u);
+    EXPECT_EQ(palette->model().results()[0].title, "Tide");
+    EXPECT_EQ(palette->model().results().back().sub, "keyword · DE");
+    QTest::keyClick(palette->card()->field(), Qt::Key_Return);
     WidgetTest::drain();
     EXPECT_EQ(window.model->state().appID, "2");
     EXPECT_FALSE(window.model->state().quick);
     EXPECT_FALSE(window.view->quickPalette());
 
-    // A click on the dimming layer only closes it.
+    // A keyword opens the keywords board on it.
+    window.model->setQuick(true);
+    WidgetTest::drain();
+    ASSERT_TRUE(window.view->quickPalette());
+    QuickSwitchModel& next = window.view->quickPalette()->model();
+    ASSERT_TRUE(waitUntil([&] { return next.terms().size() == 2; }));
+    next.setQuery("clock");
+    ASSERT_EQ(next.results().size(), 1u);
+    next.activate();
+    WidgetTest::drain();
+    EXPECT_EQ(window.model->state().kwQuery, "tide clock");
+    EXPECT_EQ(window.model->state().section, Section::keywords);
+    EXPECT_FALSE(window.model->state().quick);
+
+    // A click on the backdrop only closes it.
     window.model->setQuick(true);
     WidgetTest::drain();
     ASSERT_TRUE(window.view->quickPalette());
     QTest::mouseClick(window.view->quickPalette(), Qt::LeftButton, {}, QPoint(4, 4));
     WidgetTest::drain();
     EXPECT_FALSE(window.model->state().quick);
+    EXPECT_FALSE(window.view->quickPalette());
     EXPECT_EQ(window.model->state().appID, "2");
-}
 
-TEST(GoToPaletteHits, AppsThenCountriesThenTheKeyword) {
-    using Kind = RootModel::QuickPick::Kind;
-    std::vector<AppRow> apps = {AppRow{"1", "added", "Lumen: Sleep better", {}, {}, {}, {}},
-                                AppRow{"2", "added", "Delta", {}, {}, {}, {}}};
-    struct Case {
-        const char* text;
-        bool hasApp;
-        std::vector<std::pair<Kind, std::string>> first;  // the first hits, in order
-        std::size_t count;
-    };
-    const Case cases[] = {
-        {"", true, {{Kind::app, "1"}, {Kind::app, "2"}}, 2},
-        {"sleep", true, {{Kind::app, "1"}, {Kind::keyword, "sleep"}}, 2},
-        {"de", true, {{Kind::app, "2"}, {Kind::country, "de"}, {Kind::keyword, "de"}}, 3},
-        {"de", false, {{Kind::app, "2"}, {Kind::country, "de"}}, 2},
-        {"x", true, {}, 0},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
-        auto hits = GoToPalette::hits(apps, c.hasApp, c.text);
-        ASSERT_EQ(hits.size(), c.count);
-        for (std::size_t i = 0; i < c.first.size(); ++i) {
-            EXPECT_EQ(hits[i].kind, c.first[i].first);
-            EXPECT_EQ(hits[i].value, c.first[i].second);
-        }
-    }
+    // An app removed while the palette is open leaves its results.
+    window.model->setQuick(true);
+    WidgetTest::drain();
+    ASSERT_TRUE(window.view->quickPalette());
+    ASSERT_EQ(window.view->quickPalette()->model().results().size(), 2u);
+    engine.answer("added-apps", R"({"ok":true,"apps":[{"id":"2","name":"Tide"}]})");
+    window.model->removeApp(window.model->watching().front());
+    ASSERT_TRUE(waitUntil([&] { return window.model->watching().size() == 1; }));
+    WidgetTest::drain();
+    ASSERT_TRUE(window.view->quickPalette());
+    ASSERT_EQ(window.view->quickPalette()->model().results().size(), 1u);
+    EXPECT_EQ(window.view->quickPalette()->model().results()[0].id, "a2");
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "app/widgets/ShellSidebar.h"
 #include "app/widgets/ShellSnapshot.h"
 #include "app/widgets/ShellSnapshotState.h"
+#include "app/widgets/SnapshotFixture.h"
 #include "engine/Engine.h"
 #include "feeds/FeedFailure.h"
 #include "snapshot/SnapshotBuilders.h"
@@ -162,12 +163,9 @@ TEST(ShellSnapshotState, SlugPieces) {
 }
 
 // The named state through the renderer's builder, over a fixture database.
-struct ShellState : ::testing::Test {
+struct ShellState : WidgetTest::SnapshotFixture {
     void SetUp() override {
-        KitTestApp::ensure();
-        const char* previous = std::getenv("VT_DB");
-        if (previous) previousDb = previous;
-        setenv("VT_DB", database.path().c_str(), 1);
+        SnapshotFixture::SetUp();
         database.seed(
             "INSERT INTO added_apps VALUES ('6700000001','Alpha: Words',NULL,'us','2026-01-01');"
             "INSERT INTO added_apps VALUES ('6700000002','Beta',NULL,'gb','2026-01-02');"
@@ -175,23 +173,8 @@ struct ShellState : ::testing::Test {
             "INSERT INTO tracked (app_id, cc, term, added, source) VALUES ('6700000002','us','word','{day:-3}','manual');"
             "INSERT INTO ranks (day, app_id, cc, term, rank, results) VALUES ('{day:-1}','6700000002','de','wort',2,50);"
             "INSERT INTO ranks (day, app_id, cc, term, rank, results) VALUES ('{day:-1}','6700000002','us','word',15,50);");
-        Snapshot::resetData();
-        Snapshot::setRunner(&runner);
         ShellSnapshotState::install();
     }
-    void TearDown() override {
-        Snapshot::setRunner(nullptr);
-        Snapshot::resetData();
-        if (previousDb) setenv("VT_DB", previousDb->c_str(), 1);
-        else unsetenv("VT_DB");
-    }
-    TestKit::TempDatabase database;
-    std::optional<std::string> previousDb;
-    FeedRunner runner{[this](const Engine::Command& args) {
-                          auto connection = database.open();
-                          return Engine::run(args, connection.get());
-                      },
-                      nullptr};
 };
 
 TEST_F(ShellState, BuildsTheShellAroundTheChosenAddedApp) {
@@ -251,12 +234,7 @@ TEST_F(ShellState, FailsReadablyForAnUnknownAppOrAnEmptySlug) {
 TEST_F(ShellState, RendersThroughTheExecutable) {
     TestKit::TempDir home;
     const fs::path out = home / "shell.png";
-    auto run = TestKit::ostralyn({"--snapshot", "Shell", "6700000002:de", out.string(), "900", "--appearance", "light"},
-                                 {{"VT_DB", database.path().string()},
-                                  {"HOME", home.path().string()},
-                                  {"XDG_CONFIG_HOME", (home / "config").string()},
-                                  {"XDG_DATA_HOME", (home / "data").string()},
-                                  {"XDG_STATE_HOME", (home / "state").string()}});
+    auto run = render({"--snapshot", "Shell", "6700000002:de", out.string(), "900", "--appearance", "light"}, home);
     ASSERT_EQ(run.status, 0) << run.err;
     QImage image(QString::fromStdString(out.string()));
     ASSERT_FALSE(image.isNull());

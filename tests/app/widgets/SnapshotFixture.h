@@ -1,0 +1,60 @@
+#pragma once
+// A fixture database behind the snapshot renderer's data, for the tests of
+// the window's named states: VT_DB points at it for the test, the renderer's
+// memo asks a runner over it, and the real executable can render from it
+// with a private home.
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/widgets/WidgetTestSupport.h"
+#include "engine/Engine.h"
+#include "feeds/FeedRunner.h"
+#include "snapshot/SnapshotData.h"
+#include "support/TestKit.h"
+
+namespace WidgetTest {
+
+class SnapshotFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        KitTestApp::ensure();
+        const char* previous = std::getenv("VT_DB");
+        if (previous) previousDb_ = previous;
+        setenv("VT_DB", database.path().c_str(), 1);
+        Snapshot::resetData();
+        Snapshot::setRunner(&runner_);
+    }
+    void TearDown() override {
+        Snapshot::setRunner(nullptr);
+        Snapshot::resetData();
+        if (previousDb_) setenv("VT_DB", previousDb_->c_str(), 1);
+        else unsetenv("VT_DB");
+    }
+
+    // build/ostralyn with the arguments, over the fixture database and a private home.
+    TestKit::Run render(const std::vector<std::string>& arguments, const TestKit::TempDir& home) const {
+        return TestKit::ostralyn(arguments, {{"VT_DB", database.path().string()},
+                                             {"HOME", home.path().string()},
+                                             {"XDG_CONFIG_HOME", (home / "config").string()},
+                                             {"XDG_DATA_HOME", (home / "data").string()},
+                                             {"XDG_STATE_HOME", (home / "state").string()}});
+    }
+
+    TestKit::TempDatabase database;
+
+private:
+    std::optional<std::string> previousDb_;
+    FeedRunner runner_{[this](const Engine::Command& args) {
+                           auto connection = database.open();
+                           return Engine::run(args, connection.get());
+                       },
+                       nullptr};
+};
+
+}  // namespace WidgetTest
