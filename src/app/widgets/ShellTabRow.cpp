@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QPainter>
@@ -63,6 +62,23 @@ void SectionsMenu::paintEvent(QPaintEvent*) {
     paintSymbol(painter, glyph, "chevron.down", theme.secondary);
 }
 
+StripFade::StripFade(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void StripFade::paintEvent(QPaintEvent*) {
+    // The strip's last part fades into the row's background.
+    QPainter painter(this);
+    QColor solid = palette().color(QPalette::Window);
+    QColor clear = solid;
+    clear.setAlpha(0);
+    const double from = width() * TabRow::kFadeFrom;
+    QLinearGradient fade(from, 0, width(), 0);
+    fade.setColorAt(0, clear);
+    fade.setColorAt(1, solid);
+    painter.fillRect(QRectF(from, 0, width() - from, height()), fade);
+}
+
 namespace {
 
 QWidget* rowOf(QWidget* parent, double spacing, QHBoxLayout** layout) {
@@ -96,7 +112,6 @@ ShellTabRow::ShellTabRow(std::function<void(Section)> choose, QWidget* parent)
     scroller_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroller_->setWidgetResizable(false);
     scroller_->viewport()->setAutoFillBackground(false);
-    scroller_->setStyleSheet("QScrollArea { background: transparent; }");
     auto* strip = new QWidget;
     strip->setAutoFillBackground(false);
     auto* stripRow = new QHBoxLayout(strip);
@@ -105,16 +120,7 @@ ShellTabRow::ShellTabRow(std::function<void(Section)> choose, QWidget* parent)
     scrollBar_->setOnly(TabLabels::none);
     stripRow->addWidget(scrollBar_);
     scroller_->setWidget(strip);
-    // The last part of the strip fades out.
-    QLinearGradient fade(0, 0, 1, 0);
-    fade.setCoordinateMode(QGradient::ObjectBoundingMode);
-    fade.setColorAt(0, Qt::black);
-    fade.setColorAt(TabRow::kFadeFrom, Qt::black);
-    fade.setColorAt(1, Qt::transparent);
-    auto* mask = new QGraphicsOpacityEffect(scroller_);
-    mask->setOpacity(1);
-    mask->setOpacityMask(fade);
-    scroller_->setGraphicsEffect(mask);
+    fade_ = new StripFade(scroller_);
     scrollRow->addWidget(scroller_, 1, Qt::AlignVCenter);
     menu_ = new SectionsMenu(forward, scrolling_);
     scrollRow->addWidget(menu_, 0, Qt::AlignVCenter);
@@ -192,6 +198,9 @@ void ShellTabRow::choose() {
     scroller_->setFixedHeight(strip->height());
     scrolling_->setGeometry(inner);
     scrolling_->show();
+    scrolling_->layout()->activate();
+    fade_->setGeometry(scroller_->rect());
+    fade_->raise();
 }
 
 void ShellTabRow::centreCurrent() {

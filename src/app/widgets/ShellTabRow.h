@@ -40,6 +40,15 @@ private:
     std::map<Section, std::int64_t> badges_;
 };
 
+// Covers the scrolling strip and fades its last part out.
+class StripFade : public QWidget {
+public:
+    explicit StripFade(QWidget* parent);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+};
+
 class ShellTabRow : public QWidget {
 public:
     struct Inputs {
@@ -88,6 +97,7 @@ private:
     QScrollArea* scroller_ = nullptr;
     TabBar* scrollBar_ = nullptr;
     SectionsMenu* menu_ = nullptr;
+    StripFade* fade_ = nullptr;
     KeywordsControls* scrollControls_ = nullptr;
     KeywordsBridge* controlsBridge_ = nullptr;
 };
