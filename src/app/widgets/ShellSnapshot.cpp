@@ -9,6 +9,7 @@
 
 #include "app/KeywordsBridge.h"
 #include "app/widgets/ChromePlaceholders.h"
+#include "app/widgets/ReloadBar.h"
 #include "app/widgets/ScreenPlaceholders.h"
 #include "app/widgets/ShellTabRow.h"
 #include "ui/kit/AppIcons.h"
@@ -76,6 +77,7 @@ ShellSnapshot::ShellSnapshot(Inputs inputs, const UiContext& context, QWidget* p
     tabInputs.width = w;
     tabs_->setInputs(tabInputs);
     column->addWidget(tabs_);
+    column->addWidget(new ReloadBar(detail_));  // still: the window's room under the tabs
     column->addWidget(shellDivider(QFrame::HLine, detail_));
 
     // Only the live keywords board is drawn for real; it stands as its

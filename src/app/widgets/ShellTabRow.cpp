@@ -157,8 +157,9 @@ void ShellTabRow::setInputs(const Inputs& inputs) {
     if (fixedControls_) fixedControls_->setVisible(controls);
     if (scrollControls_) scrollControls_->setVisible(controls);
     updateGeometry();
-    choose();
-    if (moved || variant_ == TabRow::Variant::scrolling) centreCurrent();
+    // The strip centres the current tab when it comes on screen and when the
+    // section changes; other updates leave the user's scrolling alone.
+    if (choose() || moved) centreCurrent();
 }
 
 std::vector<double> ShellTabRow::naturalWidths() {
@@ -176,7 +177,8 @@ std::vector<double> ShellTabRow::naturalWidths() {
     return out;
 }
 
-void ShellTabRow::choose() {
+bool ShellTabRow::choose() {
+    const bool wasScrolling = variant_ == TabRow::Variant::scrolling && scrolling_->isVisibleTo(this);
     const double padding = TabRow::padding(inputs_.width);
     variant_ = TabRow::choose(naturalWidths(), width() - 2 * padding);
     const QRect inner = rect().adjusted(int(padding), 0, -int(padding), 0);
@@ -189,7 +191,7 @@ void ShellTabRow::choose() {
         scrolling_->hide();
         fixed_->setGeometry(inner);
         fixed_->show();
-        return;
+        return false;
     }
     fixed_->hide();
     QWidget* strip = scroller_->widget();
@@ -201,6 +203,7 @@ void ShellTabRow::choose() {
     scrolling_->layout()->activate();
     fade_->setGeometry(scroller_->rect());
     fade_->raise();
+    return !wasScrolling;
 }
 
 void ShellTabRow::centreCurrent() {
@@ -226,8 +229,7 @@ QSize ShellTabRow::minimumSizeHint() const {
 
 void ShellTabRow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    choose();
-    centreCurrent();
+    if (choose()) centreCurrent();
 }
 
 void ShellTabRow::showEvent(QShowEvent* event) {

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <functional>
 #include <map>
-#include <optional>
 #include <vector>
 
 #include <QAbstractButton>
@@ -83,7 +82,8 @@ protected:
     void showEvent(QShowEvent*) override;
 
 private:
-    void choose();
+    // Shows the variant that fits; true when the scrolling strip just came on screen.
+    bool choose();
     void centreCurrent();
     void rebuildControls();
 

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include <QAbstractButton>
-#include <QPointer>
 #include <QWidget>
 
 #include "app/SectionTabs.h"

@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTest>
 
 #include "app/KeywordsBridge.h"
 #include "app/widgets/KeywordsControls.h"
@@ -121,6 +122,26 @@ TEST_F(ShellTabRowTest, TheScrollingStripCentresTheCurrentTab) {
     inputs.section = Section::reviews;  // the last tab: as far as the strip goes
     shown->setInputs(inputs);
     EXPECT_EQ(scroll->value(), scroll->maximum());
+
+    scroll->setValue(10);  // the user scrolls; an update of the badges leaves it there
+    inputs.badges = {{Section::decisions, 4}};
+    shown->setInputs(inputs);
+    EXPECT_EQ(scroll->value(), 10);
+}
+
+TEST_F(ShellTabRowTest, TheFindKeywordsKeyReachesTheBridgeOnceInEveryVariant) {
+    int toggles = 0;
+    KeywordsBridge::State state;
+    bridge.attach(QUuid::createUuid(), {{}, {}, [&] { ++toggles; }}, state);
+    for (double width : {1400.0, 300.0}) {
+        SCOPED_TRACE(width);
+        auto shown = row(width, Section::keywords);
+        shown->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(shown.get()));
+        int before = toggles;
+        QTest::keyClick(shown.get(), Qt::Key_I, Qt::ControlModifier | Qt::AltModifier);
+        EXPECT_EQ(toggles, before + 1) << "the hidden variant's controls hold no second shortcut";
+    }
 }
 
 TEST_F(ShellTabRowTest, TabsAndTheSectionsMenuHandTheChoiceBack) {
