@@ -1,6 +1,7 @@
 #include "app/widgets/ChromePlaceholders.h"
 
-#include <QButtonGroup>
+#include <QAction>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -21,58 +22,6 @@ QLabel* plainLabel(const QString& text, const QFont& font, QWidget* parent) {
 }
 
 }  // namespace
-
-TabRowPlaceholder::TabRowPlaceholder(std::vector<std::string> titles, std::function<void(const std::string&)> choose,
-                                     QWidget* parent)
-    : QWidget(parent), titles_(std::move(titles)) {
-    // The tabs keep their own widths; a narrow window cuts the row at its end.
-    auto* outer = new QHBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroller = new QScrollArea(this);
-    scroller->setFrameShape(QFrame::NoFrame);
-    scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroller->setWidgetResizable(true);
-    scroller->viewport()->setAutoFillBackground(false);
-    auto* row = new QWidget(scroller);
-    row->setAutoFillBackground(false);
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(12, 6, 12, 6);
-    layout->setSpacing(4);
-    layout->setSizeConstraint(QLayout::SetMinimumSize);
-    group_ = new QButtonGroup(this);
-    group_->setExclusive(true);
-    for (const std::string& title : titles_) {
-        auto* tab = new QPushButton(QString::fromStdString(title), row);
-        tab->setCheckable(true);
-        tab->setFlat(true);
-        tab->setFont(Theme::asCaption());
-        group_->addButton(tab);
-        // The row shows what its owner chose: a click only asks.
-        connect(tab, &QPushButton::clicked, this, [this, choose, title] {
-            if (choose) choose(title);
-            setState(selected_, badges_);
-        });
-        layout->addWidget(tab);
-        tabs_.push_back(tab);
-    }
-    layout->addStretch(1);
-    scroller->setWidget(row);
-    scroller->setFixedHeight(row->sizeHint().height());
-    outer->addWidget(scroller);
-}
-
-void TabRowPlaceholder::setState(const std::string& selected, const std::map<std::string, int>& badges) {
-    selected_ = selected;
-    badges_ = badges;
-    for (std::size_t i = 0; i < titles_.size(); ++i) {
-        QString text = QString::fromStdString(titles_[i]);
-        auto badge = badges.find(titles_[i]);
-        if (badge != badges.end() && badge->second > 0) text += " " + QString::number(badge->second);
-        tabs_[i]->setText(text);
-        tabs_[i]->setChecked(titles_[i] == selected);
-    }
-}
 
 ShellTitlePlaceholder::ShellTitlePlaceholder(QWidget* parent) : QWidget(parent) {
     layout_ = new QHBoxLayout(this);

@@ -18,28 +18,10 @@
 
 #include <QFrame>
 
-class QButtonGroup;
 class QHBoxLayout;
 class QLabel;
 class QVBoxLayout;
 class PopularityStatusButton;
-
-// The section tab row: one checkable tab per title; badges above zero show
-// after the title.
-class TabRowPlaceholder : public QWidget {
-public:
-    TabRowPlaceholder(std::vector<std::string> titles, std::function<void(const std::string&)> choose,
-                      QWidget* parent = nullptr);
-    void setState(const std::string& selected, const std::map<std::string, int>& badges);
-    std::vector<QPushButton*> tabs() const { return tabs_; }
-
-private:
-    std::vector<std::string> titles_;
-    std::string selected_;
-    std::map<std::string, int> badges_;
-    std::vector<QPushButton*> tabs_;
-    QButtonGroup* group_ = nullptr;
-};
 
 // The toolbar's app title: picture and label.
 class ShellTitlePlaceholder : public QWidget {

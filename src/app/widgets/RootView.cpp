@@ -5,7 +5,6 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QMenu>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QSplitter>
 #include <QStackedLayout>
@@ -14,21 +13,18 @@
 #include "app/ShellMerge.h"
 #include "app/widgets/CatchupStrip.h"
 #include "app/widgets/ChromePlaceholders.h"
+#include "app/widgets/KeptBoards.h"
 #include "app/widgets/QuickSwitch.h"
+#include "app/widgets/ReloadBar.h"
 #include "app/widgets/ScreenPlaceholders.h"
 #include "app/widgets/ShellSidebar.h"
+#include "app/widgets/ShellTabRow.h"
 #include "ui/kit/AppIcons.h"
 #include "ui/kit/StatusViews.h"
 
 namespace {
 
 constexpr int kToolbarHeight = 52;
-
-std::vector<std::string> titles(const std::vector<Section>& sections) {
-    std::vector<std::string> out;
-    for (Section section : sections) out.push_back(Sections::title(section));
-    return out;
-}
 
 const char* branchName(DetailBranch branch) {
     switch (branch) {
@@ -173,21 +169,16 @@ void RootView::renderContent(DetailBranch branch) {
     std::optional<AppRow> app = model_.current();
     std::string key = branchName(branch);
     if (branch == DetailBranch::app && app)
-        key += "|" + RootRouting::boardsKey(app->id, state.cc) + "|" + Sections::title(state.section) + "|" +
-               std::to_string(state.kwJump) + "|" + (state.allCountries ? "all" : "");
+        key += "|" + RootRouting::boardsKey(app->id, state.cc) + "|" + std::to_string(state.kwJump) + "|" + (state.allCountries ? "all" : "");
     if (branch == DetailBranch::error) key += "|" + state.error.value_or("");
     if (key == contentKey_ && content_) {
-        if (tabs_) tabs_->setState(Sections::title(state.section), [&] {
-            std::map<std::string, int> badges;
-            for (const auto& [section, count] : model_.badges()) badges[Sections::title(section)] = int(count);
-            return badges;
-        }());
-        if (reloadBar_) reloadBar_->setVisible(state.reloading);
+        renderTabs();
         return;
     }
     contentKey_ = key;
     tabs_ = nullptr;
     reloadBar_ = nullptr;
+    boards_ = nullptr;
     QWidget* next = nullptr;
     switch (branch) {
         case DetailBranch::today: next = new TodayPlaceholder; break;
@@ -216,20 +207,9 @@ QWidget* RootView::appLayout(const AppRow& app) {
     auto* column = new QVBoxLayout(layout);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    tabs_ = new TabRowPlaceholder(titles(Sections::tabOrder()),
-                                  [this](const std::string& title) {
-                                      if (auto section = Sections::from(title)) model_.selectSection(*section);
-                                  },
-                                  layout);
-    std::map<std::string, int> badges;
-    for (const auto& [section, count] : model_.badges()) badges[Sections::title(section)] = int(count);
-    tabs_->setState(Sections::title(state.section), badges);
+    tabs_ = new ShellTabRow([this](Section section) { model_.selectSection(section); }, layout);
     column->addWidget(tabs_);
-    reloadBar_ = new QProgressBar(layout);
-    reloadBar_->setRange(0, 0);
-    reloadBar_->setTextVisible(false);
-    reloadBar_->setFixedHeight(3);
-    reloadBar_->setVisible(state.reloading);
+    reloadBar_ = new ReloadBar(layout);
     column->addWidget(reloadBar_);
     column->addWidget(shellDivider(QFrame::HLine, layout));
     QWidget* board = nullptr;
@@ -242,10 +222,23 @@ QWidget* RootView::appLayout(const AppRow& app) {
         all->addButton("New Country…", [this] { model_.setNewCountry(true); });
         board = all;
     } else {
-        board = new BoardPlaceholder(Sections::title(state.section), appLabel(app), state.cc, layout);
+        // The content is rebuilt for another app or country, so the kept
+        // boards of one app and country start afresh with the next.
+        std::string label = appLabel(app), cc = state.cc;
+        boards_ = new KeptBoards(
+            [label, cc](Section section) { return new BoardPlaceholder(Sections::title(section), label, cc); }, layout);
+        board = boards_;
     }
     column->addWidget(board, 1);
+    renderTabs();
     return layout;
+}
+
+void RootView::renderTabs() {
+    const RootModel::State& state = model_.state();
+    if (tabs_) tabs_->setInputs({state.section, Sections::tabOrder(), model_.badges(), &model_.bridge(), state.detailWidth});
+    if (reloadBar_) reloadBar_->setActive(state.reloading);
+    if (boards_) boards_->setCurrent(state.section);
 }
 
 void RootView::renderSheets() {

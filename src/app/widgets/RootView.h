@@ -15,14 +15,15 @@
 
 class QDialog;
 class QHBoxLayout;
-class QProgressBar;
 class QStackedLayout;
 class CatchupStrip;
 class CountryPillPlaceholder;
+class KeptBoards;
 class RankCatchup;
+class ReloadBar;
 class ShellSidebar;
+class ShellTabRow;
 class ShellTitlePlaceholder;
-class TabRowPlaceholder;
 class TrailingToolsPlaceholder;
 namespace QuickSwitch {
 class Overlay;
@@ -47,7 +48,10 @@ public:
     // What the detail column shows now, for tests.
     QWidget* content() const { return content_; }
     ShellSidebar* sidebar() const { return sidebar_; }
-    TabRowPlaceholder* tabRow() const { return tabs_; }
+    ShellTabRow* tabRow() const { return tabs_; }
+    ReloadBar* reloadBar() const { return reloadBar_; }
+    // The boards of the shown app's sections; null outside an app.
+    KeptBoards* keptBoards() const { return boards_; }
     QWidget* toolbar() const { return toolbar_; }
     ShellTitlePlaceholder* titleView() const { return title_; }
     CountryPillPlaceholder* pill() const { return pill_; }
@@ -71,6 +75,7 @@ private:
     void goTo();
     void addApp();
     QWidget* appLayout(const AppRow& app);
+    void renderTabs();
 
     RootModel& model_;
     Hooks hooks_;
@@ -87,8 +92,9 @@ private:
     QStackedLayout* stack_ = nullptr;
     QWidget* content_ = nullptr;
     std::string contentKey_;
-    TabRowPlaceholder* tabs_ = nullptr;
-    QProgressBar* reloadBar_ = nullptr;
+    ShellTabRow* tabs_ = nullptr;
+    ReloadBar* reloadBar_ = nullptr;
+    KeptBoards* boards_ = nullptr;
     QPointer<QDialog> sheet_;
     QuickSwitch::Overlay* quick_ = nullptr;
 };

@@ -7,9 +7,12 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "app/KeywordsBridge.h"
 #include "app/widgets/ChromePlaceholders.h"
+#include "app/widgets/ReloadBar.h"
 #include "app/widgets/ScreenPlaceholders.h"
 #include "app/widgets/ShellSidebar.h"
+#include "app/widgets/ShellTabRow.h"
 #include "ui/kit/AppIcons.h"
 #include "ui/kit/StatusViews.h"
 #include "ui/kit/Theme.h"
@@ -63,9 +66,21 @@ ShellSnapshot::ShellSnapshot(Inputs inputs, const UiContext& context, QWidget* p
     column->addWidget(bar);
     column->addWidget(shellDivider(QFrame::HLine, detail_));
 
-    auto* tabs = new TabRowPlaceholder(inputs_.sections, {}, detail_);
-    tabs->setState(inputs_.section, inputs_.badges);
-    column->addWidget(tabs);
+    // Inert tabs over the given titles; the keyword controls show a bridge
+    // that no board has attached to.
+    tabs_ = new ShellTabRow({}, detail_);
+    ShellTabRow::Inputs tabInputs;
+    tabInputs.section = Sections::from(inputs_.section).value_or(Section::keywords);
+    for (const std::string& title : inputs_.sections)
+        if (auto section = Sections::from(title)) tabInputs.allowed.push_back(*section);
+    for (const auto& [title, count] : inputs_.badges)
+        if (auto section = Sections::from(title)) tabInputs.badges[*section] = count;
+    tabInputs.bridge = new KeywordsBridge(this);
+    tabInputs.width = w;
+    tabs_->setInputs(tabInputs);
+    column->addWidget(tabs_);
+    column->addWidget(new ReloadBar(detail_));  // still: the window's room under the tabs
+    column->addWidget(shellDivider(QFrame::HLine, detail_));
 
     // Only the live keywords board is drawn for real; it stands as its
     // placeholder until that board exists. Every other board is the skeleton.
@@ -94,4 +109,7 @@ void ShellSnapshot::resizeEvent(QResizeEvent* event) {
     UiContext context = UiContext::of(this);
     context.boardWidth = detail_->width();
     UiContext::set(detail_, context);
+    ShellTabRow::Inputs tabInputs = tabs_->inputs();
+    tabInputs.width = context.boardWidth;
+    tabs_->setInputs(tabInputs);
 }

@@ -14,6 +14,7 @@
 #include "ui/kit/UiContext.h"
 
 class QBoxLayout;
+class ShellTabRow;
 
 class ShellSnapshot : public QWidget {
 public:
@@ -47,6 +48,7 @@ public:
     QWidget* detail() const { return detail_; }
     QWidget* board() const { return board_; }
     QBoxLayout* toolbarLayout() const { return toolbar_; }
+    ShellTabRow* tabRow() const { return tabs_; }
 
 protected:
     void resizeEvent(QResizeEvent*) override;
@@ -56,4 +58,5 @@ private:
     QWidget* detail_ = nullptr;
     QWidget* board_ = nullptr;
     QBoxLayout* toolbar_ = nullptr;
+    ShellTabRow* tabs_ = nullptr;
 };

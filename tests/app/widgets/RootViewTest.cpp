@@ -4,14 +4,18 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
 #include "app/widgets/ChromePlaceholders.h"
+#include "app/widgets/KeptBoards.h"
 #include "app/widgets/QuickSwitch.h"
 #include "app/widgets/RootView.h"
 #include "app/widgets/ScreenPlaceholders.h"
 #include "app/widgets/ShellSidebar.h"
+#include "app/widgets/ShellTabRow.h"
+#include "app/widgets/TabBar.h"
 #include "app/widgets/WindowFixture.h"
 #include "ui/kit/StatusViews.h"
 
@@ -104,7 +108,7 @@ TEST_F(RootViewTest, DetailColumnShowsTheBranchTheModelChooses) {
         EXPECT_EQ(window.view->tools()->isVisibleTo(window.view.get()), c.tools);
         EXPECT_EQ(window.view->sidebar()->busyLabel()->isVisibleTo(window.view.get()), c.shown == Shown::loading);
         if (c.shown == Shown::board) {
-            auto* board = dynamic_cast<BoardPlaceholder*>(find<BoardPlaceholder>(window.view->content()));
+            auto* board = dynamic_cast<BoardPlaceholder*>(window.view->keptBoards()->currentBoard());
             ASSERT_TRUE(board);
             EXPECT_EQ(board->section(), "Listing");
             EXPECT_EQ(window.view->titleView()->label()->text(), "Tide");
@@ -119,14 +123,14 @@ TEST_F(RootViewTest, TabAndSidebarChoicesReachTheModelAndAreKept) {
     ASSERT_TRUE(waitUntil([&] { return loaded(window); }));
     ASSERT_EQ(window.model->state().appID, "1");  // nothing stored: the first app
 
-    QPushButton* ratings = nullptr;
-    for (QPushButton* tab : window.view->tabRow()->tabs())
-        if (tab->text() == "Ratings") ratings = tab;
+    SectionTab* ratings = window.view->tabRow()->bar()->tabOf(Section::ratings);
     ASSERT_TRUE(ratings);
     ratings->click();
     WidgetTest::drain();
     EXPECT_EQ(window.model->state().section, Section::ratings);
-    EXPECT_EQ(find<BoardPlaceholder>(window.view->content())->section(), "Ratings");
+    auto* board = dynamic_cast<BoardPlaceholder*>(window.view->keptBoards()->currentBoard());
+    ASSERT_TRUE(board);
+    EXPECT_EQ(board->section(), "Ratings");
     EXPECT_EQ(UserSettings::text("shell.section"), "Ratings");
 
     window.view->sidebar()->rows()[2]->click();  // Today, Lumen, Tide
@@ -138,6 +142,35 @@ TEST_F(RootViewTest, TabAndSidebarChoicesReachTheModelAndAreKept) {
     std::vector<bool> checked;
     for (auto* row : window.view->sidebar()->rows()) checked.push_back(row->isChecked());
     EXPECT_EQ(checked, (std::vector<bool>{false, false, true}));
+}
+
+TEST_F(RootViewTest, SectionsSwitchInsideTheKeptBoardsWhileAnotherCountryStartsAfresh) {
+    Window window = open();
+    ASSERT_TRUE(waitUntil([&] { return loaded(window); }));
+    KeptBoards* boards = window.view->keptBoards();
+    ASSERT_TRUE(boards);
+    ASSERT_EQ(window.model->state().section, Section::keywords);
+    QPointer<QWidget> keywords = boards->currentBoard();
+    window.model->selectSection(Section::reviews);
+    WidgetTest::drain();
+    ASSERT_EQ(window.view->keptBoards(), boards) << "a section switch keeps the content";
+    EXPECT_NE(boards->currentBoard(), keywords.data());
+    window.model->selectSection(Section::keywords);
+    WidgetTest::drain();
+    EXPECT_EQ(boards->currentBoard(), keywords.data());
+    // The tab row follows the section and carries the keyword controls only there.
+    EXPECT_TRUE(window.view->tabRow()->bar()->tabOf(Section::keywords)->isChecked());
+    EXPECT_NE(window.view->tabRow()->controls(), nullptr);
+
+    QPointer<KeptBoards> old = boards;
+    window.model->selectCountry("de");
+    WidgetTest::drain();
+    EXPECT_FALSE(old);
+    ASSERT_TRUE(window.view->keptBoards());
+    EXPECT_EQ(window.view->keptBoards()->visits().visited(), std::vector<Section>{Section::keywords});
+    window.model->selectSection(Section::ratings);
+    WidgetTest::drain();
+    EXPECT_EQ(window.view->tabRow()->controls(), nullptr);
 }
 
 TEST_F(RootViewTest, AnAppRowOffersItsRemoval) {

@@ -12,7 +12,9 @@
 #include "app/widgets/ShellSidebar.h"
 #include "app/widgets/ShellSnapshot.h"
 #include "app/widgets/ShellSnapshotState.h"
+#include "app/widgets/ShellTabRow.h"
 #include "app/widgets/SnapshotFixture.h"
+#include "app/widgets/TabBar.h"
 #include "engine/Engine.h"
 #include "feeds/FeedFailure.h"
 #include "snapshot/SnapshotBuilders.h"
@@ -117,15 +119,21 @@ TEST(ShellSnapshot, SidebarListsTheGivenAppsWithTheAppSelectedAndTabsFixed) {
     EXPECT_TRUE(sidebar->rows()[2]->isChecked());
     EXPECT_FALSE(sidebar->rows()[1]->isChecked());
 
-    TabRowPlaceholder* tabs = only<TabRowPlaceholder>(&shell);
-    ASSERT_TRUE(tabs);
-    std::vector<QString> titles;
-    for (QPushButton* tab : tabs->tabs()) titles.push_back(tab->text());
-    EXPECT_EQ(titles, (std::vector<QString>{"Decisions", "Keywords", "Discover", "Ratings"}));
-    EXPECT_TRUE(tabs->tabs()[3]->isChecked());
-    // Inert: a click on another tab or row changes nothing.
-    tabs->tabs()[0]->click();
-    EXPECT_TRUE(tabs->tabs()[3]->isChecked());
+    ShellTabRow* row = only<ShellTabRow>(&shell);
+    ASSERT_TRUE(row);
+    ASSERT_EQ(row, shell.tabRow());
+    std::vector<std::string> titles;
+    for (SectionTab* tab : row->bar()->tabs()) titles.push_back(tab->facts().title);
+    // The tab groups' order, whatever order the titles came in.
+    EXPECT_EQ(titles, (std::vector<std::string>{"Keywords", "Discover", "Ratings", "Decisions"}));
+    SectionTab* ratings = row->bar()->tabOf(Section::ratings);
+    ASSERT_TRUE(ratings);
+    EXPECT_TRUE(ratings->isChecked());
+    // Inert: a click on another tab changes nothing.
+    row->bar()->tabOf(Section::decisions)->click();
+    WidgetTest::drain();
+    EXPECT_TRUE(row->bar()->tabOf(Section::ratings)->isChecked());
+    EXPECT_FALSE(row->bar()->tabOf(Section::decisions)->isChecked());
 }
 
 TEST(ShellSnapshot, MeasuredDetailReadsItsOwnLaidOutWidth) {

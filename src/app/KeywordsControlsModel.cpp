@@ -1,0 +1,24 @@
+#include "app/KeywordsControlsModel.h"
+
+#include <algorithm>
+
+KeywordsControlsModel KeywordsControlsModel::of(const KeywordsBridge::State& state, bool showDate, bool compact,
+                                                const QLocale& locale) {
+    KeywordsControlsModel out;
+    out.checking = state.checking;
+    out.progress = QString("Checking ranks · %1 of %2")
+                       .arg(locale.toString(qint64(state.done)), locale.toString(qint64(state.total)));
+    out.progressAccessible = QString("Checking ranks, %1 of %2").arg(state.done).arg(state.total);
+    out.barValue = state.done;
+    out.barMaximum = std::max<std::int64_t>(state.total, 1);
+    if (showDate && state.checked) {
+        out.date = QString::fromStdString(*state.checked);
+        out.dateFailed = state.failed;
+        out.dateHelp = QString::fromStdString(state.checkedHelp.value_or(*state.checked));
+    }
+    out.canCheck = state.canCheck;
+    out.checkTitle = !compact;
+    out.inspectorOpen = state.inspectorOpen;
+    out.toggleAccessible = state.inspectorOpen ? "Hide Find keywords" : "Show Find keywords";
+    return out;
+}

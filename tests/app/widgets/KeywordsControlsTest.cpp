@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QTest>
+
+#include "app/widgets/KeywordsControls.h"
+#include "app/widgets/WidgetTestSupport.h"
+#include "ui/kit/ChromeButton.h"
+
+namespace {
+
+struct Calls {
+    int check = 0, cancel = 0, toggle = 0;
+};
+
+KeywordsBridge::Handlers counting(Calls& calls) {
+    return {[&calls] { ++calls.check; }, [&calls] { ++calls.cancel; }, [&calls] { ++calls.toggle; }};
+}
+
+TEST(KeywordsControlsTest, TheClusterFollowsTheBridgeState) {
+    KitTestApp::ensure();
+    struct Case {
+        const char* name;
+        KeywordsBridge::State state;
+        bool showDate, compact;
+        bool progress, check, checkEnabled, date;
+        QString progressText;
+        int barValue, barMaximum;
+        const char* toggle;
+    };
+    KeywordsBridge::State idle;
+    idle.checked = "Checked 2 h ago";
+    idle.canCheck = true;
+    KeywordsBridge::State running = idle;
+    running.checking = true;
+    running.done = 1200;
+    running.total = 2500;
+    running.inspectorOpen = true;
+    const Case cases[] = {
+        {"before the board attaches", {}, true, false, false, true, false, false, "", 0, 1, "Show Find keywords"},
+        {"idle with a date", idle, true, false, false, true, true, true, "", 0, 1, "Show Find keywords"},
+        {"idle without room for the date", idle, false, true, false, true, true, false, "", 0, 1,
+         "Show Find keywords"},
+        {"checking", running, true, false, true, false, true, false,
+         QString::fromUtf8("Checking ranks · 1,200 of 2,500"), 1200, 2500, "Hide Find keywords"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KeywordsBridge bridge;
+        KeywordsControls controls(bridge);
+        controls.setOptions(c.showDate, c.compact);
+        Calls calls;
+        bridge.attach(QUuid::createUuid(), counting(calls), c.state);  // the controls redraw on the change
+        EXPECT_EQ(controls.progressBlock()->isVisibleTo(&controls), c.progress);
+        EXPECT_EQ(controls.cancelButton()->isVisibleTo(&controls), c.progress);
+        EXPECT_EQ(controls.checkButton()->isVisibleTo(&controls), c.check);
+        EXPECT_EQ(controls.checkButton()->isEnabled(), c.checkEnabled);
+        EXPECT_EQ(controls.date()->isVisibleTo(&controls), c.date);
+        if (c.progress) {
+            EXPECT_EQ(controls.progressText()->text(), c.progressText);
+            EXPECT_EQ(controls.progressBlock()->accessibleName(), "Checking ranks, 1200 of 2500");
+        }
+        EXPECT_EQ(controls.progressBar()->value(), c.barValue);
+        EXPECT_EQ(controls.progressBar()->maximum(), c.barMaximum);
+        EXPECT_EQ(controls.toggleButton()->accessibleName(), c.toggle);
+        EXPECT_EQ(controls.checkButton()->toolTip(), "Check today's App Store rank for every keyword (Ctrl+R)");
+        EXPECT_EQ(controls.toggleButton()->toolTip(), "Find keywords (Ctrl+Alt+I)");
+        EXPECT_EQ(controls.checkButton()->accessibleName(), "Check ranks");
+    }
+}
+
+TEST(KeywordsControlsTest, CompactLeavesThePictogramAloneAndMeasuresNarrower) {
+    KitTestApp::ensure();
+    KeywordsBridge bridge;
+    KeywordsControls controls(bridge);
+    int full = controls.widthFor(false, false);
+    int compact = controls.widthFor(false, true);
+    EXPECT_LT(compact, full);
+    EXPECT_FALSE(controls.compact());  // measuring keeps the shown options
+    controls.setOptions(false, true);
+    EXPECT_EQ(controls.sizeHint().width(), compact);
+}
+
+TEST(KeywordsControlsTest, ButtonsAndKeysCallTheBridgeActions) {
+    KitTestApp::ensure();
+    KeywordsBridge bridge;
+    QWidget window;
+    auto* controls = new KeywordsControls(bridge, &window);
+    window.resize(600, 60);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    Calls calls;
+    QUuid owner = QUuid::createUuid();
+    KeywordsBridge::State state;
+    state.canCheck = true;
+    bridge.attach(owner, counting(calls), state);
+
+    QTest::keyClick(&window, Qt::Key_Escape);  // no check runs: no cancel
+    EXPECT_EQ(calls.cancel, 0);
+    QTest::keyClick(&window, Qt::Key_I, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_EQ(calls.toggle, 1);
+    controls->checkButton()->click();
+    EXPECT_EQ(calls.check, 1);
+
+    state.checking = true;
+    bridge.push(owner, state);
+    QTest::keyClick(&window, Qt::Key_Escape);
+    EXPECT_EQ(calls.cancel, 1);
+    QTest::keyClick(&window, Qt::Key_I, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_EQ(calls.toggle, 2);
+    controls->cancelButton()->click();
+    controls->toggleButton()->click();
+    EXPECT_EQ(calls.cancel, 2);
+    EXPECT_EQ(calls.toggle, 3);
+    EXPECT_FALSE(controls->toggleButton()->isChecked());  // the bridge's state decides, not the click
+
+    bridge.detach(owner);  // a detached bridge's actions do nothing
+    QTest::keyClick(&window, Qt::Key_I, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_EQ(calls.toggle, 3);
+}
+
+}  // namespace
