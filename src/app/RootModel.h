@@ -95,6 +95,8 @@ public:
 
     const State& state() const { return state_; }
     KeywordsBridge& bridge() { return bridge_; }
+    // The feed runner the window loads through (its popovers' loaders too).
+    FeedRunner& feeds() const;
     // The bridge and the reload token, for the boards of this window.
     ShellEnvironment environment() { return {&bridge_, state_.reload}; }
 
@@ -185,7 +187,6 @@ private:
     void restore(const std::optional<Section>& requested);
     std::optional<std::string> firstLiveOrWatching() const;
     void later(std::chrono::milliseconds delay, std::function<void()> work);
-    FeedRunner& feeds() const;
     void notify();
 
     Deps deps_;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ads/AdsHeadless.h"
+#include "app/widgets/CountryMenuSnapshotState.h"
 #include "app/widgets/DesktopApp.h"
 #include "app/widgets/SettingsSnapshotState.h"
 #include "app/widgets/ShellSnapshotState.h"
@@ -72,6 +73,7 @@ int main(int argc, char** argv) {
     ShellSnapshotState::install();
     SettingsSnapshotState::install();
     StatusSnapshotState::install();
+    CountryMenuSnapshotState::install();
     if (task) return (*task)();
     return DesktopApp::run(arguments);
 }

@@ -6,6 +6,7 @@
 // model opens. It only draws the model and hands the user's choices to it.
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include <QPointer>
@@ -17,13 +18,16 @@ class QDialog;
 class QHBoxLayout;
 class QProgressBar;
 class QStackedLayout;
+class QFrame;
 class CatchupStrip;
-class CountryPillPlaceholder;
+class CountryMenu;
+class CountryPill;
 class RankCatchup;
-class ShellTitlePlaceholder;
+class ShellTitle;
+class ShellTrailingTools;
 class SidebarPlaceholder;
 class TabRowPlaceholder;
-class TrailingToolsPlaceholder;
+class WindowConfigurator;
 
 class RootView : public QWidget {
 public:
@@ -39,6 +43,7 @@ public:
     };
 
     RootView(RootModel& model, Hooks hooks, QWidget* parent = nullptr);
+    ~RootView() override;
 
     RootModel& model() { return model_; }
     // What the detail column shows now, for tests.
@@ -46,9 +51,11 @@ public:
     SidebarPlaceholder* sidebar() const { return sidebar_; }
     TabRowPlaceholder* tabRow() const { return tabs_; }
     QWidget* toolbar() const { return toolbar_; }
-    ShellTitlePlaceholder* titleView() const { return title_; }
-    CountryPillPlaceholder* pill() const { return pill_; }
-    TrailingToolsPlaceholder* tools() const { return tools_; }
+    ShellTitle* titleView() const { return title_; }
+    CountryPill* pill() const { return pill_; }
+    ShellTrailingTools* tools() const { return tools_; }
+    // The country menu while its popover is open, else null.
+    CountryMenu* countryMenu() const;
     CatchupStrip* catchupStrip() const { return catchup_; }
     QDialog* openSheet() const { return sheet_; }
     QWidget* quickPalette() const { return quick_; }
@@ -65,6 +72,7 @@ private:
     void renderSheets();
     void renderQuick();
     void pickCountry();
+    void closeCountryMenu();
     void goTo();
     void addApp();
     QWidget* appLayout(const AppRow& app);
@@ -72,14 +80,15 @@ private:
     RootModel& model_;
     Hooks hooks_;
     bool launched_ = false;
-    bool menuOpen_ = false;
+    std::unique_ptr<WindowConfigurator> configurator_;
 
     SidebarPlaceholder* sidebar_ = nullptr;
     QWidget* detail_ = nullptr;
     QWidget* toolbar_ = nullptr;
-    ShellTitlePlaceholder* title_ = nullptr;
-    CountryPillPlaceholder* pill_ = nullptr;
-    TrailingToolsPlaceholder* tools_ = nullptr;
+    ShellTitle* title_ = nullptr;
+    CountryPill* pill_ = nullptr;
+    ShellTrailingTools* tools_ = nullptr;
+    QPointer<QFrame> countryPopover_;
     CatchupStrip* catchup_ = nullptr;
     QStackedLayout* stack_ = nullptr;
     QWidget* content_ = nullptr;

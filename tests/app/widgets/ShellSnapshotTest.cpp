@@ -8,20 +8,21 @@
 #include <QLayout>
 
 #include "app/widgets/ChromePlaceholders.h"
+#include "app/widgets/CountryPill.h"
 #include "app/widgets/ScreenPlaceholders.h"
 #include "app/widgets/ShellSnapshot.h"
 #include "app/widgets/ShellSnapshotState.h"
+#include "app/widgets/ShellTrailingTools.h"
 #include "engine/Engine.h"
 #include "feeds/FeedFailure.h"
 #include "snapshot/SnapshotBuilders.h"
 #include "snapshot/SnapshotData.h"
 #include "support/TestKit.h"
 #include "ui/kit/StatusViews.h"
+#include "app/widgets/SnapshotFixture.h"
 #include "app/widgets/WidgetTestSupport.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 AppRow app(const std::string& id, const std::string& name) {
     return AppRow{id, "added", name, std::nullopt, std::nullopt, std::nullopt, std::nullopt};
@@ -56,11 +57,13 @@ TEST(ShellSnapshot, ToolbarFollowsTheDetailWidth) {
         double window;
         double detail;
         int padding;
-        bool compact;
+        bool compact;  // the pill
+        bool tools;    // the trailing tools compact
     };
     const Case cases[] = {
-        {1400, 1160, 16, false}, {900, 660, 12, false}, {800, 560, 12, true}, {200, 0, 12, true},
-        {999.5, 759.5, 12, false}, {1000, 760, 16, false}, {839.5, 599.5, 12, true}, {840, 600, 12, false},
+        {1400, 1160, 16, false, false}, {900, 660, 12, false, true},  {800, 560, 12, true, true},
+        {200, 0, 12, true, true},       {999.5, 759.5, 12, false, true}, {1000, 760, 16, false, false},
+        {839.5, 599.5, 12, true, true}, {840, 600, 12, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.window);
@@ -68,9 +71,12 @@ TEST(ShellSnapshot, ToolbarFollowsTheDetailWidth) {
         ShellSnapshot shell(inputs(c.window, true, "Keywords"), UiContext::fallback());
         EXPECT_EQ(shell.toolbarLayout()->contentsMargins().left(), c.padding);
         EXPECT_EQ(shell.toolbarLayout()->contentsMargins().right(), c.padding);
-        CountryPillPlaceholder* pill = only<CountryPillPlaceholder>(&shell);
+        CountryPill* pill = only<CountryPill>(&shell);
         ASSERT_TRUE(pill);
         EXPECT_EQ(pill->compact(), c.compact);
+        ShellTrailingTools* tools = only<ShellTrailingTools>(&shell);
+        ASSERT_TRUE(tools);
+        EXPECT_EQ(tools->compact(), c.tools);
         // Not measured: the board sees the derived width, never the window's.
         EXPECT_EQ(UiContext::of(shell.board()).boardWidth, c.detail);
     }
@@ -155,12 +161,9 @@ TEST(ShellSnapshotState, SlugPieces) {
 }
 
 // The named state through the renderer's builder, over a fixture database.
-struct ShellState : ::testing::Test {
+struct ShellState : WidgetTest::SnapshotDatabase {
     void SetUp() override {
-        KitTestApp::ensure();
-        const char* previous = std::getenv("VT_DB");
-        if (previous) previousDb = previous;
-        setenv("VT_DB", database.path().c_str(), 1);
+        SnapshotDatabase::SetUp();
         database.seed(
             "INSERT INTO added_apps VALUES ('6700000001','Alpha: Words',NULL,'us','2026-01-01');"
             "INSERT INTO added_apps VALUES ('6700000002','Beta',NULL,'gb','2026-01-02');"
@@ -168,23 +171,8 @@ struct ShellState : ::testing::Test {
             "INSERT INTO tracked (app_id, cc, term, added, source) VALUES ('6700000002','us','word','{day:-3}','manual');"
             "INSERT INTO ranks (day, app_id, cc, term, rank, results) VALUES ('{day:-1}','6700000002','de','wort',2,50);"
             "INSERT INTO ranks (day, app_id, cc, term, rank, results) VALUES ('{day:-1}','6700000002','us','word',15,50);");
-        Snapshot::resetData();
-        Snapshot::setRunner(&runner);
         ShellSnapshotState::install();
     }
-    void TearDown() override {
-        Snapshot::setRunner(nullptr);
-        Snapshot::resetData();
-        if (previousDb) setenv("VT_DB", previousDb->c_str(), 1);
-        else unsetenv("VT_DB");
-    }
-    TestKit::TempDatabase database;
-    std::optional<std::string> previousDb;
-    FeedRunner runner{[this](const Engine::Command& args) {
-                          auto connection = database.open();
-                          return Engine::run(args, connection.get());
-                      },
-                      nullptr};
 };
 
 TEST_F(ShellState, BuildsTheShellAroundTheChosenAddedApp) {
@@ -242,16 +230,7 @@ TEST_F(ShellState, FailsReadablyForAnUnknownAppOrAnEmptySlug) {
 
 // The named state through the real executable, as the renderer's callers run it.
 TEST_F(ShellState, RendersThroughTheExecutable) {
-    TestKit::TempDir home;
-    const fs::path out = home / "shell.png";
-    auto run = TestKit::ostralyn({"--snapshot", "Shell", "6700000002:de", out.string(), "900", "--appearance", "light"},
-                                 {{"VT_DB", database.path().string()},
-                                  {"HOME", home.path().string()},
-                                  {"XDG_CONFIG_HOME", (home / "config").string()},
-                                  {"XDG_DATA_HOME", (home / "data").string()},
-                                  {"XDG_STATE_HOME", (home / "state").string()}});
-    ASSERT_EQ(run.status, 0) << run.err;
-    QImage image(QString::fromStdString(out.string()));
+    QImage image = render("Shell", "6700000002:de", 900, "light");
     ASSERT_FALSE(image.isNull());
     EXPECT_EQ(image.size() / image.devicePixelRatio(), QSize(900, 820));
 }
