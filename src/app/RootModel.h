@@ -95,6 +95,8 @@ public:
 
     const State& state() const { return state_; }
     KeywordsBridge& bridge() { return bridge_; }
+    // The feed runner the window loads through (its popovers' loaders too).
+    FeedRunner& feeds() const;
     // The bridge and the reload token, for the boards of this window.
     ShellEnvironment environment() { return {&bridge_, state_.reload}; }
 
@@ -166,9 +168,6 @@ public:
     void refreshPopularity();
     void exportKeywords(const AppRow& app);
     void removeApp(const AppRow& app);
-
-    // The runner this window's requests go through.
-    FeedRunner& feeds() const;
 
     // "today": the Today overview's id.
     static constexpr const char* kToday = "today";

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ads/AdsHeadless.h"
+#include "app/widgets/CountryMenuSnapshotState.h"
 #include "app/widgets/DesktopApp.h"
 #include "app/widgets/QuickSwitch.h"
 #include "app/widgets/SettingsSnapshotState.h"
@@ -74,6 +75,7 @@ int main(int argc, char** argv) {
     SettingsSnapshotState::install();
     StatusSnapshotState::install();
     QuickSwitch::installSnapshot();
+    CountryMenuSnapshotState::install();
     if (task) return (*task)();
     return DesktopApp::run(arguments);
 }

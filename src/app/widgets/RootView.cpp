@@ -12,13 +12,18 @@
 
 #include "app/ShellMerge.h"
 #include "app/widgets/CatchupStrip.h"
-#include "app/widgets/ChromePlaceholders.h"
+#include "app/widgets/ShellDivider.h"
+#include "app/widgets/CountryMenu.h"
+#include "app/widgets/CountryPill.h"
 #include "app/widgets/KeptBoards.h"
 #include "app/widgets/QuickSwitch.h"
 #include "app/widgets/ReloadBar.h"
 #include "app/widgets/ScreenPlaceholders.h"
 #include "app/widgets/ShellSidebar.h"
 #include "app/widgets/ShellTabRow.h"
+#include "app/widgets/ShellTitle.h"
+#include "app/widgets/ShellTrailingTools.h"
+#include "app/widgets/WindowConfigurator.h"
 #include "ui/kit/AppIcons.h"
 #include "ui/kit/StatusViews.h"
 
@@ -73,21 +78,15 @@ RootView::RootView(RootModel& model, Hooks hooks, QWidget* parent)
     auto* bar = new QHBoxLayout(toolbar_);
     bar->setContentsMargins(16, 0, 16, 0);
     bar->setSpacing(10);
-    title_ = new ShellTitlePlaceholder(toolbar_);
+    title_ = new ShellTitle(toolbar_);
     bar->addWidget(title_);
-    pill_ = new CountryPillPlaceholder(toolbar_);
-    connect(pill_, &QPushButton::clicked, this, [this] { model_.setPicking(true); });
+    pill_ = new CountryPill(toolbar_);
+    connect(pill_, &QAbstractButton::clicked, this, [this] { model_.setPicking(true); });
     bar->addWidget(pill_);
     bar->addStretch(1);
-    tools_ = new TrailingToolsPlaceholder({[this] { goTo(); }, [this] { addApp(); },
-                                           [this] {
-                                               if (hooks_.openSignIn) hooks_.openSignIn();
-                                           },
-                                           [this] { model_.refreshPopularity(); },
-                                           [this] {
-                                               if (hooks_.openSettings) hooks_.openSettings();
-                                           }},
-                                          toolbar_);
+    tools_ = new ShellTrailingTools({[this] { goTo(); }, [this] { addApp(); }, hooks_.openSignIn,
+                                     [this] { model_.refreshPopularity(); }, hooks_.openSettings},
+                                    toolbar_);
     bar->addWidget(tools_);
     column->addWidget(toolbar_);
     column->addWidget(shellDivider(QFrame::HLine, detail_));
@@ -98,9 +97,18 @@ RootView::RootView(RootModel& model, Hooks hooks, QWidget* parent)
     split->setStretchFactor(1, 1);
     split->setSizes({240, 1040});
 
+    configurator_ = std::make_unique<WindowConfigurator>(this);
     connect(&model_, &RootModel::changed, this, [this] { render(); });
     connect(&model_.bridge(), &KeywordsBridge::stateChanged, this, [this] { render(); });
     render();
+}
+
+RootView::~RootView() {
+    // The popover's end reaches the model; not while this view is going.
+    if (countryPopover_) {
+        countryPopover_->disconnect(this);
+        delete countryPopover_;
+    }
 }
 
 void RootView::showEvent(QShowEvent* event) {
@@ -135,7 +143,7 @@ bool RootView::eventFilter(QObject* watched, QEvent* event) {
 void RootView::render() {
     const RootModel::State& state = model_.state();
     DetailBranch branch = model_.detail();
-    window()->setWindowTitle(QString::fromStdString(model_.windowTitle()));
+    configurator_->configure(QString::fromStdString(model_.windowTitle()));
     sidebar_->setState({{{"My apps", model_.watching(), false}}, state.appID, state.counts, model_.cards()});
     sidebar_->setBusy(model_.sidebarBusy());
     if (catchup_) catchup_->setNames([&] {
@@ -144,7 +152,7 @@ void RootView::render() {
         return ShellMerge::names(pairs);
     }());
     tools_->setStatus(state.popStatus);
-    tools_->setCompact(state.detailWidth < 760);
+    tools_->setToolbarLayout(ShellToolbarLayout{state.detailWidth});
     renderToolbar(branch);
     renderContent(branch);
     renderSheets();
@@ -243,6 +251,7 @@ void RootView::renderTabs() {
 
 void RootView::renderSheets() {
     const RootModel::State& state = model_.state();
+    if (!state.picking) closeCountryMenu();
     if (sheet_) return;
     if (state.adding) {
         sheet_ = new SheetPlaceholder("Add App", "Adding an app from the App Store is not part of this build yet.", this);
@@ -261,23 +270,41 @@ void RootView::renderSheets() {
 }
 
 void RootView::pickCountry() {
-    // The country menu stands here as a short menu of its two other ways out.
-    if (menuOpen_) return;
-    menuOpen_ = true;
-    QPointer<RootView> self(this);
-    QMetaObject::invokeMethod(
-        this,
-        [self] {
-            if (!self) return;
-            QMenu menu(self);
-            menu.addAction("All Countries", self, [self] { self->model_.setAllCountries(true); });
-            menu.addAction("New Country…", self, [self] { self->model_.setNewCountry(true); });
-            menu.exec(self->pill_->mapToGlobal(QPoint(0, self->pill_->height())));
-            if (!self) return;
-            self->menuOpen_ = false;
-            self->model_.setPicking(false);
-        },
-        Qt::QueuedConnection);
+    if (countryPopover_) return;
+    std::optional<AppRow> app = model_.current();
+    if (!app || !pill_->isVisible()) {
+        model_.setPicking(false);
+        return;
+    }
+    // A popup under the pill: Escape or a click outside closes it, and every
+    // way it closes ends the picking.
+    auto* popover = new QFrame(this, Qt::Popup);
+    popover->setFrameShape(QFrame::StyledPanel);
+    popover->setAttribute(Qt::WA_DeleteOnClose);
+    popover->setAttribute(Qt::WA_NoMouseReplay);
+    auto* column = new QVBoxLayout(popover);
+    column->setContentsMargins(0, 0, 0, 0);
+    QPointer<QFrame> guard(popover);
+    auto dismiss = [guard] {
+        if (guard) guard->close();
+    };
+    CountryMenuActions actions{[this](const std::string& cc) { model_.selectCountry(cc); },
+                               [this] { model_.setAllCountries(true); }, [this] { model_.setNewCountry(true); },
+                               dismiss};
+    column->addWidget(new CountryMenu(*app, model_.state().cc, actions, popover, &model_.feeds()));
+    connect(popover, &QObject::destroyed, this, [this] { model_.setPicking(false); });
+    countryPopover_ = popover;
+    popover->adjustSize();
+    popover->move(pill_->mapToGlobal(QPoint(pill_->width() / 2 - popover->width() / 2, pill_->height() + 4)));
+    popover->show();
+}
+
+void RootView::closeCountryMenu() {
+    if (countryPopover_) countryPopover_->close();
+}
+
+CountryMenu* RootView::countryMenu() const {
+    return countryPopover_ ? countryPopover_->findChild<CountryMenu*>() : nullptr;
 }
 
 void RootView::renderQuick() {

@@ -6,6 +6,7 @@
 // model opens. It only draws the model and hands the user's choices to it.
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include <QPointer>
@@ -14,17 +15,20 @@
 #include "app/RootModel.h"
 
 class QDialog;
+class QFrame;
 class QHBoxLayout;
 class QStackedLayout;
 class CatchupStrip;
-class CountryPillPlaceholder;
+class CountryMenu;
+class CountryPill;
 class KeptBoards;
 class RankCatchup;
 class ReloadBar;
 class ShellSidebar;
 class ShellTabRow;
-class ShellTitlePlaceholder;
-class TrailingToolsPlaceholder;
+class ShellTitle;
+class ShellTrailingTools;
+class WindowConfigurator;
 namespace QuickSwitch {
 class Overlay;
 }
@@ -43,6 +47,7 @@ public:
     };
 
     RootView(RootModel& model, Hooks hooks, QWidget* parent = nullptr);
+    ~RootView() override;
 
     RootModel& model() { return model_; }
     // What the detail column shows now, for tests.
@@ -53,9 +58,11 @@ public:
     // The boards of the shown app's sections; null outside an app.
     KeptBoards* keptBoards() const { return boards_; }
     QWidget* toolbar() const { return toolbar_; }
-    ShellTitlePlaceholder* titleView() const { return title_; }
-    CountryPillPlaceholder* pill() const { return pill_; }
-    TrailingToolsPlaceholder* tools() const { return tools_; }
+    ShellTitle* titleView() const { return title_; }
+    CountryPill* pill() const { return pill_; }
+    ShellTrailingTools* tools() const { return tools_; }
+    // The country menu while its popover is open, else null.
+    CountryMenu* countryMenu() const;
     CatchupStrip* catchupStrip() const { return catchup_; }
     QDialog* openSheet() const { return sheet_; }
     QuickSwitch::Overlay* quickPalette() const { return quick_; }
@@ -72,6 +79,7 @@ private:
     void renderSheets();
     void renderQuick();
     void pickCountry();
+    void closeCountryMenu();
     void goTo();
     void addApp();
     QWidget* appLayout(const AppRow& app);
@@ -80,14 +88,15 @@ private:
     RootModel& model_;
     Hooks hooks_;
     bool launched_ = false;
-    bool menuOpen_ = false;
+    std::unique_ptr<WindowConfigurator> configurator_;
 
     ShellSidebar* sidebar_ = nullptr;
     QWidget* detail_ = nullptr;
     QWidget* toolbar_ = nullptr;
-    ShellTitlePlaceholder* title_ = nullptr;
-    CountryPillPlaceholder* pill_ = nullptr;
-    TrailingToolsPlaceholder* tools_ = nullptr;
+    ShellTitle* title_ = nullptr;
+    CountryPill* pill_ = nullptr;
+    ShellTrailingTools* tools_ = nullptr;
+    QPointer<QFrame> countryPopover_;
     CatchupStrip* catchup_ = nullptr;
     QStackedLayout* stack_ = nullptr;
     QWidget* content_ = nullptr;

@@ -8,11 +8,14 @@
 #include <QVBoxLayout>
 
 #include "app/KeywordsBridge.h"
-#include "app/widgets/ChromePlaceholders.h"
+#include "app/widgets/ShellDivider.h"
+#include "app/widgets/CountryPill.h"
 #include "app/widgets/ReloadBar.h"
 #include "app/widgets/ScreenPlaceholders.h"
 #include "app/widgets/ShellSidebar.h"
 #include "app/widgets/ShellTabRow.h"
+#include "app/widgets/ShellTitle.h"
+#include "app/widgets/ShellTrailingTools.h"
 #include "ui/kit/AppIcons.h"
 #include "ui/kit/StatusViews.h"
 #include "ui/kit/Theme.h"
@@ -51,17 +54,18 @@ ShellSnapshot::ShellSnapshot(Inputs inputs, const UiContext& context, QWidget* p
     int padding = int(toolbarPadding(w));
     toolbar_->setContentsMargins(padding, 0, padding, 0);
     toolbar_->setSpacing(10);
-    auto* title = new ShellTitlePlaceholder(bar);
+    auto* title = new ShellTitle(bar);
     title->setApp(inputs_.app);
     toolbar_->addWidget(title);
-    auto* pill = new CountryPillPlaceholder(bar);
+    auto* pill = new CountryPill(bar);
     pill->setCountry(inputs_.cc, w < 600);
+    pill->setAttribute(Qt::WA_TransparentForMouseEvents);
     toolbar_->addWidget(pill);
     toolbar_->addSpacing(8);
     toolbar_->addStretch(1);
-    auto* tools = new TrailingToolsPlaceholder({}, bar);
+    auto* tools = new ShellTrailingTools({}, bar);
     tools->setStatus(inputs_.status);
-    tools->setCompact(w < 760);
+    tools->setToolbarLayout(ShellToolbarLayout{w});
     toolbar_->addWidget(tools);
     column->addWidget(bar);
     column->addWidget(shellDivider(QFrame::HLine, detail_));

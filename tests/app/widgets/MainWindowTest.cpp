@@ -11,8 +11,9 @@
 #include <QShortcut>
 #include <QTest>
 
-#include "app/widgets/ChromePlaceholders.h"
+#include "app/widgets/ShellDivider.h"
 #include "app/widgets/MainWindow.h"
+#include "app/widgets/ShellTrailingTools.h"
 #include "app/widgets/WindowFixture.h"
 
 namespace {
@@ -153,20 +154,21 @@ TEST_F(MainWindowTest, TheViewsButtonsTriggerTheMenuActions) {
     ASSERT_TRUE(waitUntil([&] { return loaded(*window); }));
     RootView* root = window->gateView()->root();
     struct Case {
-        int button;  // of the trailing tools
+        bool goTo;  // else the add-app button of the trailing tools
         const char* item;
         std::function<bool()> done;
     };
     const Case cases[] = {
-        {0, "Go to…", [&] { return window->model()->state().quick; }},
-        {1, "Add App…", [&] { return window->model()->state().adding; }},
+        {true, "Go to…", [&] { return window->model()->state().quick; }},
+        {false, "Add App…", [&] { return window->model()->state().adding; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.item);
         // The menus are rebuilt after every change: the action as it stands now.
         int triggered = 0;
         QObject::connect(window->menuItem(c.item), &QAction::triggered, [&triggered] { ++triggered; });
-        root->tools()->buttons()[std::size_t(c.button)]->click();
+        if (c.goTo) root->tools()->goToButton()->click();
+        else root->tools()->addAppButton()->click();
         WidgetTest::drain();
         EXPECT_EQ(triggered, 1);
         EXPECT_TRUE(c.done());
@@ -201,7 +203,7 @@ TEST_F(MainWindowTest, CtrlKOpensThePaletteUnlessATextFieldHasFocus) {
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     RootView* root = window->gateView()->root();
-    root->tools()->buttons().front()->setFocus();
+    root->tools()->goToButton()->setFocus();
     QTest::keyClick(window->focusWidget(), Qt::Key_K, Qt::ControlModifier);
     WidgetTest::drain();
     ASSERT_TRUE(window->model()->state().quick);

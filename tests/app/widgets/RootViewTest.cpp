@@ -8,15 +8,21 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "app/widgets/ChromePlaceholders.h"
+#include "app/widgets/ShellDivider.h"
+#include "app/widgets/ChromeText.h"
+#include "app/widgets/CountryMenu.h"
+#include "app/widgets/CountryPill.h"
 #include "app/widgets/KeptBoards.h"
 #include "app/widgets/QuickSwitch.h"
 #include "app/widgets/RootView.h"
 #include "app/widgets/ScreenPlaceholders.h"
 #include "app/widgets/ShellSidebar.h"
 #include "app/widgets/ShellTabRow.h"
+#include "app/widgets/ShellTitle.h"
+#include "app/widgets/ShellTrailingTools.h"
 #include "app/widgets/TabBar.h"
 #include "app/widgets/WindowFixture.h"
+#include "ui/kit/Loader.h"
 #include "ui/kit/StatusViews.h"
 
 namespace {
@@ -249,7 +255,7 @@ TEST_F(RootViewTest, QuickSwitcherHandsItsPickToTheModelAndCloses) {
     ASSERT_TRUE(waitUntil([&] { return loaded(window); }));
     window.model->selectApp(std::string("1"));
     window.model->selectCountry("de");
-    button(window.view->tools(), "Go to…")->click();
+    window.view->tools()->goToButton()->click();
     WidgetTest::drain();
     QuickSwitch::Overlay* palette = window.view->quickPalette();
     ASSERT_TRUE(palette);
@@ -304,6 +310,62 @@ TEST_F(RootViewTest, QuickSwitcherHandsItsPickToTheModelAndCloses) {
     ASSERT_TRUE(window.view->quickPalette());
     ASSERT_EQ(window.view->quickPalette()->model().results().size(), 1u);
     EXPECT_EQ(window.view->quickPalette()->model().results()[0].id, "a2");
+}
+
+TEST_F(RootViewTest, CountryPillOpensTheMenuBelowItAndItsChoicesReachTheModel) {
+    engine.answer("countries", R"({"ok":true,"rows":[{"cc":"us","keywords":9},{"cc":"de","keywords":4}]})");
+    struct Case {
+        const char* name;
+        std::function<void(CountryMenuList&)> act;
+        const char* cc;
+        bool allCountries, newCountry;
+    };
+    const Case cases[] = {
+        {"down and Return", [](CountryMenuList& list) {
+             QTest::keyClick(list.field(), Qt::Key_Down);
+             QTest::keyClick(list.field(), Qt::Key_Return);
+         }, "de", false, false},
+        {"a click on a row", [](CountryMenuList& list) { list.rows()[1]->click(); }, "de", false, false},
+        {"Escape", [](CountryMenuList& list) { QTest::keyClick(list.field(), Qt::Key_Escape); }, "us", false, false},
+        {"All countries", [](CountryMenuList& list) { list.allCountriesButton()->click(); }, "us", true, false},
+        {"New country", [](CountryMenuList& list) { list.newCountryButton()->click(); }, "us", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Each window starts in "us", whatever the case before chose.
+        for (const char* key : {"shell.cc", "shell.lastCountry"}) UserSettings::setText(key, "us");
+        UserSettings::setText("shell.lastCountryByApp", "{}");
+        Window window = open();
+        ASSERT_TRUE(waitUntil([&] { return loaded(window); }));
+        ASSERT_EQ(window.model->state().cc, "us");
+        window.view->pill()->click();
+        ASSERT_TRUE(waitUntil([&] { return window.view->countryMenu() && window.view->countryMenu()->list(); }));
+        EXPECT_TRUE(window.model->state().picking);
+        QWidget* popover = window.view->countryMenu()->window();
+        EXPECT_EQ(popover->windowType(), Qt::Popup);
+        EXPECT_GE(popover->y(), window.view->pill()->mapToGlobal(QPoint(0, window.view->pill()->height())).y());
+        CountryMenuList& list = *window.view->countryMenu()->list();
+        EXPECT_EQ(window.view->countryMenu()->loader()->shown(), LoaderView::Shown::content);
+        c.act(list);
+        ASSERT_TRUE(waitUntil([&] { return !window.view->countryMenu() && !window.model->state().picking; }));
+        EXPECT_EQ(window.model->state().cc, c.cc);
+        EXPECT_EQ(window.model->state().allCountries, c.allCountries);
+        EXPECT_EQ(window.model->state().newCountry, c.newCountry);
+        if (QDialog* sheet = window.view->openSheet()) sheet->reject();
+        WidgetTest::drain();
+    }
+    EXPECT_EQ(engine.calls("countries").front(), (Engine::Command{"countries", "1"}));
+}
+
+TEST_F(RootViewTest, PickingEndedElsewhereClosesTheMenu) {
+    engine.answer("countries", R"({"ok":true,"rows":[{"cc":"us","keywords":9}]})");
+    Window window = open();
+    ASSERT_TRUE(waitUntil([&] { return loaded(window); }));
+    window.model->setPicking(true);
+    ASSERT_TRUE(waitUntil([&] { return window.view->countryMenu() != nullptr; }));
+    window.model->setPicking(false);
+    ASSERT_TRUE(waitUntil([&] { return window.view->countryMenu() == nullptr; }));
+    EXPECT_FALSE(window.model->state().picking);
 }
 
 }  // namespace

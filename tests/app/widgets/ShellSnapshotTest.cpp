@@ -7,12 +7,14 @@
 
 #include <QLayout>
 
-#include "app/widgets/ChromePlaceholders.h"
+#include "app/widgets/ShellDivider.h"
+#include "app/widgets/CountryPill.h"
 #include "app/widgets/ScreenPlaceholders.h"
 #include "app/widgets/ShellSidebar.h"
 #include "app/widgets/ShellSnapshot.h"
 #include "app/widgets/ShellSnapshotState.h"
 #include "app/widgets/ShellTabRow.h"
+#include "app/widgets/ShellTrailingTools.h"
 #include "app/widgets/SnapshotFixture.h"
 #include "app/widgets/TabBar.h"
 #include "engine/Engine.h"
@@ -24,8 +26,6 @@
 #include "app/widgets/WidgetTestSupport.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 AppRow app(const std::string& id, const std::string& name) {
     return AppRow{id, "added", name, std::nullopt, std::nullopt, std::nullopt, std::nullopt};
@@ -60,11 +60,13 @@ TEST(ShellSnapshot, ToolbarFollowsTheDetailWidth) {
         double window;
         double detail;
         int padding;
-        bool compact;
+        bool compact;  // the pill
+        bool tools;    // the trailing tools compact
     };
     const Case cases[] = {
-        {1400, 1160, 16, false}, {900, 660, 12, false}, {800, 560, 12, true}, {200, 0, 12, true},
-        {999.5, 759.5, 12, false}, {1000, 760, 16, false}, {839.5, 599.5, 12, true}, {840, 600, 12, false},
+        {1400, 1160, 16, false, false}, {900, 660, 12, false, true},  {800, 560, 12, true, true},
+        {200, 0, 12, true, true},       {999.5, 759.5, 12, false, true}, {1000, 760, 16, false, false},
+        {839.5, 599.5, 12, true, true}, {840, 600, 12, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.window);
@@ -72,9 +74,12 @@ TEST(ShellSnapshot, ToolbarFollowsTheDetailWidth) {
         ShellSnapshot shell(inputs(c.window, true, "Keywords"), UiContext::fallback());
         EXPECT_EQ(shell.toolbarLayout()->contentsMargins().left(), c.padding);
         EXPECT_EQ(shell.toolbarLayout()->contentsMargins().right(), c.padding);
-        CountryPillPlaceholder* pill = only<CountryPillPlaceholder>(&shell);
+        CountryPill* pill = only<CountryPill>(&shell);
         ASSERT_TRUE(pill);
         EXPECT_EQ(pill->compact(), c.compact);
+        ShellTrailingTools* tools = only<ShellTrailingTools>(&shell);
+        ASSERT_TRUE(tools);
+        EXPECT_EQ(tools->compact(), c.tools);
         // Not measured: the board sees the derived width, never the window's.
         EXPECT_EQ(UiContext::of(shell.board()).boardWidth, c.detail);
     }
@@ -240,11 +245,7 @@ TEST_F(ShellState, FailsReadablyForAnUnknownAppOrAnEmptySlug) {
 
 // The named state through the real executable, as the renderer's callers run it.
 TEST_F(ShellState, RendersThroughTheExecutable) {
-    TestKit::TempDir home;
-    const fs::path out = home / "shell.png";
-    auto run = render({"--snapshot", "Shell", "6700000002:de", out.string(), "900", "--appearance", "light"}, home);
-    ASSERT_EQ(run.status, 0) << run.err;
-    QImage image(QString::fromStdString(out.string()));
+    QImage image = renderImage("Shell", "6700000002:de", 900, "light");
     ASSERT_FALSE(image.isNull());
     EXPECT_EQ(image.size() / image.devicePixelRatio(), QSize(900, 820));
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <QImage>
 
 #include "app/widgets/WidgetTestSupport.h"
 #include "engine/Engine.h"
@@ -44,6 +45,17 @@ protected:
                                              {"XDG_CONFIG_HOME", (home / "config").string()},
                                              {"XDG_DATA_HOME", (home / "data").string()},
                                              {"XDG_STATE_HOME", (home / "state").string()}});
+    }
+
+    // `build/ostralyn --snapshot SECTION SLUG OUT WIDTH --appearance APPEARANCE`
+    // over the fixture; the picture, or a null image when the run failed.
+    QImage renderImage(const std::string& section, const std::string& slug, int width, const std::string& appearance) {
+        TestKit::TempDir home;
+        const std::filesystem::path out = home / "snapshot.png";
+        auto run = render({"--snapshot", section, slug, out.string(), std::to_string(width), "--appearance", appearance},
+                          home);
+        EXPECT_EQ(run.status, 0) << run.err;
+        return QImage(QString::fromStdString(out.string()));
     }
 
     TestKit::TempDatabase database;
