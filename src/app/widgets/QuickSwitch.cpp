@@ -265,6 +265,21 @@ void Card::paintEvent(QPaintEvent*) {
 bool Card::eventFilter(QObject* watched, QEvent* event) {
     if (scroller_ && watched == scroller_->viewport() && event->type() == QEvent::Resize)
         list_->resize(scroller_->viewport()->width(), list_->height());
+    // The palette's keys are its own: claim them before a window shortcut
+    // (a rank check's Escape to cancel) can take them.
+    if (watched == field_ && event->type() == QEvent::ShortcutOverride) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->modifiers() == Qt::NoModifier || key->modifiers() == Qt::KeypadModifier) {
+            switch (key->key()) {
+            case Qt::Key_Down:
+            case Qt::Key_Up:
+            case Qt::Key_Return:
+            case Qt::Key_Enter:
+            case Qt::Key_Escape: event->accept(); return true;
+            default: break;
+            }
+        }
+    }
     if (watched != field_ || event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
     switch (static_cast<QKeyEvent*>(event)->key()) {
     case Qt::Key_Down: model_->down(); return true;

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QUuid>
 
 #include "app/widgets/ShellDivider.h"
 #include "app/widgets/ChromeText.h"
@@ -247,6 +248,39 @@ TEST_F(RootViewTest, SheetsFollowTheModelAndTheirDismissalReachesIt) {
     window.view->openSheet()->reject();
     WidgetTest::drain();
     EXPECT_FALSE(window.model->state().newCountry);
+}
+
+// The pickers' own keys win over the window's shortcuts: Escape closes them
+// even while a rank check offers Escape as its cancel key.
+TEST_F(RootViewTest, EscapeInThePickersClosesThemAndLeavesARankCheckRunning) {
+    engine.answer("list", R"({"ok":true,"terms":[]})");
+    engine.answer("countries", R"({"ok":true,"rows":[{"cc":"us","keywords":9}]})");
+    Window window = open();
+    ASSERT_TRUE(waitUntil([&] { return loaded(window); }));
+    window.model->selectApp(std::string("1"));
+    int cancels = 0;
+    KeywordsBridge::State checking;
+    checking.checking = true;
+    checking.total = 10;
+    window.model->bridge().attach(QUuid::createUuid(), {{}, [&] { ++cancels; }, {}}, checking);
+    WidgetTest::drain();
+    window.model->setQuick(true);
+    WidgetTest::drain();
+    QuickSwitch::Overlay* palette = window.view->quickPalette();
+    ASSERT_TRUE(palette);
+    QTest::keyClick(palette->card()->field(), Qt::Key_Escape);
+    WidgetTest::drain();
+    EXPECT_FALSE(window.model->state().quick);
+    EXPECT_EQ(cancels, 0);
+    // The country menu's popover, too, takes Escape for itself.
+    window.view->pill()->click();
+    ASSERT_TRUE(waitUntil([&] { return window.view->countryMenu() && window.view->countryMenu()->list(); }));
+    QTest::keyClick(window.view->countryMenu()->list()->field(), Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return !window.view->countryMenu(); }));
+    EXPECT_EQ(cancels, 0);
+    // With both gone, Escape cancels the check again.
+    QTest::keyClick(window.view.get(), Qt::Key_Escape);
+    EXPECT_EQ(cancels, 1);
 }
 
 TEST_F(RootViewTest, QuickSwitcherHandsItsPickToTheModelAndCloses) {
