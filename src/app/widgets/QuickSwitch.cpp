@@ -1,5 +1,7 @@
 #include "app/widgets/QuickSwitch.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -7,6 +9,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -40,11 +43,99 @@ QColor faded(QColor color, double opacity) {
     return color;
 }
 
+// The painted rows, as screen readers see them: list items named by their
+// title, described by their detail, selected when highlighted; pressing one
+// picks it, as a click does.
+class HitRowAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
+public:
+    HitRowAccessible(HitList* list, int row) : list_(list), row_(row) {}
+
+    bool isValid() const override { return list_ && row_ < int(list_->model().shownCount()); }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return list_ ? list_->window()->windowHandle() : nullptr; }
+    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(list_); }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface* focusChild() const override { return nullptr; }
+    QAccessible::Role role() const override { return QAccessible::ListItem; }
+    void setText(QAccessible::Text, const QString&) override {}
+
+    QString text(QAccessible::Text kind) const override {
+        if (!isValid()) return {};
+        const Hit& hit = list_->model().results()[std::size_t(row_)];
+        if (kind == QAccessible::Name) return QString::fromStdString(hit.title);
+        if (kind == QAccessible::Description) return QString::fromStdString(hit.sub);
+        return {};
+    }
+    QRect rect() const override {
+        if (!isValid()) return {};
+        QRect local = list_->rowRect(std::size_t(row_));
+        return {list_->mapToGlobal(local.topLeft()), local.size()};
+    }
+    QAccessible::State state() const override {
+        QAccessible::State state;
+        state.selectable = true;
+        state.selected = isValid() && list_->model().highlighted() == row_;
+        return state;
+    }
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
+    }
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString& name) override {
+        if (name == pressAction() && isValid()) list_->model().click(std::size_t(row_));
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+private:
+    QPointer<HitList> list_;
+    int row_;
+};
+
+class HitListAccessible : public QAccessibleWidget {
+public:
+    explicit HitListAccessible(HitList* list) : QAccessibleWidget(list, QAccessible::List) {}
+    ~HitListAccessible() override {
+        for (QAccessible::Id id : rows_) QAccessible::deleteAccessibleInterface(id);
+    }
+
+    int childCount() const override { return int(list()->model().shownCount()); }
+    QAccessibleInterface* child(int index) const override {
+        if (index < 0 || index >= childCount()) return nullptr;
+        while (int(rows_.size()) <= index)
+            rows_.push_back(QAccessible::registerAccessibleInterface(new HitRowAccessible(list(), int(rows_.size()))));
+        return QAccessible::accessibleInterface(rows_[std::size_t(index)]);
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        for (std::size_t i = 0; i < rows_.size() && int(i) < childCount(); ++i)
+            if (QAccessible::accessibleInterface(rows_[i]) == child) return int(i);
+        return -1;
+    }
+
+private:
+    HitList* list() const { return static_cast<HitList*>(widget()); }
+    mutable std::vector<QAccessible::Id> rows_;  // made on first ask, one per row position
+};
+
+QAccessibleInterface* hitListAccessible(const QString&, QObject* object) {
+    if (auto* list = dynamic_cast<HitList*>(object)) return new HitListAccessible(list);
+    return nullptr;
+}
+
 }  // namespace
 
 HitList::HitList(QuickSwitchModel& model, QWidget* parent) : QWidget(parent), model_(model) {
+    static const bool installed = (QAccessible::installFactory(hitListAccessible), true);
+    (void)installed;
+    setAccessibleName("Results");
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     refresh();
+}
+
+QRect HitList::rowRect(std::size_t row) const {
+    return {kListPadding, rowTop(row), width() - 2 * kListPadding, kRowHeight};
 }
 
 int HitList::rowTop(std::size_t row) { return kListPadding + int(row) * (kRowHeight + kRowSpacing); }

@@ -26,6 +26,10 @@ class HitList : public QWidget {
 public:
     explicit HitList(QuickSwitchModel& model, QWidget* parent = nullptr);
 
+    QuickSwitchModel& model() const { return model_; }
+    // A shown row's rectangle in this widget.
+    QRect rowRect(std::size_t row) const;
+
     // The top of a row in this widget.
     static int rowTop(std::size_t row);
     QSize sizeHint() const override;

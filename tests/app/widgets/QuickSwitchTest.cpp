@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QAccessible>
 #include <QTest>
 
 #include "app/widgets/QuickSwitch.h"
@@ -76,6 +77,36 @@ TEST_F(QuickSwitchCard, ArrowsMoveTheSelectionAndReturnPicksIt) {
     QTest::keyClick(c.field(), Qt::Key_Return);
     ASSERT_EQ(picks.size(), 1u);
     EXPECT_EQ(picks[0], (Hit::Kind{Hit::Kind::Case::app, "3"}));
+    EXPECT_EQ(closes, 1);
+}
+
+TEST_F(QuickSwitchCard, ScreenReadersSeeTheRowsTheirSelectionAndCanPressOne) {
+    Card& c = open(3);
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(c.list());
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->role(), QAccessible::List);
+    ASSERT_EQ(list->childCount(), 3);
+    auto selected = [&] {
+        std::vector<bool> out;
+        for (int i = 0; i < list->childCount(); ++i) out.push_back(list->child(i)->state().selected);
+        return out;
+    };
+    EXPECT_EQ(list->child(0)->text(QAccessible::Name), QString::fromStdString(c.model().results()[0].title));
+    EXPECT_EQ(list->child(0)->text(QAccessible::Description), "app");
+    EXPECT_EQ(list->indexOfChild(list->child(2)), 2);
+    EXPECT_EQ(selected(), (std::vector<bool>{true, false, false}));
+    QTest::keyClick(c.field(), Qt::Key_Down);
+    EXPECT_EQ(selected(), (std::vector<bool>{false, true, false}));
+
+    // Fewer rows after typing: the list shrinks with them.
+    QTest::keyClicks(c.field(), "zzz");
+    EXPECT_EQ(list->childCount(), 0);
+    c.field()->clear();
+    ASSERT_EQ(list->childCount(), 3);
+
+    list->child(2)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    ASSERT_EQ(picks.size(), 1u);
+    EXPECT_EQ(picks[0], c.model().results()[2].kind);
     EXPECT_EQ(closes, 1);
 }
 
