@@ -84,6 +84,10 @@ public:
     void loadTop();
     void run(Engine::Command args, std::string label);
 
+    // The host calls this when the console publishes a new state (a fetch
+    // started elsewhere shows its progress here too).
+    void consoleChanged() { emit changed(); }
+
     // Whether Get may start now.
     bool canGet() const;
     // The sentence shown for a failed request.

@@ -13,6 +13,7 @@
 #include <QListView>
 #include <QPainter>
 #include <QPainterPath>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QShortcut>
 #include <QStackedWidget>
@@ -237,12 +238,20 @@ IdeasPanel::IdeasPanel(IdeasModel& model, std::function<void()> close, QWidget* 
     form->setContentsMargins(12, 12, 12, 12);
     stack->addWidget(form);
 
-    status_ = plainLabel(Theme::asCaption(), this);
+    statusRow_ = new QWidget(this);
+    auto* statusLayout = new QHBoxLayout(statusRow_);
+    statusLayout->setContentsMargins(12, 0, 12, 8);
+    statusLayout->setSpacing(6);
+    busyBar_ = new QProgressBar(statusRow_);
+    busyBar_->setRange(0, 0);
+    busyBar_->setTextVisible(false);
+    busyBar_->setFixedSize(24, 6);
+    statusLayout->addWidget(busyBar_);
+    status_ = plainLabel(Theme::asCaption(), statusRow_);
     status_->setProperty("secondary", true);
-    status_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    status_->setContentsMargins(12, 0, 12, 8);
     status_->setWordWrap(false);
-    stack->addWidget(status_);
+    statusLayout->addWidget(status_, 1);
+    stack->addWidget(statusRow_);
 
     results_ = new QStackedWidget(this);
     auto* listPage = new QWidget(results_);
@@ -520,8 +529,12 @@ void IdeasPanel::sync() {
     // The busy text (or the console's progress) hides the note without losing it.
     std::optional<std::string> line = model_.busy();
     if (!line && model_.console()) line = model_.console()->progress();
+    const bool busy = line.has_value();
     if (!line) line = model_.note();
-    status_->setVisible(line.has_value());
+    statusRow_->setVisible(line.has_value());
+    busyBar_->setVisible(busy);
+    // The note can be selected and copied; the busy text cannot.
+    status_->setTextInteractionFlags(busy ? Qt::NoTextInteraction : Qt::TextSelectableByMouse);
     status_->setText(line ? q(*line) : QString());
 
     rows_->refresh();

@@ -22,6 +22,7 @@ class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QListView;
+class QProgressBar;
 class QPushButton;
 class QStackedWidget;
 class QVBoxLayout;
@@ -79,6 +80,10 @@ public:
     QPushButton* trackButton() const { return track_; }
     QLabel* footerLabel() const { return footerStatus_; }
     QLabel* statusLine() const { return status_; }
+    // Shown beside the status text while a request or a popularity fetch runs.
+    QProgressBar* busyIndicator() const { return busyBar_; }
+    QPushButton* scoreButton() const { return score_; }
+    QComboBox* genrePicker() const { return genre_; }
     QLabel* countLine() const { return count_; }
     QLabel* emptyTitle() const { return emptyTitle_; }
     QPushButton* showAllButton() const { return showAll_; }
@@ -113,6 +118,8 @@ private:
     QPushButton* get_ = nullptr;
     QButtonGroup* stops_ = nullptr;
     QPushButton* score_ = nullptr;
+    QWidget* statusRow_ = nullptr;
+    QProgressBar* busyBar_ = nullptr;
     QLabel* status_ = nullptr;
     QStackedWidget* results_ = nullptr;
     QLabel* count_ = nullptr;

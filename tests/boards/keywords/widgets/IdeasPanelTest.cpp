@@ -1,4 +1,5 @@
 #include <filesystem>
+#include <mutex>
 
 #include <gtest/gtest.h>
 
@@ -6,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 
@@ -15,11 +17,30 @@
 
 namespace {
 
+// The console as far as the panel shows it: its progress text.
+class ProgressConsole : public IdeasConsole {
+public:
+    std::optional<std::string> text;
+    std::optional<bool> connected() const override { return true; }
+    std::optional<std::string> progress() const override { return text; }
+    void fetchAndStore(const std::string&, const std::vector<std::string>&, QObject*,
+                       std::function<void(std::exception_ptr)>) override {
+        ADD_FAILURE() << "the panel fetched popularity by itself";
+    }
+};
+
 class IdeasPanelTest : public ::testing::Test {
 protected:
     IdeasPanelTest() { KitTestApp::ensure(); }
 
-    FeedRunner runner{[](const Engine::Command&) -> std::string { return R"({"ok":true,"rows":[],"hints":[]})"; }, nullptr};
+    std::mutex callsLock;
+    std::vector<Engine::Command> calls;
+    FeedRunner runner{[this](const Engine::Command& args) -> std::string {
+                          std::lock_guard guard(callsLock);
+                          calls.push_back(args);
+                          return R"({"ok":true,"rows":[],"hints":[]})";
+                      },
+                      nullptr};
     std::vector<std::vector<std::string>> tracks;
 
     IdeasModel::Inputs inputs(std::vector<std::string> seeds = {"karaoke", "sing along", "duet songs"}) {
@@ -44,8 +65,8 @@ struct Hosted {
     IdeasPanel* panel;
 
     Hosted(IdeasModel::Inputs in, FeedRunner& runner, int width, Appearance appearance = Appearance::light,
-           int height = 520)
-        : model(std::move(in), nullptr, &runner) {
+           int height = 520, IdeasConsole* console = nullptr, bool closable = true)
+        : model(std::move(in), console, &runner) {
         UiContext context;
         context.appearance = appearance;
         context.snapshot = true;
@@ -55,7 +76,7 @@ struct Hosted {
         host.setPalette(KitTestApp::galleryPalette(theme, theme.windowBackground));
         host.setAutoFillBackground(true);
         host.setFixedSize(width, height);
-        panel = new IdeasPanel(model, [] {}, &host);
+        panel = new IdeasPanel(model, closable ? std::function<void()>([] {}) : std::function<void()>(), &host);
         panel->setGeometry(0, 0, width, height);
         model.setLater([](std::chrono::milliseconds, QObject*, std::function<void()>) {});
         host.show();
@@ -227,6 +248,81 @@ TEST_F(IdeasPanelTest, SourcesAndGet) {
     EXPECT_EQ(h.model.tool(), IdeaTool::suggest);
     EXPECT_TRUE(h.model.rows().empty());
     EXPECT_EQ(h.panel->queryField()->text(), "permis moto");
+}
+
+TEST_F(IdeasPanelTest, StatusLine) {
+    ProgressConsole console;
+    Hosted h(inputs(), runner, 340, Appearance::light, 520, &console);
+    EXPECT_FALSE(h.panel->statusLine()->isVisibleTo(h.panel));
+
+    h.model.applyPreview(IdeasPreview{"", {}, {}, "40 phrases checked · Apple Ads, 2026-10"});
+    EXPECT_TRUE(h.panel->statusLine()->isVisibleTo(h.panel));
+    EXPECT_EQ(h.panel->statusLine()->text(), "40 phrases checked · Apple Ads, 2026-10");
+    EXPECT_FALSE(h.panel->busyIndicator()->isVisibleTo(h.panel));
+    EXPECT_TRUE(h.panel->statusLine()->textInteractionFlags() & Qt::TextSelectableByMouse);
+
+    // A fetch started elsewhere shows its progress while the panel is idle, over the note.
+    console.text = "Reading popularity 100 of 300…";
+    h.model.consoleChanged();
+    EXPECT_EQ(h.panel->statusLine()->text(), "Reading popularity 100 of 300…");
+    EXPECT_TRUE(h.panel->busyIndicator()->isVisibleTo(h.panel));
+    console.text.reset();
+    h.model.consoleChanged();
+    EXPECT_EQ(h.panel->statusLine()->text(), "40 phrases checked · Apple Ads, 2026-10");
+
+    // The panel's own request: its busy text, then the note is back.
+    h.model.setTool(IdeaTool::suggest);
+    h.model.get();
+    EXPECT_EQ(h.panel->statusLine()->text(), "Asking Apple Ads…");
+    EXPECT_FALSE(h.panel->getButton()->isEnabled());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !h.model.busy(); }, 5000));
+    EXPECT_FALSE(h.panel->statusLine()->isVisibleTo(h.panel));
+}
+
+TEST_F(IdeasPanelTest, ReturnAsksEvenWhileGetIsDisabled) {
+    Hosted h(inputs(), runner, 340);
+    h.panel->queryField()->setFocus();
+    QTest::keyClicks(h.panel->queryField(), "  ");
+    EXPECT_EQ(h.model.query(), "  ");
+    EXPECT_FALSE(h.panel->getButton()->isEnabled());
+    QTest::keyClick(h.panel->queryField(), Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !h.model.busy(); }, 5000));
+    std::lock_guard guard(callsLock);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0], (Engine::Command{"hints", "fr", "  "}));
+}
+
+TEST_F(IdeasPanelTest, FormFollowsTheSource) {
+    Hosted h(inputs(), runner, 340, Appearance::light, 520, nullptr, false);
+    const auto buttons = h.panel->findChildren<QPushButton*>();
+    EXPECT_TRUE(std::none_of(buttons.begin(), buttons.end(),
+                             [](QPushButton* b) { return b->accessibleName() == "Close Find keywords"; }));
+
+    h.model.setTool(IdeaTool::suggest);
+    EXPECT_FALSE(h.panel->scoreButton()->isVisibleTo(h.panel));
+    h.model.applyPreview(IdeasPreview{"", {IdeasPreview::sample().rows}, {}, std::nullopt});
+    EXPECT_TRUE(h.panel->scoreButton()->isVisibleTo(h.panel));
+    h.model.setTool(IdeaTool::top);
+    EXPECT_FALSE(h.panel->scoreButton()->isVisibleTo(h.panel));
+    EXPECT_FALSE(h.panel->queryField()->isVisibleTo(h.panel));
+    EXPECT_TRUE(h.panel->genrePicker()->isVisibleTo(h.panel));
+
+    // Genres read capitalised and stand for the report's text unchanged.
+    KitTestApp::ensure();
+    FeedRunner genres([](const Engine::Command&) -> std::string {
+        return R"({"ok":true,"rows":[],"genres":["music","health & FITNESS"]})";
+    }, nullptr);
+    Hosted g(inputs(), genres, 340);
+    g.model.setTool(IdeaTool::top);
+    g.model.get();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !g.model.busy(); }, 5000));
+    QComboBox* picker = g.panel->genrePicker();
+    ASSERT_EQ(picker->count(), 3);
+    EXPECT_EQ(picker->itemText(0), "All genres");
+    EXPECT_EQ(picker->itemText(2), "Health & Fitness");
+    picker->setCurrentIndex(2);
+    emit picker->activated(2);
+    EXPECT_EQ(g.model.genre(), "health & FITNESS");
 }
 
 }  // namespace
