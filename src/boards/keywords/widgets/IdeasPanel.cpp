@@ -70,6 +70,43 @@ QString popularityPart(const IdeaRow& row) {
     return QStringLiteral("popularity %1").arg(*row.pop);
 }
 
+// A push button whose title is followed, 6 points further, by a shortcut
+// hint in smaller type at 75 % opacity, in the colour the style gives the title.
+class HintButton : public QPushButton {
+public:
+    HintButton(QString hint, QWidget* parent) : QPushButton(parent), hint_(std::move(hint)) {}
+
+    QSize sizeHint() const override {
+        QSize size = QPushButton::sizeHint();
+        size.rwidth() += 6 + QFontMetrics(Theme::asMicro()).horizontalAdvance(hint_);
+        return size;
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        style()->drawControl(QStyle::CE_PushButtonBevel, &option, &painter, this);
+
+        const int hintWidth = QFontMetrics(Theme::asMicro()).horizontalAdvance(hint_);
+        const int titleWidth = option.fontMetrics.horizontalAdvance(option.text);
+        const int left = (width() - titleWidth - 6 - hintWidth) / 2;
+        QStyleOptionButton title = option;
+        title.rect = QRect(left, 0, titleWidth, height());
+        style()->drawControl(QStyle::CE_PushButtonLabel, &title, &painter, this);
+
+        const QPalette::ColorGroup group = isEnabled() ? QPalette::Normal : QPalette::Disabled;
+        painter.setOpacity(0.75);
+        painter.setFont(Theme::asMicro());
+        painter.setPen(option.palette.color(group, QPalette::ButtonText));
+        painter.drawText(QRect(left + titleWidth + 6, 0, hintWidth, height()), Qt::AlignLeft | Qt::AlignVCenter, hint_);
+    }
+
+private:
+    QString hint_;
+};
+
 }  // namespace
 
 namespace IdeasPanelText {
@@ -481,7 +518,7 @@ QWidget* IdeasPanel::buildFooter() {
     added->addWidget(addedText_);
     row->addWidget(addedGroup_);
     row->addStretch(1);
-    track_ = new QPushButton(footer);
+    track_ = new HintButton(QStringLiteral("Ctrl+↩"), footer);
     track_->setDefault(true);
     connect(track_, &QPushButton::clicked, this, [this] { model_.doTrack(model_.toTrack()); });
     row->addWidget(track_);
@@ -559,7 +596,8 @@ void IdeasPanel::sync() {
     footerStatus_->setText(q(IdeasPanelText::footerStatus(model_)));
     addedGroup_->setVisible(model_.added().has_value());
     if (model_.added()) addedText_->setText(QStringLiteral("Tracked %1").arg(*model_.added()));
-    track_->setText(QStringLiteral("Track %1   Ctrl+↩").arg(toTrack.size()));
+    track_->setText(QStringLiteral("Track %1").arg(toTrack.size()));
+    track_->updateGeometry();
     track_->setAccessibleName(QStringLiteral("Track %1 keywords").arg(toTrack.size()));
     track_->setEnabled(!toTrack.empty());
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -153,7 +154,7 @@ TEST_F(IdeasPanelTest, Footer) {
         Hosted h(inputs(), runner, 340);
         h.model.applyPreview(IdeasPreview{c.query, {}, c.picked, std::nullopt});
         EXPECT_EQ(h.panel->footerLabel()->text().toStdString(), c.status);
-        EXPECT_TRUE(h.panel->trackButton()->text().startsWith(QStringLiteral("Track %1").arg(c.count)));
+        EXPECT_EQ(h.panel->trackButton()->text(), QStringLiteral("Track %1").arg(c.count));
         EXPECT_EQ(h.panel->trackButton()->isEnabled(), c.count > 0);
     }
 
@@ -281,6 +282,16 @@ TEST_F(IdeasPanelTest, StatusLine) {
 
 TEST_F(IdeasPanelTest, ReturnAsksEvenWhileGetIsDisabled) {
     Hosted h(inputs(), runner, 340);
+    QWidget* box = h.panel->queryField()->parentWidget();
+    EXPECT_FALSE(box->property("focused").toBool());
+    // The box's border follows the field's focus (an off-screen window never
+    // becomes active, so the focus changes are sent to the field).
+    QFocusEvent in(QEvent::FocusIn);
+    QCoreApplication::sendEvent(h.panel->queryField(), &in);
+    EXPECT_TRUE(box->property("focused").toBool());
+    QFocusEvent out(QEvent::FocusOut);
+    QCoreApplication::sendEvent(h.panel->queryField(), &out);
+    EXPECT_FALSE(box->property("focused").toBool());
     h.panel->queryField()->setFocus();
     QTest::keyClicks(h.panel->queryField(), "  ");
     EXPECT_EQ(h.model.query(), "  ");
