@@ -109,6 +109,7 @@ struct TrackedTerm {
     std::optional<std::int64_t> rank7d;
     std::optional<std::vector<RankPoint>> history;
     std::optional<double> difficulty;
+    std::optional<double> difficultyModel;  // a second figure the engine sends beside the first
     std::optional<std::string> note;
     std::optional<std::string> leader;
     std::optional<std::vector<std::string>> tags;
@@ -120,6 +121,7 @@ struct TrackedTerm {
                           field("popularity", &R::popularity), field("rank", &R::rank),
                           field("rank_day", &R::rankDay),  field("rank_7d", &R::rank7d),
                           field("history", &R::history),   field("difficulty", &R::difficulty),
+                          field("difficulty_model", &R::difficultyModel),
                           field("note", &R::note),         field("leader", &R::leader),
                           field("tags", &R::tags)};
     }

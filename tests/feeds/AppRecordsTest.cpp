@@ -35,6 +35,7 @@ TEST(AppRecords, ListReplyDecodesEveryDeclaredField) {
     ranked.rank7d = 9;
     ranked.history = std::vector<RankPoint>{{"2026-03-03", 5}, {"2026-03-04", 4}};
     ranked.difficulty = 40.0;
+    ranked.difficultyModel = 38.5;
     ranked.leader = "Sleep Cycle";
     ranked.tags = std::vector<std::string>{"core"};
     EXPECT_EQ((*list.terms)[0], ranked);

@@ -109,7 +109,7 @@ TEST(FeedRecord, UndeclaredKeysAreIgnoredAtEveryDepth) {
     EXPECT_TRUE(reply.ok);
     EXPECT_FALSE(reply.error);
     auto list = decode<KWList>(
-        R"({"ok":true,"app_id":"1","cc":"us","terms":[{"term":"a","difficulty_model":3.5,"extra":{"x":[1]}}]})");
+        R"({"ok":true,"app_id":"1","cc":"us","terms":[{"term":"a","lookups":3.5,"extra":{"x":[1]}}]})");
     ASSERT_EQ(list.terms->size(), 1u);
     EXPECT_EQ((*list.terms)[0], TrackedTerm{"a"});
 }

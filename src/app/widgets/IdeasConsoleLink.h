@@ -1,0 +1,28 @@
+#pragma once
+// The find-keywords panel's view of the process's ads console: its
+// published connection and progress, and the blocking popularity fetch run
+// off the GUI thread with its outcome handed back to the panel's thread.
+
+#include <QThreadPool>
+
+#include "ads/AdsConsole.h"
+#include "boards/keywords/IdeasModel.h"
+
+class IdeasConsoleLink : public IdeasConsole {
+public:
+    explicit IdeasConsoleLink(AdsConsole& console);
+    ~IdeasConsoleLink() override;  // waits for a fetch still running
+
+    std::optional<bool> connected() const override;
+    std::optional<std::string> progress() const override;
+    void fetchAndStore(const std::string& cc, const std::vector<std::string>& terms, QObject* context,
+                       std::function<void(std::exception_ptr)> done) override;
+
+    // Tells the model whenever the console publishes, so a fetch started
+    // elsewhere shows its progress in the panel.
+    void follow(IdeasModel& model);
+
+private:
+    AdsConsole& console_;
+    QThreadPool pool_;
+};

@@ -1,0 +1,135 @@
+#include "boards/keywords/RankChecker.h"
+
+#include <algorithm>
+#include <map>
+#include <memory>
+
+#include "base/Clock.h"
+#include "feeds/FeedRunner.h"
+
+namespace {
+
+// Each engine call stays short and the progress moves in small steps.
+constexpr const char* kBatch = "25";
+// The screen reloads its whole list on every announcement.
+constexpr auto kLandSpacing = std::chrono::milliseconds(3000);
+
+}  // namespace
+
+std::string CheckResult::text() const {
+    if (stoppedOf)
+        return "Stopped at " + std::to_string(checked) + " of " + std::to_string(*stoppedOf) + " keywords";
+    std::string out = "Checked " + std::to_string(checked) + (checked == 1 ? " keyword" : " keywords");
+    if (failed >= 1) out += ", " + std::to_string(failed) + " failed";
+    return out;
+}
+
+RankChecker& RankChecker::shared(const std::string& app, const std::string& cc) {
+    // Main thread only, like every checker; entries live until the process ends.
+    static auto* all = new std::map<std::string, std::unique_ptr<RankChecker>>();
+    auto& slot = (*all)[app + ":" + cc];
+    if (!slot) slot = std::make_unique<RankChecker>(app, cc);
+    return *slot;
+}
+
+RankChecker::RankChecker(std::string app, std::string cc, FeedRunner* feeds, const Clock* clock, QObject* parent)
+    : QObject(parent), app_(std::move(app)), cc_(std::move(cc)), feeds_(feeds), clock_(clock) {}
+
+RankChecker::~RankChecker() { inFlight_.cancel(); }
+
+void RankChecker::start(std::int64_t due) {
+    if (check_ || due <= 0) return;
+    result_.reset();
+    emit resultChanged();
+    error_.reset();
+    emit errorChanged();
+    check_ = RankCheck{0, due};
+    emit checkChanged();
+
+    job_ = true;
+    total_ = due;
+    done_ = 0;
+    pending_ = 0;
+    lastLanded_.reset();
+    const std::uint64_t generation = ++generation_;
+    // The first batch goes out on the next turn of the loop, so a cancel
+    // right after the start stops the check before it asks anything.
+    QMetaObject::invokeMethod(
+        this, [this, generation] {
+            if (generation == generation_ && job_) batch();
+        },
+        Qt::QueuedConnection);
+}
+
+void RankChecker::cancel() {
+    if (!job_) return;
+    inFlight_.cancel();
+    finish(0, total_);
+}
+
+void RankChecker::setResult(std::optional<CheckResult> result) {
+    result_ = std::move(result);
+    emit resultChanged();
+}
+
+void RankChecker::setError(std::optional<std::string> error) {
+    error_ = std::move(error);
+    emit errorChanged();
+}
+
+void RankChecker::batch() {
+    FeedRunner& runner = feeds_ ? *feeds_ : FeedRunner::shared();
+    inFlight_ = runner.run<RanksResult>({"ranks", app_, cc_, "--max", kBatch}, "kw_engine.py");
+    const std::uint64_t generation = generation_;
+    Feed::deliver(
+        inFlight_, this,
+        [this, generation](RanksResult reply) {
+            if (generation == generation_ && job_) replied(reply);
+        },
+        [this, generation](std::exception_ptr failure) {
+            if (generation == generation_ && job_) failed(Feed::describe(failure));
+        });
+}
+
+void RankChecker::replied(const RanksResult& reply) {
+    const std::int64_t c = reply.checked.value_or(0);
+    done_ += c;
+    pending_ += c;
+    if (check_) {
+        check_->done = std::min(total_, done_);
+        emit checkChanged();
+    }
+    const auto now = (clock_ ? *clock_ : Clock::current()).now();
+    if (pending_ > 0 && (!lastLanded_ || now - *lastLanded_ >= kLandSpacing)) {
+        land();
+        lastLanded_ = now;
+    }
+
+    if (reply.due.value_or(0) == 0) return finish(0, std::nullopt);
+    if (c == 0) return finish(std::max(total_ - done_, reply.errors.value_or(0)), std::nullopt);
+    if (done_ >= total_) return finish(0, std::nullopt);
+    batch();
+}
+
+void RankChecker::failed(const std::string& message) {
+    error_ = message;
+    emit errorChanged();
+    finish(total_ - done_, std::nullopt);
+}
+
+void RankChecker::land() {
+    ++landed_;
+    pending_ = 0;
+    emit landedChanged();
+}
+
+void RankChecker::finish(std::int64_t failedCount, std::optional<std::int64_t> stoppedOf) {
+    ++generation_;
+    if (pending_ > 0) land();
+    check_.reset();
+    job_ = false;
+    inFlight_ = {};
+    emit checkChanged();
+    result_ = CheckResult{done_, failedCount, stoppedOf};
+    emit resultChanged();
+}

@@ -1,0 +1,202 @@
+#include <gtest/gtest.h>
+
+#include "boards/keywords/RankChecker.h"
+#include "boards/keywords/KeywordsTestSupport.h"
+#include "fakes/FakeClock.h"
+
+namespace {
+
+using KeywordsTest::waitUntil;
+
+std::string ranks(int checked, int due, int errors = 0) {
+    return R"({"ok":true,"checked":)" + std::to_string(checked) + R"(,"due":)" + std::to_string(due) +
+           R"(,"errors":)" + std::to_string(errors) + R"(,"lookups":3})";
+}
+
+// Every published value, in order, as the screen would see it.
+struct Seen {
+    std::vector<std::optional<RankCheck>> checks;
+    std::vector<std::int64_t> landed;
+    std::vector<std::string> order;
+    explicit Seen(RankChecker& checker) {
+        QObject::connect(&checker, &RankChecker::checkChanged, [this, &checker] {
+            checks.push_back(checker.check());
+            order.push_back("check");
+        });
+        QObject::connect(&checker, &RankChecker::landedChanged, [this, &checker] {
+            landed.push_back(checker.landed());
+            order.push_back("landed");
+        });
+        QObject::connect(&checker, &RankChecker::resultChanged, [this] { order.push_back("result"); });
+    }
+};
+
+class RankCheckerTest : public ::testing::Test {
+protected:
+    // Each batch moves the fake clock by `step` before it answers.
+    std::chrono::milliseconds step{0};
+    Fakes::FakeClock clock;
+    KeywordsTest::Rig rig{[this](const Engine::Command& args) {
+        clock.advance(step);
+        return rig.engine.call()(args);
+    }};
+    RankChecker checker{"123", "us", rig.runner.get(), &clock};
+
+    bool idle() { return !checker.running() && checker.result(); }
+};
+
+TEST_F(RankCheckerTest, BatchesUntilTheTotalIsChecked) {
+    struct Case {
+        const char* name;
+        std::int64_t due;
+        std::vector<std::string> replies;
+        std::chrono::milliseconds step;
+        CheckResult result;
+        std::vector<std::int64_t> progress;  // check.done after each reply
+        std::vector<std::int64_t> landed;
+        std::size_t calls;
+    };
+    const Case cases[] = {
+        {"25, 25, 10 of 60 within 3 s", 60, {ranks(25, 60), ranks(25, 35), ranks(10, 10)}, std::chrono::milliseconds(500),
+         {60, 0, std::nullopt}, {25, 50, 60}, {1, 2}, 3},
+        {"batches 3 s apart land each time", 60, {ranks(25, 60), ranks(25, 35), ranks(10, 10)},
+         std::chrono::milliseconds(3000), {60, 0, std::nullopt}, {25, 50, 60}, {1, 2, 3}, 3},
+        {"more checked than the total", 30, {ranks(25, 30), ranks(25, 25)}, std::chrono::milliseconds(0),
+         {50, 0, std::nullopt}, {25, 30}, {1, 2}, 2},
+        {"nothing due", 40, {ranks(0, 0)}, std::chrono::milliseconds(0), {0, 0, std::nullopt}, {0}, {}, 1},
+        {"a batch that checks nothing", 40, {ranks(25, 40), ranks(0, 15, 3)}, std::chrono::milliseconds(0),
+         {25, 15, std::nullopt}, {25, 25}, {1}, 2},
+        {"engine errors above the keywords left", 40, {ranks(25, 40), ranks(0, 15, 20)}, std::chrono::milliseconds(0),
+         {25, 20, std::nullopt}, {25, 25}, {1}, 2},
+        {"checked absent", 10, {R"({"ok":true,"due":10})"}, std::chrono::milliseconds(0), {0, 10, std::nullopt}, {0}, {},
+         1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fakes::FakeClock fresh;
+        KeywordsTest::Rig local{[&](const Engine::Command& args) {
+            fresh.advance(c.step);
+            return local.engine.call()(args);
+        }};
+        local.engine.answerInTurn("ranks", c.replies);
+        RankChecker one("123", "us", local.runner.get(), &fresh);
+        Seen seen(one);
+        one.start(c.due);
+        ASSERT_TRUE(waitUntil([&] { return !one.running(); }));
+        EXPECT_EQ(one.result(), c.result);
+        EXPECT_FALSE(one.error());
+        std::vector<std::int64_t> progress;
+        for (std::size_t i = 1; i < seen.checks.size(); ++i)
+            if (seen.checks[i]) progress.push_back(seen.checks[i]->done);
+        EXPECT_EQ(progress, c.progress);
+        EXPECT_EQ(seen.landed, c.landed);
+        EXPECT_EQ(local.engine.calls("ranks").size(), c.calls);
+        EXPECT_EQ(local.engine.calls().front(), (Engine::Command{"ranks", "123", "us", "--max", "25"}));
+        // The end is published as landed (when pending), then check, then result.
+        ASSERT_GE(seen.order.size(), 2u);
+        EXPECT_EQ(seen.order[seen.order.size() - 2], "check");
+        EXPECT_EQ(seen.order.back(), "result");
+    }
+}
+
+TEST_F(RankCheckerTest, AFailingBatchCountsTheRestAsFailed) {
+    rig.engine.answerInTurn("ranks", {ranks(25, 60), R"({"ok":false,"error":"App Store search is not answering."})"});
+    checker.start(60);
+    ASSERT_TRUE(waitUntil([&] { return idle(); }));
+    EXPECT_EQ(checker.error(), "App Store search is not answering.");
+    EXPECT_EQ(checker.result(), (CheckResult{25, 35, std::nullopt}));
+    EXPECT_EQ(checker.landed(), 1);
+
+    // The next start clears the old error and result at once.
+    rig.engine.answerInTurn("ranks", {R"({"ok":false,"error":"down"})"});
+    checker.start(40);
+    EXPECT_FALSE(checker.error());
+    EXPECT_FALSE(checker.result());
+    EXPECT_EQ(checker.check(), (RankCheck{0, 40}));
+    ASSERT_TRUE(waitUntil([&] { return idle(); }));
+    EXPECT_EQ(checker.error(), "down");
+    EXPECT_EQ(checker.result(), (CheckResult{0, 40, std::nullopt}));
+}
+
+TEST_F(RankCheckerTest, CancelBeforeTheFirstBatch) {
+    rig.engine.answer("ranks", ranks(25, 60));
+    checker.start(60);
+    checker.cancel();
+    EXPECT_EQ(checker.result(), (CheckResult{0, 0, 60}));
+    EXPECT_FALSE(checker.check());
+    EXPECT_FALSE(checker.running());
+    // The batch that was about to go never leaves.
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(rig.engine.calls().empty());
+    EXPECT_EQ(checker.landed(), 0);
+}
+
+TEST_F(RankCheckerTest, CancelMidway) {
+    rig.engine.answer("ranks", ranks(25, 60));
+    rig.engine.hold("ranks");
+    rig.engine.release("ranks", 0);
+    rig.engine.release("ranks", 1);
+    step = std::chrono::milliseconds(1000);  // the second batch's ranks wait for the spacing
+    Seen seen(checker);
+    checker.start(60);
+    ASSERT_TRUE(waitUntil([&] { return rig.engine.calls().size() == 3; }));
+    EXPECT_EQ(checker.check(), (RankCheck{50, 60}));
+    checker.cancel();
+    EXPECT_EQ(checker.result(), (CheckResult{50, 0, 60}));
+    // The pending 25 are announced at the end.
+    EXPECT_EQ(seen.landed, (std::vector<std::int64_t>{1, 2}));
+    // The third batch's late reply changes nothing.
+    rig.engine.releaseAll();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(checker.result(), (CheckResult{50, 0, 60}));
+    EXPECT_EQ(checker.landed(), 2);
+}
+
+TEST_F(RankCheckerTest, StartsThatChangeNothing) {
+    checker.start(0);
+    checker.start(-5);
+    EXPECT_FALSE(checker.check());
+    EXPECT_FALSE(checker.running());
+    EXPECT_FALSE(checker.result());
+
+    rig.engine.answerInTurn("ranks", {ranks(25, 60), ranks(25, 35), ranks(10, 10)});
+    checker.start(60);
+    checker.start(30);  // a second start adds nothing
+    EXPECT_EQ(checker.check(), (RankCheck{0, 60}));
+    ASSERT_TRUE(waitUntil([&] { return idle(); }));
+    EXPECT_EQ(checker.result(), (CheckResult{60, 0, std::nullopt}));
+    checker.cancel();  // idle: nothing
+    EXPECT_EQ(checker.result(), (CheckResult{60, 0, std::nullopt}));
+}
+
+TEST(RankCheckerShared, OnePerAppAndCountry) {
+    RankChecker& a = RankChecker::shared("1", "us");
+    EXPECT_EQ(&a, &RankChecker::shared("1", "us"));
+    EXPECT_NE(&a, &RankChecker::shared("1", "de"));
+    EXPECT_NE(&a, &RankChecker::shared("2", "us"));
+    EXPECT_EQ(a.app(), "1");
+    EXPECT_EQ(a.cc(), "us");
+    EXPECT_FALSE(a.running());
+    EXPECT_EQ(a.landed(), 0);
+}
+
+TEST(CheckResult, Text) {
+    struct Case {
+        CheckResult result;
+        const char* text;
+    };
+    const Case cases[] = {
+        {{1, 0, std::nullopt}, "Checked 1 keyword"},
+        {{0, 0, std::nullopt}, "Checked 0 keywords"},
+        {{60, 1, std::nullopt}, "Checked 60 keywords, 1 failed"},
+        {{25, 15, std::nullopt}, "Checked 25 keywords, 15 failed"},
+        {{50, 0, 60}, "Stopped at 50 of 60 keywords"},
+        {{1, 3, 1}, "Stopped at 1 of 1 keywords"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(c.result.text(), c.text);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,339 @@
+#include <filesystem>
+#include <mutex>
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+
+#include "boards/keywords/widgets/IdeasPanel.h"
+#include "feeds/FeedRunner.h"
+#include "ui/KitTestApp.h"
+
+namespace {
+
+// The console as far as the panel shows it: its progress text.
+class ProgressConsole : public IdeasConsole {
+public:
+    std::optional<std::string> text;
+    std::optional<bool> connected() const override { return true; }
+    std::optional<std::string> progress() const override { return text; }
+    void fetchAndStore(const std::string&, const std::vector<std::string>&, QObject*,
+                       std::function<void(std::exception_ptr)>) override {
+        ADD_FAILURE() << "the panel fetched popularity by itself";
+    }
+};
+
+class IdeasPanelTest : public ::testing::Test {
+protected:
+    IdeasPanelTest() { KitTestApp::ensure(); }
+
+    std::mutex callsLock;
+    std::vector<Engine::Command> calls;
+    FeedRunner runner{[this](const Engine::Command& args) -> std::string {
+                          std::lock_guard guard(callsLock);
+                          calls.push_back(args);
+                          return R"({"ok":true,"rows":[],"hints":[]})";
+                      },
+                      nullptr};
+    std::vector<std::vector<std::string>> tracks;
+
+    IdeasModel::Inputs inputs(std::vector<std::string> seeds = {"karaoke", "sing along", "duet songs"}) {
+        IdeasModel::Inputs in;
+        in.app = "6443";
+        in.cc = "fr";
+        in.tracked = {{"test permis moto", 12}, {"sing along", std::nullopt}};
+        in.seeds = std::move(seeds);
+        in.connected = true;
+        in.track = [this](const std::vector<std::string>& terms, std::function<void(bool)> answer) {
+            tracks.push_back(terms);
+            answer(true);
+        };
+        return in;
+    }
+};
+
+// The panel in a host of the given appearance and size, as a side panel is shown.
+struct Hosted {
+    QWidget host;
+    IdeasModel model;
+    IdeasPanel* panel;
+
+    Hosted(IdeasModel::Inputs in, FeedRunner& runner, int width, Appearance appearance = Appearance::light,
+           int height = 520, IdeasConsole* console = nullptr, bool closable = true)
+        : model(std::move(in), console, &runner) {
+        UiContext context;
+        context.appearance = appearance;
+        context.snapshot = true;
+        UiContext::set(&host, context);
+        UiContext::setFallback(context);
+        const Theme& theme = Theme::of(appearance);
+        host.setPalette(KitTestApp::galleryPalette(theme, theme.windowBackground));
+        host.setAutoFillBackground(true);
+        host.setFixedSize(width, height);
+        panel = new IdeasPanel(model, closable ? std::function<void()>([] {}) : std::function<void()>(), &host);
+        panel->setGeometry(0, 0, width, height);
+        model.setLater([](std::chrono::milliseconds, QObject*, std::function<void()>) {});
+        host.show();
+    }
+
+    QImage grab(const std::string& name) {
+        // Nested layouts settle over a few turns of the loop.
+        for (int turn = 0; turn < 4; ++turn) QCoreApplication::processEvents();
+        QImage image = host.grab().toImage();
+        std::filesystem::create_directories("gallery");
+        EXPECT_TRUE(image.save(QString::fromStdString("gallery/keywords-ideas-" + name + ".png")));
+        return image;
+    }
+};
+
+TEST_F(IdeasPanelTest, RowsOfTheSample) {
+    Hosted h(inputs(), runner, 340);
+    h.model.applyPreview(IdeasPreview::sample());
+    QListView* list = h.panel->list();
+    ASSERT_EQ(list->model()->rowCount(), 7);
+    struct Case {
+        int row;
+        const char* spoken;
+        const char* rankText;
+    };
+    const Case cases[] = {
+        {0, "code permis moto, popularity 29, new", "new"},
+        {2, "code permis moto mobile, popularity unknown, new", "new"},
+        {4, "examen permis moto 2026, no popularity data, new", "new"},
+        {5, "test permis moto, popularity 5, already tracked", "#12"},
+        {6, "etm permis moto, popularity 5, already tracked", "–"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.spoken);
+        const QModelIndex index = list->model()->index(c.row, 0);
+        EXPECT_EQ(index.data(Qt::AccessibleTextRole).toString().toStdString(), c.spoken);
+        EXPECT_EQ(index.data(IdeaListModel::RankTextRole).toString().toStdString(), c.rankText);
+    }
+    EXPECT_EQ(h.panel->countLine()->text(), "7 phrases from Apple");
+    EXPECT_EQ(h.panel->footerLabel()->text(), "1 selected");
+    EXPECT_EQ(h.panel->trackButton()->accessibleName(), "Track 1 keywords");
+
+    // A tracked row does nothing; another row is picked and unpicked.
+    h.panel->clickRow(5);
+    EXPECT_EQ(h.model.picked().size(), 1u);
+    h.panel->clickRow(0);
+    EXPECT_EQ(h.model.picked(), (std::set<std::string>{"code permis moto", "code permis moto mobile"}));
+    EXPECT_EQ(h.panel->footerLabel()->text(), "2 selected");
+    EXPECT_TRUE(list->model()->index(0, 0).data(IdeaListModel::PickedRole).toBool());
+    h.panel->clickRow(0);
+    EXPECT_EQ(h.model.picked().size(), 1u);
+
+    const QImage light = h.grab("sample-light");
+    Hosted dark(inputs(), runner, 340, Appearance::dark);
+    dark.model.applyPreview(IdeasPreview::sample());
+    EXPECT_NE(dark.grab("sample-dark"), light);
+}
+
+TEST_F(IdeasPanelTest, Footer) {
+    struct Case {
+        const char* name;
+        std::string query;
+        std::set<std::string> picked;
+        const char* status;
+        std::size_t count;
+    };
+    const Case cases[] = {
+        {"two ticked", "", {"a", "b"}, "2 selected", 2},
+        {"typed, one already tracked", "karaoke, Sing Along", {}, "Track what you typed", 1},
+        {"nothing", "", {}, "Nothing selected", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Hosted h(inputs(), runner, 340);
+        h.model.applyPreview(IdeasPreview{c.query, {}, c.picked, std::nullopt});
+        EXPECT_EQ(h.panel->footerLabel()->text().toStdString(), c.status);
+        EXPECT_EQ(h.panel->trackButton()->text(), QStringLiteral("Track %1").arg(c.count));
+        EXPECT_EQ(h.panel->trackButton()->isEnabled(), c.count > 0);
+    }
+
+    Hosted h(inputs(), runner, 340);
+    h.model.applyPreview(IdeasPreview{"", {IdeasPreview::sample().rows}, {"permis moto", "code permis moto"}, std::nullopt});
+    QTest::mouseClick(h.panel->trackButton(), Qt::LeftButton);
+    ASSERT_EQ(tracks.size(), 1u);
+    EXPECT_EQ(tracks[0], (std::vector<std::string>{"code permis moto", "permis moto"}));
+    EXPECT_FALSE(h.panel->footerLabel()->isVisibleTo(h.panel));
+    const auto labels = h.panel->findChildren<QLabel*>();
+    EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [&](QLabel* label) {
+        return label->text() == "Tracked 2" && label->isVisibleTo(h.panel);
+    }));
+    EXPECT_FALSE(h.panel->trackButton()->isEnabled());
+    h.grab("tracked-light");
+    Hosted dark(inputs(), runner, 340, Appearance::dark);
+    dark.model.applyPreview(IdeasPreview{"", {IdeasPreview::sample().rows}, {"permis moto", "code permis moto"}, std::nullopt});
+    QTest::mouseClick(dark.panel->trackButton(), Qt::LeftButton);
+    dark.grab("tracked-dark");
+}
+
+TEST_F(IdeasPanelTest, EmptyStates) {
+    struct Case {
+        int width;
+        std::size_t chips;
+    };
+    const Case cases[] = {{360, 3}, {230, 2}, {170, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.width);
+        Hosted h(inputs(), runner, c.width);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(h.panel->emptyTitle()->text(), "Pick a source, then Get");
+        std::size_t visible = 0;
+        for (auto* chip : h.panel->seedChips()) visible += chip->isVisibleTo(h.panel) ? 1 : 0;
+        EXPECT_EQ(visible, c.chips);
+        EXPECT_EQ(h.panel->seedChips()[1]->accessibleName(), "Autocomplete for sing along");
+        EXPECT_FALSE(h.panel->showAllButton()->isVisibleTo(h.panel));
+        h.grab("empty-" + std::to_string(c.width) + "-light");
+        Hosted dark(inputs(), runner, c.width, Appearance::dark);
+        dark.grab("empty-" + std::to_string(c.width) + "-dark");
+    }
+
+    Hosted bare(inputs({}), runner, 340);
+    EXPECT_EQ(bare.panel->emptyTitle()->text(), "Pick a source, then Get");
+    EXPECT_TRUE(bare.panel->seedChips().empty());
+
+    // Nothing reaches 20: the title names the step and "Show all" brings the rows back.
+    for (Appearance appearance : {Appearance::light, Appearance::dark}) {
+        Hosted h(inputs(), runner, 340, appearance);
+        auto rows = IdeasPreview::sample().rows;
+        rows.erase(rows.begin(), rows.begin() + 4);  // pops 5 and below only
+        h.model.applyPreview(IdeasPreview{"permis", rows, {}, std::nullopt});
+        h.model.setMinPop(20);
+        EXPECT_EQ(h.panel->emptyTitle()->text(), "Nothing at 20+");
+        EXPECT_TRUE(h.panel->showAllButton()->isVisibleTo(h.panel));
+        h.grab(std::string("nothing-at-20-") + (appearance == Appearance::dark ? "dark" : "light"));
+        QTest::mouseClick(h.panel->showAllButton(), Qt::LeftButton);
+        EXPECT_EQ(h.model.minPop(), 0);
+        EXPECT_EQ(h.panel->list()->model()->rowCount(), 3);
+        EXPECT_EQ(h.panel->countLine()->text(), "3 phrases from Apple");
+    }
+}
+
+TEST_F(IdeasPanelTest, SourcesAndGet) {
+    Hosted h(inputs(), runner, 340);
+    struct Case {
+        IdeaTool tool;
+        std::string query;
+        bool enabled;
+        const char* spoken;
+        const char* placeholder;
+    };
+    const Case cases[] = {
+        {IdeaTool::hints, "  ", false, "Get autocomplete", "A word people search"},
+        {IdeaTool::suggest, "", true, "Get suggestions", "Optional seed word"},
+        {IdeaTool::top, "", true, "Get most searched", ""},
+        {IdeaTool::rivals, "car", true, "Get competitors", "A keyword, e.g. car karaoke"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.spoken);
+        h.model.setTool(c.tool);
+        h.model.setQuery(c.query);
+        EXPECT_EQ(h.panel->getButton()->isEnabled(), c.enabled);
+        EXPECT_EQ(h.panel->getButton()->accessibleName().toStdString(), c.spoken);
+        EXPECT_EQ(h.panel->queryField()->placeholderText().toStdString(), c.placeholder);
+        EXPECT_EQ(h.panel->sourcePicker()->currentText().toStdString(), IdeaToolText::rawValue(c.tool));
+    }
+    // Choosing a source in the picker clears the results and keeps the query.
+    h.model.applyPreview(IdeasPreview::sample());
+    h.panel->sourcePicker()->setCurrentIndex(1);
+    emit h.panel->sourcePicker()->activated(1);
+    EXPECT_EQ(h.model.tool(), IdeaTool::suggest);
+    EXPECT_TRUE(h.model.rows().empty());
+    EXPECT_EQ(h.panel->queryField()->text(), "permis moto");
+}
+
+TEST_F(IdeasPanelTest, StatusLine) {
+    ProgressConsole console;
+    Hosted h(inputs(), runner, 340, Appearance::light, 520, &console);
+    EXPECT_FALSE(h.panel->statusLine()->isVisibleTo(h.panel));
+
+    h.model.applyPreview(IdeasPreview{"", {}, {}, "40 phrases checked · Apple Ads, 2026-10"});
+    EXPECT_TRUE(h.panel->statusLine()->isVisibleTo(h.panel));
+    EXPECT_EQ(h.panel->statusLine()->text(), "40 phrases checked · Apple Ads, 2026-10");
+    EXPECT_FALSE(h.panel->busyIndicator()->isVisibleTo(h.panel));
+    EXPECT_TRUE(h.panel->statusLine()->textInteractionFlags() & Qt::TextSelectableByMouse);
+
+    // A fetch started elsewhere shows its progress while the panel is idle, over the note.
+    console.text = "Reading popularity 100 of 300…";
+    h.model.consoleChanged();
+    EXPECT_EQ(h.panel->statusLine()->text(), "Reading popularity 100 of 300…");
+    EXPECT_TRUE(h.panel->busyIndicator()->isVisibleTo(h.panel));
+    console.text.reset();
+    h.model.consoleChanged();
+    EXPECT_EQ(h.panel->statusLine()->text(), "40 phrases checked · Apple Ads, 2026-10");
+
+    // The panel's own request: its busy text, then the note is back.
+    h.model.setTool(IdeaTool::suggest);
+    h.model.get();
+    EXPECT_EQ(h.panel->statusLine()->text(), "Asking Apple Ads…");
+    EXPECT_FALSE(h.panel->getButton()->isEnabled());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !h.model.busy(); }, 5000));
+    EXPECT_FALSE(h.panel->statusLine()->isVisibleTo(h.panel));
+}
+
+TEST_F(IdeasPanelTest, ReturnAsksEvenWhileGetIsDisabled) {
+    Hosted h(inputs(), runner, 340);
+    QWidget* box = h.panel->queryField()->parentWidget();
+    EXPECT_FALSE(box->property("focused").toBool());
+    // The box's border follows the field's focus (an off-screen window never
+    // becomes active, so the focus changes are sent to the field).
+    QFocusEvent in(QEvent::FocusIn);
+    QCoreApplication::sendEvent(h.panel->queryField(), &in);
+    EXPECT_TRUE(box->property("focused").toBool());
+    QFocusEvent out(QEvent::FocusOut);
+    QCoreApplication::sendEvent(h.panel->queryField(), &out);
+    EXPECT_FALSE(box->property("focused").toBool());
+    h.panel->queryField()->setFocus();
+    QTest::keyClicks(h.panel->queryField(), "  ");
+    EXPECT_EQ(h.model.query(), "  ");
+    EXPECT_FALSE(h.panel->getButton()->isEnabled());
+    QTest::keyClick(h.panel->queryField(), Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !h.model.busy(); }, 5000));
+    std::lock_guard guard(callsLock);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0], (Engine::Command{"hints", "fr", "  "}));
+}
+
+TEST_F(IdeasPanelTest, FormFollowsTheSource) {
+    Hosted h(inputs(), runner, 340, Appearance::light, 520, nullptr, false);
+    const auto buttons = h.panel->findChildren<QPushButton*>();
+    EXPECT_TRUE(std::none_of(buttons.begin(), buttons.end(),
+                             [](QPushButton* b) { return b->accessibleName() == "Close Find keywords"; }));
+
+    h.model.setTool(IdeaTool::suggest);
+    EXPECT_FALSE(h.panel->scoreButton()->isVisibleTo(h.panel));
+    h.model.applyPreview(IdeasPreview{"", {IdeasPreview::sample().rows}, {}, std::nullopt});
+    EXPECT_TRUE(h.panel->scoreButton()->isVisibleTo(h.panel));
+    h.model.setTool(IdeaTool::top);
+    EXPECT_FALSE(h.panel->scoreButton()->isVisibleTo(h.panel));
+    EXPECT_FALSE(h.panel->queryField()->isVisibleTo(h.panel));
+    EXPECT_TRUE(h.panel->genrePicker()->isVisibleTo(h.panel));
+
+    // Genres read capitalised and stand for the report's text unchanged.
+    KitTestApp::ensure();
+    FeedRunner genres([](const Engine::Command&) -> std::string {
+        return R"({"ok":true,"rows":[],"genres":["music","health & FITNESS"]})";
+    }, nullptr);
+    Hosted g(inputs(), genres, 340);
+    g.model.setTool(IdeaTool::top);
+    g.model.get();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !g.model.busy(); }, 5000));
+    QComboBox* picker = g.panel->genrePicker();
+    ASSERT_EQ(picker->count(), 3);
+    EXPECT_EQ(picker->itemText(0), "All genres");
+    EXPECT_EQ(picker->itemText(2), "Health & Fitness");
+    picker->setCurrentIndex(2);
+    emit picker->activated(2);
+    EXPECT_EQ(g.model.genre(), "health & FITNESS");
+}
+
+}  // namespace
