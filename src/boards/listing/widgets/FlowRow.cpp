@@ -36,14 +36,17 @@ std::vector<QSizeF> FlowRow::ideals() const {
 }
 
 QSize FlowRow::sizeHint() const {
+    QMargins m = contentsMargins();
     QSizeF size = FlowGeometry::measure(std::nullopt, ideals(), gap_);
-    return {int(std::ceil(size.width())), int(std::ceil(size.height()))};
+    return {int(std::ceil(size.width())) + m.left() + m.right(), int(std::ceil(size.height())) + m.top() + m.bottom()};
 }
 
 QSize FlowRow::minimumSize() const { return {0, heightForWidth(geometry().width() > 0 ? geometry().width() : 600)}; }
 
 int FlowRow::heightForWidth(int width) const {
-    return int(std::ceil(FlowGeometry::measure(double(width), ideals(), gap_).height()));
+    QMargins m = contentsMargins();
+    double inner = double(width - m.left() - m.right());
+    return int(std::ceil(FlowGeometry::measure(inner, ideals(), gap_).height())) + m.top() + m.bottom();
 }
 
 void FlowRow::setGeometry(const QRect& rect) {
@@ -51,6 +54,6 @@ void FlowRow::setGeometry(const QRect& rect) {
     std::vector<QLayoutItem*> shown;
     for (QLayoutItem* item : items_)
         if (!item->isEmpty()) shown.push_back(item);
-    std::vector<QRectF> frames = FlowGeometry::place(QRectF(rect), ideals(), gap_);
+    std::vector<QRectF> frames = FlowGeometry::place(QRectF(contentsRect()), ideals(), gap_);
     for (size_t i = 0; i < shown.size(); ++i) shown[i]->setGeometry(frames[i].toRect());
 }
