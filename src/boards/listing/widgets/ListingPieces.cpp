@@ -99,7 +99,10 @@ void TextPiece::paintEvent(QPaintEvent*) {
     }
     painter.setPen(color_(theme));
     painter.setFont(font_);
-    painter.drawText(QRectF(rect()).adjusted(padX_, 0, -padX_, 0), Qt::AlignLeft | Qt::AlignVCenter, text_);
+    // A column narrower than the text shows it cut with an ellipsis.
+    QRectF box = QRectF(rect()).adjusted(padX_, 0, -padX_, 0);
+    painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter,
+                     QFontMetricsF(font_).elidedText(text_, Qt::ElideRight, box.width() + 0.5));
 }
 
 LimitBarView::LimitBarView(LimitBar bar, double width, double scale, QWidget* parent)
