@@ -22,6 +22,7 @@
 #include "app/widgets/ShellTrailingTools.h"
 #include "app/widgets/TabBar.h"
 #include "app/widgets/WindowFixture.h"
+#include "boards/listing/widgets/ListingBoard.h"
 #include "ui/kit/Loader.h"
 #include "ui/kit/StatusViews.h"
 
@@ -114,9 +115,7 @@ TEST_F(RootViewTest, DetailColumnShowsTheBranchTheModelChooses) {
         EXPECT_EQ(window.view->tools()->isVisibleTo(window.view.get()), c.tools);
         EXPECT_EQ(window.view->sidebar()->busyLabel()->isVisibleTo(window.view.get()), c.shown == Shown::loading);
         if (c.shown == Shown::board) {
-            auto* board = dynamic_cast<BoardPlaceholder*>(window.view->keptBoards()->currentBoard());
-            ASSERT_TRUE(board);
-            EXPECT_EQ(board->section(), "Listing");
+            EXPECT_TRUE(dynamic_cast<ListingView*>(window.view->keptBoards()->currentBoard()));
             EXPECT_EQ(window.view->titleView()->label()->text(), "Tide");
         }
         engine.releaseAll();
