@@ -80,6 +80,18 @@ QPainterPath star(QPointF c, double outer, double inner) {
     return path;
 }
 
+// An almond outline with its pupil.
+void eye(QPainter& p, const QColor& c) {
+    QPainterPath outline;
+    outline.moveTo(2.5, 12);
+    outline.quadTo(12, 2.5, 21.5, 12);
+    outline.quadTo(12, 21.5, 2.5, 12);
+    stroke(p, c, outline, 1.8);
+    QPainterPath pupil;
+    pupil.addEllipse(QPointF(12, 12), 3.2, 3.2);
+    fill(p, c, pupil);
+}
+
 const std::map<std::string_view, Glyph>& glyphs() {
     static const std::map<std::string_view, Glyph> table = {
         {"magnifyingglass", [](QPainter& p, const QColor& c) { stroke(p, c, lens({10, 10}, 6.5, 6)); }},
@@ -235,23 +247,10 @@ const std::map<std::string_view, Glyph>& glyphs() {
                  stroke(p, c, polyline({fork + side + QPointF(ca, sa) * 2, fork, fork - side + QPointF(ca, sa) * 2}), 1.5);
              }
          }},
-        {"eye",
-         [](QPainter& p, const QColor& c) {
-             QPainterPath outline;
-             outline.moveTo(2.5, 12);
-             outline.quadTo(12, 2.5, 21.5, 12);
-             outline.quadTo(12, 21.5, 2.5, 12);
-             stroke(p, c, outline, 1.8);
-             fill(p, c, [] { QPainterPath dot; dot.addEllipse(QPointF(12, 12), 3.2, 3.2); return dot; }());
-         }},
+        {"eye", eye},
         {"eye.slash",
          [](QPainter& p, const QColor& c) {
-             QPainterPath outline;
-             outline.moveTo(2.5, 12);
-             outline.quadTo(12, 2.5, 21.5, 12);
-             outline.quadTo(12, 21.5, 2.5, 12);
-             stroke(p, c, outline, 1.8);
-             fill(p, c, [] { QPainterPath dot; dot.addEllipse(QPointF(12, 12), 3.2, 3.2); return dot; }());
+             eye(p, c);
              stroke(p, c, polyline({{4, 4}, {20, 20}}), 2);
          }},
     };

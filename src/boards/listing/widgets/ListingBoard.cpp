@@ -202,9 +202,7 @@ void ListingBody::rebuild() {
         column->addStretch(1);
     } else {
         auto* work = new QWidget(board);
-        auto* row = new QHBoxLayout(work);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(14);
+        auto* row = rowLayout(work, 14);
         if (wide) {
             list->setFixedWidth(300);
             us->setFixedWidth(300);
@@ -234,18 +232,14 @@ void ListingBody::rebuild() {
 
 QWidget* ListingBody::localeList(QWidget* parent) {
     auto* box = new OutlineBox(parent);
-    auto* column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto* column = columnLayout(box, 0);
     QWidget* header = boxHeader(box, "Characters used against each limit: name /30, subtitle /30, keywords /100");
     auto* headerRow = static_cast<QHBoxLayout*>(header->layout());
     headerRow->addWidget(new TextPiece("Locales · " + QString::number(summary_.locs.size()),
                                        withWeight(Theme::asCaption(), QFont::DemiBold), role(&Theme::primary), header));
     headerRow->addStretch(1);
     auto* legend = new QWidget(header);
-    auto* legendRow = new QHBoxLayout(legend);
-    legendRow->setContentsMargins(0, 0, 0, 0);
-    legendRow->setSpacing(4);
+    auto* legendRow = rowLayout(legend, 4);
     legendRow->addWidget(new Painted({7, 7}, [](QPainter& p, const QRectF& r, const Theme& theme) {
         p.setPen(Qt::NoPen);
         p.setBrush(theme.warn);
@@ -263,9 +257,7 @@ QWidget* ListingBody::localeList(QWidget* parent) {
     column->addWidget(header);
 
     auto* rows = new QWidget;
-    auto* rowColumn = new QVBoxLayout(rows);
-    rowColumn->setContentsMargins(0, 0, 0, 0);
-    rowColumn->setSpacing(0);
+    auto* rowColumn = columnLayout(rows, 0);
     QPointer<ListingBody> self(this);
     for (const LocaleLine& line : summary_.lines)
         rowColumn->addWidget(new LocaleLineView(line, line.code == sel_, [self, code = line.code] {
@@ -278,9 +270,7 @@ QWidget* ListingBody::localeList(QWidget* parent) {
 
 QWidget* ListingBody::usPanel(QWidget* parent) {
     auto* box = new OutlineBox(parent);
-    auto* column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto* column = columnLayout(box, 0);
     QWidget* header = boxHeader(box, "Locales Apple indexes together for the US store");
     auto* headerRow = static_cast<QHBoxLayout*>(header->layout());
     headerRow->setSpacing(6);

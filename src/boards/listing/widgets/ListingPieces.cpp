@@ -3,12 +3,27 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QBoxLayout>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 
 #include "boards/listing/RankSlopeGeometry.h"
 #include "ui/kit/BoardPieces.h"
+
+QVBoxLayout* columnLayout(QWidget* host, int spacing, int margin) {
+    auto* layout = new QVBoxLayout(host);
+    layout->setContentsMargins(margin, margin, margin, margin);
+    layout->setSpacing(spacing);
+    return layout;
+}
+
+QHBoxLayout* rowLayout(QWidget* host, int spacing, int margin) {
+    auto* layout = new QHBoxLayout(host);
+    layout->setContentsMargins(margin, margin, margin, margin);
+    layout->setSpacing(spacing);
+    return layout;
+}
 
 ThemeColor role(QColor Theme::*member) {
     return [member](const Theme& theme) { return theme.*member; };
@@ -103,18 +118,6 @@ void TextPiece::paintEvent(QPaintEvent*) {
     QRectF box = QRectF(rect()).adjusted(padX_, 0, -padX_, 0);
     painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter,
                      QFontMetricsF(font_).elidedText(text_, Qt::ElideRight, box.width() + 0.5));
-}
-
-LimitBarView::LimitBarView(LimitBar bar, double width, double scale, QWidget* parent)
-    : QWidget(parent), bar_(bar), width_(width), scale_(scale) {
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-}
-
-void LimitBarView::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    const double height = 7 * scale_;
-    QRectF track(0, (this->height() - height) / 2, width_, height);
-    paintBar(painter, track, Bar{bar_.fraction(), color(), width_, height}, Theme::of(this));
 }
 
 ThemedBar::ThemedBar(double fraction, ThemeColor color, double width, double scale, QWidget* parent)

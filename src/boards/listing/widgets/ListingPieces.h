@@ -16,9 +16,15 @@
 #include "boards/listing/LocaleDiffModel.h"
 #include "ui/kit/Theme.h"
 
+class QHBoxLayout;
 class QPainter;
+class QVBoxLayout;
 
 using ThemeColor = std::function<QColor(const Theme&)>;
+
+// A box layout on `host` with even margins and a spacing.
+QVBoxLayout* columnLayout(QWidget* host, int spacing, int margin = 0);
+QHBoxLayout* rowLayout(QWidget* host, int spacing, int margin = 0);
 
 // A colour role of the theme, read when drawn.
 ThemeColor role(QColor Theme::*member);
@@ -71,22 +77,6 @@ private:
     double padX_ = 0, padY_ = 0, radius_ = 0;
     std::optional<double> fixedWidth_;
     bool strike_ = false;
-};
-
-// The bar of a field against its limit, drawn at `scale` of its height.
-class LimitBarView : public QWidget {
-    Q_OBJECT
-public:
-    LimitBarView(LimitBar bar, double width, double scale, QWidget* parent = nullptr);
-    QColor color() const { return statusColor(bar_.status(), Theme::of(this)); }
-    QSize sizeHint() const override { return {int(width_), 7}; }
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-
-private:
-    LimitBar bar_;
-    double width_, scale_;
 };
 
 // A bar of height 7 in a theme colour, drawn at `scale` of its height.

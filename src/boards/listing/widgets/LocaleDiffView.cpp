@@ -21,21 +21,13 @@ TextPiece* text(const QString& value, const QFont& font, ThemeColor color, QWidg
     return new TextPiece(value, font, std::move(color), parent);
 }
 
-QHBoxLayout* row(QWidget* host, int spacing) {
-    auto* layout = new QHBoxLayout(host);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    return layout;
-}
 
 }  // namespace
 
 LocaleDiffView::LocaleDiffView(LocaleDiffModel model, bool scrolls, QWidget* parent)
     : QWidget(parent), model_(std::move(model)) {
     auto* content = new QWidget;
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(14, 14, 14, 14);
-    column->setSpacing(14);
+    auto* column = columnLayout(content, 14, 14);
     column->addWidget(header(content));
     column->addWidget(field(model_.name, content));
     column->addWidget(field(model_.subtitle, content));
@@ -54,7 +46,7 @@ LocaleDiffView::LocaleDiffView(LocaleDiffModel model, bool scrolls, QWidget* par
 
 QWidget* LocaleDiffView::header(QWidget* parent) {
     auto* host = new QWidget(parent);
-    auto* layout = row(host, 6);
+    auto* layout = rowLayout(host, 6);
     layout->addWidget(text(qs(model_.flag), Theme::asBody(), role(&Theme::primary), host));
     layout->addWidget(text(qs(model_.locale), semibold(Theme::asBody()), role(&Theme::primary), host));
     layout->addStretch(1);
@@ -68,10 +60,13 @@ QWidget* LocaleDiffView::header(QWidget* parent) {
 
 QWidget* LocaleDiffView::head(const std::string& title, int count, int limit, QWidget* parent) {
     auto* host = new QWidget(parent);
-    auto* layout = row(host, 8);
+    auto* layout = rowLayout(host, 8);
     layout->addWidget(text(qs(title), Theme::asCaption(), role(&Theme::secondary), host), 0, Qt::AlignVCenter);
     layout->addStretch(1);
-    layout->addWidget(new LimitBarView(LimitBar{count, limit}, 80, 1.0, host), 0, Qt::AlignVCenter);
+    const LimitBar bar{count, limit};
+    layout->addWidget(new ThemedBar(bar.fraction(), [bar](const Theme& theme) { return statusColor(bar.status(), theme); },
+                                    80, 1.0, host),
+                      0, Qt::AlignVCenter);
     layout->addWidget(text(QString::number(count) + " / " + QString::number(limit), Theme::asMicro(),
                            role(&Theme::secondary), host),
                       0, Qt::AlignVCenter);
@@ -80,9 +75,7 @@ QWidget* LocaleDiffView::head(const std::string& title, int count, int limit, QW
 
 QWidget* LocaleDiffView::field(const FieldDiff& diff, QWidget* parent) {
     auto* host = new QWidget(parent);
-    auto* column = new QVBoxLayout(host);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(4);
+    auto* column = columnLayout(host, 4);
     column->addWidget(head(diff.title, diff.count, diff.limit, host));
     auto label = [&](const std::string& value, QWidget* owner) {
         auto* piece = text(qs(value), Theme::asMicro(), role(&Theme::secondary), owner);
@@ -118,9 +111,7 @@ QWidget* LocaleDiffView::field(const FieldDiff& diff, QWidget* parent) {
 
 QWidget* LocaleDiffView::keywords(QWidget* parent) {
     auto* host = new QWidget(parent);
-    auto* column = new QVBoxLayout(host);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(6);
+    auto* column = columnLayout(host, 6);
     QWidget* header = head("Keywords", model_.keywordCount, 100, host);
     setHelp(header, model_.keywordsHelp());
     column->addWidget(header);
@@ -145,18 +136,16 @@ QWidget* LocaleDiffView::keywords(QWidget* parent) {
 
 QWidget* LocaleDiffView::phraseTable(QWidget* parent) {
     auto* host = new QWidget(parent);
-    auto* column = new QVBoxLayout(host);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto* column = columnLayout(host, 0);
     auto fixed = [](QWidget* widget, int width) {
         widget->setFixedWidth(width);
         return widget;
     };
     auto* header = new QWidget(host);
-    auto* headerRow = row(header, 8);
+    auto* headerRow = rowLayout(header, 8);
     headerRow->setContentsMargins(0, 5, 0, 5);
     auto* title = new QWidget(header);
-    auto* titleRow = row(title, 4);
+    auto* titleRow = rowLayout(title, 4);
     titleRow->addWidget(text("Phrases", Theme::asMicro(), role(&Theme::secondary), title));
     titleRow->addWidget(text(qs(flag("us")), Theme::asMicro(), role(&Theme::secondary), title));
     titleRow->addStretch(1);
@@ -171,13 +160,13 @@ QWidget* LocaleDiffView::phraseTable(QWidget* parent) {
         auto* line = new QWidget(host);
         line->setFixedHeight(30);
         line->setAccessibleName(qs(phrase.term));
-        auto* layout = row(line, 8);
+        auto* layout = rowLayout(line, 8);
         auto* term = text(qs(phrase.term), Theme::font(14, QFont::Normal), role(&Theme::primary), line);
         term->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         layout->addWidget(term, 1, Qt::AlignVCenter);
 
         auto* pop = new QWidget(line);
-        auto* popRow = row(pop, 6);
+        auto* popRow = rowLayout(pop, 6);
         popRow->addWidget(new ThemedBar(double(phrase.pop100) / 100, role(&Theme::accent), 60, 1.0, pop), 0,
                           Qt::AlignVCenter);
         popRow->addWidget(text(QString::number(phrase.pop100), Theme::asCaption(), role(&Theme::primary), pop),
@@ -186,12 +175,12 @@ QWidget* LocaleDiffView::phraseTable(QWidget* parent) {
         layout->addWidget(fixed(pop, 110), 0, Qt::AlignVCenter);
 
         auto* slopeBox = new QWidget(line);
-        auto* slopeRow = row(slopeBox, 0);
+        auto* slopeRow = rowLayout(slopeBox, 0);
         slopeRow->addWidget(new RankSlopeView(phrase.rank7d, phrase.rank, slopeBox), 0, Qt::AlignCenter);
         layout->addWidget(fixed(slopeBox, 70), 0, Qt::AlignVCenter);
 
         auto* rank = new QWidget(line);
-        auto* rankRow = row(rank, 4);
+        auto* rankRow = rowLayout(rank, 4);
         rankRow->addWidget(text(qs(rankText(phrase.rank)), semibold(Theme::asCaption()),
                                 role(&Theme::primary), rank),
                            0, Qt::AlignVCenter);

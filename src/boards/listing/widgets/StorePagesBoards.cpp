@@ -126,12 +126,6 @@ private:
     QGridLayout* grid_;
 };
 
-QVBoxLayout* column(QWidget* host, int margin, int spacing) {
-    auto* layout = new QVBoxLayout(host);
-    layout->setContentsMargins(margin, margin, margin, margin);
-    layout->setSpacing(spacing);
-    return layout;
-}
 
 }  // namespace
 
@@ -190,11 +184,11 @@ ShotsBody::ShotsBody(const ShotsFeed& feed, const std::string& locale, std::func
     : QWidget(parent) {
     const UiContext context = UiContext::of(parent ? parent : this);
     auto* content = new QWidget;
-    auto* stack = column(content, 16, 20);
+    auto* stack = columnLayout(content, 20, 16);
     stack->addWidget(titleLine(qs("Locale " + locale), std::move(refresh), 0, content));
     for (const ShotVersion& version : feed.versions.value_or(std::vector<ShotVersion>{})) {
         auto* block = new QWidget(content);
-        auto* blockColumn = column(block, 0, 8);
+        auto* blockColumn = columnLayout(block, 8);
         auto* head = new QWidget(block);
         auto* headRow = new QHBoxLayout(head);
         headRow->setContentsMargins(0, 0, 0, 0);
@@ -209,9 +203,7 @@ ShotsBody::ShotsBody(const ShotsFeed& feed, const std::string& locale, std::func
         for (const ShotSet& set : version.sets) {
             blockColumn->addWidget(new TextPiece(qs(set.display), Theme::asCaption(), role(&Theme::secondary), block));
             auto* strip = new QWidget;
-            auto* stripRow = new QHBoxLayout(strip);
-            stripRow->setContentsMargins(0, 0, 0, 0);
-            stripRow->setSpacing(10);
+            auto* stripRow = rowLayout(strip, 10);
             for (const std::string& url : set.images) stripRow->addWidget(new ShotImage(url, strip));
             stripRow->addStretch(1);
             auto* across = new QScrollArea(block);
@@ -232,7 +224,7 @@ ShotsBody::ShotsBody(const ShotsFeed& feed, const std::string& locale, std::func
 }
 
 CPPBody::CPPBody(const CPPFeed& feed, std::function<void()> refresh, QWidget* parent) : QWidget(parent) {
-    auto* stack = column(this, 0, 0);
+    auto* stack = columnLayout(this, 0);
     const std::vector<CPPPage> pages = feed.pages.value_or(std::vector<CPPPage>{});
     stack->addWidget(titleLine(QString::number(pages.size()) + " custom product pages", std::move(refresh), 12, this));
     stack->addWidget(divider(this));
@@ -255,7 +247,7 @@ CPPBody::CPPBody(const CPPFeed& feed, std::function<void()> refresh, QWidget* pa
 }
 
 PPOBody::PPOBody(const PPOFeed& feed, std::function<void()> refresh, QWidget* parent) : QWidget(parent) {
-    auto* stack = column(this, 0, 0);
+    auto* stack = columnLayout(this, 0);
     stack->addWidget(titleLine("Product page optimization", std::move(refresh), 12, this));
     stack->addWidget(divider(this));
     auto* table = new PlainTable(
@@ -272,7 +264,7 @@ PPOBody::PPOBody(const PPOFeed& feed, std::function<void()> refresh, QWidget* pa
 }
 
 LabList::LabList(const std::string& title, const std::vector<LabTest>& tests, QWidget* parent) : QWidget(parent) {
-    auto* stack = column(this, 0, 6);
+    auto* stack = columnLayout(this, 6);
     stack->addWidget(divider(this));
     auto* heading = new TextPiece(qs(title), headline(), role(&Theme::primary), this);
     auto* headingRow = new QHBoxLayout;
