@@ -27,6 +27,7 @@
 #include "boards/listing/widgets/ListingBoard.h"
 #include "boards/listing/widgets/StorePagesBoards.h"
 #include "ui/kit/AppIcons.h"
+#include "ui/kit/Loader.h"
 #include "ui/kit/StatusViews.h"
 
 namespace {
@@ -258,7 +259,11 @@ void RootView::renderTabs() {
     const RootModel::State& state = model_.state();
     if (tabs_) tabs_->setInputs({state.section, Sections::tabOrder(), model_.badges(), &model_.bridge(), state.detailWidth});
     if (reloadBar_) reloadBar_->setActive(state.reloading);
-    if (boards_) boards_->setCurrent(state.section);
+    if (boards_) {
+        boards_->setCurrent(state.section);
+        // Every loading board below reloads when the token moves on.
+        LoaderView::raiseReloadToken(boards_, state.reload);
+    }
 }
 
 void RootView::renderSheets() {
