@@ -8,7 +8,10 @@
 #include "ListingBoardFixture.h"
 #include "boards/listing/widgets/FlowRow.h"
 #include "boards/listing/widgets/ListingPieces.h"
+#include "boards/listing/widgets/ListingSnapshot.h"
 #include "boards/listing/widgets/LocaleDiffView.h"
+#include "snapshot/SnapshotBuilders.h"
+#include "snapshot/SnapshotData.h"
 #include "ui/kit/Loader.h"
 
 namespace {
@@ -155,6 +158,55 @@ TEST_F(Fixture, AFailedListingShowsTheErrorBoxAndNeverAsksForKeywords) {
     EXPECT_EQ(outer->error(), "App Store Connect 500: boom: down");
     EXPECT_EQ(root.findChildren<LoaderView*>().size(), 1u) << "the keyword list is not asked for";
     EXPECT_EQ(root.findChild<ListingBody*>(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The renderer's builder hands both replies to the board directly.
+class ListingBuilder : public Fixture {
+protected:
+    void SetUp() override {
+        Fixture::SetUp();
+        setenv("VT_DB", database.path().c_str(), 1);
+        Snapshot::resetData();
+        Snapshot::setRunner(&runner);
+        ListingSnapshot::install();
+    }
+    void TearDown() override {
+        Snapshot::setRunner(nullptr);
+        Snapshot::resetData();
+        unsetenv("VT_DB");
+        Fixture::TearDown();
+    }
+};
+
+TEST_F(ListingBuilder, DrawsTheBoardAppsListingAtTheJobsWidth) {
+    struct Case {
+        int width;
+        WidthClass wc;
+    } cases[] = {{1400, WidthClass::wide}, {1000, WidthClass::medium}, {760, WidthClass::compact}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        auto screen = Snapshot::make({"Listing", ListingBoardFixture::kApp, "l.png", double(c.width)});
+        ASSERT_TRUE(screen);
+        EXPECT_EQ(screen->size, QSizeF(c.width, 820));
+        auto* body = screen->view->findChild<ListingBody*>();
+        ASSERT_TRUE(body);
+        EXPECT_EQ(body->widthClass(), c.wc) << "the board width comes from the job before any layout";
+        EXPECT_EQ(body->summary().locs.size(), 8u);
+        ASSERT_TRUE(body->diff());
+        EXPECT_EQ(body->diff()->model().phrases.size(), 8u);
+    }
+    // Each reply was asked for once and then remembered.
+    EXPECT_EQ(fake.requests("GET", std::string("/v1/apps/") + ListingBoardFixture::kApp + "/appInfos").size(), 1u);
+    try {
+        Snapshot::make({"Listing", "404", "l.png", 1400});
+        ADD_FAILURE() << "no failure";
+    } catch (const Feed::Failure& failure) {
+        EXPECT_EQ(failure.message(), "no app 404");
+    }
 }
 
 }  // namespace
