@@ -97,6 +97,22 @@ void TextPiece::setFill(ThemeColor fill, double padX, double padY, double radius
     updateGeometry();
 }
 
+void TextPiece::setMaxLines(int lines) {
+    maxLines_ = std::max(1, lines);
+    QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    policy.setHeightForWidth(maxLines_ > 1);
+    setSizePolicy(policy);
+    updateGeometry();
+}
+
+int TextPiece::heightForWidth(int width) const {
+    QFontMetricsF metrics(font_);
+    const double inner = std::max(1.0, width - 2 * padX_);
+    const double wrapped = metrics.boundingRect(QRectF(0, 0, inner, 1e6), Qt::TextWordWrap, text_).height();
+    const int lines = std::clamp(int(std::lround(wrapped / metrics.lineSpacing())), 1, maxLines_);
+    return int(std::ceil(lines * metrics.lineSpacing() + 2 * padY_));
+}
+
 QSize TextPiece::sizeHint() const {
     QFontMetricsF metrics(font_);
     double width = fixedWidth_.value_or(std::ceil(metrics.horizontalAdvance(text_)) + 2 * padX_);
@@ -114,8 +130,13 @@ void TextPiece::paintEvent(QPaintEvent*) {
     }
     painter.setPen(color_(theme));
     painter.setFont(font_);
-    // A column narrower than the text shows it cut with an ellipsis.
     QRectF box = QRectF(rect()).adjusted(padX_, 0, -padX_, 0);
+    if (maxLines_ > 1) {
+        painter.setClipRect(box);
+        painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, text_);
+        return;
+    }
+    // A column narrower than the text shows it cut with an ellipsis.
     painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter,
                      QFontMetricsF(font_).elidedText(text_, Qt::ElideRight, box.width() + 0.5));
 }

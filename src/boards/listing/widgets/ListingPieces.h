@@ -60,11 +60,15 @@ public:
     void setStrike(bool strike);
     void setFill(ThemeColor fill, double padX, double padY, double radius);
     void setFixedTextWidth(double width) { fixedWidth_ = width; updateGeometry(); }
+    // Wraps at word ends onto at most `lines` lines; the rest is cut.
+    void setMaxLines(int lines);
     const QString& text() const { return text_; }
     QColor color() const { return color_(Theme::of(this)); }
     bool struck() const { return strike_; }
     bool filled() const { return bool(fill_); }
     QSize sizeHint() const override;
+    bool hasHeightForWidth() const override { return maxLines_ > 1; }
+    int heightForWidth(int width) const override;
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -76,6 +80,7 @@ private:
     ThemeColor fill_;
     double padX_ = 0, padY_ = 0, radius_ = 0;
     std::optional<double> fixedWidth_;
+    int maxLines_ = 1;
     bool strike_ = false;
 };
 

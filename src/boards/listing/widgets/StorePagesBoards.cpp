@@ -275,7 +275,9 @@ LabList::LabList(const std::string& title, const std::vector<LabTest>& tests, QW
     auto* table = new PlainTable({{"Test", 0}, {"Status", 80}, {"Apple result", 260}, {"Dates", 170}}, this);
     for (const LabTest& test : tests) {
         const bool running = StorePagesText::running(test.status);
-        table->addRow({cellText(test.name.value_or(test.id), table),
+        TextPiece* name = cellText(test.name.value_or(test.id), table);
+        name->setMaxLines(2);
+        table->addRow({name,
                        badge(test.status.value_or("–"),
                              [running](const Theme& theme) { return running ? theme.good : theme.secondary; }, table),
                        cellText(StorePagesText::appleResultCell(test.appleResult), table,

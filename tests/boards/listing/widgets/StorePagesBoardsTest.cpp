@@ -117,7 +117,8 @@ TEST_F(StorePages, CustomProductPagesAndTheirLabTests) {
       "lab":[{"id":"t1","name":"Icon: blue vs green","status":"running","start":"2026-11-02","end":"2026-12-01",
               "apple_result":{"result":"winner","confidence":0.953,"improvement":1.124}},
              {"id":"t2","status":"Running","apple_result":{}},
-             {"id":"t3","name":"Screens order","status":"done","start":"2026-09-01"}]})J");
+             {"id":"t3","name":"Screens order","status":"done","start":"2026-09-01"},
+             {"id":"t4","name":"First screen: the calm journal page against the busy one with every mood chart, the streak counter and the weekly prompt shown at once"}]})J");
     for (Appearance appearance : {Appearance::light, Appearance::dark}) {
         CPPView view(app, nullptr, &runner);
         present(view, {1100, 640}, appearance);
@@ -174,6 +175,28 @@ TEST_F(StorePages, AFailedFeedShowsTheErrorBox) {
     auto* loader = view.findChild<LoaderView*>();
     EXPECT_EQ(loader->shown(), LoaderView::Shown::error);
     EXPECT_EQ(loader->error(), "producer is down");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TextPiece, WrapsOntoAtMostItsLines) {
+    KitTestApp::ensure();
+    TextPiece piece("Icon test: the blue icon against the green icon in every storefront", Theme::asBody(),
+                    role(&Theme::primary));
+    const int line = int(std::ceil(QFontMetricsF(Theme::asBody()).lineSpacing()));
+    EXPECT_FALSE(piece.hasHeightForWidth());
+    piece.setMaxLines(2);
+    ASSERT_TRUE(piece.hasHeightForWidth());
+    struct Case {
+        int width;
+        int lines;
+    } cases[] = {{2000, 1}, {300, 2}, {60, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        EXPECT_NEAR(piece.heightForWidth(c.width), c.lines * line, 1);
+    }
 }
 
 }  // namespace
