@@ -121,6 +121,15 @@ TEST(RemoteImage, FetchKeepsOnlyWholePicturesUnderTheCap) {
     host.serve("/large.png", {200, large});
     host.serve("/gone.png", {404, small});
     host.serve("/page.png", {200, "<html>not a picture</html>", "text/html"});
+    // A few kilobytes that claim 100 MB of pixels once decoded.
+    QImage vast(5000, 5000, QImage::Format_ARGB32);
+    vast.fill(Qt::white);
+    QByteArray vastBytes;
+    QBuffer vastBuffer(&vastBytes);
+    vastBuffer.open(QIODevice::WriteOnly);
+    vast.save(&vastBuffer, "PNG");
+    ASSERT_LT(std::size_t(vastBytes.size()), RemoteImage::kMaxBytes);
+    host.serve("/vast.png", {200, vastBytes.toStdString()});
     struct Case {
         std::string url;
         int side;  // 0: no image
@@ -130,6 +139,7 @@ TEST(RemoteImage, FetchKeepsOnlyWholePicturesUnderTheCap) {
         {host.url("/large.png"), 0},
         {host.url("/gone.png"), 0},
         {host.url("/page.png"), 0},
+        {host.url("/vast.png"), 0},
         {host.url("/missing.png"), 0},
         {"http://example.invalid/small.png", 0},
     };

@@ -24,7 +24,10 @@
 #include "app/widgets/ShellTitle.h"
 #include "app/widgets/ShellTrailingTools.h"
 #include "app/widgets/WindowConfigurator.h"
+#include "boards/listing/widgets/ListingBoard.h"
+#include "boards/listing/widgets/StorePagesBoards.h"
 #include "ui/kit/AppIcons.h"
+#include "ui/kit/Loader.h"
 #include "ui/kit/StatusViews.h"
 
 namespace {
@@ -233,8 +236,18 @@ QWidget* RootView::appLayout(const AppRow& app) {
         // The content is rebuilt for another app or country, so the kept
         // boards of one app and country start afresh with the next.
         std::string label = appLabel(app), cc = state.cc;
+        FeedRunner* feeds = &model_.feeds();
         boards_ = new KeptBoards(
-            [label, cc](Section section) { return new BoardPlaceholder(Sections::title(section), label, cc); }, layout);
+            [label, cc, app, feeds](Section section) -> QWidget* {
+                switch (section) {
+                    case Section::aso: return new ListingView(app, nullptr, feeds);
+                    case Section::shots: return new ShotsView(app, cc, nullptr, feeds);
+                    case Section::cpp: return new CPPView(app, nullptr, feeds);
+                    case Section::ppo: return new PPOView(app, nullptr, feeds);
+                    default: return new BoardPlaceholder(Sections::title(section), label, cc);
+                }
+            },
+            layout);
         board = boards_;
     }
     column->addWidget(board, 1);
@@ -246,7 +259,11 @@ void RootView::renderTabs() {
     const RootModel::State& state = model_.state();
     if (tabs_) tabs_->setInputs({state.section, Sections::tabOrder(), model_.badges(), &model_.bridge(), state.detailWidth});
     if (reloadBar_) reloadBar_->setActive(state.reloading);
-    if (boards_) boards_->setCurrent(state.section);
+    if (boards_) {
+        boards_->setCurrent(state.section);
+        // Every loading board below reloads when the token moves on.
+        LoaderView::raiseReloadToken(boards_, state.reload);
+    }
 }
 
 void RootView::renderSheets() {

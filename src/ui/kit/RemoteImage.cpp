@@ -1,5 +1,7 @@
 #include "ui/kit/RemoteImage.h"
 
+#include <QBuffer>
+#include <QImageReader>
 #include <QUrl>
 
 #include "http/HttpRequest.h"
@@ -24,8 +26,12 @@ std::optional<QImage> fetch(const std::string& url) {
         return std::nullopt;
     }
     if (answer.status != 200) return std::nullopt;
-    QImage image;
-    if (!image.loadFromData(reinterpret_cast<const uchar*>(answer.body.data()), int(answer.body.size()))) return std::nullopt;
+    QByteArray bytes = QByteArray::fromRawData(answer.body.data(), qsizetype(answer.body.size()));
+    QBuffer buffer(&bytes);
+    QImageReader reader(&buffer);
+    reader.setAllocationLimit(kMaxDecodeMegabytes);
+    QImage image = reader.read();
+    if (image.isNull()) return std::nullopt;
     return image;
 }
 

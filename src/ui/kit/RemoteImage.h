@@ -11,6 +11,8 @@ namespace RemoteImage {
 
 constexpr long kTimeoutSeconds = 15;
 constexpr std::size_t kMaxBytes = 4 * 1024 * 1024;
+// A small file may still claim a huge picture; decoding stops past this.
+constexpr int kMaxDecodeMegabytes = 64;
 
 // Whether a fetch may go to this address at all.
 bool allowed(const std::string& url);

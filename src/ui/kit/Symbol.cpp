@@ -80,6 +80,18 @@ QPainterPath star(QPointF c, double outer, double inner) {
     return path;
 }
 
+// An almond outline with its pupil.
+void eye(QPainter& p, const QColor& c) {
+    QPainterPath outline;
+    outline.moveTo(2.5, 12);
+    outline.quadTo(12, 2.5, 21.5, 12);
+    outline.quadTo(12, 21.5, 2.5, 12);
+    stroke(p, c, outline, 1.8);
+    QPainterPath pupil;
+    pupil.addEllipse(QPointF(12, 12), 3.2, 3.2);
+    fill(p, c, pupil);
+}
+
 const std::map<std::string_view, Glyph>& glyphs() {
     static const std::map<std::string_view, Glyph> table = {
         {"magnifyingglass", [](QPainter& p, const QColor& c) { stroke(p, c, lens({10, 10}, 6.5, 6)); }},
@@ -223,6 +235,23 @@ const std::map<std::string_view, Glyph>& glyphs() {
              stroke(p, c, body, 1.8);
              stroke(p, c, polyline({{7.5, 3}, {16.5, 3}}), 1.8);
              stroke(p, c, polyline({{6.5, 15}, {17.5, 15}}), 1.5);
+         }},
+        {"snowflake",
+         [](QPainter& p, const QColor& c) {
+             // Three crossing strokes with a small fork at each end.
+             for (int i = 0; i < 6; ++i) {
+                 double a = i * M_PI / 3, ca = std::cos(a), sa = std::sin(a);
+                 QPointF tip(12 + 9 * ca, 12 + 9 * sa), fork(12 + 6 * ca, 12 + 6 * sa);
+                 stroke(p, c, polyline({{12, 12}, tip}), 1.8);
+                 QPointF side(-sa * 2.5, ca * 2.5);
+                 stroke(p, c, polyline({fork + side + QPointF(ca, sa) * 2, fork, fork - side + QPointF(ca, sa) * 2}), 1.5);
+             }
+         }},
+        {"eye", eye},
+        {"eye.slash",
+         [](QPainter& p, const QColor& c) {
+             eye(p, c);
+             stroke(p, c, polyline({{4, 4}, {20, 20}}), 2);
          }},
     };
     return table;

@@ -23,6 +23,7 @@
 #include "app/widgets/ShellTrailingTools.h"
 #include "app/widgets/TabBar.h"
 #include "app/widgets/WindowFixture.h"
+#include "boards/listing/widgets/ListingBoard.h"
 #include "ui/kit/Loader.h"
 #include "ui/kit/StatusViews.h"
 
@@ -115,14 +116,29 @@ TEST_F(RootViewTest, DetailColumnShowsTheBranchTheModelChooses) {
         EXPECT_EQ(window.view->tools()->isVisibleTo(window.view.get()), c.tools);
         EXPECT_EQ(window.view->sidebar()->busyLabel()->isVisibleTo(window.view.get()), c.shown == Shown::loading);
         if (c.shown == Shown::board) {
-            auto* board = dynamic_cast<BoardPlaceholder*>(window.view->keptBoards()->currentBoard());
-            ASSERT_TRUE(board);
-            EXPECT_EQ(board->section(), "Listing");
+            EXPECT_TRUE(dynamic_cast<ListingView*>(window.view->keptBoards()->currentBoard()));
             EXPECT_EQ(window.view->titleView()->label()->text(), "Tide");
         }
         engine.releaseAll();
         ASSERT_TRUE(waitUntil([&] { return loaded(window); }));
     }
+}
+
+TEST_F(RootViewTest, TheListingBoardLoadsForTheAppAndReloadsWithTheToken) {
+    engine.answer("aso", R"({"ok":true,"live":{"id":"v1","version":"1.0"},"locales":[{"locale":"en-US","name":"Tide"}]})");
+    engine.answer("list", R"({"ok":true,"terms":[]})");
+    UserSettings::setText("shell.lastApp", "2");
+    UserSettings::setText("shell.lastSection", "Listing");
+    Window window = open();
+    ASSERT_TRUE(waitUntil([&] { return loaded(window); }));
+    ASSERT_TRUE(waitUntil([&] { return find<ListingBody>(window.view.get()) != nullptr; }));
+    ASSERT_EQ(engine.calls("aso").size(), 1u);
+    EXPECT_EQ(engine.calls("aso").front(), (std::vector<std::string>{"aso", "2"}));
+    EXPECT_EQ(engine.calls("list").front(), (std::vector<std::string>{"list", "2", "us"}));
+    window.model->actions().reload();
+    // Both loaders run again (the keyword list may run twice: once in the
+    // board on screen, once in the board the new listing builds).
+    ASSERT_TRUE(waitUntil([&] { return engine.calls("aso").size() == 2 && engine.calls("list").size() >= 2; }));
 }
 
 TEST_F(RootViewTest, TabAndSidebarChoicesReachTheModelAndAreKept) {
