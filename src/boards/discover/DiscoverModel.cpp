@@ -65,6 +65,7 @@ DiscoverModel::DiscoverModel(AppRow app, std::string cc, std::optional<Preset> p
 
 DiscoverModel::~DiscoverModel() {
     if (stopPause_) stopPause_();
+    keyedStop_.request_stop();
     keyed_.cancel();
 }
 
@@ -123,6 +124,7 @@ void DiscoverModel::commit(const std::string& prefix) {
     // cancels the load it replaces.
     if (prefix == prefix_) return;
     prefix_ = prefix;
+    keyedStop_.request_stop();
     keyed_.cancel();
     emit changed();
     load(prefix_, false);
@@ -187,16 +189,21 @@ void DiscoverModel::load(const std::string& prefix, bool force, std::function<vo
     emit changed();
 
     std::uint64_t number = ++sent_;
-    QFuture<DiscoverFeed> request = sendDiscover({"discover", app_.id, cc_, key});
+    std::stop_source stop;
+    QFuture<DiscoverFeed> request = sendDiscover({"discover", app_.id, cc_, key}, stop.get_token());
     // The race: the timer cancels the request, and the time-out is reported
     // once the cancelled request has wound up.
     auto timedOut = std::make_shared<bool>(false);
     std::function<void()> stopTimer = after(std::chrono::milliseconds(static_cast<std::int64_t>(Discover::kTimeLimit * 1000)),
-                                            [request, timedOut]() mutable {
+                                            [request, stop, timedOut]() mutable {
                                                 *timedOut = true;
+                                                stop.request_stop();
                                                 request.cancel();
                                             });
-    if (prefix == prefix_ && !force) keyed_ = request;
+    if (prefix == prefix_ && !force) {
+        keyed_ = request;
+        keyedStop_ = stop;
+    }
 
     whenFinished(request, this, [this, key, number, timedOut, stopTimer, finish](QFuture<DiscoverFeed> future) {
         if (!*timedOut) stopTimer();
@@ -309,7 +316,8 @@ std::function<void()> DiscoverModel::after(std::chrono::milliseconds delay, std:
     };
 }
 
-QFuture<DiscoverFeed> DiscoverModel::sendDiscover(Engine::Command command) {
-    if (deps_.discover) return deps_.discover(std::move(command));
-    return (deps_.feeds ? *deps_.feeds : FeedRunner::shared()).run<DiscoverFeed>(std::move(command), kScript);
+QFuture<DiscoverFeed> DiscoverModel::sendDiscover(Engine::Command command, std::stop_token stop) {
+    if (deps_.discover) return deps_.discover(std::move(command), std::move(stop));
+    return (deps_.feeds ? *deps_.feeds : FeedRunner::shared())
+        .run<DiscoverFeed>(std::move(command), kScript, std::move(stop));
 }

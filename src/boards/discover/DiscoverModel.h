@@ -11,6 +11,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -60,7 +61,8 @@ public:
 
     struct Deps {
         // The three engine commands; null: the feed runner with "kw_engine.py".
-        std::function<QFuture<DiscoverFeed>(Engine::Command)> discover;
+        // The token of "discover" asks the engine to stop (time-out, a new prefix).
+        std::function<QFuture<DiscoverFeed>(Engine::Command, std::stop_token)> discover;
         std::function<QFuture<KWList>(Engine::Command)> list;
         std::function<QFuture<TrackOut>(Engine::Command)> track;
         FeedRunner* feeds = nullptr;  // null: FeedRunner::shared()
@@ -115,7 +117,7 @@ private:
     void commit(const std::string& prefix);
     void loadSeeds();
     std::function<void()> after(std::chrono::milliseconds delay, std::function<void()> work);
-    QFuture<DiscoverFeed> sendDiscover(Engine::Command command);
+    QFuture<DiscoverFeed> sendDiscover(Engine::Command command, std::stop_token stop);
 
     AppRow app_;
     std::string cc_;
@@ -134,7 +136,9 @@ private:
     std::optional<std::int64_t> reloadToken_;
 
     std::function<void()> stopPause_;     // the pending commit of `text`
-    QFuture<DiscoverFeed> keyed_;         // the load the prefix started
+    // The load the prefix started: its result and its stop request.
+    QFuture<DiscoverFeed> keyed_;
+    std::stop_source keyedStop_{std::nostopstate};
     std::uint64_t sent_ = 0;              // numbers every request
     std::map<std::string, std::uint64_t> applied_;  // per key, the newest request applied
 };

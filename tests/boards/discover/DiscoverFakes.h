@@ -7,6 +7,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -23,8 +24,10 @@ template <class Record>
 struct Pending {
     Engine::Command command;
     std::shared_ptr<QPromise<Record>> promise;
+    std::stop_token stop;  // "discover" only
 
-    bool cancelled() const { return promise->isCanceled(); }
+    // The result dropped and, where the request takes one, the engine told to stop.
+    bool cancelled() const { return promise->isCanceled() && (!stop.stop_possible() || stop.stop_requested()); }
     void answer(Record record) {
         promise->addResult(std::move(record));
         promise->finish();
@@ -39,14 +42,18 @@ struct Pending {
 template <class Record>
 struct Queue {
     std::vector<Pending<Record>> sent;
+    QFuture<Record> take(Engine::Command command, std::stop_token stop) {
+        auto promise = std::make_shared<QPromise<Record>>();
+        promise->start();
+        QFuture<Record> future = promise->future();
+        sent.push_back({std::move(command), promise, std::move(stop)});
+        return future;
+    }
     std::function<QFuture<Record>(Engine::Command)> handler() {
-        return [this](Engine::Command command) {
-            auto promise = std::make_shared<QPromise<Record>>();
-            promise->start();
-            QFuture<Record> future = promise->future();
-            sent.push_back({std::move(command), promise});
-            return future;
-        };
+        return [this](Engine::Command command) { return take(std::move(command), {}); };
+    }
+    std::function<QFuture<Record>(Engine::Command, std::stop_token)> stoppable() {
+        return [this](Engine::Command command, std::stop_token stop) { return take(std::move(command), stop); };
     }
 };
 

@@ -26,7 +26,7 @@ protected:
     std::unique_ptr<DiscoverModel> make(std::optional<DiscoverModel::Preset> preset = std::nullopt,
                                         std::vector<std::string> arguments = {}, std::string name = "Bird Call ID Pro") {
         DiscoverModel::Deps deps;
-        deps.discover = discover.handler();
+        deps.discover = discover.stoppable();
         deps.list = list.handler();
         deps.track = track.handler();
         deps.after = timers.handler();
