@@ -81,4 +81,15 @@ std::vector<std::string> ticked(const std::vector<DiscoverRow>& rows, const std:
     return out;
 }
 
+double chartSide(double boardWidth) { return std::max(0.4 * boardWidth, 320.0); }
+
+double chartHeight(bool wide, double boardWidth, std::size_t phrases) {
+    if (!wide) return 240;
+    // 31 points a table line and 27 for its header estimate the table's height.
+    double table = 31.0 * static_cast<double>(phrases) + 27;
+    return std::max(300.0, std::min(0.9 * chartSide(boardWidth), table - 54));
+}
+
+double fieldWidth(double boardWidth) { return std::min(std::max((boardWidth - 44) * 0.3, 180.0), 360.0); }
+
 }  // namespace Discover

@@ -44,4 +44,10 @@ std::int64_t rounded(double value);
 // The phrases on show that are ticked, in row order: what tracking sends.
 std::vector<std::string> ticked(const std::vector<DiscoverRow>& rows, const std::set<std::string>& picked);
 
+// Board geometry. A wide board puts the chart beside the table in a column
+// of chartSide points; otherwise below it.
+double chartSide(double boardWidth);
+double chartHeight(bool wide, double boardWidth, std::size_t phrases);
+double fieldWidth(double boardWidth);
+
 }  // namespace Discover

@@ -117,3 +117,30 @@ TEST(DiscoverRulesTest, TickedListFollowsTheRowsAndIgnoresOtherPrefixes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DiscoverRulesTest, BoardGeometryFollowsTheWidth) {
+    struct Case {
+        const char* name;
+        bool wide;
+        double boardWidth;
+        std::size_t phrases;
+        double side, height, field;
+    };
+    const Case cases[] = {
+        {"1400 wide, 10 phrases", true, 1400, 10, 560, 300, 360},
+        {"1400 wide, 20 phrases", true, 1400, 20, 560, 504, 360},
+        {"900, stacked", false, 900, 20, 360, 240, 256.8},
+        {"600, stacked", false, 600, 3, 320, 240, 180},
+        {"1244: the field's widest", true, 1244, 0, 497.6, 300, 360},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_DOUBLE_EQ(Discover::chartSide(c.boardWidth), c.side);
+        EXPECT_DOUBLE_EQ(Discover::chartHeight(c.wide, c.boardWidth, c.phrases), c.height);
+        EXPECT_NEAR(Discover::fieldWidth(c.boardWidth), c.field, 1e-9);
+    }
+}
+
+}  // namespace
