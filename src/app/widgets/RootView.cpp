@@ -1,5 +1,6 @@
 #include "app/widgets/RootView.h"
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <QEvent>
 #include <QFrame>
@@ -24,6 +25,7 @@
 #include "app/widgets/ShellTitle.h"
 #include "app/widgets/ShellTrailingTools.h"
 #include "app/widgets/WindowConfigurator.h"
+#include "boards/discover/widgets/DiscoverView.h"
 #include "ui/kit/AppIcons.h"
 #include "ui/kit/StatusViews.h"
 
@@ -234,7 +236,11 @@ QWidget* RootView::appLayout(const AppRow& app) {
         // boards of one app and country start afresh with the next.
         std::string label = appLabel(app), cc = state.cc;
         boards_ = new KeptBoards(
-            [label, cc](Section section) { return new BoardPlaceholder(Sections::title(section), label, cc); }, layout);
+            [this, app, label, cc](Section section) -> QWidget* {
+                if (section == Section::discover) return discoverBoard(app, cc);
+                return new BoardPlaceholder(Sections::title(section), label, cc);
+            },
+            layout);
         board = boards_;
     }
     column->addWidget(board, 1);
@@ -247,6 +253,18 @@ void RootView::renderTabs() {
     if (tabs_) tabs_->setInputs({state.section, Sections::tabOrder(), model_.badges(), &model_.bridge(), state.detailWidth});
     if (reloadBar_) reloadBar_->setActive(state.reloading);
     if (boards_) boards_->setCurrent(state.section);
+    if (auto* discover = boards_ ? qobject_cast<DiscoverView*>(boards_->board(Section::discover)) : nullptr)
+        discover->model().reloadTokenChanged(model_.environment().reloadToken);
+}
+
+QWidget* RootView::discoverBoard(const AppRow& app, const std::string& cc) {
+    DiscoverModel::Deps deps;
+    deps.feeds = &model_.feeds();
+    for (const QString& argument : QCoreApplication::arguments()) deps.arguments.push_back(argument.toStdString());
+    auto* view = new DiscoverView(app, cc, std::nullopt, std::move(deps), hooks_.openSignIn);
+    // The token it starts with asks for nothing; later changes reload.
+    view->model().reloadTokenChanged(model_.environment().reloadToken);
+    return view;
 }
 
 void RootView::renderSheets() {
