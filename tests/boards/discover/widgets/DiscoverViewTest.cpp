@@ -7,12 +7,15 @@
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
+#include "app/widgets/SnapshotFixture.h"
 #include "boards/discover/DiscoverFakes.h"
 #include "boards/discover/widgets/AccentButton.h"
 #include "boards/discover/widgets/DiscoverChartView.h"
 #include "boards/discover/widgets/DiscoverSkeleton.h"
+#include "boards/discover/widgets/DiscoverSnapshot.h"
 #include "boards/discover/widgets/DiscoverTableView.h"
 #include "boards/discover/widgets/DiscoverTrackBar.h"
+#include "snapshot/SnapshotBuilders.h"
 #include "ui/KitTestApp.h"
 #include "ui/kit/UiContext.h"
 
@@ -206,6 +209,41 @@ TEST_F(DiscoverViewTest, AccentButtonSizesFollowTheControlSize) {
     EXPECT_EQ(small.sizeHint().height(), 22);
     EXPECT_EQ(regular.sizeHint().height(), 28);
     EXPECT_LT(small.sizeHint().width(), regular.sizeHint().width());
+}
+
+}  // namespace
+
+namespace {
+
+struct DiscoverState : WidgetTest::SnapshotFixture {
+    void SetUp() override {
+        SnapshotFixture::SetUp();
+        DiscoverSnapshot::install();
+    }
+};
+
+TEST_F(DiscoverState, EveryPresetRendersThroughTheExecutableAtBothWidths) {
+    for (const char* key : {"results", "empty", "loading", "error", "failed", "noads"}) {
+        for (int width : {1400, 900}) {
+            SCOPED_TRACE(std::string(key) + " " + std::to_string(width));
+            QImage image = renderImage("Discover state", key, width, "light");
+            ASSERT_FALSE(image.isNull());
+            EXPECT_EQ(image.size() / image.devicePixelRatio(), QSize(width, 820));
+        }
+    }
+}
+
+TEST_F(DiscoverState, TheDefaultSampleShowsNineDotsAndItsNote) {
+    auto screen = Snapshot::make({"Discover state", "results", "d.png", 1400});
+    ASSERT_TRUE(screen);
+    auto* view = screen->view->findChild<DiscoverView*>();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->model().app().id, "sample");
+    EXPECT_EQ(view->model().cc(), "fr");
+    std::vector<DiscoverRow> rows = view->model().rows();
+    EXPECT_EQ(DiscoverChart::plotted(rows).size(), 9u);
+    EXPECT_EQ(DiscoverChart::note(rows), "1 phrase has no popularity yet");
+    EXPECT_NE(view->findChild<DiscoverChartView*>(), nullptr);
 }
 
 }  // namespace
