@@ -256,7 +256,12 @@ void DiscoverView::refresh() {
     if (focusOnly_) return refreshControls();
     builtFor_ = UiContext::of(this).boardWidth;
     refreshControls();
-    if (contentWidget_) contentWidget_->deleteLater();
+    if (contentWidget_) {
+        // Out of the layout at once: the deferred delete may come after the next paint.
+        contentLayout_->removeWidget(contentWidget_);
+        contentWidget_->hide();
+        contentWidget_->deleteLater();
+    }
     contentWidget_ = buildContent();
     contentLayout_->addWidget(contentWidget_);
     trackBar_->setVisible(!model_->rows().empty());

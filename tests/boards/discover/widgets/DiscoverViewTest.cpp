@@ -124,6 +124,12 @@ TEST_F(DiscoverViewTest, TheTrackBarCountsTickedPhrasesOnShowAndFollowsTheTracki
         EXPECT_EQ(bar->button()->isEnabled(), c.enabled);
     }
     EXPECT_EQ(bar->button()->toolTip(), "Track the ticked phrases in United States (Ctrl+↩)");
+    // A change redraws the results at once: the table it replaces is gone before any deferred delete.
+    view->model().setMinPop(5);
+    QApplication::processEvents();  // shows the new content; the old one's deferred delete waits for a loop
+    int shownTables = 0;
+    for (auto* table : view->findChildren<DiscoverTableView*>()) shownTables += table->isVisibleTo(view) ? 1 : 0;
+    EXPECT_EQ(shownTables, 1);
 
     bar->button()->click();
     EXPECT_FALSE(bar->button()->isEnabled());  // working: a second press cannot start another
