@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <set>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -18,8 +19,10 @@ namespace Engine {
 using Reply = Value;
 using Command = std::vector<std::string>;
 
-// Dispatcher (EngineDispatch.cpp). Runs on the caller's thread and blocks.
-Reply dispatch(const Command& command, EngineDatabase* database = nullptr);
+// Dispatcher (EngineDispatch.cpp). Runs on the caller's thread and blocks;
+// a stop request ends the commands that take one (network waits, SQLite
+// statements) early with a failure.
+Reply dispatch(const Command& command, EngineDatabase* database = nullptr, std::stop_token stop = {});
 // The reply text of the commands whose large replies are written straight
 // from SQLite's rows (the keyword board); nothing for every other command.
 std::optional<std::string> dispatchText(const Command& command, EngineDatabase* database = nullptr);
@@ -28,7 +31,7 @@ std::string norm(const std::string& text);
 
 // The reply as JSON text; a failure becomes {"error": …, "ok": false}
 // (EngineCommandMode.cpp).
-std::string run(const Command& command, EngineDatabase* database = nullptr);
+std::string run(const Command& command, EngineDatabase* database = nullptr, std::stop_token stop = {});
 
 // The command word of reply drafts.
 inline constexpr const char* kAIDraftCommand = "ai-draft";

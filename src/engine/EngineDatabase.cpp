@@ -103,6 +103,19 @@ EngineDatabase::~EngineDatabase() {
     if (handle_) sqlite3_close_v2(handle_);
 }
 
+DatabaseStop::DatabaseStop(EngineDatabase& database, std::stop_token stop) : stop_(std::move(stop)) {
+    if (!stop_.stop_possible()) return;
+    handle_ = database.handle();
+    // SQLite asks every thousand virtual machine steps; non-zero interrupts.
+    sqlite3_progress_handler(
+        handle_, 1000, [](void* token) { return static_cast<std::stop_token*>(token)->stop_requested() ? 1 : 0; },
+        &stop_);
+}
+
+DatabaseStop::~DatabaseStop() {
+    if (handle_) sqlite3_progress_handler(handle_, 0, nullptr, nullptr);
+}
+
 void EngineDatabase::migrate() {
     Engine::Value version;
     try {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -86,6 +87,20 @@ private:
 
     sqlite3* handle_ = nullptr;
     bool inTransaction_ = false;
+};
+
+// While alive, statements on the database end as "interrupted" once the
+// token asks to stop; a token that can never stop changes nothing.
+class DatabaseStop {
+public:
+    DatabaseStop(EngineDatabase& database, std::stop_token stop);
+    ~DatabaseStop();
+    DatabaseStop(const DatabaseStop&) = delete;
+    DatabaseStop& operator=(const DatabaseStop&) = delete;
+
+private:
+    sqlite3* handle_ = nullptr;
+    std::stop_token stop_;
 };
 
 namespace Engine {

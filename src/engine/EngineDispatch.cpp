@@ -29,7 +29,10 @@ const std::string kIndexError = "IndexError: list index out of range";
 
 class Args {
 public:
-    explicit Args(const Command& list) : list_(list) {}
+    explicit Args(const Command& list, std::stop_token stop = {}) : list_(list), stop_(std::move(stop)) {}
+
+    // The caller's stop request, for the operations that honour one.
+    std::stop_token stop() const { return stop_; }
 
     std::size_t size() const { return list_.size(); }
     bool has(std::size_t n) const { return n < list_.size(); }
@@ -88,6 +91,7 @@ public:
 
 private:
     const Command& list_;
+    std::stop_token stop_;
 };
 
 Reply addedApps(EngineDatabase& db) {
@@ -282,7 +286,7 @@ const std::map<std::string, Handler>& handlers() {
          [](EngineDatabase& db, const Args& a) {
              const std::string& app = a.item(1);
              std::string cc = a.lc(2);
-             return discover(db, app, cc, Text::join(a.undashed(3), " "));
+             return discover(db, app, cc, Text::join(a.undashed(3), " "), a.stop());
          }},
         {"add-app",
          [](EngineDatabase& db, const Args& a) {
@@ -324,7 +328,7 @@ std::optional<std::string> dispatchText(const Command& command, EngineDatabase* 
     return listText(*database, args.item(1), args.lc(2));
 }
 
-Reply dispatch(const Command& command, EngineDatabase* database) {
+Reply dispatch(const Command& command, EngineDatabase* database, std::stop_token stop) {
     if (command.empty()) throw Failure(kIndexError);
     const std::string& word = command.front();
     Services& hooks = services();
@@ -343,7 +347,8 @@ Reply dispatch(const Command& command, EngineDatabase* database) {
         own = std::make_unique<EngineDatabase>(EngineDatabase::defaultURL());
         database = own.get();
     }
-    return handler->second(*database, Args(command));
+    DatabaseStop interrupt(*database, stop);
+    return handler->second(*database, Args(command, stop));
 }
 
 }  // namespace Engine

@@ -12,6 +12,12 @@
 #include "feeds/ProgramProducer.h"
 
 FeedRunner::FeedRunner(EngineCall engine, std::shared_ptr<FeedProducer> producer, FeedErrors& ring)
+    : FeedRunner(StoppableCall([engine = std::move(engine)](const Engine::Command& args, std::stop_token) {
+                     return engine(args);
+                 }),
+                 std::move(producer), ring) {}
+
+FeedRunner::FeedRunner(StoppableCall engine, std::shared_ptr<FeedProducer> producer, FeedErrors& ring)
     : engine_(std::move(engine)), producer_(std::move(producer)), ring_(ring) {
     pool_.setMaxThreadCount(std::max(4, QThread::idealThreadCount()));
 }
@@ -19,7 +25,9 @@ FeedRunner::FeedRunner(EngineCall engine, std::shared_ptr<FeedProducer> producer
 FeedRunner::~FeedRunner() { pool_.waitForDone(); }
 
 FeedRunner& FeedRunner::shared() {
-    static FeedRunner runner([](const Engine::Command& args) { return Engine::run(args, nullptr); },
+    static FeedRunner runner(StoppableCall([](const Engine::Command& args, std::stop_token stop) {
+                                 return Engine::run(args, nullptr, stop);
+                             }),
                              std::make_shared<ProgramProducer>());
     return runner;
 }
@@ -40,10 +48,10 @@ bool FeedRunner::answeredByEngine(const std::string& script, const Engine::Comma
 }
 
 Engine::Value FeedRunner::answer(const Engine::Command& args, const std::string& script, bool inProcess,
-                                 const FeedProducer::Cancelled& cancelled) {
+                                 const FeedProducer::Cancelled& cancelled, std::stop_token stop) {
     std::string bytes;
     if (inProcess) {
-        bytes = engine_(args);
+        bytes = engine_(args, stop);
     } else {
         std::shared_ptr<FeedProducer> producer;
         {

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <stop_token>
 #include <string>
 #include <utility>
 
@@ -29,8 +30,11 @@ class FeedRunner {
 public:
     // Answers a command with the engine's reply bytes, as Engine::run does.
     using EngineCall = std::function<std::string(const Engine::Command&)>;
+    // The same, ending its work early once the token asks to stop.
+    using StoppableCall = std::function<std::string(const Engine::Command&, std::stop_token)>;
 
     FeedRunner(EngineCall engine, std::shared_ptr<FeedProducer> producer, FeedErrors& ring = FeedErrors::shared());
+    FeedRunner(StoppableCall engine, std::shared_ptr<FeedProducer> producer, FeedErrors& ring = FeedErrors::shared());
     ~FeedRunner();  // waits for the requests still running
     FeedRunner(const FeedRunner&) = delete;
     FeedRunner& operator=(const FeedRunner&) = delete;
@@ -46,18 +50,20 @@ public:
 
     // Runs one request on the pool. The future fails with Feed::Failure (the
     // reply's "ok" is false), FeedRecord::DecodeFailure, Engine::Failure or
-    // the producer's failure; cancelling it drops the result unnoted.
+    // the producer's failure; cancelling it drops the result unnoted. A stop
+    // request on `stop` also ends the engine's or the producer's work early,
+    // and the request then fails unnoted as a cancelled one.
     template <class Record>
-    QFuture<Record> run(Engine::Command args, std::string script);
+    QFuture<Record> run(Engine::Command args, std::string script, std::stop_token stop = {});
 
 private:
     // Runs the request and checks its envelope; the parsed reply.
     Engine::Value answer(const Engine::Command& args, const std::string& script, bool inProcess,
-                         const FeedProducer::Cancelled& cancelled);
+                         const FeedProducer::Cancelled& cancelled, std::stop_token stop);
     void noteFailure(const std::string& script, const Engine::Command& args, bool inProcess,
                      std::exception_ptr failure);
 
-    EngineCall engine_;
+    StoppableCall engine_;
     mutable std::mutex producerLock_;
     std::shared_ptr<FeedProducer> producer_;
     FeedErrors& ring_;
@@ -101,15 +107,16 @@ void deliver(QFuture<Record> future, QObject* context, OnRecord onRecord, OnFail
 }  // namespace Feed
 
 template <class Record>
-QFuture<Record> FeedRunner::run(Engine::Command args, std::string script) {
-    return QtConcurrent::run(&pool_, [this, args = std::move(args), script = std::move(script)](QPromise<Record>& promise) {
-        FeedProducer::Cancelled cancelled = [&promise] { return promise.isCanceled(); };
+QFuture<Record> FeedRunner::run(Engine::Command args, std::string script, std::stop_token stop) {
+    return QtConcurrent::run(&pool_, [this, args = std::move(args), script = std::move(script),
+                                      stop](QPromise<Record>& promise) {
+        FeedProducer::Cancelled cancelled = [&promise, &stop] { return promise.isCanceled() || stop.stop_requested(); };
         bool inProcess = answeredByEngine(script, args);
         try {
-            Record record = FeedRecord::decode<Record>(answer(args, script, inProcess, cancelled));
+            Record record = FeedRecord::decode<Record>(answer(args, script, inProcess, cancelled, stop));
             promise.addResult(std::move(record));
         } catch (...) {
-            if (promise.isCanceled()) return;
+            if (cancelled()) return;
             noteFailure(script, args, inProcess, std::current_exception());
             promise.setException(std::current_exception());
         }

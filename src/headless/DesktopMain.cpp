@@ -15,6 +15,7 @@
 #include "app/widgets/SettingsSnapshotState.h"
 #include "app/widgets/ShellSnapshotState.h"
 #include "app/widgets/StatusSnapshotState.h"
+#include "boards/discover/widgets/DiscoverSnapshot.h"
 #include "boards/listing/widgets/ListingSnapshot.h"
 #include "headless/Entry.h"
 #include "snapshot/SnapshotCatalog.h"
@@ -77,6 +78,7 @@ int main(int argc, char** argv) {
     StatusSnapshotState::install();
     QuickSwitch::installSnapshot();
     CountryMenuSnapshotState::install();
+    DiscoverSnapshot::install();
     ListingSnapshot::install();
     if (task) return (*task)();
     return DesktopApp::run(arguments);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <cstdlib>
 #include <optional>
+#include <stop_token>
 
 #include "support/TestKit.h"
 
@@ -249,3 +250,30 @@ TEST(EngineDatabase, SecondOpenerWhileFirstMigratesAcceptsPresentSchema) {
 }
 
 }  // namespace
+
+TEST(EngineDatabase, AStopRequestInterruptsStatementsOnlyWhileTheScopeLives) {
+    // A million steps: far beyond the thousand between two looks at the token.
+    const std::string longQuery =
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000000) SELECT count(*) FROM n";
+    EngineDatabase db("", true);
+    std::stop_source stopped;
+    stopped.request_stop();
+    struct Case {
+        const char* name;
+        std::stop_token token;
+        bool interrupted;
+    };
+    const Case cases[] = {
+        {"stop requested", stopped.get_token(), true},
+        {"a live token", std::stop_source().get_token(), false},
+        {"a token that can never stop", std::stop_token(), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DatabaseStop scope(db, c.token);
+        std::string failure = TestKit::failureOf([&] { db.run(longQuery); });
+        EXPECT_EQ(failure.find("interrupted") != std::string::npos, c.interrupted) << failure;
+    }
+    // The scope gone, the stopped token no longer reaches the database.
+    EXPECT_EQ(db.run(longQuery).at(0).at(0), 1000000);
+}

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <future>
+#include <thread>
+
 #include "engine/EngineResearch.h"
 #include "ResearchFixture.h"
 
@@ -96,3 +99,23 @@ TEST(DiscoverCommand, DispatcherArguments) {
 }
 
 }  // namespace
+
+TEST_F(Discover, AStopRequestEndsTheCommandWhileAutocompleteIsHeld) {
+    store.handle(FakeAppStore::kHints, [](const Fakes::Request&) {
+        Fakes::Answer answer = FakeAppStore::hints({"yoga mat"});
+        answer.held = true;
+        return answer;
+    });
+    std::stop_source stop;
+    auto running = std::async(std::launch::async,
+                              [&] { return Engine::run({"discover", "1", "us", "yoga"}, db.get(), stop.get_token()); });
+    for (int i = 0; i < 20000 && store.inFlight() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(store.inFlight(), 1);
+    stop.request_stop();
+    // Bounded, not a timing: a command that ignored the request would wait for release().
+    ASSERT_EQ(running.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    Value reply = Value::parse(running.get());
+    EXPECT_EQ(reply["ok"], false) << reply.dump();
+    EXPECT_TRUE(store.requests(FakeAppStore::kSearch).empty());
+    store.release();
+}

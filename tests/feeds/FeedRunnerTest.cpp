@@ -332,6 +332,33 @@ TEST(FeedRunner, ProducerSeesTheCancellation) {
     EXPECT_TRUE(ring.lines().empty());
 }
 
+TEST(FeedRunner, AStopRequestReachesTheEngineAndEndsUnnoted) {
+    FeedTest::app();
+    FeedErrors ring;
+    std::atomic<bool> entered{false};
+    std::atomic<bool> sawStop{false};
+    FeedRunner::StoppableCall engine = [&](const Engine::Command&, std::stop_token stop) -> std::string {
+        entered = true;
+        while (!stop.stop_requested()) std::this_thread::yield();
+        sawStop = true;
+        return R"({"ok":false,"error":"interrupted"})";
+    };
+    bool called = false;
+    QObject context;
+    std::stop_source stop;
+    {
+        FeedRunner runner(engine, nullptr, ring);
+        auto future = runner.run<KWOk>({"discover", "1", "us", "bird"}, "kw_engine.py", stop.get_token());
+        Feed::deliver(future, &context, [&](KWOk) { called = true; }, [&](std::exception_ptr) { called = true; });
+        ASSERT_TRUE(FeedTest::waitUntil([&] { return entered.load(); }));
+        stop.request_stop();
+    }  // the runner waits for its pool
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(sawStop);
+    EXPECT_FALSE(called);
+    EXPECT_TRUE(ring.lines().empty());
+}
+
 }  // namespace
 
 // A field type that counts its copies, to show that a decoded record

@@ -1,5 +1,6 @@
 #include "app/widgets/RootView.h"
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <QEvent>
 #include <QFrame>
@@ -24,6 +25,7 @@
 #include "app/widgets/ShellTitle.h"
 #include "app/widgets/ShellTrailingTools.h"
 #include "app/widgets/WindowConfigurator.h"
+#include "boards/discover/widgets/DiscoverView.h"
 #include "boards/listing/widgets/ListingBoard.h"
 #include "boards/listing/widgets/StorePagesBoards.h"
 #include "ui/kit/AppIcons.h"
@@ -238,8 +240,9 @@ QWidget* RootView::appLayout(const AppRow& app) {
         std::string label = appLabel(app), cc = state.cc;
         FeedRunner* feeds = &model_.feeds();
         boards_ = new KeptBoards(
-            [label, cc, app, feeds](Section section) -> QWidget* {
+            [this, label, cc, app, feeds](Section section) -> QWidget* {
                 switch (section) {
+                    case Section::discover: return discoverBoard(app, cc);
                     case Section::aso: return new ListingView(app, nullptr, feeds);
                     case Section::shots: return new ShotsView(app, cc, nullptr, feeds);
                     case Section::cpp: return new CPPView(app, nullptr, feeds);
@@ -264,6 +267,18 @@ void RootView::renderTabs() {
         // Every loading board below reloads when the token moves on.
         LoaderView::raiseReloadToken(boards_, state.reload);
     }
+    if (auto* discover = boards_ ? qobject_cast<DiscoverView*>(boards_->board(Section::discover)) : nullptr)
+        discover->model().reloadTokenChanged(model_.environment().reloadToken);
+}
+
+QWidget* RootView::discoverBoard(const AppRow& app, const std::string& cc) {
+    DiscoverModel::Deps deps;
+    deps.feeds = &model_.feeds();
+    for (const QString& argument : QCoreApplication::arguments()) deps.arguments.push_back(argument.toStdString());
+    auto* view = new DiscoverView(app, cc, std::nullopt, std::move(deps), hooks_.openSignIn);
+    // The token it starts with asks for nothing; later changes reload.
+    view->model().reloadTokenChanged(model_.environment().reloadToken);
+    return view;
 }
 
 void RootView::renderSheets() {

@@ -84,6 +84,7 @@ private:
     void addApp();
     QWidget* appLayout(const AppRow& app);
     void renderTabs();
+    QWidget* discoverBoard(const AppRow& app, const std::string& cc);
 
     RootModel& model_;
     Hooks hooks_;

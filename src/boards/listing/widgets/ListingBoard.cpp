@@ -176,7 +176,14 @@ void ListingBody::resizeEvent(QResizeEvent* event) {
 }
 
 void ListingBody::rebuild() {
-    if (content_) delete content_;
+    // A click on a row rebuilds from inside that row's own event handler:
+    // take the old content out now and let the event loop delete it.
+    if (content_) {
+        layout()->removeWidget(content_);
+        content_->hide();
+        content_->setParent(nullptr);
+        content_->deleteLater();
+    }
     const UiContext context = UiContext::of(this);
     auto* board = new QWidget;
     auto* column = new QVBoxLayout(board);

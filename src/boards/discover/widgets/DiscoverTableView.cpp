@@ -1,0 +1,242 @@
+#include "boards/discover/widgets/DiscoverTableView.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+#include "boards/discover/DiscoverModel.h"
+#include "boards/discover/widgets/PointHelp.h"
+#include "boards/discover/DiscoverRules.h"
+#include "ui/kit/BoardPieces.h"
+#include "ui/kit/BrandIcon.h"
+#include "ui/kit/Theme.h"
+
+namespace {
+
+QString q(const std::string& text) { return QString::fromStdString(text); }
+
+bool below(const DiscoverRow& row, std::int64_t minPop) { return row.pop && *row.pop < minPop; }
+
+QColor bandColour(std::optional<double> difficulty, const Theme& theme) {
+    switch (Discover::band(difficulty)) {
+    case Discover::Band::Good: return theme.good;
+    case Discover::Band::Warn: return theme.warn;
+    case Discover::Band::Bad: return theme.bad;
+    case Discover::Band::Unknown: break;
+    }
+    return theme.secondary;
+}
+
+QString popHelp(const DiscoverRow& row) {
+    return row.pop ? QStringLiteral("Popularity %1 of 100").arg(*row.pop) : QStringLiteral("No popularity yet");
+}
+
+QString difficultyHelp(const DiscoverRow& row) {
+    return row.difficulty ? QStringLiteral("Difficulty %1 of 100").arg(Discover::rounded(*row.difficulty))
+                          : QStringLiteral("No difficulty yet");
+}
+
+QString rankHelp(const DiscoverRow& row) {
+    if (!row.tracked) return {};
+    return row.rank ? QStringLiteral("Tracked · rank #%1").arg(*row.rank)
+                    : QStringLiteral("Tracked · not in the top results");
+}
+
+// A number 26 wide and a bar 48 × 4, 6 apart, at the right of the frame.
+void paintMetric(QPainter& painter, const QRectF& frame, std::optional<double> value, const QColor& colour,
+                 const QColor& ink, const Theme& theme) {
+    QRectF bar(frame.right() - 48, frame.center().y() - 2, 48, 4);
+    QRectF number(bar.left() - 6 - 26, frame.top(), 26, frame.height());
+    painter.setFont(Theme::asCaption());
+    painter.setPen(value ? ink : theme.secondary);
+    painter.drawText(number, Qt::AlignRight | Qt::AlignVCenter,
+                     value ? QString::number(Discover::rounded(*value)) : QStringLiteral("\u2013"));
+    if (value)
+        paintBar(painter, bar, Bar{*value / 100, colour, 48, 4}, theme);
+    else
+        paintPendingBar(painter, bar, theme);
+}
+
+}  // namespace
+
+DiscoverTableView::DiscoverTableView(DiscoverModel& model, QWidget* parent) : QWidget(parent), model_(model) {
+    setMouseTracking(true);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // Padding, tick, the phrase's 140 and the three metric columns.
+    setMinimumWidth(10 + 18 + 12 + 140 + 12 + 92 + 12 + 92 + 12 + 100 + 10);
+    refresh();
+}
+
+void DiscoverTableView::refresh() {
+    lines_ = Discover::order(model_.rows(), Discover::prefixKey(model_.prefix()));
+    setFixedHeight(heightForWidth(width()));
+    update();
+}
+
+QSize DiscoverTableView::sizeHint() const { return QSize(600, heightForWidth(600)); }
+
+int DiscoverTableView::heightForWidth(int) const {
+    return static_cast<int>(kHeader + 1 + kLine * static_cast<double>(lines_.size()) +
+                            (lines_.empty() ? 0 : static_cast<double>(lines_.size() - 1)));
+}
+
+QRectF DiscoverTableView::lineRect(std::size_t index) const {
+    return QRectF(0, kHeader + 1 + static_cast<double>(index) * (kLine + 1), width(), kLine);
+}
+
+DiscoverTableView::Columns DiscoverTableView::columns(const QRectF& line) const {
+    QRectF inner = line.adjusted(10, 0, -10, 0);
+    Columns c;
+    c.rank = QRectF(inner.right() - 100, line.top(), 100, line.height());
+    c.difficulty = QRectF(c.rank.left() - 12 - 92, line.top(), 92, line.height());
+    c.pop = QRectF(c.difficulty.left() - 12 - 92, line.top(), 92, line.height());
+    c.tick = QRectF(inner.left(), line.top(), 18, line.height());
+    c.phrase = QRectF(c.tick.right() + 12, line.top(), std::max(140.0, c.pop.left() - 12 - c.tick.right() - 12),
+                      line.height());
+    return c;
+}
+
+QRectF DiscoverTableView::tickRect(std::size_t index) const {
+    QRectF tick = columns(lineRect(index)).tick;
+    return QRectF(tick.center().x() - 7, tick.center().y() - 7, 14, 14);
+}
+
+std::optional<std::size_t> DiscoverTableView::lineAt(QPointF point) const {
+    for (std::size_t i = 0; i < lines_.size(); ++i)
+        if (lineRect(i).contains(point)) return i;
+    return std::nullopt;
+}
+
+QString DiscoverTableView::helpAt(QPointF point) const {
+    if (point.y() < kHeader) {
+        Columns header = columns(QRectF(0, 0, width(), kHeader));
+        if (header.pop.contains(point)) return QStringLiteral("Popularity 0–100 from Apple Ads");
+        if (header.difficulty.contains(point)) return QStringLiteral("How hard the top results are to beat, 0–100");
+        return {};
+    }
+    auto index = lineAt(point);
+    if (!index) return {};
+    const DiscoverRow& row = lines_[*index];
+    Columns c = columns(lineRect(*index));
+    if (c.tick.contains(point)) return row.tracked ? QStringLiteral("Already tracked") : QStringLiteral("Tick to track");
+    if (c.pop.contains(point)) return popHelp(row);
+    if (c.difficulty.contains(point)) return difficultyHelp(row);
+    if (c.rank.contains(point) && row.tracked) return rankHelp(row);
+    if (below(row, model_.minPop())) return QStringLiteral("Below the popularity filter");
+    return {};
+}
+
+void DiscoverTableView::paintEvent(QPaintEvent*) {
+    const Theme& theme = Theme::of(this);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QRectF frame = QRectF(rect());
+    QPainterPath outline;
+    outline.addRoundedRect(frame.adjusted(0.25, 0.25, -0.25, -0.25), 8, 8);
+    painter.save();
+    painter.setClipPath(outline);
+    painter.fillRect(frame, theme.windowBackground);
+
+    QRectF header(0, 0, width(), kHeader);
+    painter.fillRect(header, theme.card);
+    Columns h = columns(header);
+    painter.setFont(Theme::asMicro());
+    painter.setPen(theme.secondary);
+    painter.drawText(h.phrase, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Phrase"));
+    painter.drawText(h.pop, Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("Popularity"));
+    painter.drawText(h.difficulty, Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("Difficulty"));
+    painter.drawText(h.rank, Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("Your rank"));
+    QColor divider = theme.secondary;
+    divider.setAlphaF(0.25);
+    painter.fillRect(QRectF(0, kHeader, width(), 1), divider);
+
+    const std::string exact = Discover::prefixKey(model_.prefix());
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        const DiscoverRow& row = lines_[i];
+        QRectF line = lineRect(i);
+        bool on = model_.picked().count(row.term) > 0;
+        if (on)
+            painter.fillRect(line, theme.tint(theme.accent));
+        else if (hover_ == i)
+            painter.fillRect(line, theme.card);
+        QColor ink = below(row, model_.minPop()) ? theme.secondary : theme.primary;
+        Columns c = columns(line);
+
+        QRectF box = tickRect(i);
+        painter.setOpacity(row.tracked ? 0.45 : 1);
+        QPainterPath boxPath;
+        boxPath.addRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
+        if (on) {
+            painter.fillPath(boxPath, theme.accent);
+            QPen check(Qt::white, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+            painter.setPen(check);
+            painter.drawPolyline(QPolygonF{QPointF(box.left() + 3.5, box.center().y()),
+                                           QPointF(box.left() + 6, box.bottom() - 3.5),
+                                           QPointF(box.right() - 3, box.top() + 3.5)});
+        } else {
+            painter.fillPath(boxPath, theme.windowBackground);
+            painter.setPen(QPen(theme.secondary, 0.8));
+            painter.drawPath(boxPath);
+        }
+        painter.setOpacity(1);
+
+        QFont phrase = Theme::asBody();
+        if (row.term == exact) phrase.setWeight(QFont::DemiBold);
+        painter.setFont(phrase);
+        painter.setPen(ink);
+        painter.drawText(c.phrase, Qt::AlignLeft | Qt::AlignVCenter,
+                         QFontMetricsF(phrase).elidedText(q(row.term), Qt::ElideRight, c.phrase.width()));
+
+        std::optional<double> pop = row.pop ? std::optional<double>(static_cast<double>(*row.pop)) : std::nullopt;
+        paintMetric(painter, c.pop, pop, theme.accent, ink, theme);
+        paintMetric(painter, c.difficulty, row.difficulty, bandColour(row.difficulty, theme), ink, theme);
+
+        painter.setFont(Theme::asCaption());
+        if (row.tracked) {
+            QString text = row.rank ? QStringLiteral("#%1").arg(*row.rank) : QStringLiteral("Unranked");
+            double textWidth = QFontMetricsF(Theme::asCaption()).horizontalAdvance(text);
+            QRectF label(c.rank.right() - textWidth, c.rank.top(), textWidth, c.rank.height());
+            QRectF icon(label.left() - 4 - 12, c.rank.center().y() - 6, 12, 12);
+            paintBrandIcon(painter, icon, BrandIcon::termTracked, BrandIconStyle::templateStyle, theme, theme.secondary);
+            painter.setPen(row.rank ? ink : theme.secondary);
+            painter.drawText(label, Qt::AlignRight | Qt::AlignVCenter, text);
+        } else {
+            painter.setPen(theme.secondary);
+            painter.drawText(c.rank, Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("Not tracked"));
+        }
+        if (i + 1 < lines_.size() && row.term != lines_.back().term) {
+            QColor faint = divider;
+            faint.setAlphaF(divider.alphaF() * 0.5);
+            painter.fillRect(QRectF(0, line.bottom(), width(), 1), faint);
+        }
+    }
+    painter.restore();
+    painter.setPen(QPen(theme.cardStroke, 0.5));
+    painter.drawPath(outline);
+}
+
+void DiscoverTableView::mousePressEvent(QMouseEvent* event) {
+    auto index = lineAt(event->position());
+    if (!index || lines_[*index].tracked) return;
+    if (!tickRect(*index).adjusted(-2, -2, 2, 2).contains(event->position())) return;
+    const std::string& term = lines_[*index].term;
+    model_.setPicked(term, model_.picked().count(term) == 0);
+}
+
+void DiscoverTableView::mouseMoveEvent(QMouseEvent* event) {
+    auto index = lineAt(event->position());
+    if (index != hover_) {
+        hover_ = index;
+        update();
+    }
+}
+
+void DiscoverTableView::leaveEvent(QEvent*) {
+    hover_.reset();
+    update();
+}
+
+bool DiscoverTableView::event(QEvent* event) {
+    if (showPointHelp(this, event, [this](QPointF point) { return helpAt(point); })) return true;
+    return QWidget::event(event);
+}

@@ -1,0 +1,52 @@
+#pragma once
+// The Discover table: a header and one line per phrase in display order,
+// with a tick box, the phrase, popularity and difficulty (number and bar)
+// and the app's rank. Ticks go straight into the model.
+
+#include <optional>
+
+#include <QWidget>
+
+#include "feeds/CommandRecords.h"
+
+class DiscoverModel;
+
+class DiscoverTableView : public QWidget {
+    Q_OBJECT
+public:
+    explicit DiscoverTableView(DiscoverModel& model, QWidget* parent = nullptr);
+
+    static constexpr double kHeader = 26;
+    static constexpr double kLine = 30;
+
+    // The lines as drawn, in display order.
+    const std::vector<DiscoverRow>& lines() const { return lines_; }
+    // Geometry of a line's cells, for drawing and hit tests.
+    QRectF lineRect(std::size_t index) const;
+    QRectF tickRect(std::size_t index) const;
+    // The help text under a point, empty for none.
+    QString helpAt(QPointF point) const;
+
+    void refresh();
+    QSize sizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int) const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent*) override;
+    bool event(QEvent* event) override;
+
+private:
+    struct Columns {
+        QRectF tick, phrase, pop, difficulty, rank;
+    };
+    Columns columns(const QRectF& line) const;
+    std::optional<std::size_t> lineAt(QPointF point) const;
+
+    DiscoverModel& model_;
+    std::vector<DiscoverRow> lines_;
+    std::optional<std::size_t> hover_;
+};

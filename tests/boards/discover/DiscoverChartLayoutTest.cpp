@@ -1,0 +1,139 @@
+#include "boards/discover/DiscoverChartLayout.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using DiscoverChart::Placed;
+
+DiscoverRow dot(const std::string& term, std::optional<std::int64_t> pop, std::optional<double> difficulty) {
+    return DiscoverRow{term, pop, difficulty, false, std::nullopt};
+}
+
+// A 400 × 200 plot at (26, 4); difficulty 50 and popularity 50 lie at (226, 104).
+const DiscoverChart::Scales kScales = DiscoverChart::scales(QSizeF(436, 222));
+const DiscoverChart::Measure kForty = [](const std::string&) { return 39.5; };  // 42 wide once rounded up, plus 2
+
+TEST(DiscoverChartLayoutTest, ScalesClampValuesIntoThePlot) {
+    EXPECT_EQ(kScales.plot, QRectF(26, 4, 400, 200));
+    struct Case {
+        double value;
+        double x, y;
+    };
+    const Case cases[] = {{0, 26, 204}, {50, 226, 104}, {100, 426, 4}, {120, 426, 4}, {-5, 26, 204}, {NAN, 26, 204}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        EXPECT_DOUBLE_EQ(kScales.x(c.value), c.x);
+        EXPECT_DOUBLE_EQ(kScales.y(c.value), c.y);
+    }
+    // A plotting area narrower than 36 still gives a plot 10 wide.
+    EXPECT_EQ(DiscoverChart::scales(QSizeF(20, 10)).plot, QRectF(26, 4, 10, 10));
+}
+
+TEST(DiscoverChartLayoutTest, LabelsTakeTheFirstFreeSpot) {
+    struct Expected {
+        std::optional<QRectF> label;
+        bool leader;
+    };
+    struct Case {
+        const char* name;
+        std::vector<DiscoverRow> rows;
+        std::set<std::string> picked;
+        DiscoverChart::Measure measure;
+        std::vector<Expected> expected;
+    };
+    const Case cases[] = {
+        {"a lone dot: to its right", {dot("a", 50, 50)}, {}, kForty, {{QRectF(234, 97, 42, 14), false}}},
+        {"at the right edge: to its left", {dot("a", 50, 100)}, {}, kForty, {{QRectF(376, 97, 42, 14), false}}},
+        {"two at one point: far spots with leaders, the more popular first",
+         {dot("a", 50, 50), dot("b", 50, 50)}, {}, kForty,
+         {{QRectF(242, 79, 42, 14), true}, {QRectF(242, 115, 42, 14), true}}},
+        {"two at one point: the picked one placed first",
+         {dot("a", 50, 50), dot("b", 50, 50)}, {"b"}, kForty,
+         {{QRectF(242, 115, 42, 14), true}, {QRectF(242, 79, 42, 14), true}}},
+        {"a label keeps 3 points clear of another dot's square",
+         {dot("a", 50, 50), dot("b", 50, 50), dot("c", 59, 66)}, {}, kForty,
+         {{QRectF(242, 115, 42, 14), true}, {QRectF(168, 79, 42, 14), true}, {QRectF(298, 79, 42, 14), false}}},
+        {"everything blocked: no label", {dot("a", 50, 50)}, {}, [](const std::string&) { return 1000.0; },
+         {{std::nullopt, false}}},
+        {"top right corner: the label ends 16 left of the dot, below it, with a leader", {dot("a", 100, 100)}, {},
+         kForty, {{QRectF(368, 15, 42, 14), true}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Placed> placed = DiscoverChart::layout(c.rows, kScales, c.picked, c.measure);
+        ASSERT_EQ(placed.size(), c.expected.size());
+        for (std::size_t i = 0; i < placed.size(); ++i) {
+            SCOPED_TRACE(placed[i].row.term);
+            EXPECT_EQ(placed[i].row.term, c.rows[i].term);
+            EXPECT_EQ(placed[i].label, c.expected[i].label);
+            EXPECT_EQ(placed[i].leader, c.expected[i].leader);
+        }
+    }
+}
+
+TEST(DiscoverChartLayoutTest, LabelsNeverOverlapEachOtherOrDotsAndStayInThePlot) {
+    std::vector<DiscoverRow> rows;
+    for (int i = 0; i < 60; ++i) rows.push_back(dot("p" + std::to_string(i), (i * 37) % 101, (i * 53) % 101));
+    std::vector<Placed> placed = DiscoverChart::layout(rows, kScales, {"p7"}, kForty);
+    const QRectF bounds = kScales.plot.adjusted(-2, -2, 2, 2);
+    int labelled = 0;
+    for (std::size_t i = 0; i < placed.size(); ++i) {
+        if (!placed[i].label) continue;
+        ++labelled;
+        const QRectF& r = *placed[i].label;
+        EXPECT_TRUE(bounds.contains(r)) << placed[i].row.term;
+        for (std::size_t j = 0; j < placed.size(); ++j) {
+            QRectF square(placed[j].dot.x() - 4, placed[j].dot.y() - 4, 8, 8);
+            EXPECT_FALSE(r.intersects(square)) << placed[i].row.term << " on the dot of " << placed[j].row.term;
+            if (j != i && placed[j].label) EXPECT_FALSE(r.intersects(*placed[j].label));
+        }
+    }
+    EXPECT_GT(labelled, 10);
+    EXPECT_TRUE(placed[7].label.has_value());  // the picked phrase gets the best free spot
+}
+
+TEST(DiscoverChartLayoutTest, NoteCountsMissingPopularityBeforeMissingDifficulty) {
+    struct Case {
+        const char* name;
+        std::vector<DiscoverRow> rows;
+        std::string note;
+        std::size_t plotted;
+    };
+    const Case cases[] = {
+        {"one without popularity", {dot("a", std::nullopt, 3), dot("b", 5, 5)}, "1 phrase has no popularity yet", 1},
+        {"three without popularity, two without difficulty",
+         {dot("a", std::nullopt, 1), dot("b", std::nullopt, std::nullopt), dot("c", std::nullopt, 2),
+          dot("d", 4, std::nullopt), dot("e", 5, std::nullopt)},
+         "3 phrases have no popularity yet", 0},
+        {"only difficulty missing", {dot("a", 4, std::nullopt), dot("b", 5, 1)}, "1 phrase has no difficulty yet", 1},
+        {"nothing missing", {dot("a", 4, 1)}, "", 1},
+        {"no rows", {}, "", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(DiscoverChart::note(c.rows), c.note);
+        EXPECT_EQ(DiscoverChart::plotted(c.rows).size(), c.plotted);
+    }
+}
+
+TEST(DiscoverChartLayoutTest, TheZoneStartsAtTheFilterOrForty) {
+    struct Case {
+        std::int64_t minPop;
+        QRectF zone;
+        std::string help;
+    };
+    const Case cases[] = {
+        {0, QRectF(26, 4, 160, 120), "Searched and beatable: popularity 40+, difficulty up to 40"},
+        {60, QRectF(26, 4, 160, 80), "Searched and beatable: popularity 60+, difficulty up to 40"},
+        {20, QRectF(26, 4, 160, 120), "Searched and beatable: popularity 40+, difficulty up to 40"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.minPop);
+        EXPECT_EQ(DiscoverChart::zone(kScales, c.minPop), c.zone);
+        EXPECT_EQ(DiscoverChart::zoneHelp(c.minPop), c.help);
+    }
+    EXPECT_EQ(DiscoverChart::dotHelp(dot("bird call", 55, 49.5)), "bird call · popularity 55 · difficulty 50");
+}
+
+}  // namespace

@@ -1,0 +1,255 @@
+#include "boards/discover/widgets/DiscoverView.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QVBoxLayout>
+
+#include "app/widgets/SnapshotFixture.h"
+#include "boards/discover/DiscoverFakes.h"
+#include "boards/discover/widgets/AccentButton.h"
+#include "boards/discover/widgets/DiscoverChartView.h"
+#include "boards/discover/widgets/DiscoverSkeleton.h"
+#include "boards/discover/widgets/DiscoverSnapshot.h"
+#include "boards/discover/widgets/DiscoverTableView.h"
+#include "boards/discover/widgets/DiscoverTrackBar.h"
+#include "snapshot/SnapshotBuilders.h"
+#include "ui/KitTestApp.h"
+#include "ui/kit/UiContext.h"
+
+namespace {
+
+using Kind = DiscoverModel::TrackState::Kind;
+
+DiscoverRow row(const std::string& term, std::optional<std::int64_t> pop, std::optional<double> difficulty,
+                bool tracked = false, std::optional<std::int64_t> rank = std::nullopt) {
+    return DiscoverRow{term, pop, difficulty, tracked, rank};
+}
+
+DiscoverModel::Preset loaded(std::vector<DiscoverRow> rows, std::optional<std::set<std::string>> picked = std::nullopt) {
+    return {"bird", DiscoverFeed{true, std::nullopt, "bird", std::move(rows)}, {DiscoverModel::Phase::Kind::Loaded, {}},
+            std::move(picked), {}};
+}
+
+class DiscoverViewTest : public ::testing::Test {
+protected:
+    void SetUp() override { KitTestApp::ensure(); }
+
+    std::unique_ptr<QWidget> board(std::optional<DiscoverModel::Preset> preset, double width = 1400) {
+        auto holder = std::make_unique<QWidget>();
+        UiContext context;
+        context.snapshot = true;
+        context.boardWidth = width;
+        UiContext::set(holder.get(), context);
+        DiscoverModel::Deps deps;
+        deps.discover = discover.stoppable();
+        deps.list = list.handler();
+        deps.track = track.handler();
+        deps.after = timers.handler();
+        view = new DiscoverView(AppRow{"1", "bird", "Bird Call"}, "us", std::move(preset), std::move(deps), {},
+                                holder.get());
+        auto* column = new QVBoxLayout(holder.get());
+        column->setContentsMargins(0, 0, 0, 0);
+        column->addWidget(view);
+        holder->resize(static_cast<int>(width), 820);
+        return holder;
+    }
+
+    DiscoverFakes::Queue<DiscoverFeed> discover;
+    DiscoverFakes::Queue<KWList> list;
+    DiscoverFakes::Queue<TrackOut> track;
+    DiscoverFakes::Timers timers;
+    DiscoverView* view = nullptr;
+};
+
+TEST_F(DiscoverViewTest, EachSampleStateShowsItsCentralArea) {
+    struct Case {
+        std::string key;
+        QString content;
+        bool trackBar;
+        bool chart;
+        QString status;
+    };
+    const Case cases[] = {
+        {"empty", "empty", false, false, ""},
+        {"loading", "skeleton", false, false, "Asking Apple…"},
+        {"error", "error", false, false, ""},
+        {"failed", "error", false, false, ""},
+        {"noads", "results", true, false, "4 phrases · Apple autocomplete"},
+        {"results", "results", true, true, "10 phrases · Apple autocomplete"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        auto holder = board(DiscoverModel::Preset::sample(c.key));
+        holder->show();
+        for (int i = 0; i < 5; ++i) QApplication::processEvents();
+        EXPECT_EQ(view->content(), c.content);
+        EXPECT_EQ(view->findChild<DiscoverTrackBar*>()->isVisible(), c.trackBar);
+        EXPECT_EQ(view->findChild<DiscoverChartView*>() != nullptr, c.chart);
+        EXPECT_EQ(view->status()->text(), c.status);
+    }
+    EXPECT_TRUE(discover.sent.empty());
+    EXPECT_TRUE(list.sent.empty());
+}
+
+TEST_F(DiscoverViewTest, TheTrackBarCountsTickedPhrasesOnShowAndFollowsTheTracking) {
+    auto holder = board(std::nullopt);
+    holder->show();
+    view->model().setText("bird");
+    view->model().submit();
+    discover.sent.at(0).answer(DiscoverFeed{true, std::nullopt, "bird", std::vector<DiscoverRow>{
+        row("a", 50, 10), row("b", 40, 20), row("c", 30, 30)}});
+    DiscoverFakes::settle();
+    auto* bar = view->findChild<DiscoverTrackBar*>();
+    ASSERT_TRUE(bar->isVisible());
+    struct Case {
+        const char* name;
+        std::set<std::string> picked;
+        QString selection;
+        QString button;
+        bool enabled;
+    };
+    const Case cases[] = {
+        {"only phrases not on show", {"elsewhere"}, "Nothing selected", "Track", false},
+        {"first and third", {"a", "c"}, "2 selected · a, c", "Track 2", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* term : {"a", "b", "c", "elsewhere"}) view->model().setPicked(term, false);
+        for (const auto& term : c.picked) view->model().setPicked(term, true);
+        EXPECT_EQ(bar->selectionText(), c.selection);
+        EXPECT_EQ(bar->button()->text(), c.button);
+        EXPECT_EQ(bar->button()->isEnabled(), c.enabled);
+    }
+    EXPECT_EQ(bar->button()->toolTip(), "Track the ticked phrases in United States (Ctrl+↩)");
+    // A change redraws the results at once: the table it replaces is gone before any deferred delete.
+    view->model().setMinPop(5);
+    QApplication::processEvents();  // shows the new content; the old one's deferred delete waits for a loop
+    int shownTables = 0;
+    for (auto* table : view->findChildren<DiscoverTableView*>()) shownTables += table->isVisibleTo(view) ? 1 : 0;
+    EXPECT_EQ(shownTables, 1);
+
+    bar->button()->click();
+    EXPECT_FALSE(bar->button()->isEnabled());  // working: a second press cannot start another
+    bar->button()->click();
+    ASSERT_EQ(track.sent.size(), 1u);
+    track.sent[0].fail("database is locked");
+    DiscoverFakes::settle();
+    EXPECT_EQ(bar->statusText(), "Couldn't save these keywords. Try again.");
+    EXPECT_TRUE(bar->button()->isEnabled());
+    bar->button()->click();
+    track.sent.at(1).answer(TrackOut{true, std::nullopt, 2});
+    DiscoverFakes::settle();
+    EXPECT_EQ(bar->statusText(), "2 tracked");
+    EXPECT_EQ(bar->selectionText(), "Nothing selected");
+}
+
+TEST_F(DiscoverViewTest, TableTicksAndHelpTexts) {
+    auto holder = board(loaded({row("bird", 39, 39.6), row("bird app", std::nullopt, 40, true),
+                                row("bird call", 80, 60, true, 3)},
+                               std::set<std::string>{}));
+    view->model().setMinPop(40);
+    holder->show();
+    auto* table = view->findChild<DiscoverTableView*>();
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(table->lines().size(), 3u);
+    EXPECT_EQ(table->lines()[0].term, "bird");  // the exact phrase first
+    EXPECT_EQ(table->lines()[1].term, "bird call");
+
+    auto click = [&](std::size_t line) {
+        QPointF at = table->tickRect(line).center();
+        QMouseEvent press(QEvent::MouseButtonPress, at, table->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(table, &press);
+    };
+    click(0);
+    EXPECT_EQ(view->model().picked(), (std::set<std::string>{"bird"}));
+    click(1);  // tracked: the box is disabled
+    EXPECT_EQ(view->model().picked(), (std::set<std::string>{"bird"}));
+    click(0);
+    EXPECT_TRUE(view->model().picked().empty());
+
+    struct Case {
+        const char* name;
+        std::size_t line;
+        double x;  // from the right edge (the phrase: 60 from the left)
+        QString help;
+    };
+    const double w = table->width();
+    const Case cases[] = {
+        {"popularity", 0, 10 + 100 + 12 + 92 + 12 + 20, "Popularity 39 of 100"},
+        {"difficulty shown rounded", 0, 10 + 100 + 12 + 20, "Difficulty 40 of 100"},
+        {"below the filter", 0, w - 60, "Below the popularity filter"},
+        {"tracked with a rank", 1, 30, "Tracked · rank #3"},
+        {"tracked without a rank", 2, 30, "Tracked · not in the top results"},
+        {"no popularity is never below", 2, w - 60, ""},
+        {"no popularity yet", 2, 10 + 100 + 12 + 92 + 12 + 20, "No popularity yet"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QPointF at(w - c.x, table->lineRect(c.line).center().y());
+        EXPECT_EQ(table->helpAt(at), c.help);
+    }
+    EXPECT_EQ(table->helpAt(table->tickRect(1).center()), "Already tracked");
+    EXPECT_EQ(table->helpAt(table->tickRect(0).center()), "Tick to track");
+}
+
+TEST_F(DiscoverViewTest, TheSkeletonStandsStillInSnapshotsAndSizesItsBars) {
+    std::vector<double> widths;
+    for (int i = 0; i < 7; ++i) widths.push_back(DiscoverSkeleton::phraseWidth(i));
+    EXPECT_EQ(widths, (std::vector<double>{110, 163, 216, 149, 202, 135, 188}));
+    auto holder = board(DiscoverModel::Preset::sample("loading"));
+    holder->show();
+    auto* skeleton = view->findChild<DiscoverSkeleton*>();
+    ASSERT_NE(skeleton, nullptr);
+    EXPECT_EQ(skeleton->height(), 7 * 30);
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    EXPECT_EQ(skeleton->opacity(), 1.0);
+    EXPECT_EQ(DiscoverSkeleton(0).height(), 0);
+}
+
+TEST_F(DiscoverViewTest, AccentButtonSizesFollowTheControlSize) {
+    AccentButton small("Retry", true), regular("Retry", false);
+    EXPECT_EQ(small.sizeHint().height(), 22);
+    EXPECT_EQ(regular.sizeHint().height(), 28);
+    EXPECT_LT(small.sizeHint().width(), regular.sizeHint().width());
+}
+
+}  // namespace
+
+namespace {
+
+struct DiscoverState : WidgetTest::SnapshotFixture {
+    void SetUp() override {
+        SnapshotFixture::SetUp();
+        DiscoverSnapshot::install();
+    }
+};
+
+TEST_F(DiscoverState, EveryPresetRendersThroughTheExecutableAtBothWidths) {
+    for (const char* key : {"results", "empty", "loading", "error", "failed", "noads"}) {
+        for (int width : {1400, 900}) {
+            SCOPED_TRACE(std::string(key) + " " + std::to_string(width));
+            QImage image = renderImage("Discover state", key, width, "light");
+            ASSERT_FALSE(image.isNull());
+            EXPECT_EQ(image.size() / image.devicePixelRatio(), QSize(width, 820));
+        }
+    }
+}
+
+TEST_F(DiscoverState, TheDefaultSampleShowsNineDotsAndItsNote) {
+    auto screen = Snapshot::make({"Discover state", "results", "d.png", 1400});
+    ASSERT_TRUE(screen);
+    auto* view = screen->view->findChild<DiscoverView*>();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->model().app().id, "sample");
+    EXPECT_EQ(view->model().cc(), "fr");
+    std::vector<DiscoverRow> rows = view->model().rows();
+    EXPECT_EQ(DiscoverChart::plotted(rows).size(), 9u);
+    EXPECT_EQ(DiscoverChart::note(rows), "1 phrase has no popularity yet");
+    EXPECT_NE(view->findChild<DiscoverChartView*>(), nullptr);
+}
+
+}  // namespace
