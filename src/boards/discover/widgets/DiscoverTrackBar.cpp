@@ -9,6 +9,7 @@
 #include "boards/discover/DiscoverRules.h"
 #include "boards/discover/widgets/AccentButton.h"
 #include "ui/kit/BrandIcon.h"
+#include "ui/kit/Spinner.h"
 #include "ui/kit/Theme.h"
 
 namespace {
@@ -23,8 +24,10 @@ QFont semibold(QFont font) {
 }  // namespace
 
 DiscoverTrackBar::DiscoverTrackBar(DiscoverModel& model, QWidget* parent)
-    : QWidget(parent), model_(model), button_(new AccentButton(QStringLiteral("Track"), false, this)) {
+    : QWidget(parent), model_(model), button_(new AccentButton(QStringLiteral("Track"), false, this)),
+      spinner_(new Spinner(kSpinner, this)) {
     setFixedHeight(45);
+    spinner_->hide();
     button_->setTrailing(QStringLiteral("Ctrl+↩"));
     connect(button_, &QPushButton::clicked, this, [this] { model_.trackPicked(); });
     refresh();
@@ -41,6 +44,15 @@ void DiscoverTrackBar::refresh() {
     update();
 }
 
+void DiscoverTrackBar::placeSpinner() {
+    bool working = model_.track().kind == DiscoverModel::TrackState::Kind::Working;
+    if (!working) return spinner_->hide();
+    double right = button_->geometry().left() - 10;
+    if (hintShown()) right -= QFontMetricsF(Theme::asMicro()).horizontalAdvance(kHint) + 10;
+    spinner_->move(int(right - kSpinner), 1 + (44 - kSpinner) / 2);
+    spinner_->show();
+}
+
 QString DiscoverTrackBar::selectionText() const {
     auto ticked = Discover::ticked(model_.rows(), model_.picked());
     if (ticked.empty()) return QStringLiteral("Nothing selected");
@@ -54,13 +66,14 @@ QString DiscoverTrackBar::statusText() const {
     switch (track.kind) {
     case DiscoverModel::TrackState::Kind::Done: return QStringLiteral("%1 tracked").arg(track.count);
     case DiscoverModel::TrackState::Kind::Failed: return QString::fromStdString(track.message);
-    case DiscoverModel::TrackState::Kind::Working: return QStringLiteral("…");
+    case DiscoverModel::TrackState::Kind::Working: break;  // the spinner stands there
     case DiscoverModel::TrackState::Kind::Idle: break;
     }
     return {};
 }
 
 double DiscoverTrackBar::statusWidth() const {
+    if (model_.track().kind == DiscoverModel::TrackState::Kind::Working) return kSpinner;
     QString text = statusText();
     if (text.isEmpty()) return 0;
     double width = QFontMetricsF(Theme::asCaption()).horizontalAdvance(text);
@@ -78,6 +91,7 @@ bool DiscoverTrackBar::hintShown() const {
 void DiscoverTrackBar::resizeEvent(QResizeEvent*) {
     QSize size = button_->sizeHint();
     button_->setGeometry(width() - 22 - size.width(), 1 + (44 - size.height()) / 2, size.width(), size.height());
+    placeSpinner();
 }
 
 void DiscoverTrackBar::paintEvent(QPaintEvent*) {

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 class AccentButton;
+class Spinner;
 class DiscoverModel;
 
 class DiscoverTrackBar : public QWidget {
@@ -18,13 +19,18 @@ public:
     QString selectionText() const;
     QString statusText() const;
     bool hintShown() const;
+    // Shown while the ticked phrases are being tracked.
+    Spinner* spinner() const { return spinner_; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
     void resizeEvent(QResizeEvent*) override;
 
 private:
+    static constexpr int kSpinner = 12;
     double statusWidth() const;
+    void placeSpinner();
     DiscoverModel& model_;
     AccentButton* button_;
+    Spinner* spinner_;
 };

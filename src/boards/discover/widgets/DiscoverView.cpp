@@ -19,6 +19,7 @@
 #include "boards/discover/widgets/DiscoverTrackBar.h"
 #include "ui/kit/BoardLayout.h"
 #include "ui/kit/BrandIcon.h"
+#include "ui/kit/Spinner.h"
 #include "ui/kit/Symbol.h"
 #include "ui/kit/Theme.h"
 #include "ui/kit/UiContext.h"
@@ -153,6 +154,9 @@ DiscoverView::DiscoverView(AppRow app, std::string cc, std::optional<DiscoverMod
     field_->setText(q(model_->text()));
     fieldRow->addWidget(field_, 1);
     row->addWidget(frame);
+    asking_ = new Spinner(12, controls);
+    asking_->hide();
+    row->addWidget(asking_);
     status_ = label({}, Theme::asCaption(), &Theme::secondary, controls);
     status_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     row->addWidget(status_, 1);
@@ -236,7 +240,9 @@ void DiscoverView::refreshControls() {
     std::vector<DiscoverRow> rows = model_->rows();
     const auto& phase = model_->phase();
     status_->setToolTip({});
-    if (phase.kind == DiscoverModel::Phase::Kind::Loading && Discover::hasTwoLetters(model_->text())) {
+    const bool asking = phase.kind == DiscoverModel::Phase::Kind::Loading && Discover::hasTwoLetters(model_->text());
+    asking_->setVisible(asking);
+    if (asking) {
         status_->setText(QStringLiteral("Asking Apple…"));
     } else if (!rows.empty()) {
         QString full = QStringLiteral("%1 phrases · Apple autocomplete").arg(rows.size());

@@ -14,6 +14,7 @@ class QLabel;
 class QLineEdit;
 class QVBoxLayout;
 class DiscoverTrackBar;
+class Spinner;
 
 class DiscoverView : public QWidget {
     Q_OBJECT
@@ -28,6 +29,7 @@ public:
     QString content() const { return content_; }
     QLineEdit* field() const { return field_; }
     QLabel* status() const { return status_; }
+    Spinner* askingSpinner() const { return asking_; }
 
 protected:
     void showEvent(QShowEvent*) override;
@@ -48,6 +50,7 @@ private:
     QLineEdit* field_ = nullptr;
     QWidget* fieldFrame_ = nullptr;
     QLabel* status_ = nullptr;
+    Spinner* asking_ = nullptr;  // beside "Asking Apple…"
     QWidget* popFilter_ = nullptr;
     QVBoxLayout* contentLayout_ = nullptr;
     QWidget* contentWidget_ = nullptr;

@@ -17,6 +17,7 @@
 #include "boards/discover/widgets/DiscoverTrackBar.h"
 #include "snapshot/SnapshotBuilders.h"
 #include "ui/KitTestApp.h"
+#include "ui/kit/Spinner.h"
 #include "ui/kit/UiContext.h"
 
 namespace {
@@ -89,6 +90,7 @@ TEST_F(DiscoverViewTest, EachSampleStateShowsItsCentralArea) {
         EXPECT_EQ(view->findChild<DiscoverTrackBar*>()->isVisible(), c.trackBar);
         EXPECT_EQ(view->findChild<DiscoverChartView*>() != nullptr, c.chart);
         EXPECT_EQ(view->status()->text(), c.status);
+        EXPECT_EQ(view->askingSpinner()->isVisibleTo(view), c.status == "Asking Apple…");
     }
     EXPECT_TRUE(discover.sent.empty());
     EXPECT_TRUE(list.sent.empty());
@@ -131,13 +133,17 @@ TEST_F(DiscoverViewTest, TheTrackBarCountsTickedPhrasesOnShowAndFollowsTheTracki
     for (auto* table : view->findChildren<DiscoverTableView*>()) shownTables += table->isVisibleTo(view) ? 1 : 0;
     EXPECT_EQ(shownTables, 1);
 
+    EXPECT_FALSE(bar->spinner()->isVisibleTo(bar));
     bar->button()->click();
     EXPECT_FALSE(bar->button()->isEnabled());  // working: a second press cannot start another
+    EXPECT_TRUE(bar->spinner()->isVisibleTo(bar));
+    EXPECT_LT(bar->spinner()->geometry().right(), bar->button()->geometry().left());
     bar->button()->click();
     ASSERT_EQ(track.sent.size(), 1u);
     track.sent[0].fail("database is locked");
     DiscoverFakes::settle();
     EXPECT_EQ(bar->statusText(), "Couldn't save these keywords. Try again.");
+    EXPECT_FALSE(bar->spinner()->isVisibleTo(bar));
     EXPECT_TRUE(bar->button()->isEnabled());
     bar->button()->click();
     track.sent.at(1).answer(TrackOut{true, std::nullopt, 2});

@@ -9,10 +9,12 @@
 #include <gtest/gtest.h>
 
 #include "ui/KitTestApp.h"
+#include "ui/kit/Spinner.h"
 #include "ui/kit/Symbol.h"
+#include "ui/kit/UiContext.h"
 #include "ui/kit/Theme.h"
 
-class ChromeButtonTest : public ::testing::Test {
+class KitControlsTest : public ::testing::Test {
 protected:
     void SetUp() override { KitTestApp::ensure(); }
 };
@@ -26,7 +28,7 @@ QColor centreColour(QWidget& widget) {
 
 }  // namespace
 
-TEST_F(ChromeButtonTest, HeightIsFixedAndTheWholeRectangleTakesClicks) {
+TEST_F(KitControlsTest, ChromeButtonHeightIsFixedAndTheWholeRectangleTakesClicks) {
     ChromeButton button(28);
     auto* text = button.addText("Check ranks");
     button.resize(button.sizeHint());
@@ -41,7 +43,7 @@ TEST_F(ChromeButtonTest, HeightIsFixedAndTheWholeRectangleTakesClicks) {
     EXPECT_EQ(clicked.count(), 2);
 }
 
-TEST_F(ChromeButtonTest, HeldDownTheCardTurnsIntoTheAccentTint) {
+TEST_F(KitControlsTest, ChromeButtonHeldDownTheCardTurnsIntoTheAccentTint) {
     const Theme& theme = Theme::of(Appearance::light);
     EXPECT_EQ(ChromeButton::background(theme, false), theme.card);
     EXPECT_EQ(ChromeButton::background(theme, true), theme.tint(theme.accent));
@@ -54,7 +56,7 @@ TEST_F(ChromeButtonTest, HeldDownTheCardTurnsIntoTheAccentTint) {
     EXPECT_NE(up, down);
 }
 
-TEST_F(ChromeButtonTest, SymbolsKnownGlyphsDrawInkAndUnknownNamesStillDrawAShape) {
+TEST_F(KitControlsTest, SymbolsKnownGlyphsDrawInkAndUnknownNamesStillDrawAShape) {
     for (const char* name : {"magnifyingglass", "chevron.down", "checkmark", "plus", "sun.max.fill",
                              "sidebar.trailing", "text.bubble", "flask", "no.such.symbol"}) {
         SCOPED_TRACE(name);
@@ -70,4 +72,35 @@ TEST_F(ChromeButtonTest, SymbolsKnownGlyphsDrawInkAndUnknownNamesStillDrawAShape
     }
     EXPECT_TRUE(hasSymbol("magnifyingglass"));
     EXPECT_FALSE(hasSymbol("no.such.symbol"));
+}
+
+TEST_F(KitControlsTest, SpinnerTurnsOnlyWhereMotionIsAllowedAndStopsWhenHidden) {
+    struct Case {
+        const char* name;
+        bool snapshot, reduceMotion, turning;
+    };
+    for (const Case& c : {Case{"window", false, false, true}, Case{"snapshot", true, false, false},
+                          Case{"reduced motion", false, true, false}}) {
+        SCOPED_TRACE(c.name);
+        QWidget host;
+        UiContext context = UiContext::fallback();
+        context.snapshot = c.snapshot;
+        context.reduceMotion = c.reduceMotion;
+        UiContext::set(&host, context);
+        auto* spinner = new Spinner(12, &host);
+        host.show();
+        EXPECT_EQ(spinner->turning(), c.turning);
+        spinner->hide();
+        EXPECT_FALSE(spinner->turning());
+    }
+    // The arc is drawn: ink in the picture, and turning moves it.
+    auto picture = [](double turn) {
+        QImage image(24, 24, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        paintSpinner(painter, image.rect(), turn, Qt::black);
+        return image;
+    };
+    EXPECT_NE(picture(0), picture(0.25));
+    EXPECT_GT(qAlpha(picture(0).pixel(12, 1)), 100) << "the arc starts at twelve o'clock";
 }
