@@ -38,11 +38,6 @@ constexpr int kIconGap = 10;
 // The palette's "regular material": the window colour when dark, white when light.
 QColor material(const Theme& theme) { return theme.dark ? theme.windowBackground : QColor(Qt::white); }
 
-QColor faded(QColor color, double opacity) {
-    color.setAlphaF(color.alphaF() * opacity);
-    return color;
-}
-
 // The painted rows, as screen readers see them: list items named by their
 // title, described by their detail, selected when highlighted; pressing one
 // picks it, as a click does.

@@ -12,11 +12,6 @@
 
 namespace {
 
-QColor withAlpha(QColor color, double factor) {
-    color.setAlphaF(color.alphaF() * factor);
-    return color;
-}
-
 void drawCapsule(QPainter& painter, const QRectF& rect, const QColor& fill) {
     double r = std::min(rect.height(), rect.width()) / 2;
     painter.setPen(Qt::NoPen);
@@ -46,7 +41,7 @@ QString money(std::optional<double> amount, bool cents) {
 namespace Tone {
 
 ToneColors of(std::optional<double> roas, const Theme& theme) {
-    if (!roas) return {withAlpha(theme.secondary, 0.12), theme.secondary, withAlpha(theme.secondary, 0.35)};
+    if (!roas) return {faded(theme.secondary, 0.12), theme.secondary, faded(theme.secondary, 0.35)};
     double r = *roas;
     if (r >= 1) return {theme.tint(theme.good), theme.goodText, theme.good};
     if (r >= 0.7) return {theme.tint(theme.warn), theme.warnText, theme.warn};
@@ -82,7 +77,7 @@ void paintRoasChip(QPainter& painter, const QRectF& rect, const RoasChip& chip, 
 void paintBar(QPainter& painter, const QRectF& rect, const Bar& bar, const Theme& theme) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    drawCapsule(painter, rect, withAlpha(theme.secondary, 0.12));
+    drawCapsule(painter, rect, faded(theme.secondary, 0.12));
     double fraction = std::clamp(bar.fraction, 0.0, 1.0);
     if (fraction > 0) drawCapsule(painter, QRectF(rect.left(), rect.top(), rect.width() * fraction, rect.height()), bar.color);
     painter.restore();
@@ -94,7 +89,7 @@ void paintRing(QPainter& painter, const QRectF& square, double fraction, const Q
     // Strokes are centred on the inscribed circle's outline.
     QRectF circle = square;
     painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(withAlpha(theme.secondary, 0.2), 6, Qt::SolidLine, Qt::FlatCap));
+    painter.setPen(QPen(faded(theme.secondary, 0.2), 6, Qt::SolidLine, Qt::FlatCap));
     painter.drawEllipse(circle);
     painter.setPen(QPen(color, 6, Qt::SolidLine, Qt::RoundCap));
     drawArc(painter, circle, fraction);
@@ -110,7 +105,7 @@ void paintMiniRing(QPainter& painter, const QRectF& square, const MiniRing& ring
     painter.setRenderHint(QPainter::Antialiasing);
     QRectF circle = square.adjusted(1.25, 1.25, -1.25, -1.25);
     painter.setBrush(Qt::NoBrush);
-    QColor track = ring.on ? QColor(255, 255, 255, 89) : withAlpha(theme.secondary, 0.2);
+    QColor track = ring.on ? QColor(255, 255, 255, 89) : faded(theme.secondary, 0.2);
     painter.setPen(QPen(track, 2.5, Qt::SolidLine, Qt::FlatCap));
     painter.drawEllipse(circle);
     painter.setPen(QPen(ring.on ? QColor(Qt::white) : theme.accent, 2.5, Qt::SolidLine, Qt::RoundCap));

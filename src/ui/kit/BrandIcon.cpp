@@ -51,11 +51,6 @@ struct ImageKey {
 // Plenty for every size a screen asks for; a runaway caller only clears it.
 constexpr std::size_t kImageCacheLimit = 512;
 
-QColor withAlpha(QColor color, double factor) {
-    color.setAlphaF(float(color.alphaF() * factor));
-    return color;
-}
-
 QPen strokePen(const QBrush& brush, double width, Qt::PenCapStyle cap) {
     QPen pen(brush, width, Qt::SolidLine, cap, Qt::RoundJoin);
     pen.setMiterLimit(10);
@@ -203,7 +198,7 @@ void paintBrandIcon(QPainter& painter, const QRectF& square, BrandIcon icon, Bra
             ink = accent = theme.bad;
             break;
         }
-        fillLayer(painter, glass, withAlpha(QColor::fromRgb(Theme::glass), 0.35));
+        fillLayer(painter, glass, faded(QColor::fromRgb(Theme::glass), 0.35));
         strokeLayer(painter, glass,
                     strokePen(QColor::fromRgb(Theme::signal), BrandIcons::glassLineWidth(size), Qt::FlatCap));
         strokeLayer(painter, strokes, strokePen(ink, width, Qt::RoundCap));
@@ -212,9 +207,9 @@ void paintBrandIcon(QPainter& painter, const QRectF& square, BrandIcon icon, Bra
         fillLayer(painter, signal, accent);
     } else {
         QColor primary = templateInk.isValid() ? templateInk : theme.primary;
-        QColor secondary = withAlpha(primary, 0.5);
-        QColor tertiary = withAlpha(primary, 0.25);
-        fillLayer(painter, glass, withAlpha(tertiary, 0.7));
+        QColor secondary = faded(primary, 0.5);
+        QColor tertiary = faded(primary, 0.25);
+        fillLayer(painter, glass, faded(tertiary, 0.7));
         strokeLayer(painter, strokes, strokePen(primary, width, Qt::RoundCap));
         strokeLayer(painter, dashed, dashedPen(primary, size));
         strokeLayer(painter, signalStrokes, strokePen(secondary, width, Qt::RoundCap));

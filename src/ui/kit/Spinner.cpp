@@ -17,9 +17,7 @@ void paintSpinner(QPainter& painter, const QRectF& rect, double turn, const QCol
     box.adjust(width / 2, width / 2, -width / 2, -width / 2);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    QColor track = color;
-    track.setAlphaF(color.alphaF() * 0.2);
-    painter.setPen(QPen(track, width));
+    painter.setPen(QPen(faded(color, 0.2), width));
     painter.drawEllipse(box);
     QPen arc(color, width);
     arc.setCapStyle(Qt::RoundCap);

@@ -133,3 +133,8 @@ void paintValueText(QPainter& painter, const QRectF& rect, std::optional<long lo
     painter.drawText(rect, int(alignment), valueText(value));
     painter.restore();
 }
+
+QColor faded(QColor color, double factor) {
+    color.setAlphaF(float(color.alphaF() * factor));
+    return color;
+}

@@ -102,6 +102,9 @@ struct Theme {
     static QString display(std::optional<double> value, int digits);
 };
 
+// The colour at `factor` times its own opacity.
+QColor faded(QColor color, double factor);
+
 // The rounded card behind a tile: `fill` under a 0.5-point inner border.
 void paintTileBackground(QPainter& painter, const QRectF& rect, double radius, const QColor& fill, const Theme& theme);
 

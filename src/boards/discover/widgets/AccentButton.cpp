@@ -47,11 +47,7 @@ void AccentButton::paintEvent(QPaintEvent*) {
         painter.setPen(QPen(theme.cardStroke, 0.5));
         painter.drawPath(outline);
     }
-    QColor ink = isEnabled() ? QColor(Qt::white) : [&] {
-        QColor tertiary = theme.secondary;
-        tertiary.setAlphaF(tertiary.alphaF() * 0.6);
-        return tertiary;
-    }();
+    QColor ink = isEnabled() ? QColor(Qt::white) : faded(theme.secondary, 0.6);
     painter.setFont(labelFont());
     QFontMetricsF metrics(labelFont());
     double padding = small_ ? 10 : 12;

@@ -13,11 +13,6 @@ namespace {
 constexpr double kInset = 12;
 constexpr double kHeaderHeight = 16;
 
-QColor faded(QColor colour, double alpha) {
-    colour.setAlphaF(colour.alphaF() * alpha);
-    return colour;
-}
-
 QFont labelFont(bool semibold) {
     QFont font = Theme::asMicro();
     font.setPixelSize(11);

@@ -205,9 +205,7 @@ void DiscoverTableView::paintEvent(QPaintEvent*) {
             painter.drawText(c.rank, Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("Not tracked"));
         }
         if (i + 1 < lines_.size() && row.term != lines_.back().term) {
-            QColor faint = divider;
-            faint.setAlphaF(divider.alphaF() * 0.5);
-            painter.fillRect(QRectF(0, line.bottom(), width(), 1), faint);
+            painter.fillRect(QRectF(0, line.bottom(), width(), 1), faded(divider, 0.5));
         }
     }
     painter.restore();

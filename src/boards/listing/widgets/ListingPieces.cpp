@@ -58,11 +58,6 @@ QColor tileColor(TileColor color, const Theme& theme) {
     return theme.secondary;
 }
 
-QColor faded(QColor color, double alpha) {
-    color.setAlphaF(float(color.alphaF() * alpha));
-    return color;
-}
-
 QString qs(const std::string& text) { return QString::fromStdString(text); }
 
 void setHelp(QWidget* widget, const std::string& text) { widget->setToolTip(qs(text).toHtmlEscaped()); }

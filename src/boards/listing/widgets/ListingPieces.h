@@ -31,7 +31,6 @@ ThemeColor role(QColor Theme::*member);
 QColor statusColor(LimitStatus status, const Theme& theme);
 QColor chipColor(KeywordChip::Tone tone, const Theme& theme);
 QColor tileColor(TileColor color, const Theme& theme);
-QColor faded(QColor color, double alpha);
 QString qs(const std::string& text);
 // Help text that is shown as written.
 void setHelp(QWidget* widget, const std::string& text);
