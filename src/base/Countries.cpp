@@ -1,28 +1,16 @@
 #include "base/Countries.h"
 
-#include <algorithm>
 #include <cctype>
-#include <mutex>
 #include <unordered_map>
 
 #include <unicode/locid.h>
 #include <unicode/uloc.h>
 #include <unicode/unistr.h>
 
+#include "base/Text.h"
+
 namespace Countries {
 namespace {
-
-std::string lower(std::string_view text) {
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return out;
-}
-
-std::string upper(std::string_view text) {
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return char(std::toupper(c)); });
-    return out;
-}
 
 bool twoLetters(std::string_view code) {
     return code.size() == 2 && std::isalpha(static_cast<unsigned char>(code[0])) &&
@@ -46,46 +34,51 @@ struct Entry {
     std::string lowerName;
 };
 
+Entry entryFor(std::string_view code) {
+    std::string name = lookup(Text::upper(std::string(code)));
+    return {name, Text::lower(name)};
+}
+
+// Built once, read-only afterwards, so lookups need no lock.
 struct Table {
     std::vector<std::string> codes;
     std::unordered_map<std::string, Entry> entries;  // lower-case code → names
-    std::mutex mutex;                                // guards entries added after start
 };
 
-Table& table() {
-    static Table* built = [] {
-        auto* t = new Table;
+const Table& table() {
+    static const Table built = [] {
+        Table t;
         for (const char* const* code = uloc_getISOCountries(); *code; ++code) {
-            std::string lowered = lower(*code);
+            std::string lowered = Text::lower(*code);
             if (!twoLetters(lowered)) continue;
-            t->codes.push_back(lowered);
-            std::string name = lookup(upper(lowered));
-            t->entries.emplace(lowered, Entry{name, lower(name)});
+            t.codes.push_back(lowered);
+            t.entries.emplace(lowered, entryFor(lowered));
         }
         return t;
     }();
-    return *built;
+    return built;
 }
 
-const Entry& entry(std::string_view code) {
-    Table& t = table();
-    std::string key = lower(code);
-    std::lock_guard lock(t.mutex);
-    auto found = t.entries.find(key);
-    if (found != t.entries.end()) return found->second;
-    std::string name = lookup(upper(code));
-    return t.entries.emplace(key, Entry{name, lower(name)}).first->second;
+// A code outside ICU's list (a made-up one) is rare: it is looked up each time.
+const Entry* known(std::string_view code) {
+    const Table& t = table();
+    auto found = t.entries.find(Text::lower(std::string(code)));
+    return found == t.entries.end() ? nullptr : &found->second;
 }
 
 }  // namespace
 
 const std::vector<std::string>& codes() { return table().codes; }
 
-std::string name(std::string_view code) { return entry(code).name; }
+std::string name(std::string_view code) {
+    if (const Entry* entry = known(code)) return entry->name;
+    return entryFor(code).name;
+}
 
 bool matches(std::string_view code, std::string_view query) {
     if (query.empty() || code == query) return true;
-    return entry(code).lowerName.find(query) != std::string::npos;
+    if (const Entry* entry = known(code)) return entry->lowerName.find(query) != std::string::npos;
+    return entryFor(code).lowerName.find(query) != std::string::npos;
 }
 
 }  // namespace Countries

@@ -51,7 +51,8 @@ TEST(CountriesTest, MatchesByEqualCodeOrPartOfTheLowerCasedName) {
                                                      {"fr", "de", false},
                                                      {"de", "Germ", false},  // the caller lower-cases
                                                      {"qq", "qq", true},
-                                                     {"qq", "q", true}}) {
+                                                     {"qq", "q", true},
+                                                     {"ax", "åland", true}}) {  // lower-cased beyond ASCII
         SCOPED_TRACE(std::string(c.code) + " / " + c.query);
         EXPECT_EQ(Countries::matches(c.code, c.query), c.match);
     }
