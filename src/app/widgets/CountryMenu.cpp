@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "app/widgets/ChromeText.h"
+#include "app/widgets/ShellDivider.h"
 #include "feeds/CountryRecords.h"
 #include "ui/kit/AppIcons.h"
 #include "ui/kit/BoardPieces.h"
@@ -224,11 +225,7 @@ CountryMenuList::CountryMenuList(AppRow app, std::vector<CountryRow> rows, std::
     empty_->setContentsMargins(0, 12, 0, 12);
     column->addWidget(empty_);
 
-    auto* line = new QFrame(this);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    line->setForegroundRole(QPalette::Mid);
-    column->addWidget(line);
+    column->addWidget(shellDivider(QFrame::HLine, this));
 
     all_ = new CountryMenuAction(this);
     all_->setToolTip("All countries in one table");

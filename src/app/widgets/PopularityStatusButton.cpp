@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "ads/KeepAliveAgent.h"
+#include "app/widgets/ShellDivider.h"
 #include "ui/kit/BrandIcon.h"
 #include "ui/kit/StatusDot.h"
 
@@ -83,11 +84,7 @@ PopularityPopover::PopularityPopover(const PopularityStatus& status, const KeepA
     header->setAccessibleName(title_->text() + ", " + detail_->text());
     column->addWidget(header);
 
-    auto* line = new QFrame(this);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    line->setForegroundRole(QPalette::Mid);
-    column->addWidget(line);
+    column->addWidget(shellDivider(QFrame::HLine, this));
 
     ads_ = row(column, "Apple Ads", adsValue(status));
     keepAlive_ = row(column, "Keep-alive", keepAlive.label());

@@ -8,6 +8,7 @@
 
 #include "app/widgets/ChromeText.h"
 #include "app/widgets/PopularityStatusButton.h"
+#include "app/widgets/ShellDivider.h"
 #include "ui/kit/BrandIcon.h"
 #include "ui/kit/Symbol.h"
 
@@ -85,10 +86,7 @@ ShellTrailingTools::ShellTrailingTools(Actions actions, QWidget* parent) : QWidg
     addApp_ = new AddAppButton(this);
     connect(addApp_, &QAbstractButton::clicked, this, orNothing(actions.addApp));
     row_->addWidget(addApp_, 0, Qt::AlignVCenter);
-    divider_ = new QFrame(this);
-    divider_->setFrameShape(QFrame::VLine);
-    divider_->setFrameShadow(QFrame::Plain);
-    divider_->setForegroundRole(QPalette::Mid);
+    divider_ = shellDivider(QFrame::VLine, this);
     divider_->setFixedHeight(18);
     row_->addWidget(divider_, 0, Qt::AlignVCenter);
     status_ = new PopularityStatusButton(

@@ -1,6 +1,5 @@
 #include "ui/kit/ChromeButton.h"
 
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -59,14 +58,5 @@ void ChromeButton::paintEvent(QPaintEvent*) {
         ring.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 5, 5);
         painter.setPen(QPen(theme.accent, 1.5));
         painter.drawPath(ring);
-    }
-}
-
-void ChromeButton::changeEvent(QEvent* event) {
-    QAbstractButton::changeEvent(event);
-    // Disabled pieces fade with the button.
-    if (event->type() == QEvent::EnabledChange) {
-        for (QObject* child : children())
-            if (auto* widget = qobject_cast<QWidget*>(child)) widget->setEnabled(isEnabled());
     }
 }

@@ -24,7 +24,6 @@ public:
     // Adds a one-line text in the body font (or `font`), in a theme colour.
     QLabel* addText(const QString& text, QColor Theme::*role = nullptr);
 
-    double chromeHeight() const { return height_; }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
@@ -33,7 +32,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
-    void changeEvent(QEvent* event) override;
 
 private:
     double height_;
