@@ -95,6 +95,8 @@ public:
 
     const State& state() const { return state_; }
     KeywordsBridge& bridge() { return bridge_; }
+    // The process arguments the window was started with (--prefix, --section, …).
+    const std::vector<std::string>& arguments() const { return deps_.arguments; }
     // The feed runner the window loads through (its popovers' loaders too).
     FeedRunner& feeds() const;
     // The bridge and the reload token, for the boards of this window.

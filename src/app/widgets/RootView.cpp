@@ -1,6 +1,5 @@
 #include "app/widgets/RootView.h"
 
-#include <QCoreApplication>
 #include <QDialog>
 #include <QEvent>
 #include <QFrame>
@@ -104,7 +103,8 @@ RootView::RootView(RootModel& model, Hooks hooks, QWidget* parent)
 
     configurator_ = std::make_unique<WindowConfigurator>(this);
     connect(&model_, &RootModel::changed, this, [this] { render(); });
-    connect(&model_.bridge(), &KeywordsBridge::stateChanged, this, [this] { render(); });
+    // Only the tab row's fit reads the keywords board's state.
+    connect(&model_.bridge(), &KeywordsBridge::stateChanged, this, [this] { renderTabs(); });
     render();
 }
 
@@ -274,7 +274,7 @@ void RootView::renderTabs() {
 QWidget* RootView::discoverBoard(const AppRow& app, const std::string& cc) {
     DiscoverModel::Deps deps;
     deps.feeds = &model_.feeds();
-    for (const QString& argument : QCoreApplication::arguments()) deps.arguments.push_back(argument.toStdString());
+    deps.arguments = model_.arguments();
     auto* view = new DiscoverView(app, cc, std::nullopt, std::move(deps), hooks_.openSignIn);
     // The token it starts with asks for nothing; later changes reload.
     view->model().reloadTokenChanged(model_.environment().reloadToken);

@@ -23,6 +23,7 @@
 #include "app/widgets/ShellTrailingTools.h"
 #include "app/widgets/TabBar.h"
 #include "app/widgets/WindowFixture.h"
+#include "boards/discover/widgets/DiscoverView.h"
 #include "boards/listing/widgets/ListingBoard.h"
 #include "ui/kit/Loader.h"
 #include "ui/kit/StatusViews.h"
@@ -297,6 +298,21 @@ TEST_F(RootViewTest, EscapeInThePickersClosesThemAndLeavesARankCheckRunning) {
     // With both gone, Escape cancels the check again.
     QTest::keyClick(window.view.get(), Qt::Key_Escape);
     EXPECT_EQ(cancels, 1);
+}
+
+// The Discover board reads --prefix from the window's own arguments (the
+// application object is given none of them).
+TEST_F(RootViewTest, TheDiscoverBoardStartsOnThePrefixOfTheLaunchArguments) {
+    engine.answer("discover", R"({"ok":true,"prefix":"bird","rows":[]})");
+    Window window = open({"ostralyn", "--prefix", "bird"});
+    ASSERT_TRUE(waitUntil([&] { return loaded(window); }));
+    window.model->selectApp(std::string("1"));
+    window.model->selectSection(Section::discover);
+    WidgetTest::drain();
+    ASSERT_TRUE(window.view->keptBoards());
+    auto* discover = qobject_cast<DiscoverView*>(window.view->keptBoards()->board(Section::discover));
+    ASSERT_TRUE(discover);
+    ASSERT_TRUE(waitUntil([&] { return discover->model().text() == "bird"; }));
 }
 
 TEST_F(RootViewTest, QuickSwitcherHandsItsPickToTheModelAndCloses) {
