@@ -74,13 +74,14 @@ const DiscoverFeed* DiscoverModel::current() const {
     return it == cache_.end() ? nullptr : &it->second;
 }
 
-std::vector<DiscoverRow> DiscoverModel::rows() const {
+const std::vector<DiscoverRow>& DiscoverModel::rows() const {
+    static const std::vector<DiscoverRow> none;
     const DiscoverFeed* feed = current();
-    return feed && feed->rows ? *feed->rows : std::vector<DiscoverRow>{};
+    return feed && feed->rows ? *feed->rows : none;
 }
 
 bool DiscoverModel::noPopularity() const {
-    std::vector<DiscoverRow> shown = rows();
+    const std::vector<DiscoverRow>& shown = rows();
     return !shown.empty() && std::none_of(shown.begin(), shown.end(), [](const DiscoverRow& row) { return row.pop; });
 }
 

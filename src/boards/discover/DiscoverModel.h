@@ -99,13 +99,13 @@ public:
     const TrackState& track() const { return track_; }
     const std::vector<std::string>& seeds() const { return seeds_; }
     bool fieldFocused() const { return fieldFocused_; }
-    bool frozen() const { return preset_.has_value(); }
     const std::map<std::string, DiscoverFeed>& cache() const { return cache_; }
 
     // The reply for the prefix key of `prefix`, or none.
     const DiscoverFeed* current() const;
     // The rows on show; empty without a current reply.
-    std::vector<DiscoverRow> rows() const;
+    // The shown prefix's phrases; valid until the model changes.
+    const std::vector<DiscoverRow>& rows() const;
     // Rows on show, none of them with a popularity.
     bool noPopularity() const;
 
