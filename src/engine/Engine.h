@@ -25,7 +25,8 @@ using Command = std::vector<std::string>;
 Reply dispatch(const Command& command, EngineDatabase* database = nullptr, std::stop_token stop = {});
 // The reply text of the commands whose large replies are written straight
 // from SQLite's rows (the keyword board); nothing for every other command.
-std::optional<std::string> dispatchText(const Command& command, EngineDatabase* database = nullptr);
+std::optional<std::string> dispatchText(const Command& command, EngineDatabase* database = nullptr,
+                                        std::stop_token stop = {});
 // A keyword as it is stored: lower-cased, white space runs as one space, trimmed.
 std::string norm(const std::string& text);
 

@@ -25,7 +25,7 @@ void writeOut(const std::string& bytes) { Files::writeAll(STDOUT_FILENO, bytes);
 std::string run(const Command& command, EngineDatabase* database, std::stop_token stop) {
     Reply reply;
     try {
-        if (auto text = dispatchText(command, database)) return std::move(*text);
+        if (auto text = dispatchText(command, database, stop)) return std::move(*text);
         reply = dispatch(command, database, stop);
     } catch (const std::exception& error) {
         return errorReply(error.what());

@@ -305,6 +305,20 @@ const std::map<std::string, Handler>& handlers() {
     return table;
 }
 
+// The caller's database, or the default one opened for this command. It
+// opens before any argument is read, so a command with missing arguments
+// still creates and migrates it; a stop request interrupts its statements.
+template <class Body>
+auto onDatabase(EngineDatabase* database, std::stop_token stop, Body&& body) {
+    std::unique_ptr<EngineDatabase> own;
+    if (!database) {
+        own = std::make_unique<EngineDatabase>(EngineDatabase::defaultURL());
+        database = own.get();
+    }
+    DatabaseStop interrupt(*database, stop);
+    return body(*database);
+}
+
 }  // namespace
 
 Services& services() {
@@ -314,18 +328,14 @@ Services& services() {
 
 std::string norm(const std::string& text) { return Text::join(Text::splitWhitespace(Text::lower(text)), " "); }
 
-std::optional<std::string> dispatchText(const Command& command, EngineDatabase* database) {
+std::optional<std::string> dispatchText(const Command& command, EngineDatabase* database, std::stop_token stop) {
     if (command.empty() || command.front() != "list") return std::nullopt;
     const Services& hooks = services();
     if (hooks.ascCommands.count(command.front()) && hooks.asc) return std::nullopt;
-    // As dispatch() does: the database opens before any argument is read.
-    std::unique_ptr<EngineDatabase> own;
-    if (!database) {
-        own = std::make_unique<EngineDatabase>(EngineDatabase::defaultURL());
-        database = own.get();
-    }
-    Args args(command);
-    return listText(*database, args.item(1), args.lc(2));
+    return onDatabase(database, stop, [&](EngineDatabase& db) {
+        Args args(command);
+        return std::optional<std::string>(listText(db, args.item(1), args.lc(2)));
+    });
 }
 
 Reply dispatch(const Command& command, EngineDatabase* database, std::stop_token stop) {
@@ -340,15 +350,7 @@ Reply dispatch(const Command& command, EngineDatabase* database, std::stop_token
     auto handler = handlers().find(word);
     if (handler == handlers().end()) throw Failure("ValueError: unknown command " + word);
 
-    // The database opens before any argument is read, so a command with
-    // missing arguments still creates and migrates it.
-    std::unique_ptr<EngineDatabase> own;
-    if (!database) {
-        own = std::make_unique<EngineDatabase>(EngineDatabase::defaultURL());
-        database = own.get();
-    }
-    DatabaseStop interrupt(*database, stop);
-    return handler->second(*database, Args(command, stop));
+    return onDatabase(database, stop, [&](EngineDatabase& db) { return handler->second(db, Args(command, stop)); });
 }
 
 }  // namespace Engine

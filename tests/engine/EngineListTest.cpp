@@ -188,4 +188,19 @@ TEST(List, EveryFormGivesTheRowLayerBoardByteForByte) {
     }
 }
 
+// The board's reply is written straight from SQLite's rows; a stop request
+// still ends it as it ends every other command's statements.
+TEST(List, AStopRequestEndsTheBoardCommand) {
+    TestKit::TempDatabase temp;
+    temp.seed(boardFixture(false));
+    auto db = temp.open();
+    std::stop_source stopped;
+    stopped.request_stop();
+    std::string reply = Engine::run({"list", "1", "us"}, db.get(), stopped.get_token());
+    EXPECT_NE(reply.find("interrupted"), std::string::npos) << reply.substr(0, 200);
+    EXPECT_NE(reply.find(R"("ok":false)"), std::string::npos);
+    // The same database answers in full once the stopped command has gone.
+    EXPECT_EQ(Engine::run({"list", "1", "us"}, db.get()), Engine::listText(*db, "1", "us"));
+}
+
 }  // namespace
