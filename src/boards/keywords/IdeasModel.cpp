@@ -102,9 +102,8 @@ void IdeasModel::run(Engine::Command args, std::string label) {
     const std::uint64_t tag = ++tag_;
     busy_ = std::move(label);
     emit changed();
-    FeedRunner& runner = feeds_ ? *feeds_ : FeedRunner::shared();
     Feed::deliver(
-        runner.run<IdeasFeed>(args, "kw_engine.py"), this,
+        runner().run<IdeasFeed>(args, "kw_engine.py"), this,
         [this, tag, args](IdeasFeed first) {
             if (!current(tag)) return;
             const std::vector<std::string> need = first.needPop.value_or(std::vector<std::string>{});
@@ -118,9 +117,8 @@ void IdeasModel::run(Engine::Command args, std::string label) {
             console_->fetchAndStore(inputs_.cc, need, this, [this, tag, args, first](std::exception_ptr fetchFailure) {
                 if (!current(tag)) return;
                 if (fetchFailure) return apply(tag, first, UserMessage::plain(fetchFailure));
-                FeedRunner& again = feeds_ ? *feeds_ : FeedRunner::shared();
                 Feed::deliver(
-                    again.run<IdeasFeed>(args, "kw_engine.py"), this,
+                    runner().run<IdeasFeed>(args, "kw_engine.py"), this,
                     [this, tag](IdeasFeed second) { apply(tag, second, std::nullopt); },
                     [this, tag, first](std::exception_ptr secondFailure) {
                         apply(tag, first, UserMessage::plain(secondFailure));
@@ -156,10 +154,15 @@ void IdeasModel::loadHints() {
     const std::uint64_t tag = ++tag_;
     busy_ = "Asking the App Store…";
     emit changed();
-    FeedRunner& runner = feeds_ ? *feeds_ : FeedRunner::shared();
+    askHints(tag, false);
+}
+
+FeedRunner& IdeasModel::runner() const { return feeds_ ? *feeds_ : FeedRunner::shared(); }
+
+void IdeasModel::askHints(std::uint64_t tag, bool asked) {
     Feed::deliver(
-        runner.run<HintsFeed>({"hints", inputs_.cc, query_}, "kw_engine.py"), this,
-        [this, tag](HintsFeed reply) { hintsReplied(tag, reply, false); },
+        runner().run<HintsFeed>({"hints", inputs_.cc, query_}, "kw_engine.py"), this,
+        [this, tag, asked](HintsFeed reply) { hintsReplied(tag, reply, asked); },
         [this, tag](std::exception_ptr error) { fail(tag, error); });
 }
 
@@ -176,12 +179,7 @@ void IdeasModel::hintsReplied(std::uint64_t tag, const HintsFeed& reply, bool as
         if (!need.empty()) {
             console_->fetchAndStore(inputs_.cc, need, this, [this, tag](std::exception_ptr) {
                 // A failed fetch still asks again: the hints themselves are worth showing.
-                if (!current(tag)) return;
-                FeedRunner& runner = feeds_ ? *feeds_ : FeedRunner::shared();
-                Feed::deliver(
-                    runner.run<HintsFeed>({"hints", inputs_.cc, query_}, "kw_engine.py"), this,
-                    [this, tag](HintsFeed again) { hintsReplied(tag, again, true); },
-                    [this, tag](std::exception_ptr error) { fail(tag, error); });
+                if (current(tag)) askHints(tag, true);
             });
             return;
         }

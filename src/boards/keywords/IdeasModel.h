@@ -112,7 +112,9 @@ private:
     bool current(std::uint64_t tag) const { return tag == tag_; }
     void fail(std::uint64_t tag, std::exception_ptr error);
     void apply(std::uint64_t tag, const IdeasFeed& reply, std::optional<std::string> extra);
+    void askHints(std::uint64_t tag, bool asked);
     void hintsReplied(std::uint64_t tag, const HintsFeed& reply, bool asked);
+    FeedRunner& runner() const;
 
     Inputs inputs_;
     IdeasConsole* console_;
