@@ -19,6 +19,7 @@
 #include "app/widgets/ScreenPlaceholders.h"
 #include "app/widgets/ShellSidebar.h"
 #include "app/widgets/ShellTabRow.h"
+#include "boards/today/widgets/TodayBoard.h"
 #include "app/widgets/ShellTitle.h"
 #include "app/widgets/ShellTrailingTools.h"
 #include "app/widgets/TabBar.h"
@@ -46,7 +47,7 @@ const char* shownName(Shown shown) {
 }
 
 Shown shownBy(QWidget* content) {
-    if (dynamic_cast<TodayPlaceholder*>(content)) return Shown::today;
+    if (dynamic_cast<TodayView*>(content)) return Shown::today;
     if (dynamic_cast<StartPlaceholder*>(content)) return Shown::start;
     if (dynamic_cast<ErrorBox*>(content)) return Shown::error;
     if (dynamic_cast<Skeleton*>(content)) return Shown::loading;
