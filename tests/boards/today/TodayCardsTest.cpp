@@ -33,11 +33,11 @@ TodayEvent adsEvent(std::optional<double> spend, std::optional<double> rev, Rank
     return e;
 }
 
-struct CardsTest : ::testing::Test {
+struct TodayCardsTest : ::testing::Test {
     void SetUp() override { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
 };
 
-TEST_F(CardsTest, RankMovesAndSlopeGeometry) {
+TEST_F(TodayCardsTest, RankMovesAndSlopeGeometry) {
     struct Case {
         const char* name;
         TodayEvent e;
@@ -71,7 +71,7 @@ TEST_F(CardsTest, RankMovesAndSlopeGeometry) {
     }
 }
 
-TEST_F(CardsTest, AdsBarsAndPopularity) {
+TEST_F(TodayCardsTest, AdsBarsAndPopularity) {
     struct Case {
         const char* name;
         TodayEvent e;
@@ -109,7 +109,7 @@ TEST_F(CardsTest, AdsBarsAndPopularity) {
     }
 }
 
-TEST_F(CardsTest, EventTips) {
+TEST_F(TodayCardsTest, EventTips) {
     struct Case {
         TodayEvent e;
         QString tip;
@@ -147,7 +147,7 @@ TodayApp appCard(std::int64_t top10, std::int64_t tracked) {
     return a;
 }
 
-TEST_F(CardsTest, AppCardFigures) {
+TEST_F(TodayCardsTest, AppCardFigures) {
     struct Case {
         const char* name;
         TodayApp a;
@@ -199,7 +199,7 @@ TEST_F(CardsTest, AppCardFigures) {
     EXPECT_DOUBLE_EQ(AppCards::laneLength(200, 0.001), 3);
 }
 
-TEST_F(CardsTest, AppCardHelp) {
+TEST_F(TodayCardsTest, AppCardHelp) {
     struct Case {
         TodayApp a;
         QString help;
@@ -207,20 +207,20 @@ TEST_F(CardsTest, AppCardHelp) {
     TodayApp full = appCard(64, 300);
     full.rankDay = "2026-11-17", full.since = "2026-11-10";
     TodayApp bare = appCard(1, 2);
-    bare.cc = "zz";
+    bare.cc = "qq";
     TodayApp upper = appCard(3, 4);
     upper.cc = "US";
     upper.rankDay = "2026-11-17";
     const Case cases[] = {
         {full, "Sample App B · Israel · 64 of 300 tracked keywords in the top 10 on 2026-11-17 · in/out since "
                "2026-11-10 · click to open the app"},
-        {bare, "Sample App B · ZZ · 1 of 2 tracked keywords in the top 10 on – · click to open the app"},
+        {bare, "Sample App B · QQ · 1 of 2 tracked keywords in the top 10 on – · click to open the app"},
         {upper, "Sample App B · United States · 3 of 4 tracked keywords in the top 10 on 2026-11-17 · click to open "
                 "the app"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.help.toStdString());
-        EXPECT_EQ(AppCards::help(c.a), c.help);
+        EXPECT_EQ(AppCards::help(c.a).toStdString(), c.help.toStdString());
     }
 }
 

@@ -25,11 +25,11 @@ std::vector<std::string> ids(const std::vector<TodayApp>& apps) {
 
 const QString kHelp = "Apple Ads, last 7 days, all apps: spend vs RevenueCat proceeds of Apple Ads users";
 
-struct PulseTest : ::testing::Test {
+struct TodayPulseTest : ::testing::Test {
     void SetUp() override { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
 };
 
-TEST_F(PulseTest, TotalsFloorReturnAndBestApp) {
+TEST_F(TodayPulseTest, TotalsFloorReturnAndBestApp) {
     struct Case {
         const char* name;
         std::vector<TodayApp> apps;
@@ -86,7 +86,7 @@ TEST_F(PulseTest, TotalsFloorReturnAndBestApp) {
     }
 }
 
-TEST_F(PulseTest, StackOrderIsStableByFallingSpend) {
+TEST_F(TodayPulseTest, StackOrderIsStableByFallingSpend) {
     struct Case {
         const char* name;
         std::vector<TodayApp> apps;
@@ -104,7 +104,7 @@ TEST_F(PulseTest, StackOrderIsStableByFallingSpend) {
     }
 }
 
-TEST_F(PulseTest, StackAndRevenueWidths) {
+TEST_F(TodayPulseTest, StackAndRevenueWidths) {
     struct Case {
         const char* name;
         double width;
@@ -147,7 +147,7 @@ TEST_F(PulseTest, StackAndRevenueWidths) {
     EXPECT_DOUBLE_EQ(Pulse::segmentWidth(300, 50.0, richer.stackTotal()), 149);
 }
 
-TEST_F(PulseTest, TextsOfSegmentsBestAppAndCounters) {
+TEST_F(TodayPulseTest, TextsOfSegmentsBestAppAndCounters) {
     EXPECT_EQ(Pulse::segmentHelp(app("a", 1234.5, std::nullopt)), "App a: $1,235 out · – in");
     EXPECT_EQ(Pulse::segmentHelp(app("b", 64.0, 31.0)), "App b: $64 out · $31 in");
     EXPECT_EQ(Pulse::bestLine(app("c", 120.0, 140.4)), "$120 → $140");

@@ -186,7 +186,7 @@ const char* kTwoEvents =
     R"({"ok":true,"events":[{"kind":"rank","app":"A","app_id":"1","cc":"us","term":"x"},)"
     R"({"kind":"ads","app":"A","app_id":"1","cc":"us","term":"y"}]})";
 
-struct ModelFixture : ::testing::Test {
+struct TodayModelTest : ::testing::Test {
     void SetUp() override { TestKit::coreApplication("today_model_tests"); }
     std::shared_ptr<GatedProducer> producer = std::make_shared<GatedProducer>();
     FeedErrors ring;
@@ -198,7 +198,7 @@ struct ModelFixture : ::testing::Test {
     }
 };
 
-TEST_F(ModelFixture, LoadsOnceShownAndReloadsOnEachNewToken) {
+TEST_F(TodayModelTest, LoadsOnceShownAndReloadsOnEachNewToken) {
     TodayModel model(std::nullopt, deps());
     model.reloadTokenChanged(5);  // the window's first token asks for nothing
     EXPECT_EQ(model.state().kind, TodayState::Kind::loading);
@@ -227,7 +227,7 @@ TEST_F(ModelFixture, LoadsOnceShownAndReloadsOnEachNewToken) {
     EXPECT_EQ(producer->arrived(), 2);
 }
 
-TEST_F(ModelFixture, RetryShowsTheSkeletonAtOnce) {
+TEST_F(TodayModelTest, RetryShowsTheSkeletonAtOnce) {
     TodayModel model(std::nullopt, deps());
     model.shown();
     ASSERT_TRUE(TestKit::spinUntil([&] { return producer->arrived() == 1; }));
@@ -247,7 +247,7 @@ TEST_F(ModelFixture, RetryShowsTheSkeletonAtOnce) {
     EXPECT_FALSE(model.state().feed.apps.has_value());
 }
 
-TEST_F(ModelFixture, AnOlderAnswerIsDropped) {
+TEST_F(TodayModelTest, AnOlderAnswerIsDropped) {
     TodayModel model(std::nullopt, deps());
     model.reloadTokenChanged(0);
     model.shown();
@@ -267,7 +267,7 @@ TEST_F(ModelFixture, AnOlderAnswerIsDropped) {
     EXPECT_TRUE(notes.empty());
 }
 
-TEST_F(ModelFixture, APresetNeverLoads) {
+TEST_F(TodayModelTest, APresetNeverLoads) {
     TodayModel model(TodaySample::state("error"), deps());
     model.shown();
     model.reloadTokenChanged(1);
@@ -279,7 +279,7 @@ TEST_F(ModelFixture, APresetNeverLoads) {
     EXPECT_EQ(producer->arrived(), 0);
 }
 
-TEST_F(ModelFixture, NoProducerFailsWithItsSentence) {
+TEST_F(TodayModelTest, NoProducerFailsWithItsSentence) {
     FeedRunner bare([](const Engine::Command&) -> std::string { throw Engine::Failure("no engine here"); }, nullptr,
                     ring);
     TodayModel model(std::nullopt, {&bare, [this](const std::string& line) { notes.push_back(line); }});
