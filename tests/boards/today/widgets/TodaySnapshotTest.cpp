@@ -13,6 +13,7 @@
 #include "feeds/FixtureProducer.h"
 #include "snapshot/SnapshotBuilders.h"
 #include "snapshot/SnapshotData.h"
+#include "support/TestKit.h"
 #include "ui/KitTestApp.h"
 
 namespace {
@@ -136,6 +137,53 @@ TEST_F(TodayBuilder, StatesAskForNothing) {
     QApplication::processEvents();
     EXPECT_EQ(engineCalls.load(), 0);
     EXPECT_TRUE(producer->requests().empty());
+}
+
+// Through the executable over a private home: the states need no producer
+// and no added app; the overview itself fails without a producer's answer.
+TestKit::Run render(const TestKit::TempDir& home, const TestKit::TempDatabase& database,
+                    std::vector<std::string> arguments) {
+    return TestKit::ostralyn(arguments, {{"VT_DB", database.path().string()},
+                                         {"HOME", home.path().string()},
+                                         {"XDG_CONFIG_HOME", (home / "config").string()},
+                                         {"XDG_DATA_HOME", (home / "data").string()},
+                                         {"XDG_STATE_HOME", (home / "state").string()}});
+}
+
+TEST(TodayPictures, StatesRenderThroughTheExecutable) {
+    KitTestApp::ensure();
+    TestKit::TempDir home;
+    TestKit::TempDatabase database;
+    struct Case {
+        const char* slug;
+        int width;
+        const char* appearance;
+    };
+    const Case cases[] = {{"sample", 1400, "light"}, {"sample", 700, "dark"}, {"empty", 1400, "dark"},
+                          {"loading", 590, "light"}, {"error", 1000, "dark"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.slug) + " " + std::to_string(c.width));
+        const std::filesystem::path out = home / (std::string(c.slug) + ".png");
+        auto run = render(home, database,
+                          {"--snapshot", "Today state", c.slug, out.string(), std::to_string(c.width), "--appearance",
+                           c.appearance});
+        EXPECT_EQ(run.status, 0) << run.err;
+        QImage image(QString::fromStdString(out.string()));
+        ASSERT_FALSE(image.isNull());
+        EXPECT_EQ(image.size() / image.devicePixelRatio(), QSize(c.width, 820));
+    }
+}
+
+TEST(TodayPictures, TheOverviewFailsWithoutAProducersAnswer) {
+    KitTestApp::ensure();
+    TestKit::TempDir home;
+    TestKit::TempDatabase database;
+    database.seed("INSERT INTO added_apps VALUES ('1111111111','Gearline',NULL,'us','2026-01-01');");
+    const std::filesystem::path out = home / "today.png";
+    auto run = render(home, database, {"--snapshot", "Today", "*", out.string(), "1400"});
+    EXPECT_NE(run.status, 0);
+    EXPECT_NE(run.err.find("No sample data for today.py today."), std::string::npos) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(out));
 }
 
 }  // namespace
