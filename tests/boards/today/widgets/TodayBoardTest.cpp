@@ -5,8 +5,13 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QVariantAnimation>
 
 #include "boards/today/widgets/TodayStates.h"
+#include "feeds/FeedErrors.h"
+#include "feeds/FeedRunner.h"
+#include "feeds/FixtureProducer.h"
+#include "support/EventLoop.h"
 #include "ui/KitTestApp.h"
 
 namespace {
@@ -152,13 +157,43 @@ TEST(TodayBoard, CardsOpenTheirAppAndCountersTheirSection) {
     delete body;
 }
 
-TEST(TodayBoard, AFailedBoardOpensNoApp) {
+TEST(TodayBoard, AFailedReloadHidesTheHeldCardsAndOpensNoApp) {
     Host host(1400);
-    TodayView view({[](const std::string&) { FAIL() << "no app opens while failed"; }, {}}, 1, 2,
-                   TodayState::failed("No feed producer is set up for the today feed."), {}, &host.widget);
+    auto producer = std::make_shared<FixtureProducer>();
+    producer->answer("today.py", "today",
+                     R"({"ok":true,"apps":[{"app_id":"a","slug":"a","name":"A","cc":"us","top10":1,"tracked":2,)"
+                     R"("spend":10.0,"rev":5.0}]})");
+    FeedErrors ring;
+    FeedRunner runner([](const Engine::Command&) -> std::string { throw Engine::Failure("no engine here"); },
+                      producer, ring);
+    std::vector<std::string> notes;
+    int opened = 0;
+    TodayView view({[&opened](const std::string&) { ++opened; }, {}}, 1, 2, std::nullopt,
+                   {&runner, [&notes](const std::string& line) { notes.push_back(line); }}, &host.widget);
     view.resize(1400, 900);
+    view.setReloadToken(0);
+    host.widget.show();
+    ASSERT_TRUE(TestKit::spinUntil([&] { return view.findChild<AppCardView*>() != nullptr; }));
+
+    producer->answer("today.py", "today", R"({"ok":false,"error":"No feed producer is set up for the today feed."})");
+    view.setReloadToken(1);
+    ASSERT_TRUE(TestKit::spinUntil([&] { return view.findChild<TodayError*>() != nullptr; }));
+    EXPECT_TRUE(view.model().feed().has_value()) << "the older feed is still held";
+    EXPECT_EQ(view.findChild<AppCardView*>(), nullptr);
+    EXPECT_EQ(view.findChild<TodayLegend*>(), nullptr);
+    auto* money = view.findChild<MoneyTileView*>();
+    auto* best = view.findChild<BestTileView*>();
+    ASSERT_TRUE(money && best);
+    EXPECT_TRUE(money->areas().empty());
+    EXPECT_TRUE(best->areas().empty());
+    for (TodayTile* tile : {static_cast<TodayTile*>(money), static_cast<TodayTile*>(best)})
+        for (QPointF at : {QPointF(5, 5), QPointF(tile->width() / 2.0, 70), QPointF(tile->width() - 5.0, 80)})
+            tile->clickAt(at);
+    EXPECT_EQ(opened, 0);
+    EXPECT_EQ(money->help, "Apple Ads, last 7 days: unknown until the today feed loads");
+    EXPECT_EQ(notes, std::vector<std::string>{"today: No feed producer is set up for the today feed."});
+
     auto* error = view.findChild<TodayError*>();
-    ASSERT_NE(error, nullptr);
     EXPECT_EQ(error->causeLabel()->text(), "No feed producer is set up for the daily overview.");
     EXPECT_FALSE(error->detailsShown());
     EXPECT_EQ(error->detailsButton()->text(), "Details");
@@ -169,7 +204,13 @@ TEST(TodayBoard, AFailedBoardOpensNoApp) {
     EXPECT_TRUE(error->messageLabel()->textInteractionFlags() & Qt::TextSelectableByMouse);
     error->detailsButton()->click();
     EXPECT_FALSE(error->detailsShown());
-    EXPECT_EQ(view.findChildren<AppCardView*>().size(), 0u);
+
+    // Retry shows the skeleton at once, then the answer.
+    producer->answer("today.py", "today", R"({"ok":true})");
+    error->retryButton()->click();
+    EXPECT_NE(view.findChild<TodaySkeleton*>(), nullptr);
+    ASSERT_TRUE(TestKit::spinUntil([&] { return view.findChild<TodayEmpty*>() != nullptr; }));
+    host.widget.hide();
 }
 
 TEST(TodayBoard, SkeletonStandsStillInSnapshotsAndUnderReducedMotion) {
@@ -188,7 +229,7 @@ TEST(TodayBoard, SkeletonStandsStillInSnapshotsAndUnderReducedMotion) {
         auto* skeleton = new TodaySkeleton(&host);
         host.show();
         QApplication::processEvents();
-        EXPECT_EQ(skeleton->findChildren<QObject*>().size() > 0, c.animates);
+        EXPECT_EQ(skeleton->findChild<QVariantAnimation*>() != nullptr, c.animates);
         EXPECT_EQ(skeleton->opacity(), 1.0);
     }
 }
