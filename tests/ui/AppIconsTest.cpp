@@ -40,6 +40,27 @@ TEST(AppIcons, Label) {
     }
 }
 
+TEST(AppIcons, AppColourIsTheSystemGreyForEveryKey) {
+    KitTestApp::ensure();
+    // No app has a colour of its own, so apps drawn side by side share one;
+    // the tile draws that shared grey faded, and a registered app by its id.
+    AppIcons::registerRows({row("tint-1", "tinted", "Tinted")});
+    struct Case {
+        std::string key;
+    };
+    const Case cases[] = {{""}, {"sample-a"}, {"6700000002"}, {"tint-1"}, {"tinted"}, {"Äpp ✓"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        AppTint tint = appColor(c.key);
+        EXPECT_EQ(tint.color, QColor(0x8E, 0x8E, 0x93));
+        EXPECT_EQ(tint.color.alphaF(), 1.0);
+        EXPECT_FALSE(tint.own);
+        AppIconFace face = appIconFace(c.key);
+        EXPECT_EQ(face.tile.rgb(), tint.color.rgb());
+        EXPECT_NEAR(face.tile.alphaF(), 0.35, 0.005);
+    }
+}
+
 TEST(AppIcons, RegistryFindsByIdSlugAndAlias) {
     KitTestApp::ensure();
     AppIcons::registerRows({row("reg-1", "reg-shared", "First", std::nullopt, std::vector<std::string>{"reg-alias"}),

@@ -19,7 +19,14 @@ TEST(BoardPieces, MoneyInTheLocaleWithADollarSign) {
     };
     const Case cases[] = {{std::nullopt, false, "–"}, {std::nullopt, true, "–"},   {0.004, true, "$0.00"},
                           {1234.5, true, "$1,234.50"}, {1234.5, false, "$1,235"},  {1000000, false, "$1,000,000"},
-                          {2.5, false, "$3"},          {-2.5, false, "$-3"},       {-12, false, "$-12"}};
+                          {2.5, false, "$3"},          {-2.5, false, "$-3"},       {-12, false, "$-12"},
+                          // Beyond the 64-bit range the ends stand in; not a number is no amount.
+                          {1e30, false, "$9,223,372,036,854,775,807"},
+                          {-1e30, false, "$-9,223,372,036,854,775,808"},
+                          {9223372036854775808.0, false, "$9,223,372,036,854,775,807"},
+                          {-9223372036854775808.0, false, "$-9,223,372,036,854,775,808"},
+                          {INFINITY, false, "$9,223,372,036,854,775,807"},
+                          {NAN, false, "–"}, {NAN, true, "–"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expected);
         EXPECT_EQ(money(c.amount, c.cents).toStdString(), c.expected);

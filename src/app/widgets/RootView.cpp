@@ -27,6 +27,7 @@
 #include "boards/discover/widgets/DiscoverView.h"
 #include "boards/listing/widgets/ListingBoard.h"
 #include "boards/listing/widgets/StorePagesBoards.h"
+#include "boards/today/widgets/TodayBoard.h"
 #include "ui/kit/AppIcons.h"
 #include "ui/kit/Loader.h"
 #include "ui/kit/StatusViews.h"
@@ -185,6 +186,10 @@ void RootView::renderContent(DetailBranch branch) {
         key += "|" + RootRouting::boardsKey(app->id, state.cc) + "|" + std::to_string(state.kwJump) + "|" + (state.allCountries ? "all" : "");
     if (branch == DetailBranch::error) key += "|" + state.error.value_or("");
     if (key == contentKey_ && content_) {
+        if (auto* today = dynamic_cast<TodayView*>(content_)) {
+            today->setCounts(state.waiting, state.needReply);
+            today->setReloadToken(model_.environment().reloadToken);
+        }
         renderTabs();
         return;
     }
@@ -194,7 +199,7 @@ void RootView::renderContent(DetailBranch branch) {
     boards_ = nullptr;
     QWidget* next = nullptr;
     switch (branch) {
-        case DetailBranch::today: next = new TodayPlaceholder; break;
+        case DetailBranch::today: next = todayBoard(); break;
         case DetailBranch::app: next = appLayout(*app); break;
         case DetailBranch::start:
             next = new StartPlaceholder([this] { addApp(); },
@@ -269,6 +274,23 @@ void RootView::renderTabs() {
     }
     if (auto* discover = boards_ ? qobject_cast<DiscoverView*>(boards_->board(Section::discover)) : nullptr)
         discover->model().reloadTokenChanged(model_.environment().reloadToken);
+}
+
+QWidget* RootView::todayBoard() {
+    // A card opens its app in the current section; a counter opens its
+    // section for the first app of the list.
+    TodayView::Actions actions{[this](const std::string& id) { model_.selectApp(id); },
+                               [this](Section section) {
+                                   std::vector<AppRow> apps = model_.watching();
+                                   if (apps.empty()) return;
+                                   model_.selectApp(apps.front().id);
+                                   model_.selectSection(section);
+                               }};
+    const RootModel::State& state = model_.state();
+    auto* view = new TodayView(std::move(actions), state.waiting, state.needReply, std::nullopt, {&model_.feeds(), {}});
+    // The token it starts with asks for nothing; later changes reload.
+    view->setReloadToken(model_.environment().reloadToken);
+    return view;
 }
 
 QWidget* RootView::discoverBoard(const AppRow& app, const std::string& cc) {

@@ -73,9 +73,6 @@ BoardPlaceholder::BoardPlaceholder(const std::string& section, const std::string
                       parent),
       section_(section) {}
 
-TodayPlaceholder::TodayPlaceholder(QWidget* parent)
-    : PlaceholderCard("Today", "The Today overview of all your apps is not part of this build yet.", parent) {}
-
 StartPlaceholder::StartPlaceholder(std::function<void()> add, std::function<void()> signIn, QWidget* parent)
     : PlaceholderCard("No apps yet", "Add an app from the App Store to start tracking its keywords.", parent) {
     addButton("Add App", std::move(add));

@@ -40,11 +40,6 @@ private:
     std::string section_;
 };
 
-class TodayPlaceholder : public PlaceholderCard {
-public:
-    explicit TodayPlaceholder(QWidget* parent = nullptr);
-};
-
 // The start screen: no app added yet.
 class StartPlaceholder : public PlaceholderCard {
 public:

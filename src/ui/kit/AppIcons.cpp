@@ -30,7 +30,23 @@ QCache<QString, QImage>& images() {
 
 std::string appLabel(const AppRow& row) { return row.label(); }
 
-AppTint appColor(const std::string&) { return {QColor(0x8E, 0x8E, 0x93), false}; }
+namespace {
+
+// Apps that stand in a colour of their own, by app id, as 0xRRGGBB. No app
+// has one yet, so every app shares the system grey and the views that draw
+// apps side by side keep them apart by gaps.
+const std::map<std::string, QRgb>& appTints() {
+    static const std::map<std::string, QRgb> table;
+    return table;
+}
+
+}  // namespace
+
+AppTint appColor(const std::string& id) {
+    const auto& table = appTints();
+    if (auto it = table.find(id); it != table.end()) return {QColor::fromRgb(it->second), true};
+    return {QColor(0x8E, 0x8E, 0x93), false};
+}
 
 namespace AppIcons {
 

@@ -18,8 +18,9 @@ class QPainter;
 // The label of an app in lists and titles.
 std::string appLabel(const AppRow& row);
 
-// The colour of an app's lettered tile and whether that app has a tint of its
-// own (none has: every tile is the system grey at 35 % opacity).
+// The colour that stands for an app wherever apps are drawn side by side (the
+// lettered tile, rings, the spend stack): the app's own colour when it has
+// one, else the system grey, which the lettered tile draws at 35 % opacity.
 struct AppTint {
     QColor color;
     bool own = false;

@@ -31,13 +31,6 @@ void drawArc(QPainter& painter, const QRectF& circle, double fraction) {
 
 }  // namespace
 
-QString money(std::optional<double> amount, bool cents) {
-    if (!amount) return QStringLiteral("–");
-    QLocale locale;
-    if (cents) return "$" + locale.toString(*amount, 'f', 2);
-    return "$" + locale.toString(static_cast<qlonglong>(std::round(*amount)));
-}
-
 namespace Tone {
 
 ToneColors of(std::optional<double> roas, const Theme& theme) {

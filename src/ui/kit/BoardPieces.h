@@ -11,13 +11,10 @@
 #include <QString>
 #include <QWidget>
 
+#include "ui/kit/MoneyText.h"
 #include "ui/kit/Theme.h"
 
 class QPainter;
-
-// "$" and the amount in the current locale; two decimals with `cents`, else
-// rounded half away from zero. "–" for none.
-QString money(std::optional<double> amount, bool cents);
 
 struct ToneColors {
     QColor fill, text, solid;

@@ -99,6 +99,12 @@ const std::map<std::string_view, Glyph>& glyphs() {
         {"chevron.up", [](QPainter& p, const QColor& c) { stroke(p, c, polyline({{6, 15}, {12, 9}, {18, 15}}), 2.4); }},
         {"chevron.left", [](QPainter& p, const QColor& c) { stroke(p, c, polyline({{15, 6}, {9, 12}, {15, 18}}), 2.4); }},
         {"chevron.right", [](QPainter& p, const QColor& c) { stroke(p, c, polyline({{9, 6}, {15, 12}, {9, 18}}), 2.4); }},
+        {"arrow.right",
+         [](QPainter& p, const QColor& c) {
+             QPainterPath path = polyline({{4, 12}, {19, 12}});
+             path.addPath(polyline({{13, 6}, {19, 12}, {13, 18}}));
+             stroke(p, c, path, 2.2);
+         }},
         {"checkmark", [](QPainter& p, const QColor& c) { stroke(p, c, polyline({{5, 12.5}, {10, 17.5}, {19, 6.5}}), 2.4); }},
         {"plus",
          [](QPainter& p, const QColor& c) {

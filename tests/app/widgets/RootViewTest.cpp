@@ -19,6 +19,8 @@
 #include "app/widgets/ScreenPlaceholders.h"
 #include "app/widgets/ShellSidebar.h"
 #include "app/widgets/ShellTabRow.h"
+#include "boards/today/widgets/TodayBoard.h"
+#include "feeds/FixtureProducer.h"
 #include "app/widgets/ShellTitle.h"
 #include "app/widgets/ShellTrailingTools.h"
 #include "app/widgets/TabBar.h"
@@ -46,7 +48,7 @@ const char* shownName(Shown shown) {
 }
 
 Shown shownBy(QWidget* content) {
-    if (dynamic_cast<TodayPlaceholder*>(content)) return Shown::today;
+    if (dynamic_cast<TodayView*>(content)) return Shown::today;
     if (dynamic_cast<StartPlaceholder*>(content)) return Shown::start;
     if (dynamic_cast<ErrorBox*>(content)) return Shown::error;
     if (dynamic_cast<Skeleton*>(content)) return Shown::loading;
@@ -123,6 +125,47 @@ TEST_F(RootViewTest, DetailColumnShowsTheBranchTheModelChooses) {
         engine.releaseAll();
         ASSERT_TRUE(waitUntil([&] { return loaded(window); }));
     }
+}
+
+TEST_F(RootViewTest, TheTodayRowShowsTheOverviewWhoseCardsAndCountersOpenApps) {
+    UserSettings::setText("shell.lastApp", "2");
+    UserSettings::setText("shell.lastSection", "Listing");
+    Window window = open();
+    auto producer = std::make_shared<FixtureProducer>();
+    producer->answer("today.py", "today",
+                     R"({"ok":true,"apps":[{"app_id":"2","slug":"tide","name":"Tide","cc":"us","top10":1,"tracked":3}]})");
+    window.model->feeds().setProducer(producer);
+    ASSERT_TRUE(waitUntil([&] { return loaded(window); }));
+    window.model->setBadges(3, std::nullopt);
+    window.view->sidebar()->rows().front()->click();
+    WidgetTest::drain();
+    ASSERT_TRUE(find<TodayView>(window.view.get()));
+    ASSERT_TRUE(waitUntil([&] { return find<AppCardView>(window.view.get()) != nullptr; }));
+    EXPECT_EQ(producer->requests().size(), 1u);
+    std::vector<std::string> counts;
+    for (CounterTileView* counter : window.view->findChildren<CounterTileView*>())
+        counts.push_back(counter->property("count").toString().toStdString());
+    EXPECT_EQ(counts, (std::vector<std::string>{"3", "–"}));
+
+    // The window's reload token reloads the overview.
+    window.model->actions().reload();
+    ASSERT_TRUE(waitUntil([&] { return producer->requests().size() == 2u; }));
+    ASSERT_TRUE(waitUntil([&] { return loaded(window); }));
+
+    // A card opens its app in the section that was chosen.
+    find<AppCardView>(window.view.get())->clickAt({5, 5});
+    WidgetTest::drain();
+    EXPECT_EQ(window.model->state().appID, "2");
+    EXPECT_EQ(window.model->state().section, Section::aso);
+
+    // A counter opens its section for the first app of the list.
+    window.view->sidebar()->rows().front()->click();
+    WidgetTest::drain();
+    ASSERT_TRUE(waitUntil([&] { return find<CounterTileView>(window.view.get()) != nullptr; }));
+    window.view->findChildren<CounterTileView*>().at(1)->clickAt({5, 5});
+    WidgetTest::drain();
+    EXPECT_EQ(window.model->state().appID, "1");
+    EXPECT_EQ(window.model->state().section, Section::reviews);
 }
 
 TEST_F(RootViewTest, TheListingBoardLoadsForTheAppAndReloadsWithTheToken) {
