@@ -17,6 +17,7 @@
 #include "app/widgets/StatusSnapshotState.h"
 #include "boards/discover/widgets/DiscoverSnapshot.h"
 #include "boards/listing/widgets/ListingSnapshot.h"
+#include "boards/watch/widgets/WatchSnapshot.h"
 #include "headless/Entry.h"
 #include "snapshot/SnapshotCatalog.h"
 #include "snapshot/SnapshotMode.h"
@@ -80,6 +81,7 @@ int main(int argc, char** argv) {
     CountryMenuSnapshotState::install();
     DiscoverSnapshot::install();
     ListingSnapshot::install();
+    WatchSnapshot::install();
     if (task) return (*task)();
     return DesktopApp::run(arguments);
 }

@@ -224,3 +224,29 @@ RadarFrame radarFrame(const QRectF& rect, double angle) {
 }
 
 }  // namespace WatchRules
+
+namespace WatchRules {
+
+LineColumns lineColumns(double width, double height, bool compact) {
+    LineColumns columns;
+    columns.trendShown = !compact;
+    const double spacing = 14, padding = 14;
+    const double fixed = 24 + 112 + (compact ? 0 : 120);
+    const double gaps = spacing * (compact ? 3 : 4);
+    const double flexible = width - 2 * padding - fixed - gaps;
+    const double extra = std::max(0.0, flexible - (120 + 150)) / 2;
+    double x = padding;
+    auto take = [&](double w) {
+        QRectF cell(x, 0, w, height);
+        x += w + spacing;
+        return cell;
+    };
+    columns.number = take(24);
+    columns.app = take(120 + extra);
+    if (!compact) columns.trend = take(120);
+    columns.gain = take(150 + extra);
+    columns.stars = take(112);
+    return columns;
+}
+
+}  // namespace WatchRules

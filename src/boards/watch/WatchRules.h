@@ -105,3 +105,16 @@ RadarFrame radarFrame(const QRectF& rect, double angle);
 constexpr double kStillAngle = 38;
 
 }  // namespace WatchRules
+
+namespace WatchRules {
+
+// The columns of a table line and of the header, 14 points apart inside 14
+// points of padding: number 24, app at least 120, trend 120 (none when
+// compact), gain at least 150, stars 112; app and gain share what is left.
+struct LineColumns {
+    QRectF number, app, trend, gain, stars;
+    bool trendShown = true;
+};
+LineColumns lineColumns(double width, double height, bool compact);
+
+}  // namespace WatchRules

@@ -18,13 +18,13 @@ WatchRow row(std::string id, std::string cc, std::int64_t gain = 1, bool ours = 
     return r;
 }
 
-class WatchRules : public ::testing::Test {
+class WatchTexts : public ::testing::Test {
 protected:
     void SetUp() override { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
     void TearDown() override { QLocale::setDefault(QLocale::c()); }
 };
 
-TEST_F(WatchRules, TintSlotsWrapAfterTenAndSkipOursAndRepeats) {
+TEST_F(WatchTexts, TintSlotsWrapAfterTenAndSkipOursAndRepeats) {
     std::vector<WatchRow> rows;
     rows.push_back(row("ours", "us", 5, true));
     for (int i = 0; i < 11; ++i) rows.push_back(row("r" + std::to_string(i), "us"));
@@ -42,7 +42,7 @@ TEST_F(WatchRules, TintSlotsWrapAfterTenAndSkipOursAndRepeats) {
     EXPECT_EQ(given.size(), 11u);
 }
 
-TEST_F(WatchRules, RivalsTileNamesTheCountryOrCountsThem) {
+TEST_F(WatchTexts, RivalsTileNamesTheCountryOrCountsThem) {
     struct Case {
         std::string name;
         std::vector<std::string> rowCountries;
@@ -75,7 +75,7 @@ TEST_F(WatchRules, RivalsTileNamesTheCountryOrCountsThem) {
     }
 }
 
-TEST_F(WatchRules, TileTexts) {
+TEST_F(WatchTexts, TileTexts) {
     WatchFeed feed;
     struct Case {
         double gap;
@@ -100,7 +100,7 @@ TEST_F(WatchRules, TileTexts) {
     EXPECT_EQ(nameWithFlag(row("a", "gb")), "App a 🇬🇧");
 }
 
-TEST_F(WatchRules, TileRowsArePairsUnlessWide) {
+TEST_F(WatchTexts, TileRowsArePairsUnlessWide) {
     struct Case {
         int tiles;
         bool wide;
@@ -112,7 +112,7 @@ TEST_F(WatchRules, TileRowsArePairsUnlessWide) {
     }
 }
 
-TEST_F(WatchRules, LargestGainAndBars) {
+TEST_F(WatchTexts, LargestGainAndBars) {
     struct Case {
         std::string name;
         std::optional<std::int64_t> ours;
@@ -142,7 +142,7 @@ TEST_F(WatchRules, LargestGainAndBars) {
     }
 }
 
-TEST_F(WatchRules, GainGrowthStarsAndTrendTexts) {
+TEST_F(WatchTexts, GainGrowthStarsAndTrendTexts) {
     struct Case {
         std::int64_t gain;
         std::optional<std::int64_t> pct;
@@ -166,7 +166,7 @@ TEST_F(WatchRules, GainGrowthStarsAndTrendTexts) {
     EXPECT_EQ(legendTexts(90), (QStringList{"Bar: ratings gained in 90 days", "%: growth on the count 90 days ago"}));
 }
 
-TEST_F(WatchRules, TrendPointsInsideTheMargin) {
+TEST_F(WatchTexts, TrendPointsInsideTheMargin) {
     const QSizeF size(120, 26);
     struct Case {
         std::string name;
@@ -189,7 +189,7 @@ TEST_F(WatchRules, TrendPointsInsideTheMargin) {
     }
 }
 
-TEST_F(WatchRules, RivalStackOverflowAndLabel) {
+TEST_F(WatchTexts, RivalStackOverflowAndLabel) {
     struct Case {
         std::size_t avatars;
         int limit;
@@ -209,7 +209,7 @@ TEST_F(WatchRules, RivalStackOverflowAndLabel) {
     EXPECT_EQ(avatarLetter("émile"), "É");
 }
 
-TEST_F(WatchRules, EmptyStateWords) {
+TEST_F(WatchTexts, EmptyStateWords) {
     struct Case {
         std::int64_t rivals;
         QString title;
@@ -225,7 +225,7 @@ TEST_F(WatchRules, EmptyStateWords) {
     EXPECT_EQ(comparisonText(QDate(2026, 12, 31)), "First comparison tomorrow, Jan 1");
 }
 
-TEST_F(WatchRules, RadarStillFrame) {
+TEST_F(WatchTexts, RadarStillFrame) {
     // A non-square frame draws at its shorter side, centred.
     auto frame = radarFrame(QRectF(0, 0, 300, 170), kStillAngle);
     EXPECT_EQ(frame.square, QRectF(65, 0, 170, 170));
@@ -242,6 +242,37 @@ TEST_F(WatchRules, RadarStillFrame) {
     auto up = radarFrame(QRectF(0, 0, 100, 100), 0);
     EXPECT_NEAR(up.lineTo.x(), 50, 1e-9);
     EXPECT_NEAR(up.lineTo.y(), 0, 1e-9);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(WatchLineColumns, CompactDropsTheTrendAndFlexibleColumnsShareTheRest) {
+    struct Case {
+        double width;
+        bool compact;
+        double appWidth, gainX, gainWidth, starsX;
+        bool trend;
+    } cases[] = {
+        // 28 padding + 24 + 120 + 120 + 150 + 112 + 4 × 14 = 610: no room to share.
+        {610, false, 120, 14 + 24 + 14 + 120 + 14 + 120 + 14, 150, 610 - 14 - 112, true},
+        {810, false, 220, 14 + 24 + 14 + 220 + 14 + 120 + 14, 250, 810 - 14 - 112, true},
+        // Compact: 28 + 24 + 120 + 150 + 112 + 3 × 14 = 476.
+        {676, true, 220, 14 + 24 + 14 + 220 + 14, 250, 676 - 14 - 112, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.width);
+        auto columns = WatchRules::lineColumns(c.width, 44, c.compact);
+        EXPECT_EQ(columns.trendShown, c.trend);
+        EXPECT_EQ(columns.trend.isNull(), !c.trend);
+        EXPECT_DOUBLE_EQ(columns.number.x(), 14);
+        EXPECT_DOUBLE_EQ(columns.app.width(), c.appWidth);
+        EXPECT_DOUBLE_EQ(columns.gain.x(), c.gainX);
+        EXPECT_DOUBLE_EQ(columns.gain.width(), c.gainWidth);
+        EXPECT_DOUBLE_EQ(columns.stars.x(), c.starsX);
+        EXPECT_DOUBLE_EQ(columns.stars.height(), 44);
+    }
 }
 
 }  // namespace
