@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 
 #include "boards/watch/WatchModel.h"
@@ -62,6 +63,9 @@ protected:
     std::mutex mutex;
     std::vector<Engine::Command> calls;
     std::atomic<bool> failWatch{false};
+    std::string heldDays;  // a "watch" for this period waits until it is cleared
+    std::condition_variable released;
+    std::atomic<int> answered{0};
     FeedErrors ring;
     FeedRunner runner{[this](const Engine::Command& args) -> std::string {
                           {
@@ -70,8 +74,14 @@ protected:
                           }
                           if (failWatch && args.front() == "watch")
                               return R"({"ok":false,"error":"database is locked"})";
+                          if (args.size() > 3 && args[3] == heldDays) {
+                              std::unique_lock lock(mutex);
+                              released.wait(lock, [this] { return !heldDays.size(); });
+                          }
                           auto connection = temp.open();
-                          return Engine::run(args, connection.get());
+                          std::string reply = Engine::run(args, connection.get());
+                          ++answered;
+                          return reply;
                       },
                       nullptr, ring};
 };
@@ -114,6 +124,31 @@ TEST_F(WatchBoard, ThePeriodPickerReloadsTheReport) {
     QCoreApplication::processEvents();
     EXPECT_EQ(commands("watch").size(), before);
     EXPECT_EQ(model.days(), 30);
+}
+
+TEST_F(WatchBoard, ALateReplyOfAnEarlierPeriodIsDropped) {
+    watched();
+    WatchModel model({"1234567", "ours", "Ours"}, "us", &runner);
+    settle(model, [&] { model.appear(); });
+    {
+        std::lock_guard lock(mutex);
+        heldDays = "7";
+    }
+    model.setDays(7);
+    ASSERT_TRUE(TestKit::spinUntil([&] { return commands("watch").size() == 2; }));
+    const int before = answered;
+    settle(model, [&] { model.setDays(90); });
+    EXPECT_EQ(model.feed()->days, 90);
+    {
+        std::lock_guard lock(mutex);
+        heldDays.clear();
+    }
+    released.notify_all();
+    // The week's reply comes back after the quarter's and changes nothing.
+    ASSERT_TRUE(TestKit::spinUntil([&] { return answered == before + 2; }));
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    EXPECT_EQ(model.days(), 90);
+    EXPECT_EQ(model.feed()->days, 90);
 }
 
 TEST_F(WatchBoard, ReloadsKeepTheLastReportAndShowAFirstFailure) {
