@@ -18,6 +18,7 @@
 #include "boards/discover/widgets/DiscoverSnapshot.h"
 #include "boards/listing/widgets/ListingSnapshot.h"
 #include "boards/today/widgets/TodaySnapshot.h"
+#include "boards/watch/widgets/WatchSnapshot.h"
 #include "headless/Entry.h"
 #include "snapshot/SnapshotCatalog.h"
 #include "snapshot/SnapshotMode.h"
@@ -82,6 +83,7 @@ int main(int argc, char** argv) {
     DiscoverSnapshot::install();
     ListingSnapshot::install();
     TodaySnapshot::install();
+    WatchSnapshot::install();
     if (task) return (*task)();
     return DesktopApp::run(arguments);
 }

@@ -28,6 +28,7 @@
 #include "boards/listing/widgets/ListingBoard.h"
 #include "boards/listing/widgets/StorePagesBoards.h"
 #include "boards/today/widgets/TodayBoard.h"
+#include "boards/watch/widgets/WatchView.h"
 #include "ui/kit/AppIcons.h"
 #include "ui/kit/Loader.h"
 #include "ui/kit/StatusViews.h"
@@ -249,6 +250,12 @@ QWidget* RootView::appLayout(const AppRow& app) {
                 switch (section) {
                     case Section::discover: return discoverBoard(app, cc);
                     case Section::aso: return new ListingView(app, nullptr, feeds);
+                    case Section::watch: {
+                        auto* watch = new WatchView(app, cc, feeds);
+                        // The token it starts with asks for nothing; later changes reload.
+                        watch->model().reloadTokenChanged(model_.environment().reloadToken);
+                        return watch;
+                    }
                     case Section::shots: return new ShotsView(app, cc, nullptr, feeds);
                     case Section::cpp: return new CPPView(app, nullptr, feeds);
                     case Section::ppo: return new PPOView(app, nullptr, feeds);
@@ -274,6 +281,8 @@ void RootView::renderTabs() {
     }
     if (auto* discover = boards_ ? qobject_cast<DiscoverView*>(boards_->board(Section::discover)) : nullptr)
         discover->model().reloadTokenChanged(model_.environment().reloadToken);
+    if (auto* watch = boards_ ? qobject_cast<WatchView*>(boards_->board(Section::watch)) : nullptr)
+        watch->model().reloadTokenChanged(model_.environment().reloadToken);
 }
 
 QWidget* RootView::todayBoard() {

@@ -26,6 +26,7 @@
 #include "app/widgets/TabBar.h"
 #include "app/widgets/WindowFixture.h"
 #include "boards/discover/widgets/DiscoverView.h"
+#include "boards/watch/widgets/WatchView.h"
 #include "boards/listing/widgets/ListingBoard.h"
 #include "ui/kit/Loader.h"
 #include "ui/kit/StatusViews.h"
@@ -183,6 +184,24 @@ TEST_F(RootViewTest, TheListingBoardLoadsForTheAppAndReloadsWithTheToken) {
     // Both loaders run again (the keyword list may run twice: once in the
     // board on screen, once in the board the new listing builds).
     ASSERT_TRUE(waitUntil([&] { return engine.calls("aso").size() == 2 && engine.calls("list").size() >= 2; }));
+}
+
+TEST_F(RootViewTest, TheWatchBoardLoadsForTheAppAndCountryAndReloadsWithTheToken) {
+    engine.answer("watch", R"({"ok":true,"days":30,"rivals":0,"rows":[]})");
+    UserSettings::setText("shell.lastApp", "2");
+    UserSettings::setText("shell.lastSection", "Watch");
+    Window window = open();
+    ASSERT_TRUE(waitUntil([&] { return loaded(window); }));
+    window.model->selectCountry("de");
+    WidgetTest::drain();
+    auto* watch = qobject_cast<WatchView*>(window.view->keptBoards()->currentBoard());
+    ASSERT_TRUE(watch);
+    ASSERT_TRUE(waitUntil([&] { return watch->model().feed().has_value(); }));
+    EXPECT_EQ(engine.calls("watch").back(), (Engine::Command{"watch", "2", "--days", "30", "--cc", "de"}));
+    const auto before = engine.calls("watch").size();
+    window.model->actions().reload();
+    ASSERT_TRUE(waitUntil([&] { return engine.calls("watch").size() == before + 1; }));
+    EXPECT_EQ(watch->model().tick(), 1);
 }
 
 TEST_F(RootViewTest, TabAndSidebarChoicesReachTheModelAndAreKept) {

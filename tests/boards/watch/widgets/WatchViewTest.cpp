@@ -1,0 +1,339 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+
+#include <QBuffer>
+#include <QImage>
+#include <QLabel>
+#include <QTest>
+
+#include "app/widgets/SnapshotFixture.h"
+#include "boards/watch/WatchRules.h"
+#include "boards/watch/widgets/WatchBody.h"
+#include "boards/watch/widgets/WatchEmpty.h"
+#include "boards/watch/widgets/WatchPieces.h"
+#include "boards/watch/widgets/WatchSnapshot.h"
+#include "boards/watch/widgets/WatchView.h"
+#include "fakes/FakeAppStore.h"
+#include "fakes/FakeImageHost.h"
+#include "snapshot/SnapshotBuilders.h"
+#include "support/EventLoop.h"
+#include "ui/KitTestApp.h"
+#include "ui/kit/StatusViews.h"
+
+namespace {
+
+// Gearline and five rivals over 32 days (four of them gained ratings, one in
+// Great Britain); Lonely has no rival; Quiet has three that gained nothing.
+const char* kSeed =
+    "INSERT INTO added_apps VALUES ('1234567','Gearline',NULL,'us','{day:-60}');"
+    "INSERT INTO rating_apps VALUES ('1234567','Gearline: Bike Tracker','d'),('2000001','Strava: Run & Ride','d'),"
+    "  ('2000002','Komoot - Cycling Maps','d'),('2000003','Ride with GPS','d'),('2000004','Bikemap','d'),"
+    "  ('2000005','Cyclemeter','d'),('7654321','Lonely App','d'),('5555555','Quiet App','d'),"
+    "  ('3000001','Calm One','d'),('3000002','Calm Two','d'),('3000003','Calm Three','d');"
+    "INSERT INTO rivals VALUES ('1234567','2000001'),('1234567','2000002'),('1234567','2000003'),"
+    "  ('1234567','2000004'),('1234567','2000005'),('5555555','3000001'),('5555555','3000002'),('5555555','3000003');"
+    "INSERT INTO ratings VALUES"
+    "  ('{day:-32}','1234567','us',4.5,1180),('{day:-20}','1234567','us',4.5,1220),('{day:-9}','1234567','us',4.5,1270),('{day:0}','1234567','us',4.6,1300),"
+    "  ('{day:-32}','2000001','us',4.8,50000),('{day:-25}','2000001','us',4.8,51200),"
+    "  ('{day:-15}','2000001','us',4.8,52900),('{day:-8}','2000001','us',4.8,53700),('{day:-5}','2000001','us',4.8,54100),('{day:0}','2000001','us',4.8,55000),"
+    "  ('{day:-32}','2000002','us',4.6,8000),('{day:-10}','2000002','us',4.6,8600),('{day:0}','2000002','us',4.6,8900),"
+    "  ('{day:-32}','2000003','us',3.9,3000),('{day:0}','2000003','us',3.9,3350),"
+    "  ('{day:-32}','2000004','gb',4.4,900),('{day:0}','2000004','gb',4.4,1010),"
+    "  ('{day:-32}','2000005','us',4.1,400),('{day:0}','2000005','us',4.1,400),"
+    "  ('{day:-32}','7654321','us',4.0,5),('{day:0}','7654321','us',4.0,6),"
+    "  ('{day:-32}','5555555','us',4.2,10),('{day:0}','5555555','us',4.2,12),"
+    "  ('{day:-32}','3000001','us',4.0,100),('{day:0}','3000001','us',4.0,100),"
+    "  ('{day:-32}','3000002','us',4.0,70),('{day:0}','3000002','us',4.0,70),"
+    "  ('{day:-32}','3000003','us',4.0,30),('{day:0}','3000003','us',4.0,30);";
+
+QByteArray iconPng(QColor colour) {
+    QImage image(64, 64, QImage::Format_ARGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// The fixture database behind the renderer's data and the program's runner,
+// the App Store's lookups and the icon downloads faked on 127.0.0.1.
+class WatchPictures : public WidgetTest::SnapshotFixture {
+protected:
+    void SetUp() override {
+        SnapshotFixture::SetUp();
+        database.seed(kSeed);
+        WatchSnapshot::install();
+        images.serve("/strava.png", {200, iconPng(QColor(0xFC, 0x4C, 0x02)).toStdString()});
+        images.serve("/komoot.png", {200, iconPng(QColor(0x6A, 0xA1, 0x27)).toStdString()});
+        store.handle(Fakes::FakeAppStore::kLookup, [this](const Fakes::Request& r) {
+            nlohmann::json results = nlohmann::json::array();
+            std::stringstream ids(r.value("id"));
+            for (std::string id; std::getline(ids, id, ',');) {
+                nlohmann::json record = {{"trackId", std::stoll(id)}, {"kind", "software"}};
+                if (id == "2000001") record["artworkUrl100"] = images.url("/strava.png");
+                if (id == "2000002") record["artworkUrl100"] = images.url("/komoot.png");
+                results.push_back(record);
+            }
+            return Fakes::FakeAppStore::json({{"resultCount", results.size()}, {"results", results}});
+        });
+        setenv("VT_STORE_ENDPOINT", store.endpoint().c_str(), 1);
+    }
+    void TearDown() override {
+        unsetenv("VT_STORE_ENDPOINT");
+        SnapshotFixture::TearDown();
+    }
+
+    Fakes::FakeAppStore store;
+    Fakes::FakeImageHost images;
+};
+
+TEST_F(WatchPictures, WatchStateBringsTheRivalIconsAndTheChosenCountry) {
+    auto screen = Snapshot::make({"Watch state", "1234567:us", "w.png", 1400});
+    ASSERT_TRUE(screen);
+    auto* body = screen->view->findChild<WatchBody*>();
+    ASSERT_NE(body, nullptr);
+    EXPECT_EQ(body->avatars().size(), 5u);
+    int withImage = 0;
+    for (const auto& avatar : body->avatars()) withImage += avatar.image ? 1 : 0;
+    EXPECT_EQ(withImage, 2);
+    EXPECT_EQ(body->feed().days, 30);
+    EXPECT_EQ(body->feed().cc, "us");
+    // Four gaining rivals and our own line, the top rival's icon on its line.
+    ASSERT_EQ(body->lines().size(), 5u);
+    EXPECT_EQ(body->lines().front()->row().appId, "2000001");
+    EXPECT_TRUE(body->lines().back()->row().ours);
+    EXPECT_EQ(body->tiles().size(), 4u);
+
+    auto gb = Snapshot::make({"Watch state", "1234567::gb", "w.png", 1400});
+    ASSERT_TRUE(gb);
+    EXPECT_EQ(gb->view->findChild<WatchBody*>()->feed().cc, "gb");
+
+    std::string failure;
+    try {
+        Snapshot::make({"Watch state", "::", "w.png", 1400});
+    } catch (const std::exception& error) {
+        failure = error.what();
+    }
+    EXPECT_NE(failure.find("needs an app id"), std::string::npos);
+}
+
+TEST_F(WatchPictures, TheBoardPictureAsksForThirtyDaysInTheUsStore) {
+    auto screen = Snapshot::make({"Watch", "*", "w.png", 900});
+    ASSERT_TRUE(screen);
+    auto* body = screen->view->findChild<WatchBody*>();
+    ASSERT_NE(body, nullptr);
+    EXPECT_EQ(body->feed().days, 30);
+    EXPECT_EQ(body->feed().cc, "us");
+    EXPECT_EQ(body->widthClass(), WidthClass::medium);
+    EXPECT_EQ(body->empty(), nullptr);
+    EXPECT_EQ(body->lines().size(), 5u);
+}
+
+// The pictures through the executable, light and dark; OSTRALYN_WATCH_PNG
+// names a folder that keeps them for a look.
+TEST_F(WatchPictures, PicturesThroughTheProgram) {
+    struct Case {
+        std::string section, slug, name;
+        int width;
+    } cases[] = {
+        {"Watch state", "1234567:us", "rows-wide", 1400},
+        {"Watch state", "1234567", "rows-compact", 700},
+        {"Watch", "*", "board", 1100},
+        {"Watch state", "7654321:us", "empty-none", 1000},
+        {"Watch state", "5555555:us", "empty-three", 1000},
+    };
+    const char* keep = std::getenv("OSTRALYN_WATCH_PNG");
+    for (const auto& c : cases) {
+        for (const char* appearance : {"light", "dark"}) {
+            SCOPED_TRACE(c.name + " " + appearance);
+            QImage image = renderImage(c.section, c.slug, c.width, appearance);
+            ASSERT_FALSE(image.isNull());
+            EXPECT_EQ(image.size() / image.devicePixelRatio(), QSize(c.width, 820));
+            // Dark pictures are dark at the top left corner, light ones light.
+            const QColor corner = image.pixelColor(4, 4);
+            EXPECT_EQ(corner.lightness() < 128, std::string(appearance) == "dark");
+            if (keep) image.save(QString::fromStdString(std::string(keep) + "/" + c.name + "-" + appearance + ".png"));
+        }
+    }
+}
+
+// The live board against the engine on the fixture database.
+class WatchLive : public WidgetTest::SnapshotFixture {
+protected:
+    void SetUp() override {
+        SnapshotFixture::SetUp();
+        database.seed(kSeed);
+    }
+
+    std::unique_ptr<WatchView> board(const std::string& app, int width = 1200) {
+        auto view = std::make_unique<WatchView>(AppRow{app, "app", "App"}, "us", &runner);
+        UiContext context = UiContext::fallback();
+        context.snapshot = true;  // no icon downloads, the radar still
+        context.boardWidth = width;
+        UiContext::set(view.get(), context);
+        view->resize(width, 820);
+        view->show();
+        EXPECT_TRUE(TestKit::spinUntil([&] { return view->model().feed().has_value(); }));
+        QApplication::processEvents();
+        return view;
+    }
+
+    std::size_t watches() {
+        std::lock_guard lock(mutex);
+        std::size_t n = 0;
+        for (const auto& c : sent) n += c.front() == "watch";
+        return n;
+    }
+
+    std::mutex mutex;
+    std::vector<Engine::Command> sent;
+    FeedErrors ring;
+    FeedRunner runner{[this](const Engine::Command& args) {
+                          {
+                              std::lock_guard lock(mutex);
+                              sent.push_back(args);
+                          }
+                          auto connection = database.open();
+                          return Engine::run(args, connection.get());
+                      },
+                      nullptr, ring};
+};
+
+TEST_F(WatchLive, ThePeriodPickerStaysWhenAPeriodHasNoRows) {
+    auto view = board("1234567");
+    ASSERT_NE(view->body(), nullptr);
+    EXPECT_FALSE(view->pickerRow()->isHidden());
+    EXPECT_EQ(view->body()->lines().size(), 5u);
+
+    struct Case {
+        int segment;
+        std::int64_t days;
+        std::size_t lines;   // 0: the empty state
+    } cases[] = {
+        // A week in which only Strava and Komoot gained.
+        {0, 7, 3},
+        {2, 90, 0},
+        {1, 30, 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.days);
+        const std::size_t before = watches();
+        view->picker()->choose(c.segment);
+        ASSERT_TRUE(TestKit::spinUntil([&] { return view->model().feed()->days == c.days; }));
+        QApplication::processEvents();
+        EXPECT_EQ(watches(), before + 1);
+        EXPECT_FALSE(view->pickerRow()->isHidden());
+        EXPECT_EQ(view->picker()->days(), c.days);
+        EXPECT_EQ(view->body()->lines().size(), c.lines);
+        EXPECT_EQ(view->body()->empty() != nullptr, c.lines == 0);
+        if (c.lines == 0) EXPECT_NE(view->body()->rivalsTile(), nullptr);
+    }
+}
+
+TEST_F(WatchLive, TheEmptyStateWithNoneAndThreeRivals) {
+    struct Case {
+        std::string app;
+        bool picker;
+        QString title;
+        bool button, comparison, rivalsTile;
+    } cases[] = {
+        {"7654321", false, "No rivals watched yet", true, false, false},
+        {"5555555", true, "Watching 3 rivals", false, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.app);
+        auto view = board(c.app);
+        WatchBody* body = view->body();
+        ASSERT_NE(body, nullptr);
+        ASSERT_NE(body->empty(), nullptr);
+        EXPECT_EQ(!view->pickerRow()->isHidden(), c.picker);
+        EXPECT_EQ(body->empty()->title()->text(), c.title);
+        EXPECT_EQ(body->empty()->button() != nullptr, c.button);
+        EXPECT_EQ(body->empty()->comparison() != nullptr, c.comparison);
+        EXPECT_EQ(body->rivalsTile() != nullptr, c.rivalsTile);
+        if (c.rivalsTile) EXPECT_EQ(body->rivalsTile()->accessibleName(), "3 rivals, United States");
+        EXPECT_TRUE(body->lines().empty());
+        EXPECT_DOUBLE_EQ(body->empty()->radar()->angle(), WatchRules::kStillAngle);
+        EXPECT_FALSE(body->empty()->radar()->turning());
+    }
+}
+
+TEST_F(WatchLive, FindRivalsWithNothingTrackedSaysSoAndReloads) {
+    auto view = board("7654321");
+    FindRivalsButton* button = view->body()->empty()->button();
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->label(), "Find rivals");
+    const std::size_t before = watches();
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_TRUE(view->model().adding());
+    EXPECT_FALSE(view->body()->empty()->button()->isEnabled());
+    EXPECT_EQ(view->body()->empty()->button()->label(), "Finding rivals…");
+    ASSERT_TRUE(TestKit::spinUntil([&] { return !view->model().adding() && watches() == before + 1; }));
+    ASSERT_TRUE(TestKit::spinUntil([&] { return view->body()->empty()->failure() != nullptr; }));
+    EXPECT_EQ(view->body()->empty()->failure()->text(), WatchModel::kNobodyFound);
+    EXPECT_TRUE(view->body()->empty()->button()->isEnabled());
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), Engine::Command{"add-app", "rivals", "7654321", "--cc", "us"}), 1);
+}
+
+TEST_F(WatchLive, AFailedFirstLoadShowsTheErrorPanel) {
+    FeedRunner failing{[](const Engine::Command&) { return std::string(R"({"ok":false,"error":"no such table: ratings"})"); },
+                       nullptr, ring};
+    WatchView view(AppRow{"1234567", "app", "App"}, "us", &failing);
+    view.resize(900, 600);
+    view.show();
+    ASSERT_TRUE(TestKit::spinUntil([&] { return view.model().failed().has_value(); }));
+    QApplication::processEvents();
+    EXPECT_NE(dynamic_cast<WatchError*>(view.content()), nullptr);
+    EXPECT_TRUE(view.pickerRow()->isHidden());
+}
+
+TEST_F(WatchLive, TilesFollowTheWidthClass) {
+    struct Case {
+        int width;
+        bool gap;
+        int rows;          // distinct tile rows
+        bool loneHalf;     // the last tile keeps half the row
+    } cases[] = {{1400, true, 1, false}, {900, true, 2, false}, {700, false, 2, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.width);
+        auto view = board("1234567", c.width);
+        WatchFeed feed = *view->model().feed();
+        if (!c.gap) feed.gap.reset();
+        view->body()->setState(feed, false, std::nullopt);
+        for (int i = 0; i < 5; ++i) QApplication::processEvents();
+        const auto& tiles = view->body()->tiles();
+        ASSERT_EQ(tiles.size(), c.gap ? 4u : 3u);
+        std::set<int> tops;
+        for (QWidget* tile : tiles) tops.insert(tile->mapTo(view.get(), QPoint(0, 0)).y());
+        EXPECT_EQ(int(tops.size()), c.rows);
+        if (c.loneHalf) EXPECT_NEAR(tiles.back()->width(), tiles.front()->width(), 1);
+        // Tiles of one row share the tallest height.
+        EXPECT_EQ(tiles[0]->height(), tiles[1]->height());
+    }
+}
+
+TEST_F(WatchLive, LinesCarryTheirTintsAndHelp) {
+    auto view = board("1234567", 700);
+    const auto& lines = view->body()->lines();
+    ASSERT_EQ(lines.size(), 5u);
+    const Theme& theme = Theme::of(view.get());
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(lines[std::size_t(i)]->tint(), Tint::palette(i, theme));
+        EXPECT_FALSE(lines[std::size_t(i)]->row().ours);
+    }
+    EXPECT_EQ(lines.back()->tint(), theme.accent);
+    // Compact: no trend column, so no trend help anywhere on the line.
+    WatchLineView* top = lines.front();
+    const auto columns = WatchRules::lineColumns(top->width(), top->height(), true);
+    EXPECT_EQ(top->helpAt(columns.stars.center()), "4.80 of 5 stars");
+    EXPECT_EQ(top->helpAt(columns.app.topLeft() + QPointF(30, 20)), "Strava: Run & Ride");
+    for (double x = 0; x < top->width(); x += 5) EXPECT_FALSE(top->helpAt(QPointF(x, 20)).contains("→"));
+}
+
+}  // namespace
