@@ -258,7 +258,14 @@ QVariant KeywordTableModel::data(const QModelIndex& index, int role) const {
 QVariant KeywordTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || section < 0 || section >= columnCount()) return {};
     const KWColumnSpec& spec = KWColumns::spec(column(section));
-    if (role == Qt::DisplayRole) return QString::fromUtf8(spec.title);
+    if (role == Qt::DisplayRole) {
+        // The leading sort key marks its columns; the style's own indicator
+        // would cover right-aligned titles.
+        QString title = QString::fromUtf8(spec.title);
+        if (!sort_.empty() && sort_.front().key == spec.key)
+            title += sort_.front().ascending ? QStringLiteral(" \u25B4") : QStringLiteral(" \u25BE");
+        return title;
+    }
     if (role == Qt::TextAlignmentRole)
         return QVariant::fromValue(spec.numeric ? Qt::AlignRight | Qt::AlignVCenter : Qt::AlignLeft | Qt::AlignVCenter);
     return {};
@@ -267,6 +274,13 @@ QVariant KeywordTableModel::headerData(int section, Qt::Orientation orientation,
 void KeywordTableModel::sort(int section, Qt::SortOrder order) {
     if (section < 0 || section >= columnCount()) return;
     emit sortRequested(afterClick(sort_, KWColumns::spec(column(section)).key, order == Qt::AscendingOrder));
+}
+
+void KeywordTableModel::clickHeader(int section) {
+    if (section < 0 || section >= columnCount()) return;
+    KWSort::Key key = KWColumns::spec(column(section)).key;
+    bool ascending = sort_.empty() || sort_.front().key != key || !sort_.front().ascending;
+    sort(section, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
 }
 
 void KeywordCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
@@ -281,7 +295,6 @@ void KeywordCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     painter->setRenderHint(QPainter::Antialiasing);
     QRectF cell = QRectF(option.rect);
     painter->setClipRect(cell);
-    if (option.state & QStyle::State_Selected) painter->fillRect(cell, theme.tint(theme.accent));
     paintRowFlash(*painter, cell, model->flashOf(row.id), theme);
     QRectF inner = cell.adjusted(kPad, 0, -kPad, 0);
     switch (column) {
@@ -324,7 +337,8 @@ KeywordTable::KeywordTable(std::string app, std::string cc, QWidget* parent)
     setAlternatingRowColors(true);
     setShowGrid(false);
     setWordWrap(false);
-    setSortingEnabled(true);
+    horizontalHeader()->setSectionsClickable(true);
+    connect(horizontalHeader(), &QHeaderView::sectionClicked, model_, &KeywordTableModel::clickHeader);
     setContextMenuPolicy(Qt::DefaultContextMenu);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
@@ -335,7 +349,7 @@ KeywordTable::KeywordTable(std::string app, std::string cc, QWidget* parent)
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setMinimumSectionSize(44);
     horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
-    horizontalHeader()->setSortIndicatorShown(true);
+    horizontalHeader()->setSortIndicatorShown(false);
 
     connect(model_, &KeywordTableModel::sortRequested, this, &KeywordTable::sortRequested);
     // The keyword column stretches with the table; only the others are sized by hand.
@@ -356,7 +370,9 @@ KeywordTable::KeywordTable(std::string app, std::string cc, QWidget* parent)
         announce();
     });
     applyColumns();
+    setSortOrder(model_->sortOrder());
     announce();
+    restyle();
 }
 
 void KeywordTable::setRows(std::vector<KWRow> rows) {
@@ -536,6 +552,35 @@ void KeywordTable::columnsChangedByUser() {
     }
     binding_.write(written, model_->columnSet());
     KWColumnCustomisation::save(written);
+}
+
+void KeywordTable::changeEvent(QEvent* event) {
+    QTableView::changeEvent(event);
+    if (UiContext::mayChangeAppearance(*event)) restyle();
+}
+
+// The view's own backgrounds (rows, alternate rows, selection) and the
+// header's look follow the theme of the surroundings.
+void KeywordTable::restyle() {
+    const Theme& theme = Theme::of(this);
+    QPalette colours = palette();
+    colours.setColor(QPalette::Base, theme.windowBackground);
+    colours.setColor(QPalette::AlternateBase, faded(theme.secondary, theme.dark ? 0.1 : 0.06));
+    colours.setColor(QPalette::Highlight, theme.tint(theme.accent));
+    colours.setColor(QPalette::HighlightedText, theme.primary);
+    colours.setColor(QPalette::Text, theme.primary);
+    if (colours != palette()) setPalette(colours);
+    QString sheet = QStringLiteral(
+                        "QHeaderView { background: %1; border: none; }"
+                        "QHeaderView::section { background: %1; color: %2; border: none;"
+                        " border-bottom: 1px solid %3; padding: 4px 8px; }")
+                        .arg(theme.windowBackground.name(QColor::HexArgb), theme.secondary.name(QColor::HexArgb),
+                             faded(theme.secondary, 0.3).name(QColor::HexArgb));
+    if (horizontalHeader()->styleSheet() != sheet) {
+        horizontalHeader()->setStyleSheet(sheet);
+        horizontalHeader()->setFont(Theme::asMicro());
+    }
+    setFrameShape(QFrame::NoFrame);
 }
 
 void KeywordTable::announce() {

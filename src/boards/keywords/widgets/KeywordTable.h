@@ -56,6 +56,9 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     // Does not reorder: asks for the new order, which comes back as rows.
     void sort(int column, Qt::SortOrder order) override;
+    // A click on a column's title: a new column sorts ascending, the leading
+    // one turns its direction.
+    void clickHeader(int section);
 
 signals:
     void sortRequested(std::vector<KWSort> sort);
@@ -116,11 +119,13 @@ signals:
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void applyColumns();
     void columnsChangedByUser();
     void announce();
+    void restyle();
 
     KeywordTableModel* model_;
     KWRowActions actions_;

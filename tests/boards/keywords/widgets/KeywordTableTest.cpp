@@ -89,6 +89,20 @@ TEST_F(KeywordTableTest, HeaderClickAsksForTheColumnsKeyFirst) {
         // The model never reorders by itself: the order comes back as rows.
         EXPECT_EQ(keys(model.rows()), (std::vector<std::string>{"alpha", "beta", "gamma"}));
     }
+    // Clicks on titles: a new column ascending, the leading one flips.
+    KeywordTableModel model;
+    model.setColumns(Columns::full);
+    QSignalSpy asked(&model, &KeywordTableModel::sortRequested);
+    model.clickHeader(*model.sectionOf(KWColumn::popularity));  // leads descending: flips
+    model.setSortOrder(asked.last().at(0).value<std::vector<KWSort>>());
+    EXPECT_TRUE(model.sortOrder().front().ascending);
+    model.clickHeader(*model.sectionOf(KWColumn::popularity));
+    model.setSortOrder(asked.last().at(0).value<std::vector<KWSort>>());
+    EXPECT_FALSE(model.sortOrder().front().ascending);
+    model.clickHeader(*model.sectionOf(KWColumn::leader));
+    EXPECT_EQ(asked.last().at(0).value<std::vector<KWSort>>().front().key, K::leader);
+    EXPECT_TRUE(asked.last().at(0).value<std::vector<KWSort>>().front().ascending);
+
     // Repeated clicks keep at most three keys, each once.
     auto sort = KeywordTableModel::afterClick({{K::pop, false}, {K::term, true}, {K::rank, true}}, K::term, false);
     ASSERT_EQ(sort.size(), 3u);
@@ -210,6 +224,9 @@ TEST_F(KeywordTableTest, WidthChoosesTheColumns) {
         QString last;
     } cases[] = {{659.9, 5, "Difficulty"}, {660, 6, "Difficulty"}, {1150, 7, "#1 today"}, {1350, 9, "Note"},
                  {1349.9, 7, "#1 today"}};
+    // The leading sort key marks its column's title.
+    EXPECT_EQ(table.tableModel().headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), "Popularity \u25BE");
+    table.setSortOrder({{KWSort::Key::rank, true}});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.width);
         table.setTableWidth(c.width);
