@@ -199,6 +199,13 @@ const std::map<std::string_view, Glyph>& glyphs() {
              stroke(p, c, polyline({{7, 9}, {17, 9}}), 1.8);
              stroke(p, c, polyline({{7, 12.5}, {13, 12.5}}), 1.8);
          }},
+        {"note.text",
+         [](QPainter& p, const QColor& c) {
+             stroke(p, c, roundRect({4, 3, 16, 18}, 3), 1.8);
+             stroke(p, c, polyline({{8, 9}, {16, 9}}), 1.8);
+             stroke(p, c, polyline({{8, 12.5}, {16, 12.5}}), 1.8);
+             stroke(p, c, polyline({{8, 16}, {13, 16}}), 1.8);
+         }},
         {"character.textbox",
          [](QPainter& p, const QColor& c) {
              stroke(p, c, roundRect({3, 3.5, 18, 17}, 3.5), 1.8);
