@@ -317,6 +317,11 @@ void KeywordsController::beginEdit(TermEdit::Kind kind, const std::vector<std::s
     emit changed();
 }
 
+void KeywordsController::edit(TermEdit edit) {
+    editing_ = std::move(edit);
+    emit changed();
+}
+
 void KeywordsController::finishEdit(std::optional<Engine::Command> command) {
     editing_.reset();
     emit changed();

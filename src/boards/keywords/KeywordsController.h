@@ -97,6 +97,8 @@ public:
 
     // Row actions of the table and their edit sheet.
     void beginEdit(TermEdit::Kind kind, const std::vector<std::string>& terms);
+    // An edit the table made; its sheet is shown while it is pending.
+    void edit(TermEdit edit);
     // The sheet closed; a handed-back command is sent as "Saving…".
     void finishEdit(std::optional<Engine::Command> command);
     void removeTag(const std::string& tag, const std::vector<std::string>& terms);
