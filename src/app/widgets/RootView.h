@@ -85,6 +85,7 @@ private:
     QWidget* appLayout(const AppRow& app);
     void renderTabs();
     QWidget* discoverBoard(const AppRow& app, const std::string& cc);
+    QWidget* keywordsBoard(const AppRow& app, const std::string& cc);
 
     RootModel& model_;
     Hooks hooks_;

@@ -37,6 +37,7 @@ public:
         KeywordsController::Deps controller;
         IdeasConsole* ideasConsole = nullptr;  // the find-keywords panel's console; null: never connected
         std::function<void()> openSignIn;      // opens the "ads-login" window
+        std::shared_ptr<void> owned;           // what the deps above point into, kept for the view's life
     };
 
     KeywordsView(AppRow app, std::string cc, std::string query, std::optional<KeywordsPreview> preview, Deps deps,
