@@ -77,6 +77,7 @@ KeywordsCheckControls::KeywordsCheckControls(KeywordsController& controller, QWi
     row->setSpacing(8);
 
     caption_ = KeywordsLabels::plain({}, this);
+    caption_->setMinimumWidth(1);  // a long outcome is cut rather than widening the board
     row->addWidget(caption_);
 
     check_ = new ChromeButton(26, this);

@@ -66,6 +66,8 @@ KeywordsView::KeywordsView(AppRow app, std::string cc, std::string query, std::o
     column_ = new QVBoxLayout(main_);
     column_->setSpacing(12);
     bar_ = new KeywordsBar(*controller_, deps_.controller.bridge == nullptr, main_);
+    // On a very narrow board the bar's trailing items are cut rather than widening the board.
+    bar_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     column_->addWidget(bar_);
     adsBanner_ = new KeywordsAdsBanner([this] { controller_->bannerNotNow(); },
                                        [this] {
@@ -235,7 +237,17 @@ void KeywordsView::ensurePanel() {
 void KeywordsView::placeInspector() {
     const bool open = controller_->inspectorOpen();
     const bool docked = controller_->inspectorDocked();
-    if (open) ensurePanel();
+    if (open) {
+        ensurePanel();
+    } else if (panel_) {
+        // The panel's state lives while it is shown; its own close button may
+        // be what is running now, so it goes once the event is done.
+        panel_->hide();
+        panel_->deleteLater();
+        panel_ = nullptr;
+        ideas_.release()->deleteLater();
+        panelTracked_.clear();
+    }
     QWidget* host = !open ? nullptr : docked ? dock_ : static_cast<QWidget*>(float_);
     if (panel_ && panel_->parentWidget() != host) {
         panel_->setParent(host);
