@@ -11,6 +11,7 @@
 
 #include "base/Countries.h"
 #include "boards/keywords/widgets/KeywordTable.h"
+#include "boards/keywords/widgets/KeywordsLook.h"
 #include "ui/kit/BrandIcon.h"
 #include "ui/kit/KeywordCells.h"
 #include "ui/kit/RatingViews.h"
@@ -103,10 +104,7 @@ protected:
     }
 };
 
-void ink(QLabel* label, const QColor& c, const QFont& font) {
-    label->setFont(font);
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(c.name(QColor::HexArgb)));
-}
+using KeywordsLook::ink;
 
 }  // namespace
 

@@ -15,6 +15,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "boards/keywords/widgets/KeywordsLook.h"
 #include "feeds/FeedRunner.h"
 #include "ui/kit/CountryFlag.h"
 #include "ui/kit/DeltaLabel.h"
@@ -27,25 +28,11 @@
 namespace {
 
 QString q(const std::string& text) { return QString::fromStdString(text); }
-QString colour(const QColor& c) { return c.name(QColor::HexArgb); }
 const QString kDash = QStringLiteral("\u2013");
 
-void ink(QLabel* label, const QColor& c, const QFont& font) {
-    label->setFont(font);
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(colour(c)));
-}
-
-QLabel* plainLabel(QWidget* parent) {
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
-
-QFont metricFont() {
-    QFont font = Theme::asMetric();
-    font.setLetterSpacing(QFont::AbsoluteSpacing, -0.3);
-    return font;
-}
+using KeywordsLook::ink;
+using KeywordsLook::metricFont;
+using KeywordsLook::plainLabel;
 
 QString grouped(std::int64_t value) { return QLocale().toString(static_cast<qlonglong>(value)); }
 
@@ -262,10 +249,7 @@ void RatingsPopover::restyle() {
     colours.setColor(QPalette::Base, theme.windowBackground);
     colours.setColor(QPalette::Text, theme.primary);
     setPalette(colours);
-    table_->horizontalHeader()->setStyleSheet(
-        QStringLiteral("QHeaderView::section { background: %1; color: %2; border: none;"
-                       " border-bottom: 1px solid %3; padding: 2px 4px; }")
-            .arg(colour(theme.windowBackground), colour(theme.secondary), colour(faded(theme.secondary, 0.3))));
+    table_->horizontalHeader()->setStyleSheet(KeywordsLook::headerSheet(theme, QStringLiteral("2px 4px")));
     table_->horizontalHeader()->setFont(Theme::asCaption());
     table_->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 }
@@ -329,9 +313,7 @@ RatingTile::RatingTile(std::string cc, QWidget* parent) : KWTileFrame(parent), c
     unavailable_->setText(QStringLiteral("Rating unavailable"));
     failedDot_ = plainLabel(failedRow_);
     failedDot_->setText(QStringLiteral("\u00B7"));
-    retry_ = new QPushButton(QStringLiteral("Retry"), failedRow_);
-    retry_->setFlat(true);
-    retry_->setCursor(Qt::PointingHandCursor);
+    retry_ = KeywordsLook::link(QStringLiteral("Retry"), failedRow_);
     retry_->setAccessibleName(QStringLiteral("Retry loading the rating"));
     failed->addWidget(unavailable_);
     failed->addWidget(failedDot_);
@@ -412,7 +394,5 @@ void RatingTile::restyle() {
     ink(second_, theme.secondary, Theme::asMicro());
     ink(unavailable_, theme.secondary, Theme::asMicro());
     ink(failedDot_, theme.secondary, Theme::asMicro());
-    retry_->setFont(Theme::asMicro());
-    retry_->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 0; background: transparent; }")
-                              .arg(colour(theme.accentText)));
+    KeywordsLook::styleLink(retry_, theme);
 }

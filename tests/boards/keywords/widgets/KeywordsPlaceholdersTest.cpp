@@ -1,4 +1,3 @@
-#include <cstdlib>
 #include <optional>
 
 #include <gtest/gtest.h>
@@ -11,7 +10,7 @@
 #include "boards/keywords/widgets/KeywordsPlaceholders.h"
 #include "feeds/FeedTestSupport.h"
 #include "base/Countries.h"
-#include "support/TestKit.h"
+#include "app/AppTestSupport.h"
 #include "ui/KitTestApp.h"
 
 namespace {
@@ -83,8 +82,7 @@ TEST(KeywordsPlaceholdersTest, AreaPicksTheTableOrAnEmptyState) {
 
 TEST(KeywordsPlaceholdersTest, AreaActionsReachTheScreen) {
     KitTestApp::ensure();
-    TestKit::TempDir config;
-    setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
+    AppTest::PrivatePreferences config;
     KeywordTableArea area(new KeywordTable("1", "gb"), "gb");
     QSignalSpy find(&area, &KeywordTableArea::findKeywords);
     QSignalSpy own(&area, &KeywordTableArea::typeYourOwn);
@@ -108,7 +106,6 @@ TEST(KeywordsPlaceholdersTest, AreaActionsReachTheScreen) {
     area.setContent(rows, rows, "", "");
     EXPECT_EQ(area.empty(), nullptr);
     EXPECT_EQ(area.table()->tableModel().rowCount(), 2);
-    unsetenv("XDG_CONFIG_HOME");
 }
 
 }  // namespace
