@@ -1,5 +1,3 @@
-#include <cstdlib>
-#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -7,7 +5,7 @@
 
 #include "boards/keywords/KeywordColumns.h"
 #include "settings/UserSettings.h"
-#include "support/TestKit.h"
+#include "app/AppTestSupport.h"
 
 namespace {
 
@@ -148,17 +146,7 @@ TEST(KeywordColumnsTest, StoredWidthsShowOnlyForTheSetThatWroteThem) {
 
 class KeywordColumnsFileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        const char* previous = std::getenv("XDG_CONFIG_HOME");
-        previous_ = previous ? std::optional<std::string>(previous) : std::nullopt;
-        setenv("XDG_CONFIG_HOME", config_.path().c_str(), 1);
-    }
-    void TearDown() override {
-        if (previous_) setenv("XDG_CONFIG_HOME", previous_->c_str(), 1);
-        else unsetenv("XDG_CONFIG_HOME");
-    }
-    TestKit::TempDir config_;
-    std::optional<std::string> previous_;
+    AppTest::PrivatePreferences config_;
 };
 
 TEST_F(KeywordColumnsFileTest, CustomisationLivesInThePreferencesFile) {

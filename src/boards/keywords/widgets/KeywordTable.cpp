@@ -10,7 +10,9 @@
 #include <QItemSelectionModel>
 #include <QMenu>
 #include <QPainter>
+#include <QTimer>
 
+#include "boards/keywords/widgets/KeywordsLook.h"
 #include "ui/kit/DeltaLabel.h"
 #include "ui/kit/KeywordCells.h"
 #include "ui/kit/Symbol.h"
@@ -300,8 +302,11 @@ void KeywordCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     switch (column) {
     case KWColumn::keyword: paintKeywordCell(*painter, inner, row, model->columnSet() != Columns::full, theme); break;
     case KWColumn::popularity:
+    {
+        const auto* table = qobject_cast<const KeywordTable*>(option.widget);
         paintPopCell(*painter, inner, popOf(row.pop), model->resolving() && row.pop.kind == KWPop::Kind::waiting, 40,
-                     kShimmerStillPhase, theme, context);
+                     table ? table->shimmerPhase() : kShimmerStillPhase, theme, context);
+    }
         break;
     case KWColumn::rank7d:
         if (!row.rank && !row.delta)
@@ -329,8 +334,14 @@ void KeywordCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
 
 KeywordTable::KeywordTable(std::string app, std::string cc, QWidget* parent)
     : QTableView(parent), model_(new KeywordTableModel(this)), actions_(std::move(app), std::move(cc)),
-      binding_(KWColumnCustomisation::load()) {
+      binding_(KWColumnCustomisation::load()), sweep_(new QTimer(this)) {
     setModel(model_);
+    sweep_->setInterval(33);
+    connect(sweep_, &QTimer::timeout, this, [this] {
+        phase_ = shimmerPhaseAt(static_cast<double>(sweepClock_.elapsed()) / 1000.0);
+        if (auto section = model_->sectionOf(KWColumn::popularity))
+            viewport()->update(QRect(columnViewportPosition(*section), 0, columnWidth(*section), viewport()->height()));
+    });
     setItemDelegate(new KeywordCellDelegate(this));
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -384,7 +395,35 @@ void KeywordTable::setRows(std::vector<KWRow> rows) {
 
 void KeywordTable::setAllRows(std::vector<KWRow> rows) { allRows_ = std::move(rows); }
 void KeywordTable::setFlashes(std::map<std::string, bool> flashes) { model_->setFlashes(std::move(flashes)); }
-void KeywordTable::setResolving(bool resolving) { model_->setResolving(resolving); }
+void KeywordTable::setResolving(bool resolving) {
+    model_->setResolving(resolving);
+    syncSweep();
+}
+
+bool KeywordTable::sweeping() const { return sweep_->isActive(); }
+
+void KeywordTable::syncSweep() {
+    bool run = model_->resolving() && isVisible() && UiContext::of(this).animates();
+    if (run == sweep_->isActive()) return;
+    if (run) {
+        sweepClock_.start();
+        sweep_->start();
+    } else {
+        sweep_->stop();
+        phase_ = kShimmerStillPhase;
+        viewport()->update();
+    }
+}
+
+void KeywordTable::showEvent(QShowEvent* event) {
+    QTableView::showEvent(event);
+    syncSweep();
+}
+
+void KeywordTable::hideEvent(QHideEvent* event) {
+    QTableView::hideEvent(event);
+    syncSweep();
+}
 
 void KeywordTable::setSortOrder(std::vector<KWSort> sort) {
     if (!sort.empty()) {
@@ -570,12 +609,7 @@ void KeywordTable::restyle() {
     colours.setColor(QPalette::HighlightedText, theme.primary);
     colours.setColor(QPalette::Text, theme.primary);
     if (colours != palette()) setPalette(colours);
-    QString sheet = QStringLiteral(
-                        "QHeaderView { background: %1; border: none; }"
-                        "QHeaderView::section { background: %1; color: %2; border: none;"
-                        " border-bottom: 1px solid %3; padding: 4px 8px; }")
-                        .arg(theme.windowBackground.name(QColor::HexArgb), theme.secondary.name(QColor::HexArgb),
-                             faded(theme.secondary, 0.3).name(QColor::HexArgb));
+    QString sheet = KeywordsLook::headerSheet(theme, QStringLiteral("4px 8px"));
     if (horizontalHeader()->styleSheet() != sheet) {
         horizontalHeader()->setStyleSheet(sheet);
         horizontalHeader()->setFont(Theme::asMicro());

@@ -11,14 +11,17 @@
 #include <vector>
 
 #include <QAbstractTableModel>
+#include <QElapsedTimer>
 #include <QStyledItemDelegate>
 #include <QTableView>
 
 #include "boards/keywords/KWDerived.h"
 #include "boards/keywords/KeywordColumns.h"
 #include "boards/keywords/KeywordRowActions.h"
+#include "ui/kit/KeywordCells.h"
 
 class QMenu;
+class QTimer;
 
 class KeywordTableModel : public QAbstractTableModel {
     Q_OBJECT
@@ -100,6 +103,10 @@ public:
     void setTableWidth(double width);
 
     KeywordTableModel& tableModel() { return *model_; }
+    // Where the shimmer of waiting popularity stands; it sweeps only while
+    // popularity is fetched, the table is shown and the context animates.
+    double shimmerPhase() const { return phase_; }
+    bool sweeping() const;
     std::set<std::string> selectedKeywords() const;
     const KWColumnBinding& columnBinding() const { return binding_; }
     // The keywords a menu opened at a row acts on: the selection when the
@@ -120,16 +127,22 @@ signals:
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void applyColumns();
     void columnsChangedByUser();
     void announce();
     void restyle();
+    void syncSweep();
 
     KeywordTableModel* model_;
     KWRowActions actions_;
     std::vector<KWRow> allRows_;
     KWColumnBinding binding_;
     bool applying_ = false;
+    double phase_ = kShimmerStillPhase;
+    QTimer* sweep_;
+    QElapsedTimer sweepClock_;
 };

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "boards/keywords/widgets/KeywordsLook.h"
 #include "ui/kit/BrandIcon.h"
 #include "ui/kit/DeltaLabel.h"
 #include "ui/kit/RatingViews.h"
@@ -20,38 +21,9 @@ namespace {
 
 QString q(const std::string& text) { return QString::fromStdString(text); }
 
-QString colour(const QColor& c) { return c.name(QColor::HexArgb); }
-
-void ink(QLabel* label, const QColor& c, const QFont& font) {
-    label->setFont(font);
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(colour(c)));
-}
-
-QLabel* plainLabel(QWidget* parent) {
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
-
-QFont metricFont() {
-    QFont font = Theme::asMetric();
-    font.setLetterSpacing(QFont::AbsoluteSpacing, -0.3);
-    return font;
-}
-
-// A flat button that reads as a link in the micro font.
-QPushButton* makeLink(const QString& title, QWidget* parent) {
-    auto* button = new QPushButton(title, parent);
-    button->setFlat(true);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setFont(Theme::asMicro());
-    return button;
-}
-
-void styleLink(QPushButton* button, const Theme& theme) {
-    button->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 0; background: transparent; }")
-                              .arg(colour(theme.accentText)));
-}
+using KeywordsLook::ink;
+using KeywordsLook::metricFont;
+using KeywordsLook::plainLabel;
 
 constexpr double kFooterGap = 8;
 constexpr double kWeekGap = 3;
@@ -278,12 +250,12 @@ PopularityTile::PopularityTile(QWidget* parent) : KWTileFrame(parent) {
     status_ = plainLabel(this);
     dot_ = plainLabel(this);
     dot_->setText(QStringLiteral("\u00B7"));
-    refresh_ = makeLink(QStringLiteral("Refresh"), this);
+    refresh_ = KeywordsLook::link(QStringLiteral("Refresh"), this);
     refresh_->setToolTip(QStringLiteral("Fetch popularity older than a day. Alt-click fetches every keyword again."));
     refresh_->setAccessibleName(QStringLiteral("Refresh popularity"));
     linkDot_ = plainLabel(this);
     linkDot_->setText(QStringLiteral("\u00B7"));
-    link_ = makeLink(QString(), this);
+    link_ = KeywordsLook::link(QString(), this);
     link_->setToolTip(QStringLiteral("Show the Apple Ads sign-in banner"));
     link_->setAccessibleName(QStringLiteral("Show the Apple Ads sign-in"));
     for (QWidget* piece : std::initializer_list<QWidget*>{status_, dot_, refresh_, linkDot_, link_})
@@ -337,8 +309,8 @@ void PopularityTile::restyle() {
     ink(status_, form_.statusAccent ? theme.accentText : theme.secondary, Theme::asMicro());
     ink(dot_, theme.secondary, Theme::asMicro());
     ink(linkDot_, theme.secondary, Theme::asMicro());
-    styleLink(refresh_, theme);
-    styleLink(link_, theme);
+    KeywordsLook::styleLink(refresh_, theme);
+    KeywordsLook::styleLink(link_, theme);
 }
 
 KeywordTilesRow::KeywordTilesRow(QWidget* top10, QWidget* popularity, QWidget* rating, QWidget* parent)

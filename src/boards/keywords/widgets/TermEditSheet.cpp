@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -98,6 +99,23 @@ TermEditSheet::TermEditSheet(TermEdit edit, std::vector<std::string> knownTags, 
     // Escape cancels.
     connect(this, &QDialog::rejected, this, [this] { finish(std::nullopt); });
     setText(q(edit_.note));
+    restyle();
+}
+
+void TermEditSheet::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    if (UiContext::mayChangeAppearance(*event)) restyle();
+}
+
+// The fields take the theme's colours, so a dark sheet has no white boxes.
+void TermEditSheet::restyle() {
+    const Theme& theme = Theme::of(this);
+    QPalette colours = palette();
+    colours.setColor(QPalette::Base, theme.dark ? theme.windowBackground.lighter(130) : QColor(Qt::white));
+    colours.setColor(QPalette::Text, theme.primary);
+    colours.setColor(QPalette::PlaceholderText, theme.secondary);
+    colours.setColor(QPalette::WindowText, theme.primary);
+    if (colours != palette()) setPalette(colours);
 }
 
 QString TermEditSheet::text() const { return tag_ ? tag_->text() : note_->toPlainText(); }

@@ -37,7 +37,11 @@ signals:
     // Once: the command to run, or nothing when the sheet sends nothing.
     void done(std::optional<std::vector<std::string>> command);
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
+    void restyle();
     void finish(std::optional<std::vector<std::string>> command);
 
     TermEdit edit_;

@@ -1,4 +1,3 @@
-#include <cstdlib>
 #include <optional>
 #include <string>
 
@@ -11,10 +10,9 @@
 #include <QMenu>
 #include <QSignalSpy>
 
+#include "app/AppTestSupport.h"
 #include "boards/keywords/widgets/KeywordTable.h"
 #include "feeds/FeedTestSupport.h"
-#include "settings/UserSettings.h"
-#include "support/TestKit.h"
 #include "ui/KitTestApp.h"
 
 namespace {
@@ -43,18 +41,8 @@ QAction* find(QMenu* menu, const QString& text) {
 
 class KeywordTableTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        KitTestApp::ensure();
-        const char* previous = std::getenv("XDG_CONFIG_HOME");
-        previous_ = previous ? std::optional<std::string>(previous) : std::nullopt;
-        setenv("XDG_CONFIG_HOME", config_.path().c_str(), 1);
-    }
-    void TearDown() override {
-        if (previous_) setenv("XDG_CONFIG_HOME", previous_->c_str(), 1);
-        else unsetenv("XDG_CONFIG_HOME");
-    }
-    TestKit::TempDir config_;
-    std::optional<std::string> previous_;
+    KeywordTableTest() { KitTestApp::ensure(); }
+    AppTest::PrivatePreferences config_;
 };
 
 TEST_F(KeywordTableTest, HeaderClickAsksForTheColumnsKeyFirst) {
@@ -315,6 +303,36 @@ TEST_F(KeywordTableTest, ColumnChoicesPersistButWidthsOnlyForTheirSet) {
     EXPECT_TRUE(header->isSectionHidden(*again.tableModel().sectionOf(KWColumn::history)));
     EXPECT_EQ(header->sectionSize(*again.tableModel().sectionOf(KWColumn::difficulty)), 74);
     EXPECT_EQ(KWColumnCustomisation::load().find("difficulty")->width, 85.0);
+}
+
+TEST_F(KeywordTableTest, ShimmerSweepsOnlyWhileFetchingShownAndMoving) {
+    struct Case {
+        const char* name;
+        bool snapshot, reduceMotion, shown, resolving;
+        bool sweeps;
+    } cases[] = {
+        {"fetching on screen", false, false, true, true, true},
+        {"not fetching", false, false, true, false, false},
+        {"hidden", false, false, false, true, false},
+        {"reduce motion", false, true, true, true, false},
+        {"snapshot", true, false, true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget host;
+        UiContext context;
+        context.snapshot = c.snapshot;
+        context.reduceMotion = c.reduceMotion;
+        UiContext::set(&host, context);
+        auto* table = new KeywordTable("6443", "fr", &host);
+        table->setRows(sample());
+        if (c.shown) host.show();
+        table->setResolving(c.resolving);
+        EXPECT_EQ(table->sweeping(), c.sweeps);
+        if (!c.sweeps) EXPECT_DOUBLE_EQ(table->shimmerPhase(), kShimmerStillPhase);
+        table->setResolving(false);
+        EXPECT_FALSE(table->sweeping());
+    }
 }
 
 }  // namespace
