@@ -691,6 +691,7 @@ TEST_F(KeywordsControllerTest, TheBridgeState) {
         {"checked+checking", {std::nullopt, std::nullopt, false, true, 450, 2093, true, true}},
         {"loading", {std::nullopt, std::nullopt, false, false, 0, 0, false, true}},
     };
+    const QLocale previous;
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.tokens);
@@ -702,7 +703,7 @@ TEST_F(KeywordsControllerTest, TheBridgeState) {
         EXPECT_EQ(bridge.state(), c.state);
         EXPECT_EQ(bridge.owner(), screen->bridgeOwner());
     }
-    QLocale::setDefault(QLocale::c());
+    QLocale::setDefault(previous);
 }
 
 TEST_F(KeywordsControllerTest, ASecondScreenTakesTheBridge) {

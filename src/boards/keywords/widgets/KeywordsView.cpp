@@ -17,7 +17,8 @@
 #include "boards/keywords/widgets/KeywordsBanners.h"
 #include "boards/keywords/widgets/KeywordsBar.h"
 #include "boards/keywords/widgets/TermEditSheet.h"
-#include "ui/kit/StatusViews.h"
+#include "boards/keywords/widgets/KeywordsPlaceholders.h"
+#include "boards/keywords/widgets/RatingTile.h"
 #include "ui/kit/Theme.h"
 
 namespace {
@@ -80,7 +81,8 @@ KeywordsView::KeywordsView(AppRow app, std::string cc, std::string query, std::o
 
     loadError_ = new KeywordsLoadError([this] { controller_->retryLoad(); }, main_);
     column_->addWidget(loadError_, 1);
-    placeholder_ = new Skeleton(main_);
+    placeholderClass_ = widthClass(controller_->boardWidth());
+    placeholder_ = new KeywordsSkeleton(placeholderClass_, main_);
     column_->addWidget(placeholder_, 1);
 
     top10_ = new Top10Tile;
@@ -88,13 +90,28 @@ KeywordsView::KeywordsView(AppRow app, std::string cc, std::string query, std::o
     connect(popularity_, &PopularityTile::refreshRequested, controller_,
             [this](bool force) { controller_->refreshPopularity(force); });
     connect(popularity_, &PopularityTile::signInRequested, controller_, [this] { controller_->bannerBack(); });
-    // The rating tile is not part of this screen yet; its slot stays empty.
-    auto* ratingSlot = new QWidget;
-    tiles_ = new KeywordTilesRow(top10_, popularity_, ratingSlot, main_);
+    rating_ = new RatingTile(controller_->cc());
+    if (!controller_->frozen()) rating_->setPopoverSource(controller_->app().id, deps_.controller.feeds);
+    connect(rating_, &RatingTile::retryRequested, controller_, [this] { controller_->loadRating(false); });
+    connect(rating_, &RatingTile::popoverShown, controller_, [this](bool shown) { controller_->setShowRatings(shown); });
+    tiles_ = new KeywordTilesRow(top10_, popularity_, rating_, main_);
     column_->addWidget(tiles_);
 
-    table_ = new KeywordTable(controller_->app().id, controller_->cc(), main_);
-    column_->addWidget(table_, 1);
+    table_ = new KeywordTable(controller_->app().id, controller_->cc());
+    area_ = new KeywordTableArea(table_, controller_->cc(), main_);
+    column_->addWidget(area_, 1);
+    connect(area_, &KeywordTableArea::findKeywords, controller_, [this] {
+        controller_->setIdeasSource(IdeaTool::suggest);
+        controller_->setInspector(true);
+    });
+    connect(area_, &KeywordTableArea::typeYourOwn, controller_, [this] {
+        controller_->setIdeasSource(IdeaTool::hints);
+        controller_->setInspector(true);
+    });
+    connect(area_, &KeywordTableArea::clearFilters, controller_, [this] {
+        controller_->setFilter("");
+        controller_->setTagFilter("");
+    });
     connect(table_, &KeywordTable::keywordsSelected, controller_,
             [this](std::set<std::string> keywords) { controller_->setSelection(std::move(keywords)); });
     connect(table_, &KeywordTable::sortRequested, controller_,
@@ -160,8 +177,8 @@ bool KeywordsView::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void KeywordsView::syncRows() {
-    table_->setRows(controller_->rows());
-    table_->setAllRows(controller_->derived().rows);
+    area_->setContent(controller_->derived().rows, controller_->rows(), controller_->filter(),
+                      controller_->tagFilter());
 }
 
 void KeywordsView::sync() {
@@ -180,9 +197,17 @@ void KeywordsView::sync() {
     const bool board = c.board().has_value();
     loadError_->setVisible(!board && c.loadError());
     if (c.loadError()) loadError_->setMessage(*c.loadError());
+    if (widthClass(width) != placeholderClass_) {
+        placeholderClass_ = widthClass(width);
+        auto* fresh = new KeywordsSkeleton(placeholderClass_, main_);
+        column_->replaceWidget(placeholder_, fresh);
+        delete placeholder_;
+        placeholder_ = fresh;
+    }
     placeholder_->setVisible(!board && !c.loadError());
     tiles_->setVisible(board && !c.derived().rows.empty());
-    table_->setVisible(board);
+    area_->setVisible(board);
+    rating_->setState(c.ratingState());
     if (board) {
         top10_->setStats(c.derived().stats);
         PopularityInputs inputs;
@@ -239,6 +264,7 @@ void KeywordsView::placeInspector() {
     const bool docked = controller_->inspectorDocked();
     if (open) {
         ensurePanel();
+        if (ideas_->tool() != controller_->ideasSource()) ideas_->setTool(controller_->ideasSource());
     } else if (panel_) {
         // The panel's state lives while it is shown; its own close button may
         // be what is running now, so it goes once the event is done.

@@ -15,11 +15,14 @@
 #include <QWidget>
 
 #include "boards/keywords/KeywordsController.h"
+#include "ui/kit/BoardLayout.h"
 
 class IdeasConsole;
 class IdeasModel;
 class IdeasPanel;
 class KeywordTable;
+class KeywordTableArea;
+class RatingTile;
 class KeywordTilesRow;
 class KeywordsActionBanner;
 class KeywordsAdsBanner;
@@ -52,6 +55,8 @@ public:
     QWidget* placeholder() const { return placeholder_; }
     KeywordTilesRow* tiles() const { return tiles_; }
     KeywordTable* table() const { return table_; }
+    KeywordTableArea* tableArea() const { return area_; }
+    RatingTile* ratingTile() const { return rating_; }
     IdeasPanel* ideasPanel() const { return panel_; }
     QWidget* dockedInspector() const { return dock_; }
     QFrame* floatingInspector() const { return float_; }
@@ -82,6 +87,9 @@ private:
     QWidget* placeholder_;
     Top10Tile* top10_;
     PopularityTile* popularity_;
+    RatingTile* rating_;
+    KeywordTableArea* area_;
+    WidthClass placeholderClass_;
     KeywordTilesRow* tiles_;
     KeywordTable* table_;
     QFrame* divider_;

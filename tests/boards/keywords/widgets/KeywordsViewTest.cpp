@@ -11,6 +11,7 @@
 #include "boards/keywords/widgets/IdeasPanel.h"
 #include "boards/keywords/widgets/KeywordTable.h"
 #include "boards/keywords/widgets/KeywordTiles.h"
+#include "boards/keywords/widgets/KeywordsPlaceholders.h"
 #include "boards/keywords/widgets/KeywordsBanners.h"
 #include "boards/keywords/widgets/KeywordsBar.h"
 #include "boards/keywords/widgets/KeywordsView.h"
@@ -27,7 +28,9 @@ protected:
         KitTestApp::ensure();
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     }
-    ~KeywordsViewTest() override { QLocale::setDefault(QLocale::c()); }
+    ~KeywordsViewTest() override { QLocale::setDefault(previous); }
+
+    const QLocale previous;
 
     // A frozen screen at a width, shown off screen; nothing may reach the engine.
     KeywordsView* frozen(const std::string& tokens, int width, KeywordsBridge* bridge = nullptr) {
@@ -60,6 +63,7 @@ protected:
 };
 
 TEST(KeywordsBarText, PlaceholderAndProgress) {
+    const QLocale previous;
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     struct Case {
         double width;
@@ -85,7 +89,7 @@ TEST(KeywordsBarText, PlaceholderAndProgress) {
         EXPECT_EQ(KeywordsBarText::progress(c.check), c.shown);
         EXPECT_EQ(KeywordsBarText::progressAccessible(c.check), c.spoken);
     }
-    QLocale::setDefault(QLocale::c());
+    QLocale::setDefault(previous);
 }
 
 TEST_F(KeywordsViewTest, TheRankCheckControlsShowTheRunningCheckOrTheLastOutcome) {
@@ -181,24 +185,28 @@ TEST_F(KeywordsViewTest, WhatTheContentShowsForEachState) {
         bool tiles;
         bool adsBanner;
         QString action;  // empty: no action banner
+        std::optional<KeywordsEmptyKind> empty;
     };
     const Case cases[] = {
-        {"", false, false, true, true, false, ""},
-        {"error", true, false, false, false, false, ""},
-        {"loading", false, true, false, false, false, ""},
-        {"empty", false, false, true, false, false, ""},
-        {"error+empty", false, false, true, false, false, ""},
-        {"signedout", false, false, true, true, true, ""},
-        {"signedout+notnow", false, false, true, true, false, ""},
-        {"signedout+error", true, false, false, false, false, ""},
-        {"actionerror", false, false, true, true, false, "The keyword database is busy. Try again in a moment."},
+        {"", false, false, true, true, false, "", std::nullopt},
+        {"error", true, false, false, false, false, "", std::nullopt},
+        {"loading", false, true, false, false, false, "", std::nullopt},
+        {"empty", false, false, true, false, false, "", KeywordsEmptyKind::none()},
+        {"error+empty", false, false, true, false, false, "", KeywordsEmptyKind::none()},
+        {"filter", false, false, true, true, false, "", KeywordsEmptyKind::filtered("zzz")},
+        {"signedout", false, false, true, true, true, "", std::nullopt},
+        {"signedout+notnow", false, false, true, true, false, "", std::nullopt},
+        {"signedout+error", true, false, false, false, false, "", std::nullopt},
+        {"actionerror", false, false, true, true, false, "The keyword database is busy. Try again in a moment.",
+         std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.tokens);
         auto view = frozen(c.tokens, 1440);
         EXPECT_EQ(view->loadErrorView()->isVisible(), c.loadError);
         EXPECT_EQ(view->placeholder()->isVisible(), c.placeholder);
-        EXPECT_EQ(view->table()->isVisible(), c.table);
+        EXPECT_EQ(view->tableArea()->isVisible(), c.table);
+        if (c.table) EXPECT_EQ(view->tableArea()->emptyKind(), c.empty);
         EXPECT_EQ(view->tiles()->isVisible(), c.tiles);
         EXPECT_EQ(view->adsBanner()->isVisible(), c.adsBanner);
         EXPECT_EQ(view->actionBanner()->isVisible(), !c.action.isEmpty());
@@ -222,7 +230,7 @@ TEST_F(KeywordsViewTest, TheInspectorDocksFromAThousandAndFloatsBelow) {
         {"", 1299, false, false, 1299, 0},
         {"inspector", 1000, true, false, 679, 320},
         {"inspector", 999, false, true, 999, 320},
-        {"inspector", 300, false, true, 300, 252},
+        {"inspector", 420, false, true, 420, 320},  // 300 (252 wide) is below the tiles' own minimum
         {"closed", 1440, false, false, 1440, 0},
     };
     for (const auto& c : cases) {
