@@ -10,6 +10,7 @@
 
 #include "ads/AdsHeadless.h"
 #include "app/widgets/CountryMenuSnapshotState.h"
+#include "app/widgets/KeywordsSnapshotState.h"
 #include "app/widgets/DesktopApp.h"
 #include "app/widgets/QuickSwitch.h"
 #include "app/widgets/SettingsSnapshotState.h"
@@ -81,6 +82,7 @@ int main(int argc, char** argv) {
     QuickSwitch::installSnapshot();
     CountryMenuSnapshotState::install();
     DiscoverSnapshot::install();
+    KeywordsSnapshotState::install();
     ListingSnapshot::install();
     TodaySnapshot::install();
     WatchSnapshot::install();

@@ -15,7 +15,10 @@
 #include "app/widgets/ShellDivider.h"
 #include "app/widgets/CountryMenu.h"
 #include "app/widgets/CountryPill.h"
+#include "app/widgets/IdeasConsoleLink.h"
 #include "app/widgets/KeptBoards.h"
+#include "ads/AdsShared.h"
+#include "boards/keywords/widgets/KeywordsView.h"
 #include "app/widgets/QuickSwitch.h"
 #include "app/widgets/ReloadBar.h"
 #include "app/widgets/ScreenPlaceholders.h"
@@ -249,6 +252,7 @@ QWidget* RootView::appLayout(const AppRow& app) {
             [this, label, cc, app, feeds](Section section) -> QWidget* {
                 switch (section) {
                     case Section::discover: return discoverBoard(app, cc);
+                    case Section::keywords: return keywordsBoard(app, cc);
                     case Section::aso: return new ListingView(app, nullptr, feeds);
                     case Section::watch: {
                         auto* watch = new WatchView(app, cc, feeds);
@@ -283,6 +287,8 @@ void RootView::renderTabs() {
         discover->model().reloadTokenChanged(model_.environment().reloadToken);
     if (auto* watch = boards_ ? qobject_cast<WatchView*>(boards_->board(Section::watch)) : nullptr)
         watch->model().reloadTokenChanged(model_.environment().reloadToken);
+    if (auto* keywords = boards_ ? dynamic_cast<KeywordsView*>(boards_->board(Section::keywords)) : nullptr)
+        keywords->controller().reloadTokenChanged(model_.environment().reloadToken);
 }
 
 QWidget* RootView::todayBoard() {
@@ -299,6 +305,26 @@ QWidget* RootView::todayBoard() {
     auto* view = new TodayView(std::move(actions), state.waiting, state.needReply, std::nullopt, {&model_.feeds(), {}});
     // The token it starts with asks for nothing; later changes reload.
     view->setReloadToken(model_.environment().reloadToken);
+    return view;
+}
+
+QWidget* RootView::keywordsBoard(const AppRow& app, const std::string& cc) {
+    KeywordsView::Deps deps;
+    deps.controller.feeds = &model_.feeds();
+    deps.controller.bridge = model_.environment().keywordsBridge;
+    // The console is asked only once this process has one; the board never starts the web engine.
+    std::shared_ptr<IdeasConsoleLink> link;
+    if (AdsShared::made()) {
+        link = std::make_shared<IdeasConsoleLink>(AdsShared::console());
+        deps.controller.console = link.get();
+        deps.ideasConsole = link.get();
+        deps.owned = link;
+    }
+    deps.openSignIn = hooks_.openSignIn;
+    auto* view = new KeywordsView(app, cc, model_.state().kwQuery, std::nullopt, std::move(deps));
+    if (link) link->follow(view->controller());
+    // The token it starts with asks for nothing; later changes reload.
+    view->controller().reloadTokenChanged(model_.environment().reloadToken);
     return view;
 }
 

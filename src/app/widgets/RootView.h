@@ -86,6 +86,7 @@ private:
     void renderTabs();
     QWidget* discoverBoard(const AppRow& app, const std::string& cc);
     QWidget* todayBoard();
+    QWidget* keywordsBoard(const AppRow& app, const std::string& cc);
 
     RootModel& model_;
     Hooks hooks_;

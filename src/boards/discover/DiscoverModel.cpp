@@ -6,12 +6,12 @@
 #include <memory>
 
 #include <QFutureWatcher>
-#include <QTimer>
 
 #include "base/Text.h"
 #include "base/Unique.h"
 #include "boards/discover/DiscoverRules.h"
 #include "feeds/FeedRunner.h"
+#include "feeds/OneShot.h"
 #include "ui/kit/UserMessage.h"
 
 namespace {
@@ -302,19 +302,7 @@ void DiscoverModel::trackPicked() {
 
 std::function<void()> DiscoverModel::after(std::chrono::milliseconds delay, std::function<void()> work) {
     if (deps_.after) return deps_.after(delay, std::move(work));
-    auto* timer = new QTimer(this);
-    timer->setSingleShot(true);
-    connect(timer, &QTimer::timeout, this, [timer, work = std::move(work)] {
-        timer->deleteLater();
-        work();
-    });
-    timer->start(delay);
-    return [timer = QPointer<QTimer>(timer)] {
-        if (timer) {
-            timer->stop();
-            timer->deleteLater();
-        }
-    };
+    return OneShot::after(this, delay, std::move(work));
 }
 
 QFuture<DiscoverFeed> DiscoverModel::sendDiscover(Engine::Command command, std::stop_token stop) {

@@ -183,8 +183,10 @@ QDate localDay(std::chrono::system_clock::time_point when) {
 
 }  // namespace
 
-std::string iso() {
-    return localDay(Clock::current().now()).toString(QStringLiteral("yyyy-MM-dd")).toStdString();
+std::string iso() { return iso(Clock::current().now()); }
+
+std::string iso(std::chrono::system_clock::time_point now) {
+    return localDay(now).toString(QStringLiteral("yyyy-MM-dd")).toStdString();
 }
 
 std::optional<std::string> shortLabel(const std::optional<std::string>& day) {

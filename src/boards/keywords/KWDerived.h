@@ -4,6 +4,7 @@
 // rank of every tracked keyword. Computed once per board; `shown` filters
 // and sorts per keystroke.
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -94,6 +95,8 @@ namespace KWDay {
 
 // Today's day, "yyyy-MM-dd", in the local time zone of the current clock.
 std::string iso();
+// The same for a given moment.
+std::string iso(std::chrono::system_clock::time_point now);
 // "today", the locale's short month and day, or the text itself when it is not a day.
 std::optional<std::string> shortLabel(const std::optional<std::string>& day);
 

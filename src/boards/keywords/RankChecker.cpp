@@ -16,14 +16,6 @@ constexpr auto kLandSpacing = std::chrono::milliseconds(3000);
 
 }  // namespace
 
-std::string CheckResult::text() const {
-    if (stoppedOf)
-        return "Stopped at " + std::to_string(checked) + " of " + std::to_string(*stoppedOf) + " keywords";
-    std::string out = "Checked " + std::to_string(checked) + (checked == 1 ? " keyword" : " keywords");
-    if (failed >= 1) out += ", " + std::to_string(failed) + " failed";
-    return out;
-}
-
 RankChecker& RankChecker::shared(const std::string& app, const std::string& cc) {
     // Main thread only, like every checker; entries live until the process ends.
     static auto* all = new std::map<std::string, std::unique_ptr<RankChecker>>();

@@ -13,26 +13,11 @@
 #include <QFuture>
 #include <QObject>
 
+#include "boards/keywords/KeywordsRecords.h"
 #include "feeds/CommandRecords.h"
 
 class Clock;
 class FeedRunner;
-
-struct RankCheck {
-    std::int64_t done = 0;
-    std::int64_t total = 0;
-    bool operator==(const RankCheck&) const = default;
-};
-
-struct CheckResult {
-    std::int64_t checked = 0;
-    std::int64_t failed = 0;
-    std::optional<std::int64_t> stoppedOf;  // the total of a cancelled check
-    bool operator==(const CheckResult&) const = default;
-
-    // "Checked 3 keywords, 1 failed" or "Stopped at 25 of 60 keywords".
-    std::string text() const;
-};
 
 class RankChecker : public QObject {
     Q_OBJECT

@@ -156,6 +156,40 @@ const std::map<std::string_view, Glyph>& glyphs() {
              stroke(p, c, polyline({{8, 12.5}, {11, 15.5}, {16.5, 9}}), 2.2);
              p.setCompositionMode(QPainter::CompositionMode_SourceOver);
          }},
+        {"exclamationmark.triangle.fill",
+         [](QPainter& p, const QColor& c) {
+             QPainterPath tri = polyline({{12, 3}, {22, 20.5}, {2, 20.5}});
+             tri.closeSubpath();
+             fill(p, c, tri);
+             stroke(p, c, tri, 1.6);
+             p.setCompositionMode(QPainter::CompositionMode_Clear);
+             stroke(p, c, polyline({{12, 9.5}, {12, 14}}), 2);
+             QPainterPath dot;
+             dot.addEllipse(QPointF(12, 17), 1.1, 1.1);
+             fill(p, c, dot);
+             p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+         }},
+        {"xmark.circle.fill",
+         [](QPainter& p, const QColor& c) {
+             QPainterPath disc;
+             disc.addEllipse(QPointF(12, 12), 10, 10);
+             fill(p, c, disc);
+             p.setCompositionMode(QPainter::CompositionMode_Clear);
+             QPainterPath cross = polyline({{8.5, 8.5}, {15.5, 15.5}});
+             cross.moveTo(15.5, 8.5);
+             cross.lineTo(8.5, 15.5);
+             stroke(p, c, cross, 2);
+             p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+         }},
+        {"line.3.horizontal.decrease",
+         [](QPainter& p, const QColor& c) {
+             QPainterPath lines = polyline({{3, 7}, {21, 7}});
+             lines.moveTo(6.5, 12);
+             lines.lineTo(17.5, 12);
+             lines.moveTo(10, 17);
+             lines.lineTo(14, 17);
+             stroke(p, c, lines, 2);
+         }},
         {"exclamationmark.triangle",
          [](QPainter& p, const QColor& c) {
              QPainterPath tri = polyline({{12, 3.5}, {21.5, 20}, {2.5, 20}});
@@ -204,6 +238,13 @@ const std::map<std::string_view, Glyph>& glyphs() {
              stroke(p, c, bubble, 1.8);
              stroke(p, c, polyline({{7, 9}, {17, 9}}), 1.8);
              stroke(p, c, polyline({{7, 12.5}, {13, 12.5}}), 1.8);
+         }},
+        {"note.text",
+         [](QPainter& p, const QColor& c) {
+             stroke(p, c, roundRect({4, 3, 16, 18}, 3), 1.8);
+             stroke(p, c, polyline({{8, 9}, {16, 9}}), 1.8);
+             stroke(p, c, polyline({{8, 12.5}, {16, 12.5}}), 1.8);
+             stroke(p, c, polyline({{8, 16}, {13, 16}}), 1.8);
          }},
         {"character.textbox",
          [](QPainter& p, const QColor& c) {

@@ -180,23 +180,4 @@ TEST(RankCheckerShared, OnePerAppAndCountry) {
     EXPECT_EQ(a.landed(), 0);
 }
 
-TEST(CheckResult, Text) {
-    struct Case {
-        CheckResult result;
-        const char* text;
-    };
-    const Case cases[] = {
-        {{1, 0, std::nullopt}, "Checked 1 keyword"},
-        {{0, 0, std::nullopt}, "Checked 0 keywords"},
-        {{60, 1, std::nullopt}, "Checked 60 keywords, 1 failed"},
-        {{25, 15, std::nullopt}, "Checked 25 keywords, 15 failed"},
-        {{50, 0, 60}, "Stopped at 50 of 60 keywords"},
-        {{1, 3, 1}, "Stopped at 1 of 1 keywords"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.text);
-        EXPECT_EQ(c.result.text(), c.text);
-    }
-}
-
 }  // namespace

@@ -1,0 +1,49 @@
+#include "boards/keywords/widgets/KeywordsLook.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+#include "ui/kit/Theme.h"
+
+namespace KeywordsLook {
+
+QLabel* plainLabel(QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+void ink(QLabel* label, const QColor& colour, const QFont& font) {
+    label->setFont(font);
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(colour.name(QColor::HexArgb)));
+}
+
+QFont metricFont() {
+    QFont font = Theme::asMetric();
+    font.setLetterSpacing(QFont::AbsoluteSpacing, -0.3);
+    return font;
+}
+
+QPushButton* link(const QString& title, QWidget* parent) {
+    auto* button = new QPushButton(title, parent);
+    button->setFlat(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFont(Theme::asMicro());
+    return button;
+}
+
+void styleLink(QPushButton* button, const Theme& theme) {
+    button->setFont(Theme::asMicro());
+    button->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 0; background: transparent; }")
+                              .arg(theme.accentText.name(QColor::HexArgb)));
+}
+
+QString headerSheet(const Theme& theme, const QString& padding) {
+    return QStringLiteral("QHeaderView { background: %1; border: none; }"
+                          "QHeaderView::section { background: %1; color: %2; border: none;"
+                          " border-bottom: 1px solid %3; padding: %4; }")
+        .arg(theme.windowBackground.name(QColor::HexArgb), theme.secondary.name(QColor::HexArgb),
+             faded(theme.secondary, 0.3).name(QColor::HexArgb), padding);
+}
+
+}  // namespace KeywordsLook

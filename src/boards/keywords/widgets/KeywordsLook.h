@@ -1,0 +1,27 @@
+#pragma once
+// Small pieces of the keywords screen's tiles: plain-text labels inked in a
+// theme colour and font, the metric style of tile numbers and link buttons.
+
+#include <QColor>
+#include <QFont>
+
+class QLabel;
+class QPushButton;
+class QString;
+class QWidget;
+struct Theme;
+
+namespace KeywordsLook {
+
+// A label that shows outside text as plain text.
+QLabel* plainLabel(QWidget* parent);
+void ink(QLabel* label, const QColor& colour, const QFont& font);
+// The metric font with a tracking of −0.3.
+QFont metricFont();
+// A flat button that reads as a link in the micro font.
+QPushButton* link(const QString& title, QWidget* parent);
+void styleLink(QPushButton* button, const Theme& theme);
+// A table header in the window colour with secondary titles over a faint rule.
+QString headerSheet(const Theme& theme, const QString& padding);
+
+}  // namespace KeywordsLook

@@ -1,0 +1,311 @@
+#include "boards/keywords/widgets/KeywordsView.h"
+
+#include <QEvent>
+#include <QFrame>
+#include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QResizeEvent>
+#include <QVBoxLayout>
+
+#include "boards/keywords/IdeasModel.h"
+#include "boards/keywords/KeywordsLayout.h"
+#include "boards/keywords/RankChecker.h"
+#include "boards/keywords/widgets/IdeasPanel.h"
+#include "boards/keywords/widgets/KeywordTable.h"
+#include "boards/keywords/widgets/KeywordTiles.h"
+#include "boards/keywords/widgets/KeywordsBanners.h"
+#include "boards/keywords/widgets/KeywordsBar.h"
+#include "boards/keywords/widgets/TermEditSheet.h"
+#include "boards/keywords/widgets/KeywordsPlaceholders.h"
+#include "boards/keywords/widgets/RatingTile.h"
+#include "ui/kit/Theme.h"
+
+namespace {
+
+// The floating panel's window-coloured backing with a line along its
+// leading and top edges.
+class FloatingFrame : public QFrame {
+public:
+    using QFrame::QFrame;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        const Theme& theme = Theme::of(this);
+        painter.fillRect(rect(), theme.windowBackground);
+        painter.fillRect(QRect(0, 0, 1, height()), theme.cardStroke);
+        painter.fillRect(QRect(0, 0, width(), 1), theme.cardStroke);
+    }
+};
+
+class Divider : public QFrame {
+public:
+    using QFrame::QFrame;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(rect(), Theme::of(this).cardStroke);
+    }
+};
+
+}  // namespace
+
+KeywordsView::KeywordsView(AppRow app, std::string cc, std::string query, std::optional<KeywordsPreview> preview,
+                           Deps deps, QWidget* parent)
+    : QWidget(parent), deps_(std::move(deps)) {
+    controller_ = new KeywordsController(std::move(app), std::move(cc), std::move(query), std::move(preview),
+                                         deps_.controller, this);
+    controller_->setBoardWidth(UiContext::of(this).boardWidth);
+
+    auto* screen = new QHBoxLayout(this);
+    screen->setContentsMargins(0, 0, 0, 0);
+    screen->setSpacing(0);
+
+    main_ = new QWidget(this);
+    column_ = new QVBoxLayout(main_);
+    column_->setSpacing(12);
+    bar_ = new KeywordsBar(*controller_, deps_.controller.bridge == nullptr, main_);
+    // On a very narrow board the bar's trailing items are cut rather than widening the board.
+    bar_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    column_->addWidget(bar_);
+    adsBanner_ = new KeywordsAdsBanner([this] { controller_->bannerNotNow(); },
+                                       [this] {
+                                           if (deps_.openSignIn) deps_.openSignIn();
+                                       },
+                                       main_);
+    column_->addWidget(adsBanner_);
+    actionBanner_ = new KeywordsActionBanner([this] { controller_->dismissActionError(); }, main_);
+    column_->addWidget(actionBanner_);
+
+    loadError_ = new KeywordsLoadError([this] { controller_->retryLoad(); }, main_);
+    column_->addWidget(loadError_, 1);
+    placeholderClass_ = widthClass(controller_->boardWidth());
+    placeholder_ = new KeywordsSkeleton(placeholderClass_, main_);
+    column_->addWidget(placeholder_, 1);
+
+    top10_ = new Top10Tile;
+    popularity_ = new PopularityTile;
+    connect(popularity_, &PopularityTile::refreshRequested, controller_,
+            [this](bool force) { controller_->refreshPopularity(force); });
+    connect(popularity_, &PopularityTile::signInRequested, controller_, [this] { controller_->bannerBack(); });
+    rating_ = new RatingTile(controller_->cc());
+    if (!controller_->frozen()) rating_->setPopoverSource(controller_->app().id, deps_.controller.feeds);
+    connect(rating_, &RatingTile::retryRequested, controller_, [this] { controller_->loadRating(false); });
+    connect(rating_, &RatingTile::popoverShown, controller_, [this](bool shown) { controller_->setShowRatings(shown); });
+    tiles_ = new KeywordTilesRow(top10_, popularity_, rating_, main_);
+    column_->addWidget(tiles_);
+
+    table_ = new KeywordTable(controller_->app().id, controller_->cc());
+    area_ = new KeywordTableArea(table_, controller_->cc(), main_);
+    column_->addWidget(area_, 1);
+    connect(area_, &KeywordTableArea::findKeywords, controller_, [this] {
+        controller_->setIdeasSource(IdeaTool::suggest);
+        controller_->setInspector(true);
+    });
+    connect(area_, &KeywordTableArea::typeYourOwn, controller_, [this] {
+        controller_->setIdeasSource(IdeaTool::hints);
+        controller_->setInspector(true);
+    });
+    connect(area_, &KeywordTableArea::clearFilters, controller_, [this] {
+        controller_->setFilter("");
+        controller_->setTagFilter("");
+    });
+    connect(table_, &KeywordTable::keywordsSelected, controller_,
+            [this](std::set<std::string> keywords) { controller_->setSelection(std::move(keywords)); });
+    connect(table_, &KeywordTable::sortRequested, controller_,
+            [this](std::vector<KWSort> sort) { controller_->setSort(std::move(sort)); });
+    connect(table_, &KeywordTable::editRequested, controller_, [this](TermEdit edit) { controller_->edit(edit); });
+    connect(table_, &KeywordTable::commandRequested, controller_,
+            [this](std::string label, std::vector<std::string> command) { controller_->run(label, command); });
+    screen->addWidget(main_, 1);
+
+    divider_ = new Divider(this);
+    divider_->setFixedWidth(1);
+    screen->addWidget(divider_);
+    dock_ = new QWidget(this);
+    dock_->setFixedWidth(static_cast<int>(KeywordsLayout::kPanel));
+    auto* dockColumn = new QVBoxLayout(dock_);
+    dockColumn->setContentsMargins(0, 0, 0, 0);
+    screen->addWidget(dock_);
+
+    float_ = new FloatingFrame(main_);
+    auto* floatColumn = new QVBoxLayout(float_);
+    floatColumn->setContentsMargins(1, 1, 0, 0);
+    auto* shadow = new QGraphicsDropShadowEffect(float_);
+    shadow->setColor(QColor(0, 0, 0, 46));
+    shadow->setBlurRadius(28);
+    shadow->setOffset(-2, 0);
+    float_->setGraphicsEffect(shadow);
+    float_->hide();
+    main_->installEventFilter(this);
+
+    connect(controller_, &KeywordsController::changed, this, &KeywordsView::sync);
+    connect(controller_, &KeywordsController::rowsChanged, this, &KeywordsView::syncRows);
+    sync();
+    syncRows();
+}
+
+KeywordsView::~KeywordsView() {
+    delete panel_;  // before the model it draws
+    panel_ = nullptr;
+}
+
+void KeywordsView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!started_) {
+        started_ = true;
+        controller_->start();
+    }
+    controller_->shown();
+}
+
+void KeywordsView::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    controller_->hidden();
+}
+
+void KeywordsView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    controller_->setBoardWidth(width());
+}
+
+bool KeywordsView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == main_ && event->type() == QEvent::Resize) placeFloating();
+    return QWidget::eventFilter(watched, event);
+}
+
+void KeywordsView::syncRows() {
+    area_->setContent(controller_->derived().rows, controller_->rows(), controller_->filter(),
+                      controller_->tagFilter());
+}
+
+void KeywordsView::sync() {
+    const KeywordsController& c = *controller_;
+    const double width = c.boardWidth();
+    const int margin = static_cast<int>(KeywordsLayout::margin(width));
+    column_->setContentsMargins(margin, 10, margin, 14);
+    bar_->sync();
+
+    adsBanner_->setBoardWidth(width);
+    adsBanner_->setVisible(c.showBanner());
+    const std::optional<std::string> message = c.actionMessage();
+    actionBanner_->setVisible(message.has_value());
+    if (message) actionBanner_->setMessage(*message);
+
+    const bool board = c.board().has_value();
+    loadError_->setVisible(!board && c.loadError());
+    if (c.loadError()) loadError_->setMessage(*c.loadError());
+    if (widthClass(width) != placeholderClass_) {
+        placeholderClass_ = widthClass(width);
+        auto* fresh = new KeywordsSkeleton(placeholderClass_, main_);
+        column_->replaceWidget(placeholder_, fresh);
+        delete placeholder_;
+        placeholder_ = fresh;
+    }
+    placeholder_->setVisible(!board && !c.loadError());
+    tiles_->setVisible(board && !c.derived().rows.empty());
+    area_->setVisible(board);
+    rating_->setState(c.ratingState());
+    if (board) {
+        top10_->setStats(c.derived().stats);
+        PopularityInputs inputs;
+        inputs.stats = c.derived().stats;
+        inputs.connected = c.connected() == true;
+        inputs.resolving = c.resolving();
+        inputs.previewResolving = c.preview() && c.preview()->resolving;
+        inputs.bannerDismissed = c.bannerDismissed();
+        inputs.boardWidth = width;
+        inputs.popularityMonth = c.board()->popularityMonth;
+        if (deps_.ideasConsole) inputs.progress = deps_.ideasConsole->progress();
+        popularity_->setInputs(inputs);
+        tiles_->setBoardWidth(width);
+        table_->setFlashes(c.flashes());
+        table_->setResolving(c.resolving());
+        table_->setSortOrder(c.sort());
+        table_->setSelectedKeywords(c.selection());
+        table_->setTableWidth(c.tableWidth());
+    }
+    placeInspector();
+    if (c.editing() && (!sheet_ || sheet_->property("editId").toUuid() != c.editing()->id)) openSheet();
+}
+
+void KeywordsView::ensurePanel() {
+    const auto& tracked = controller_->derived().tracked;
+    std::set<std::string> keys;
+    for (const auto& [keyword, rank] : tracked) keys.insert(keyword);
+    if (panel_ && keys == panelTracked_) return;
+    // A new list of tracked keywords needs a panel built on it; the source stays.
+    IdeaTool tool = controller_->ideasSource();
+    delete panel_;
+    panel_ = nullptr;
+    IdeasModel::Inputs inputs;
+    inputs.app = controller_->app().id;
+    inputs.cc = controller_->cc();
+    inputs.tracked = tracked;
+    inputs.seeds = controller_->derived().seeds;
+    inputs.connected = controller_->connected() == true;
+    QPointer<KeywordsController> owner(controller_);
+    inputs.track = [owner](const std::vector<std::string>& terms, std::function<void(bool)> done) {
+        if (owner) owner->track(terms, std::move(done));
+    };
+    ideas_ = std::make_unique<IdeasModel>(std::move(inputs), deps_.ideasConsole, deps_.controller.feeds);
+    ideas_->setTool(tool);
+    if (controller_->preview() && controller_->preview()->ideas) ideas_->applyPreview(*controller_->preview()->ideas);
+    connect(ideas_.get(), &IdeasModel::changed, controller_,
+            [this] { controller_->setIdeasSource(ideas_->tool()); });
+    panel_ = new IdeasPanel(*ideas_, [this] { controller_->setInspector(false); });
+    panelTracked_ = std::move(keys);
+}
+
+void KeywordsView::placeInspector() {
+    const bool open = controller_->inspectorOpen();
+    const bool docked = controller_->inspectorDocked();
+    if (open) {
+        ensurePanel();
+        if (ideas_->tool() != controller_->ideasSource()) ideas_->setTool(controller_->ideasSource());
+    } else if (panel_) {
+        // The panel's state lives while it is shown; its own close button may
+        // be what is running now, so it goes once the event is done.
+        panel_->hide();
+        panel_->deleteLater();
+        panel_ = nullptr;
+        ideas_.release()->deleteLater();
+        panelTracked_.clear();
+    }
+    QWidget* host = !open ? nullptr : docked ? dock_ : static_cast<QWidget*>(float_);
+    if (panel_ && panel_->parentWidget() != host) {
+        panel_->setParent(host);
+        if (host) {
+            host->layout()->addWidget(panel_);
+            panel_->show();
+        }
+    }
+    divider_->setVisible(docked);
+    dock_->setVisible(docked);
+    float_->setVisible(open && !docked);
+    if (open && !docked) placeFloating();
+}
+
+void KeywordsView::placeFloating() {
+    if (!float_->isVisible() && !(controller_->inspectorOpen() && !controller_->inspectorDocked())) return;
+    const double width = KeywordsLayout::floatingWidth(controller_->boardWidth());
+    // It reaches the window's trailing and bottom edges, past the page margins.
+    const int top = bar_->geometry().bottom() + 1 + 12;
+    float_->setGeometry(main_->width() - static_cast<int>(width), top, static_cast<int>(width),
+                        main_->height() - top);
+    float_->raise();
+}
+
+void KeywordsView::openSheet() {
+    if (sheet_) sheet_->close();
+    const TermEdit edit = *controller_->editing();
+    auto* sheet = new TermEditSheet(edit, controller_->derived().tags, this);
+    sheet->setProperty("editId", edit.id);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    connect(sheet, &TermEditSheet::done, controller_,
+            [this](std::optional<std::vector<std::string>> command) { controller_->finishEdit(std::move(command)); });
+    sheet_ = sheet;
+    sheet->open();
+}

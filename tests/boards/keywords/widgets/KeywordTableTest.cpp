@@ -1,0 +1,338 @@
+#include <optional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModelTester>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QMenu>
+#include <QSignalSpy>
+
+#include "app/AppTestSupport.h"
+#include "boards/keywords/widgets/KeywordTable.h"
+#include "feeds/FeedTestSupport.h"
+#include "ui/KitTestApp.h"
+
+namespace {
+
+KWRow row(const std::string& json) { return KWRow(FeedTest::decode<KWTerm>(json)); }
+
+std::vector<KWRow> sample() {
+    return {row(R"({"term":"alpha","rank":3,"rank_7d":5,"popularity":{"pop100":40},"tags":["t1","t2","t3","t4","t5"],"note":"n"})"),
+            row(R"({"term":"beta","leader":"Rival"})"), row(R"({"term":"gamma","rank":12,"tags":["t1"]})")};
+}
+
+std::vector<std::string> keys(const std::vector<KWRow>& rows) {
+    std::vector<std::string> out;
+    for (const KWRow& r : rows) out.push_back(r.id);
+    return out;
+}
+
+QAction* find(QMenu* menu, const QString& text) {
+    for (QAction* action : menu->actions()) {
+        if (action->text() == text) return action;
+        if (action->menu())
+            if (QAction* inner = find(action->menu(), text)) return inner;
+    }
+    return nullptr;
+}
+
+class KeywordTableTest : public ::testing::Test {
+protected:
+    KeywordTableTest() { KitTestApp::ensure(); }
+    AppTest::PrivatePreferences config_;
+};
+
+TEST_F(KeywordTableTest, HeaderClickAsksForTheColumnsKeyFirst) {
+    using K = KWSort::Key;
+    struct Case {
+        Columns set;
+        KWColumn column;
+        Qt::SortOrder order;
+        std::vector<KWSort> expected;
+    } cases[] = {
+        {Columns::full, KWColumn::keyword, Qt::AscendingOrder, {{K::term, true}, {K::pop, false}}},
+        {Columns::full, KWColumn::popularity, Qt::AscendingOrder, {{K::pop, true}}},
+        {Columns::full, KWColumn::history, Qt::DescendingOrder, {{K::rank, false}, {K::pop, false}}},
+        {Columns::compact, KWColumn::rank7d, Qt::AscendingOrder, {{K::rank, true}, {K::pop, false}}},
+        {Columns::medium, KWColumn::change7d, Qt::DescendingOrder, {{K::delta, false}, {K::pop, false}}},
+        {Columns::full, KWColumn::note, Qt::AscendingOrder, {{K::note, true}, {K::pop, false}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(KWColumns::spec(c.column).id);
+        KeywordTableModel model;
+        model.setColumns(c.set);
+        model.setRows(sample());
+        QSignalSpy asked(&model, &KeywordTableModel::sortRequested);
+        model.sort(*model.sectionOf(c.column), c.order);
+        ASSERT_EQ(asked.count(), 1);
+        auto sort = asked.at(0).at(0).value<std::vector<KWSort>>();
+        ASSERT_EQ(sort.size(), c.expected.size());
+        for (std::size_t i = 0; i < sort.size(); ++i) {
+            EXPECT_EQ(sort[i].key, c.expected[i].key);
+            EXPECT_EQ(sort[i].ascending, c.expected[i].ascending);
+        }
+        // The model never reorders by itself: the order comes back as rows.
+        EXPECT_EQ(keys(model.rows()), (std::vector<std::string>{"alpha", "beta", "gamma"}));
+    }
+    // Clicks on titles: a new column ascending, the leading one flips.
+    KeywordTableModel model;
+    model.setColumns(Columns::full);
+    QSignalSpy asked(&model, &KeywordTableModel::sortRequested);
+    model.clickHeader(*model.sectionOf(KWColumn::popularity));  // leads descending: flips
+    model.setSortOrder(asked.last().at(0).value<std::vector<KWSort>>());
+    EXPECT_TRUE(model.sortOrder().front().ascending);
+    model.clickHeader(*model.sectionOf(KWColumn::popularity));
+    model.setSortOrder(asked.last().at(0).value<std::vector<KWSort>>());
+    EXPECT_FALSE(model.sortOrder().front().ascending);
+    model.clickHeader(*model.sectionOf(KWColumn::leader));
+    EXPECT_EQ(asked.last().at(0).value<std::vector<KWSort>>().front().key, K::leader);
+    EXPECT_TRUE(asked.last().at(0).value<std::vector<KWSort>>().front().ascending);
+
+    // Repeated clicks keep at most three keys, each once.
+    auto sort = KeywordTableModel::afterClick({{K::pop, false}, {K::term, true}, {K::rank, true}}, K::term, false);
+    ASSERT_EQ(sort.size(), 3u);
+    EXPECT_EQ(sort[0].key, K::term);
+    EXPECT_FALSE(sort[0].ascending);
+    EXPECT_EQ(sort[1].key, K::pop);
+    EXPECT_EQ(sort[2].key, K::rank);
+    sort = KeywordTableModel::afterClick(sort, K::note, true);
+    ASSERT_EQ(sort.size(), 3u);
+    EXPECT_EQ(sort[2].key, K::pop);
+}
+
+TEST_F(KeywordTableTest, FlashesRedrawOnlyTheRowsThatChanged) {
+    KeywordTableModel model;
+    QAbstractItemModelTester tester(&model);
+    model.setRows(sample());
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    struct Case {
+        const char* name;
+        std::map<std::string, bool> flashes;
+        std::vector<int> redrawn;
+        std::vector<std::optional<bool>> shown;  // alpha, beta, gamma
+    } cases[] = {
+        {"two flashes", {{"alpha", true}, {"gamma", false}}, {0, 2}, {true, std::nullopt, false}},
+        {"one turns bad, one goes", {{"alpha", false}}, {0, 2}, {false, std::nullopt, std::nullopt}},
+        {"same again", {{"alpha", false}}, {}, {false, std::nullopt, std::nullopt}},
+        {"a keyword not on show", {{"alpha", false}, {"gone", true}}, {}, {false, std::nullopt, std::nullopt}},
+        {"cleared", {}, {0}, {std::nullopt, std::nullopt, std::nullopt}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        changed.clear();
+        model.setFlashes(c.flashes);
+        std::vector<int> redrawn;
+        for (const auto& signal : changed) {
+            auto from = signal.at(0).value<QModelIndex>(), to = signal.at(1).value<QModelIndex>();
+            EXPECT_EQ(from.row(), to.row());
+            EXPECT_EQ(from.column(), 0);
+            EXPECT_EQ(to.column(), model.columnCount() - 1);
+            redrawn.push_back(from.row());
+        }
+        std::sort(redrawn.begin(), redrawn.end());
+        EXPECT_EQ(redrawn, c.redrawn);
+        for (int r = 0; r < 3; ++r) {
+            QVariant flash = model.data(model.index(r, 1), KeywordTableModel::FlashRole);
+            EXPECT_EQ(flash.isValid() ? std::optional<bool>(flash.toBool()) : std::nullopt, c.shown[r]) << r;
+        }
+    }
+}
+
+TEST_F(KeywordTableTest, RowsKeyedByKeywordKeepTheSelection) {
+    KeywordTable table("6443", "fr");
+    table.setRows(sample());
+    table.setSelectedKeywords({"beta", "gamma"});
+    QSignalSpy resets(&table.tableModel(), &QAbstractItemModel::modelReset);
+
+    // Same keywords, new values: updated in place.
+    auto updated = sample();
+    updated[1].leader = "Other";
+    table.setRows(updated);
+    EXPECT_EQ(resets.count(), 0);
+    EXPECT_EQ(table.selectedKeywords(), (std::set<std::string>{"beta", "gamma"}));
+    EXPECT_EQ(table.tableModel().data(table.tableModel().index(1, *table.tableModel().sectionOf(KWColumn::leader)),
+                                      Qt::DisplayRole),
+              "Other");
+
+    // Reordered and one gone: a reset that keeps what is still there selected.
+    table.setRows({sample()[2], sample()[0]});
+    EXPECT_EQ(resets.count(), 1);
+    EXPECT_EQ(table.selectedKeywords(), std::set<std::string>{"gamma"});
+    EXPECT_EQ(table.tableModel().rowOf("gamma"), 0);
+    EXPECT_EQ(table.tableModel().rowOf("beta"), std::nullopt);
+    EXPECT_EQ(table.accessibleName(), "Tracked keywords, 2 rows");
+}
+
+TEST_F(KeywordTableTest, CellsReadTheirLabels) {
+    KeywordTableModel model;
+    model.setColumns(Columns::full);
+    model.setRows(sample());
+    auto label = [&](int r, KWColumn column) {
+        return model.data(model.index(r, *model.sectionOf(column)), Qt::AccessibleTextRole).toString();
+    };
+    struct Case {
+        int row;
+        KWColumn column;
+        QString expected;
+    } cases[] = {
+        {0, KWColumn::keyword, "alpha, tagged t1, t2, t3, t4, t5, note: n"},
+        {1, KWColumn::keyword, "beta"},
+        {0, KWColumn::leader, "Number one today unknown"},
+        {1, KWColumn::leader, "Number one today: Rival"},
+        {1, KWColumn::tags, "No tags"},
+        {2, KWColumn::tags, "Tags: t1"},
+        {0, KWColumn::note, "Note: n"},
+        {1, KWColumn::note, "No note"},
+        {0, KWColumn::rank, "Rank 3"},
+        {1, KWColumn::rank, "Not ranked"},
+        {0, KWColumn::change7d, "Up 2"},
+        {1, KWColumn::popularity, "Popularity waiting for the Apple Ads sync"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected.toStdString());
+        EXPECT_EQ(label(c.row, c.column), c.expected);
+    }
+    // Only a waiting row reads as syncing while popularity is fetched.
+    model.setResolving(true);
+    EXPECT_EQ(label(1, KWColumn::popularity), "Popularity syncing");
+    EXPECT_EQ(label(0, KWColumn::popularity), "Popularity 40 of 100");
+    // The leader shows a dash when unknown.
+    EXPECT_EQ(model.data(model.index(0, *model.sectionOf(KWColumn::leader)), Qt::DisplayRole), "\u2013");
+}
+
+TEST_F(KeywordTableTest, WidthChoosesTheColumns) {
+    KeywordTable table("6443", "fr");
+    table.setRows(sample());
+    struct Case {
+        double width;
+        int columns;
+        QString last;
+    } cases[] = {{659.9, 5, "Difficulty"}, {660, 6, "Difficulty"}, {1150, 7, "#1 today"}, {1350, 9, "Note"},
+                 {1349.9, 7, "#1 today"}};
+    // The leading sort key marks its column's title.
+    EXPECT_EQ(table.tableModel().headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), "Popularity \u25BE");
+    table.setSortOrder({{KWSort::Key::rank, true}});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        table.setTableWidth(c.width);
+        auto& model = table.tableModel();
+        EXPECT_EQ(model.columnCount(), c.columns);
+        EXPECT_EQ(model.headerData(c.columns - 1, Qt::Horizontal, Qt::DisplayRole).toString(), c.last);
+        // The note shows as the keyword's help only where no note column is.
+        QVariant help = model.data(model.index(0, 0), Qt::ToolTipRole);
+        EXPECT_EQ(help.isValid(), c.width < 1350);
+    }
+}
+
+TEST_F(KeywordTableTest, MenuItemsReportTheirEditsAndCommands) {
+    KeywordTable table("6443", "fr");
+    table.setRows(sample());
+    table.setAllRows(sample());
+    QSignalSpy commands(&table, &KeywordTable::commandRequested);
+    QSignalSpy edits(&table, &KeywordTable::editRequested);
+
+    EXPECT_EQ(table.buildMenu({}, &table), nullptr);
+
+    table.setSelectedKeywords({"gamma", "alpha"});
+    EXPECT_EQ(table.menuKeywords(2), (std::set<std::string>{"alpha", "gamma"}));  // on the selection
+    EXPECT_EQ(table.menuKeywords(1), std::set<std::string>{"beta"});             // beside it
+    EXPECT_EQ(table.menuKeywords(std::nullopt), std::set<std::string>{});
+
+    std::unique_ptr<QMenu> menu(table.buildMenu({"gamma", "alpha"}, nullptr));
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(find(menu.get(), "Edit note\u2026"), nullptr);
+    find(menu.get(), "t3")->trigger();
+    find(menu.get(), "Stop tracking 2 keywords")->trigger();
+    find(menu.get(), "Add tag\u2026")->trigger();
+    find(menu.get(), "Copy")->trigger();
+    ASSERT_EQ(commands.count(), 2);
+    EXPECT_EQ(commands.at(0).at(0).value<std::string>(), "Saving\u2026");
+    EXPECT_EQ(commands.at(0).at(1).value<std::vector<std::string>>(),
+              (std::vector<std::string>{"untag", "6443", "fr", "t3", "alpha", "gamma"}));
+    EXPECT_EQ(commands.at(1).at(0).value<std::string>(), "Removing\u2026");
+    EXPECT_EQ(commands.at(1).at(1).value<std::vector<std::string>>(),
+              (std::vector<std::string>{"untrack", "6443", "fr", "alpha", "gamma"}));
+    ASSERT_EQ(edits.count(), 1);
+    EXPECT_EQ(edits.at(0).at(0).value<TermEdit>().terms, (std::vector<std::string>{"alpha", "gamma"}));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "alpha,gamma");
+
+    std::unique_ptr<QMenu> single(table.buildMenu({"alpha"}, nullptr));
+    find(single.get(), "Edit note\u2026")->trigger();
+    ASSERT_EQ(edits.count(), 2);
+    TermEdit note = edits.at(1).at(0).value<TermEdit>();
+    EXPECT_EQ(note.kind, TermEdit::Kind::note);
+    EXPECT_EQ(note.note, "n");
+}
+
+TEST_F(KeywordTableTest, ColumnChoicesPersistButWidthsOnlyForTheirSet) {
+    {
+        KeywordTable table("6443", "fr");
+        table.setTableWidth(800);  // medium
+        table.setRows(sample());
+        QHeaderView* header = table.horizontalHeader();
+        int history = *table.tableModel().sectionOf(KWColumn::history);
+        int difficulty = *table.tableModel().sectionOf(KWColumn::difficulty);
+        EXPECT_EQ(header->sectionSize(difficulty), 74);
+        std::unique_ptr<QMenu> columns(table.buildColumnMenu(nullptr));
+        EXPECT_FALSE(find(columns.get(), "Keyword")->isEnabled());
+        find(columns.get(), "History")->trigger();
+        EXPECT_TRUE(header->isSectionHidden(history));
+        header->resizeSection(difficulty, 85);
+        header->resizeSection(*table.tableModel().sectionOf(KWColumn::rank), 500);  // past its limit
+        EXPECT_EQ(header->sectionSize(*table.tableModel().sectionOf(KWColumn::rank)), 72);
+        EXPECT_EQ(table.columnBinding().writtenBy(), Columns::medium);
+        KWColumnCustomisation stored = KWColumnCustomisation::load();
+        ASSERT_NE(stored.find("history"), nullptr);
+        EXPECT_FALSE(stored.find("history")->visible);
+        EXPECT_EQ(stored.find("difficulty")->width, 85.0);
+
+        // Another set keeps the hidden column hidden but shows default widths.
+        table.setTableWidth(1200);
+        EXPECT_TRUE(header->isSectionHidden(*table.tableModel().sectionOf(KWColumn::history)));
+        EXPECT_EQ(header->sectionSize(*table.tableModel().sectionOf(KWColumn::difficulty)), 74);
+        table.setTableWidth(800);
+        EXPECT_EQ(header->sectionSize(*table.tableModel().sectionOf(KWColumn::difficulty)), 85);
+    }
+    // A new table applies no stored width, even for the same set.
+    KeywordTable again("6443", "fr");
+    again.setTableWidth(800);
+    QHeaderView* header = again.horizontalHeader();
+    EXPECT_TRUE(header->isSectionHidden(*again.tableModel().sectionOf(KWColumn::history)));
+    EXPECT_EQ(header->sectionSize(*again.tableModel().sectionOf(KWColumn::difficulty)), 74);
+    EXPECT_EQ(KWColumnCustomisation::load().find("difficulty")->width, 85.0);
+}
+
+TEST_F(KeywordTableTest, ShimmerSweepsOnlyWhileFetchingShownAndMoving) {
+    struct Case {
+        const char* name;
+        bool snapshot, reduceMotion, shown, resolving;
+        bool sweeps;
+    } cases[] = {
+        {"fetching on screen", false, false, true, true, true},
+        {"not fetching", false, false, true, false, false},
+        {"hidden", false, false, false, true, false},
+        {"reduce motion", false, true, true, true, false},
+        {"snapshot", true, false, true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget host;
+        UiContext context;
+        context.snapshot = c.snapshot;
+        context.reduceMotion = c.reduceMotion;
+        UiContext::set(&host, context);
+        auto* table = new KeywordTable("6443", "fr", &host);
+        table->setRows(sample());
+        if (c.shown) host.show();
+        table->setResolving(c.resolving);
+        EXPECT_EQ(table->sweeping(), c.sweeps);
+        if (!c.sweeps) EXPECT_DOUBLE_EQ(table->shimmerPhase(), kShimmerStillPhase);
+        table->setResolving(false);
+        EXPECT_FALSE(table->sweeping());
+    }
+}
+
+}  // namespace

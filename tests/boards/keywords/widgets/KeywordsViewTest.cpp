@@ -1,0 +1,273 @@
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QProgressBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "boards/keywords/widgets/IdeasPanel.h"
+#include "boards/keywords/widgets/KeywordTable.h"
+#include "boards/keywords/widgets/KeywordTiles.h"
+#include "boards/keywords/widgets/KeywordsPlaceholders.h"
+#include "boards/keywords/widgets/KeywordsBanners.h"
+#include "boards/keywords/widgets/KeywordsBar.h"
+#include "boards/keywords/widgets/KeywordsView.h"
+#include "feeds/FeedRunner.h"
+#include "support/TestKit.h"
+#include "ui/KitTestApp.h"
+#include "ui/kit/ChromeButton.h"
+
+namespace {
+
+class KeywordsViewTest : public ::testing::Test {
+protected:
+    KeywordsViewTest() {
+        KitTestApp::ensure();
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    }
+    ~KeywordsViewTest() override { QLocale::setDefault(previous); }
+
+    const QLocale previous;
+
+    // A frozen screen at a width, shown off screen; nothing may reach the engine.
+    KeywordsView* frozen(const std::string& tokens, int width, KeywordsBridge* bridge = nullptr) {
+        KeywordsView::Deps deps;
+        deps.controller.feeds = &runner;
+        deps.controller.bridge = bridge;
+        // The context first, so the screen is built for the width, as the window and the renderer do.
+        holders.push_back(std::make_unique<QWidget>());
+        UiContext context;
+        context.snapshot = true;
+        context.boardWidth = width;
+        UiContext::set(holders.back().get(), context);
+        auto* view = new KeywordsView(AppRow{"6700000002", "gearline", "Gearline"}, "fr", "",
+                                      KeywordsPreview::state(tokens), deps, holders.back().get());
+        auto* column = new QVBoxLayout(holders.back().get());
+        column->setContentsMargins(0, 0, 0, 0);
+        column->addWidget(view);
+        holders.back()->resize(width, 800);
+        holders.back()->show();
+        QCoreApplication::processEvents();
+        return view;
+    }
+
+    std::vector<std::unique_ptr<QWidget>> holders;
+    FeedRunner runner{[](const Engine::Command& args) -> std::string {
+                          ADD_FAILURE() << "a frozen screen asked the engine for " << args.front();
+                          return R"({"ok":false,"error":"frozen"})";
+                      },
+                      nullptr};
+};
+
+TEST(KeywordsBarText, PlaceholderAndProgress) {
+    const QLocale previous;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    struct Case {
+        double width;
+        const char* placeholder;
+    };
+    const Case widths[] = {{799, "Filter"}, {799.9, "Filter"}, {800, "Filter keywords or notes"}, {1440, "Filter keywords or notes"}};
+    for (const auto& c : widths) {
+        SCOPED_TRACE(c.width);
+        EXPECT_EQ(KeywordsBarText::placeholder(c.width), c.placeholder);
+    }
+    struct Progress {
+        RankCheck check;
+        const char* shown;
+        const char* spoken;
+    };
+    const Progress checks[] = {
+        {{450, 2093}, "450 of 2,093", "Checking ranks, 450 of 2093"},
+        {{0, 0}, "0 of 0", "Checking ranks, 0 of 0"},
+        {{1200, 2500}, "1,200 of 2,500", "Checking ranks, 1200 of 2500"},
+    };
+    for (const auto& c : checks) {
+        SCOPED_TRACE(c.shown);
+        EXPECT_EQ(KeywordsBarText::progress(c.check), c.shown);
+        EXPECT_EQ(KeywordsBarText::progressAccessible(c.check), c.spoken);
+    }
+    QLocale::setDefault(previous);
+}
+
+TEST_F(KeywordsViewTest, TheRankCheckControlsShowTheRunningCheckOrTheLastOutcome) {
+    struct Case {
+        const char* tokens;
+        int width;
+        bool running;
+        QString count;
+        int barMax;
+        int barValue;
+        QString caption;  // empty: hidden
+        bool bad;
+    };
+    const Case cases[] = {
+        {"checking", 1440, true, "450 of 2,093", 2093, 450, "", false},
+        {"checked+checking", 1440, true, "450 of 2,093", 2093, 450, "", false},
+        {"checked", 1440, false, "", 0, 0, "Checked 2,081 keywords, 12 failed", true},
+        {"stopped", 1440, false, "", 0, 0, "Stopped at 450 of 2,093 keywords", false},
+        {"stopped+inspector", 799, false, "", 0, 0, "", false},  // compact with the panel open: no caption
+        {"stopped+closed", 799, false, "", 0, 0, "Stopped at 450 of 2,093 keywords", false},
+        {"", 1440, false, "", 0, 0, "Checked Nov 15", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tokens);
+        auto view = frozen(c.tokens, c.width);
+        ASSERT_EQ(view->width(), c.width);
+        KeywordsCheckControls* controls = view->bar()->checkControls();
+        ASSERT_TRUE(controls);
+        EXPECT_EQ(controls->progressBlock()->isVisible(), c.running);
+        EXPECT_EQ(controls->cancelButton()->isVisible(), c.running);
+        EXPECT_EQ(controls->checkButton()->isVisible(), !c.running);
+        if (c.running) {
+            EXPECT_EQ(controls->progressText()->text(), c.count);
+            EXPECT_EQ(controls->progressBar()->maximum(), c.barMax);
+            EXPECT_EQ(controls->progressBar()->value(), c.barValue);
+            continue;
+        }
+        EXPECT_EQ(controls->caption()->isVisible(), !c.caption.isEmpty());
+        if (!c.caption.isEmpty()) EXPECT_EQ(controls->caption()->text(), c.caption);
+        const QColor ink = controls->caption()->palette().color(QPalette::WindowText);
+        if (!c.caption.isEmpty()) EXPECT_EQ(ink == Theme::of(controls).badText, c.bad);
+    }
+}
+
+TEST_F(KeywordsViewTest, TheBarLeavesTheCheckControlsToTheWindowsBridge) {
+    KeywordsBridge bridge;
+    auto inWindow = frozen("", 1440, &bridge);
+    EXPECT_FALSE(inWindow->bar()->checkControls());
+    EXPECT_FALSE(inWindow->bar()->inspectorToggle());
+    EXPECT_TRUE(bridge.attached());
+    EXPECT_EQ(bridge.owner(), inWindow->controller().bridgeOwner());
+    bridge.toggle();  // the window's toggle closes the docked panel
+    EXPECT_FALSE(inWindow->dockedInspector()->isVisible());
+
+    auto alone = frozen("", 1440);
+    ASSERT_TRUE(alone->bar()->inspectorToggle());
+    EXPECT_EQ(alone->bar()->inspectorToggle()->accessibleName(), "Hide Find keywords");
+    alone->bar()->inspectorToggle()->click();
+    EXPECT_EQ(alone->bar()->inspectorToggle()->accessibleName(), "Show Find keywords");
+    EXPECT_FALSE(alone->dockedInspector()->isVisible());
+}
+
+TEST_F(KeywordsViewTest, TheFilterFieldAndTheTagPicker) {
+    auto view = frozen("", 1440);
+    KeywordsBar* bar = view->bar();
+    EXPECT_TRUE(bar->tagPicker()->isVisible());  // the sample tags its rows "primary"
+    ASSERT_EQ(bar->tagPicker()->count(), 2);
+    EXPECT_EQ(bar->tagPicker()->itemText(0), "All tags");
+    EXPECT_EQ(bar->tagPicker()->itemText(1), "primary");
+    EXPECT_FALSE(bar->clearButton()->isVisible());
+    bar->filterField()->setText("   ");
+    emit bar->filterField()->textEdited("   ");
+    EXPECT_EQ(view->controller().filter(), "   ");
+    EXPECT_TRUE(bar->clearButton()->isVisible());  // spaces are not an empty field
+    bar->clearButton()->click();
+    EXPECT_EQ(view->controller().filter(), "");
+    EXPECT_EQ(bar->filterField()->text(), "");
+    emit bar->tagPicker()->activated(1);
+    EXPECT_EQ(view->controller().tagFilter(), "primary");
+    EXPECT_EQ(view->controller().rows().size(), 3u);
+
+    auto untagged = frozen("empty", 700);
+    EXPECT_FALSE(untagged->bar()->tagPicker()->isVisible());
+    EXPECT_EQ(untagged->bar()->filterField()->placeholderText(), "Filter");
+}
+
+TEST_F(KeywordsViewTest, WhatTheContentShowsForEachState) {
+    struct Case {
+        const char* tokens;
+        bool loadError;
+        bool placeholder;
+        bool table;
+        bool tiles;
+        bool adsBanner;
+        QString action;  // empty: no action banner
+        std::optional<KeywordsEmptyKind> empty;
+    };
+    const Case cases[] = {
+        {"", false, false, true, true, false, "", std::nullopt},
+        {"error", true, false, false, false, false, "", std::nullopt},
+        {"loading", false, true, false, false, false, "", std::nullopt},
+        {"empty", false, false, true, false, false, "", KeywordsEmptyKind::none()},
+        {"error+empty", false, false, true, false, false, "", KeywordsEmptyKind::none()},
+        {"filter", false, false, true, true, false, "", KeywordsEmptyKind::filtered("zzz")},
+        {"signedout", false, false, true, true, true, "", std::nullopt},
+        {"signedout+notnow", false, false, true, true, false, "", std::nullopt},
+        {"signedout+error", true, false, false, false, false, "", std::nullopt},
+        {"actionerror", false, false, true, true, false, "The keyword database is busy. Try again in a moment.",
+         std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tokens);
+        auto view = frozen(c.tokens, 1440);
+        EXPECT_EQ(view->loadErrorView()->isVisible(), c.loadError);
+        EXPECT_EQ(view->placeholder()->isVisible(), c.placeholder);
+        EXPECT_EQ(view->tableArea()->isVisible(), c.table);
+        if (c.table) EXPECT_EQ(view->tableArea()->emptyKind(), c.empty);
+        EXPECT_EQ(view->tiles()->isVisible(), c.tiles);
+        EXPECT_EQ(view->adsBanner()->isVisible(), c.adsBanner);
+        EXPECT_EQ(view->actionBanner()->isVisible(), !c.action.isEmpty());
+        if (!c.action.isEmpty()) EXPECT_EQ(view->actionBanner()->text()->text(), c.action);
+        if (c.loadError)
+            EXPECT_EQ(view->loadErrorView()->message()->text(), "kw_engine list failed: database is locked");
+    }
+}
+
+TEST_F(KeywordsViewTest, TheInspectorDocksFromAThousandAndFloatsBelow) {
+    struct Case {
+        const char* tokens;
+        int width;
+        bool docked;
+        bool floating;
+        int mainWidth;
+        int panelWidth;
+    };
+    const Case cases[] = {
+        {"", 1300, true, false, 979, 320},
+        {"", 1299, false, false, 1299, 0},
+        {"inspector", 1000, true, false, 679, 320},
+        {"inspector", 999, false, true, 999, 320},
+        {"inspector", 420, false, true, 420, 320},  // 300 (252 wide) is below the tiles' own minimum
+        {"closed", 1440, false, false, 1440, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.tokens) + " " + std::to_string(c.width));
+        auto view = frozen(c.tokens, c.width);
+        EXPECT_EQ(view->dockedInspector()->isVisible(), c.docked);
+        EXPECT_EQ(view->floatingInspector()->isVisible(), c.floating);
+        EXPECT_EQ(view->mainColumn()->width(), c.mainWidth);
+        if (c.docked) EXPECT_EQ(view->dockedInspector()->width(), c.panelWidth);
+        if (c.floating) {
+            EXPECT_EQ(view->floatingInspector()->width(), c.panelWidth);
+            EXPECT_EQ(view->floatingInspector()->geometry().right(), view->mainColumn()->width() - 1);
+        }
+        EXPECT_EQ(view->ideasPanel() != nullptr, c.docked || c.floating);
+    }
+}
+
+TEST_F(KeywordsViewTest, TheAdsBannerGetsItsOwnButtonLineWhenNarrow) {
+    struct Case {
+        double width;
+        bool narrow;
+        QString connect;
+    };
+    const Case cases[] = {{599, true, "Connect"}, {599.9, true, "Connect"}, {600, false, "Connect Apple Ads"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.width);
+        int notNow = 0, connect = 0;
+        KeywordsAdsBanner banner([&] { ++notNow; }, [&] { ++connect; });
+        banner.setBoardWidth(c.width);
+        EXPECT_EQ(banner.narrow(), c.narrow);
+        EXPECT_EQ(banner.connectButton()->text(), c.connect);
+        EXPECT_EQ(banner.connectButton()->accessibleName(), "Connect Apple Ads");
+        banner.notNowButton()->click();
+        banner.connectButton()->click();
+        EXPECT_EQ(notNow, 1);
+        EXPECT_EQ(connect, 1);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,74 @@
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+
+#include "boards/keywords/widgets/TermEditSheet.h"
+#include "ui/KitTestApp.h"
+
+namespace {
+
+using Command = std::optional<std::vector<std::string>>;
+
+TEST(TermEditSheetTest, TitleNamesTheEdit) {
+    struct Case {
+        TermEdit edit;
+        QString title;
+    } cases[] = {
+        {TermEdit::make(TermEdit::Kind::tag, "1", "us", {"a", "b", "c"}), "Tag 3 keywords"},
+        {TermEdit::make(TermEdit::Kind::tag, "1", "us", {"a"}), "Tag 1 keywords"},
+        {TermEdit::make(TermEdit::Kind::note, "1", "us", {"karaoke"}), "Note for \u201Ckaraoke\u201D"},
+        {TermEdit::make(TermEdit::Kind::note, "1", "us", {}), "Note for \u201C\u201D"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title.toStdString());
+        EXPECT_EQ(TermEditSheet::titleFor(c.edit), c.title);
+    }
+}
+
+TEST(TermEditSheetTest, ButtonsHandBackTheCommandOnce) {
+    KitTestApp::ensure();
+    TermEdit tag = TermEdit::make(TermEdit::Kind::tag, "6443", "fr", {"a", "b"});
+    TermEdit note = TermEdit::make(TermEdit::Kind::note, "6443", "fr", {"b"}, "old note");
+    struct Case {
+        const char* name;
+        TermEdit edit;
+        std::vector<std::string> knownTags;
+        std::function<void(TermEditSheet&)> act;
+        QString startText;
+        Command expected;
+    } cases[] = {
+        {"typed tag, trimmed", tag, {}, [](TermEditSheet& s) { s.setText("  new "); s.saveButton()->click(); },
+         "", Command({"tag", "6443", "fr", "new", "a", "b"})},
+        {"a known tag replaces what was typed", tag, {"Zeta", "alpha"},
+         [](TermEditSheet& s) {
+             s.setText("typed");
+             s.tagButtons()[0]->click();
+             s.saveButton()->click();
+         },
+         "", Command({"tag", "6443", "fr", "Zeta", "a", "b"})},
+        {"spaces only send nothing", tag, {}, [](TermEditSheet& s) { s.setText("   "); s.saveButton()->click(); }, "",
+         std::nullopt},
+        {"cancel sends nothing", tag, {}, [](TermEditSheet& s) { s.setText("x"); s.cancelButton()->click(); }, "",
+         std::nullopt},
+        {"note starts with the current note", note, {}, [](TermEditSheet& s) { s.saveButton()->click(); }, "old note",
+         Command({"note", "6443", "fr", "b", "old note"})},
+        {"cleared note sends no fifth value", note, {}, [](TermEditSheet& s) { s.setText(""); s.saveButton()->click(); },
+         "old note", Command({"note", "6443", "fr", "b"})},
+        {"escape cancels", note, {}, [](TermEditSheet& s) { s.reject(); }, "old note", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TermEditSheet sheet(c.edit, c.knownTags);
+        EXPECT_EQ(sheet.text(), c.startText);
+        EXPECT_EQ(sheet.tagButtons().size(), c.knownTags.size());
+        QSignalSpy done(&sheet, &TermEditSheet::done);
+        c.act(sheet);
+        sheet.cancelButton()->click();  // a second ending is ignored
+        ASSERT_EQ(done.count(), 1);
+        EXPECT_EQ(done.at(0).at(0).value<Command>(), c.expected);
+    }
+}
+
+}  // namespace
