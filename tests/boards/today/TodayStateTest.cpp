@@ -158,7 +158,8 @@ public:
         std::unique_lock guard(lock_);
         int mine = arrived_++;
         wake_.notify_all();
-        wake_.wait(guard, [&] { return released_.count(mine) > 0; });
+        wake_.wait(guard, [&] { return released_.count(mine) > 0 || closed_; });
+        if (!released_.count(mine)) throw Feed::Failure("the test has ended");
         const std::string& answer = released_[mine];
         if (answer.rfind("fail:", 0) == 0) throw Feed::Failure(answer.substr(5));
         return answer;
@@ -172,12 +173,20 @@ public:
         std::lock_guard guard(lock_);
         return arrived_;
     }
+    // Lets every held request go, so a failed test ends instead of hanging
+    // on the runner's pool.
+    void close() {
+        std::lock_guard guard(lock_);
+        closed_ = true;
+        wake_.notify_all();
+    }
 
 private:
     std::mutex lock_;
     std::condition_variable wake_;
     std::map<int, std::string> released_;
     int arrived_ = 0;
+    bool closed_ = false;
 };
 
 const char* kOneApp =
@@ -188,6 +197,7 @@ const char* kTwoEvents =
 
 struct TodayModelTest : ::testing::Test {
     void SetUp() override { TestKit::coreApplication("today_model_tests"); }
+    ~TodayModelTest() override { producer->close(); }
     std::shared_ptr<GatedProducer> producer = std::make_shared<GatedProducer>();
     FeedErrors ring;
     FeedRunner runner{[](const Engine::Command&) -> std::string { throw Engine::Failure("no engine here"); },
@@ -251,6 +261,9 @@ TEST_F(TodayModelTest, AnOlderAnswerIsDropped) {
     TodayModel model(std::nullopt, deps());
     model.reloadTokenChanged(0);
     model.shown();
+    // The producer numbers requests as they reach it: the first must be in
+    // before the second is sent, or the two threads may swap numbers.
+    ASSERT_TRUE(TestKit::spinUntil([&] { return producer->arrived() == 1; }));
     model.reloadTokenChanged(1);
     ASSERT_TRUE(TestKit::spinUntil([&] { return producer->arrived() == 2; }));
     producer->release(1, kTwoEvents);

@@ -305,9 +305,11 @@ TEST_F(WatchLive, TilesFollowTheWidthClass) {
         WatchFeed feed = *view->model().feed();
         if (!c.gap) feed.gap.reset();
         view->body()->setState(feed, false, std::nullopt);
-        for (int i = 0; i < 5; ++i) QApplication::processEvents();
         const auto& tiles = view->body()->tiles();
         ASSERT_EQ(tiles.size(), c.gap ? 4u : 3u);
+        // The rival icons arrive from the image host at their own time and
+        // grow their tile; the row settles once the layout has run again.
+        TestKit::spinUntil([&] { return tiles[0]->height() == tiles[1]->height(); }, std::chrono::seconds(5));
         std::set<int> tops;
         for (QWidget* tile : tiles) tops.insert(tile->mapTo(view.get(), QPoint(0, 0)).y());
         EXPECT_EQ(int(tops.size()), c.rows);
