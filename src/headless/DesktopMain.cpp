@@ -16,6 +16,7 @@
 #include "app/widgets/SettingsSnapshotState.h"
 #include "app/widgets/ShellSnapshotState.h"
 #include "app/widgets/StatusSnapshotState.h"
+#include "boards/ads/widgets/AdsSnapshot.h"
 #include "boards/discover/widgets/DiscoverSnapshot.h"
 #include "boards/listing/widgets/ListingSnapshot.h"
 #include "boards/today/widgets/TodaySnapshot.h"
@@ -86,6 +87,7 @@ int main(int argc, char** argv) {
     ListingSnapshot::install();
     TodaySnapshot::install();
     WatchSnapshot::install();
+    AdsSnapshot::install();
     if (task) return (*task)();
     return DesktopApp::run(arguments);
 }

@@ -27,6 +27,7 @@
 #include "app/widgets/ShellTitle.h"
 #include "app/widgets/ShellTrailingTools.h"
 #include "app/widgets/WindowConfigurator.h"
+#include "boards/ads/widgets/AdsBoard.h"
 #include "boards/discover/widgets/DiscoverView.h"
 #include "boards/listing/widgets/ListingBoard.h"
 #include "boards/listing/widgets/StorePagesBoards.h"
@@ -260,6 +261,7 @@ QWidget* RootView::appLayout(const AppRow& app) {
                         watch->model().reloadTokenChanged(model_.environment().reloadToken);
                         return watch;
                     }
+                    case Section::asa: return new AdsView(app, nullptr, feeds);
                     case Section::shots: return new ShotsView(app, cc, nullptr, feeds);
                     case Section::cpp: return new CPPView(app, nullptr, feeds);
                     case Section::ppo: return new PPOView(app, nullptr, feeds);

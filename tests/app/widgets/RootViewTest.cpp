@@ -27,6 +27,7 @@
 #include "app/widgets/WindowFixture.h"
 #include "boards/discover/widgets/DiscoverView.h"
 #include "boards/watch/widgets/WatchView.h"
+#include "boards/ads/widgets/AdsBoard.h"
 #include "boards/listing/widgets/ListingBoard.h"
 #include "ui/kit/Loader.h"
 #include "ui/kit/StatusViews.h"
@@ -202,6 +203,24 @@ TEST_F(RootViewTest, TheWatchBoardLoadsForTheAppAndCountryAndReloadsWithTheToken
     window.model->actions().reload();
     ASSERT_TRUE(waitUntil([&] { return engine.calls("watch").size() == before + 1; }));
     EXPECT_EQ(watch->model().tick(), 1);
+}
+
+TEST_F(RootViewTest, TheAppleAdsBoardAsksTheProducerForTheAppAndReloadsWithTheToken) {
+    UserSettings::setText("shell.lastApp", "2");
+    Window window = open();
+    ASSERT_TRUE(waitUntil([&] { return loaded(window); }));
+    auto producer = std::make_shared<FixtureProducer>();
+    producer->answer("feed.py", "adsboard", R"({"ok":true,"countries":[{"cc":"us","spend":10,"installs":2}]})");
+    window.model->feeds().setProducer(producer);
+    window.model->selectSection(Section::asa);
+    WidgetTest::drain();
+    auto* ads = qobject_cast<AdsView*>(window.view->keptBoards()->currentBoard());
+    ASSERT_TRUE(ads);
+    ASSERT_TRUE(waitUntil([&] { return ads->findChild<AdsBody*>() != nullptr; }));
+    ASSERT_EQ(producer->requests().size(), 1u);
+    EXPECT_EQ(producer->requests().front().args, (Engine::Command{"adsboard", "2"}));
+    window.model->actions().reload();
+    ASSERT_TRUE(waitUntil([&] { return producer->requests().size() == 2u; }));
 }
 
 TEST_F(RootViewTest, TabAndSidebarChoicesReachTheModelAndAreKept) {
