@@ -21,17 +21,29 @@ const std::vector<const DecisionItem*>& DecisionsInbox::items() const {
     items_.clear();
     shown_.clear();
     shownAt_.clear();
+    counts_.clear();
+    predicted_ = 0;
+    largestAge_ = 1;
+    std::map<std::string, int> groups;
     if (feed_.items) {
         for (const DecisionItem& item : *feed_.items) {
             if (hidden_.count(item.id)) continue;
             items_.push_back(&item);
+            for (DecisionsFilter filter : kDecisionsFilters)
+                if (filter != DecisionsFilter::decided && DecisionRules::passes(item, filter)) ++counts_[filter];
+            ++groups[item.from.value_or("")];
+            predicted_ += item.prediction.has_value();
             if (source_ && item.from.value_or("") != *source_) continue;
             if (!DecisionRules::passes(item, view_)) continue;
             // The first of equal ids is the one found by id.
             shownAt_.emplace(item.id, shown_.size());
             shown_.push_back(&item);
+            if (item.age) largestAge_ = std::max(largestAge_, *item.age);
         }
     }
+    proposers_.assign(groups.begin(), groups.end());
+    std::stable_sort(proposers_.begin(), proposers_.end(),
+                     [](const auto& a, const auto& b) { return a.second > b.second; });
     fresh_ = true;
     return items_;
 }
@@ -144,31 +156,26 @@ void DecisionsInbox::apply(const std::string& id, const std::string& choice, std
 
 int DecisionsInbox::filterCount(DecisionsFilter filter) const {
     if (filter == DecisionsFilter::decided) return int(decided().size());
-    const auto& list = items();
-    return int(std::count_if(list.begin(), list.end(),
-                             [filter](const DecisionItem* item) { return DecisionRules::passes(*item, filter); }));
+    items();
+    auto found = counts_.find(filter);
+    return found == counts_.end() ? 0 : found->second;
 }
 
-std::vector<std::pair<std::string, int>> DecisionsInbox::proposers() const {
-    std::map<std::string, int> counts;
-    for (const DecisionItem* item : items()) ++counts[item->from.value_or("")];
-    std::vector<std::pair<std::string, int>> groups(counts.begin(), counts.end());
-    std::stable_sort(groups.begin(), groups.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
-    return groups;
+const std::vector<std::pair<std::string, int>>& DecisionsInbox::proposers() const {
+    items();
+    return proposers_;
 }
 
 int DecisionsInbox::staleCount() const { return filterCount(DecisionsFilter::stale); }
 
 int DecisionsInbox::predictedCount() const {
-    const auto& list = items();
-    return int(std::count_if(list.begin(), list.end(), [](const DecisionItem* item) { return item->prediction; }));
+    items();
+    return predicted_;
 }
 
 std::int64_t DecisionsInbox::largestAge() const {
-    std::int64_t largest = 1;
-    for (const DecisionItem* item : shown())
-        if (item->age) largest = std::max(largest, *item->age);
-    return largest;
+    items();
+    return largestAge_;
 }
 
 std::optional<std::string> DecisionsInbox::earliestReadOn() const {

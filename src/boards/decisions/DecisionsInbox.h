@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -68,7 +69,7 @@ public:
 
     int filterCount(DecisionsFilter filter) const;
     // (proposer, items) largest first; equal counts by proposer text.
-    std::vector<std::pair<std::string, int>> proposers() const;
+    const std::vector<std::pair<std::string, int>>& proposers() const;
     int total() const { return int(items().size()); }
     int staleCount() const;
     int predictedCount() const;
@@ -101,4 +102,9 @@ private:
     mutable bool fresh_ = false;
     mutable std::vector<const DecisionItem*> items_, shown_;
     mutable std::unordered_map<std::string, std::size_t> shownAt_;
+    // Counts over `items`, taken in the same pass, so a repaint does not walk the list.
+    mutable std::map<DecisionsFilter, int> counts_;
+    mutable std::vector<std::pair<std::string, int>> proposers_;
+    mutable int predicted_ = 0;
+    mutable std::int64_t largestAge_ = 1;
 };
