@@ -55,6 +55,10 @@ struct Host {
         context.boardWidth = width;
         context.appearance = appearance;
         UiContext::set(&widget, context);
+        // The desktop's colours of that appearance, as a user would see the picture.
+        const Theme& theme = Theme::of(appearance);
+        widget.setPalette(KitTestApp::galleryPalette(theme, theme.windowBackground));
+        widget.setAutoFillBackground(true);
         widget.resize(int(width), 900);
         new QVBoxLayout(&widget);
         widget.layout()->setContentsMargins(0, 0, 0, 0);
