@@ -19,6 +19,7 @@
 #include "boards/ads/widgets/AdsSnapshot.h"
 #include "boards/discover/widgets/DiscoverSnapshot.h"
 #include "boards/listing/widgets/ListingSnapshot.h"
+#include "boards/decisions/widgets/DecisionsSnapshot.h"
 #include "boards/today/widgets/TodaySnapshot.h"
 #include "boards/watch/widgets/WatchSnapshot.h"
 #include "headless/Entry.h"
@@ -88,6 +89,7 @@ int main(int argc, char** argv) {
     TodaySnapshot::install();
     WatchSnapshot::install();
     AdsSnapshot::install();
+    DecisionsSnapshot::install();
     if (task) return (*task)();
     return DesktopApp::run(arguments);
 }

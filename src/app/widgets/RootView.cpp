@@ -28,6 +28,7 @@
 #include "app/widgets/ShellTrailingTools.h"
 #include "app/widgets/WindowConfigurator.h"
 #include "boards/ads/widgets/AdsBoard.h"
+#include "boards/decisions/widgets/DecisionsBoard.h"
 #include "boards/discover/widgets/DiscoverView.h"
 #include "boards/listing/widgets/ListingBoard.h"
 #include "boards/listing/widgets/StorePagesBoards.h"
@@ -265,6 +266,7 @@ QWidget* RootView::appLayout(const AppRow& app) {
                     case Section::shots: return new ShotsView(app, cc, nullptr, feeds);
                     case Section::cpp: return new CPPView(app, nullptr, feeds);
                     case Section::ppo: return new PPOView(app, nullptr, feeds);
+                    case Section::decisions: return new DecisionsView(feeds);
                     default: return new BoardPlaceholder(Sections::title(section), label, cc);
                 }
             },

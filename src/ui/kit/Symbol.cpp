@@ -6,6 +6,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QTransform>
 
 namespace {
 
@@ -106,6 +107,24 @@ const std::map<std::string_view, Glyph>& glyphs() {
              stroke(p, c, path, 2.2);
          }},
         {"checkmark", [](QPainter& p, const QColor& c) { stroke(p, c, polyline({{5, 12.5}, {10, 17.5}, {19, 6.5}}), 2.4); }},
+        {"square.grid.2x2",
+         [](QPainter& p, const QColor& c) {
+             for (double x : {4.0, 13.0})
+                 for (double y : {4.0, 13.0}) fill(p, c, roundRect({x, y, 7, 7}, 1.8));
+         }},
+        {"gearshape.fill",
+         [](QPainter& p, const QColor& c) {
+             QPainterPath gear;
+             for (int i = 0; i < 8; ++i) {
+                 QPainterPath tooth;
+                 tooth.addRoundedRect(QRectF(10, 1.5, 4, 6), 1, 1);
+                 gear.addPath(QTransform().translate(12, 12).rotate(45.0 * i).translate(-12, -12).map(tooth));
+             }
+             gear.addEllipse(QPointF(12, 12), 7.5, 7.5);
+             QPainterPath hole;
+             hole.addEllipse(QPointF(12, 12), 3, 3);
+             fill(p, c, gear.simplified().subtracted(hole));
+         }},
         {"plus",
          [](QPainter& p, const QColor& c) {
              QPainterPath path = polyline({{12, 5}, {12, 19}});
