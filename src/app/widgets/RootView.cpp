@@ -28,6 +28,7 @@
 #include "boards/listing/widgets/ListingBoard.h"
 #include "boards/listing/widgets/StorePagesBoards.h"
 #include "boards/today/widgets/TodayBoard.h"
+#include "boards/ratings/widgets/RatingsView.h"
 #include "boards/watch/widgets/WatchView.h"
 #include "ui/kit/AppIcons.h"
 #include "ui/kit/Loader.h"
@@ -256,6 +257,11 @@ QWidget* RootView::appLayout(const AppRow& app) {
                         watch->model().reloadTokenChanged(model_.environment().reloadToken);
                         return watch;
                     }
+                    case Section::ratings: {
+                        auto* ratings = new RatingsView(app, cc, feeds);
+                        ratings->model().reloadTokenChanged(model_.environment().reloadToken);
+                        return ratings;
+                    }
                     case Section::shots: return new ShotsView(app, cc, nullptr, feeds);
                     case Section::cpp: return new CPPView(app, nullptr, feeds);
                     case Section::ppo: return new PPOView(app, nullptr, feeds);
@@ -283,6 +289,8 @@ void RootView::renderTabs() {
         discover->model().reloadTokenChanged(model_.environment().reloadToken);
     if (auto* watch = boards_ ? qobject_cast<WatchView*>(boards_->board(Section::watch)) : nullptr)
         watch->model().reloadTokenChanged(model_.environment().reloadToken);
+    if (auto* ratings = boards_ ? qobject_cast<RatingsView*>(boards_->board(Section::ratings)) : nullptr)
+        ratings->model().reloadTokenChanged(model_.environment().reloadToken);
 }
 
 QWidget* RootView::todayBoard() {

@@ -1,10 +1,13 @@
 #include "boards/ratings/RatingsRules.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
+#include <QDateTime>
 #include <QLocale>
 
+#include "base/Clock.h"
 #include "base/Countries.h"
 #include "ui/kit/CountryFlag.h"
 
@@ -151,6 +154,11 @@ std::optional<QDate> collectingUntil(const RivalRow& row, const QDate& today) {
     std::optional<QDate> start = history.empty() ? std::nullopt : day(history.front().day);
     if (!start) start = day(row.day);
     return start.value_or(today).addDays(7);
+}
+
+QDate today() {
+    const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::current().now().time_since_epoch());
+    return QDateTime::fromMSecsSinceEpoch(now.count()).date();
 }
 
 QString monthDay(const QDate& day) { return QLocale().toString(day, "MMM d"); }

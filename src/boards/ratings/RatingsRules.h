@@ -62,6 +62,8 @@ bool showsCountChart(const std::vector<std::int64_t>& counts);
 // The first calendar day on which the row's weekly change can exist; none
 // when it exists already. `today` stands in when the row names no day.
 std::optional<QDate> collectingUntil(const RivalRow& row, const QDate& today);
+// Today's calendar day by the program's clock, in the local time zone.
+QDate today();
 // "Mar 14".
 QString monthDay(const QDate& day);
 
