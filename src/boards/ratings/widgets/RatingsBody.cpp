@@ -18,6 +18,7 @@
 #include "boards/watch/widgets/WatchPieces.h"
 #include "ui/kit/BrandIcon.h"
 #include "ui/kit/RatingViews.h"
+#include "ui/kit/TableCard.h"
 #include "ui/kit/Theme.h"
 
 namespace {
@@ -154,60 +155,6 @@ protected:
             x += itemWidth(item.label) + 12;
         }
         setToolTip(showsLog() ? "Ratings bar uses a log scale" : QString());
-    }
-};
-
-// The table's card: the control background, and over the lines the corners
-// outside the rounded shape and the 0.5-point edge.
-class TableCard : public QWidget {
-public:
-    TableCard(int lines, QWidget* parent) : QWidget(parent), lines_(lines) {
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-        // As tall as its lines when there is room, never taller.
-        setMaximumHeight(fullHeight());
-    }
-    int fullHeight() const { return 28 + 40 * lines_ + 1; }
-    QSize sizeHint() const override { return {640, fullHeight()}; }
-    QSize minimumSizeHint() const override { return {0, std::min(fullHeight(), 28 + 40 * 2)}; }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()), 12, 12);
-        p.fillPath(shape, Theme::of(this).dark ? QColor(0x1E1E1E) : QColor(Qt::white));
-    }
-
-private:
-    int lines_;
-};
-
-class CardEdge : public QWidget {
-public:
-    explicit CardEdge(QWidget* card) : QWidget(card) {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        card->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest) {
-            setGeometry(parentWidget()->rect());
-            raise();
-        }
-        return false;
-    }
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const Theme& theme = Theme::of(this);
-        QPainterPath outside, shape;
-        outside.addRect(QRectF(rect()));
-        shape.addRoundedRect(QRectF(rect()), 12, 12);
-        p.fillPath(outside.subtracted(shape), theme.windowBackground);
-        p.setPen(QPen(theme.cardStroke, 0.5));
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25), 11.75, 11.75);
     }
 };
 
@@ -511,7 +458,8 @@ QWidget* RatingsBody::table(const RivalRow& ours, QWidget* parent) {
     const std::int64_t maxAbs = RatingsRules::maxAbs(rows_);
     const double cMaxLog = RatingsRules::cMaxLog(rows_);
     const auto images = icons();
-    auto* card = new TableCard(int(rows_.size()), parent);
+    auto* card = new TableCard(parent);
+    card->setNaturalHeight(28 + 40 * int(rows_.size()) + 1);
     auto* inside = new QVBoxLayout(card);
     inside->setContentsMargins(0, 0, 0, 0);
     inside->setSpacing(0);
@@ -533,6 +481,5 @@ QWidget* RatingsBody::table(const RivalRow& ours, QWidget* parent) {
     }
     lines->addStretch(1);
     inside->addWidget(makeScroller(list, UiContext::of(parent), card), 1);
-    new CardEdge(card);
     return card;
 }
