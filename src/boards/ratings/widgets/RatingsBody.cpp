@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "boards/ratings/widgets/RatingsCharts.h"
@@ -480,6 +481,10 @@ QWidget* RatingsBody::table(const RivalRow& ours, QWidget* parent) {
         add(row, found == images.end() ? std::nullopt : std::optional<QImage>(found->second));
     }
     lines->addStretch(1);
-    inside->addWidget(makeScroller(list, UiContext::of(parent), card), 1);
+    QWidget* scroller = makeScroller(list, UiContext::of(parent), card);
+    // The lines lie on the card, not on the window's colour.
+    if (auto* area = qobject_cast<QScrollArea*>(scroller)) area->viewport()->setAutoFillBackground(false);
+    list->setAutoFillBackground(false);
+    inside->addWidget(scroller, 1);
     return card;
 }
