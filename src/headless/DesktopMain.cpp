@@ -22,6 +22,7 @@
 #include "boards/decisions/widgets/DecisionsSnapshot.h"
 #include "boards/today/widgets/TodaySnapshot.h"
 #include "boards/watch/widgets/WatchSnapshot.h"
+#include "boards/ratings/widgets/RatingsSnapshot.h"
 #include "headless/Entry.h"
 #include "snapshot/SnapshotCatalog.h"
 #include "snapshot/SnapshotMode.h"
@@ -90,6 +91,7 @@ int main(int argc, char** argv) {
     WatchSnapshot::install();
     AdsSnapshot::install();
     DecisionsSnapshot::install();
+    RatingsSnapshot::install();
     if (task) return (*task)();
     return DesktopApp::run(arguments);
 }

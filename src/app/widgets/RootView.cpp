@@ -33,6 +33,7 @@
 #include "boards/listing/widgets/ListingBoard.h"
 #include "boards/listing/widgets/StorePagesBoards.h"
 #include "boards/today/widgets/TodayBoard.h"
+#include "boards/ratings/widgets/RatingsView.h"
 #include "boards/watch/widgets/WatchView.h"
 #include "ui/kit/AppIcons.h"
 #include "ui/kit/Loader.h"
@@ -263,6 +264,11 @@ QWidget* RootView::appLayout(const AppRow& app) {
                         return watch;
                     }
                     case Section::asa: return new AdsView(app, nullptr, feeds);
+                    case Section::ratings: {
+                        auto* ratings = new RatingsView(app, cc, feeds);
+                        ratings->model().reloadTokenChanged(model_.environment().reloadToken);
+                        return ratings;
+                    }
                     case Section::shots: return new ShotsView(app, cc, nullptr, feeds);
                     case Section::cpp: return new CPPView(app, nullptr, feeds);
                     case Section::ppo: return new PPOView(app, nullptr, feeds);
@@ -293,6 +299,8 @@ void RootView::renderTabs() {
         watch->model().reloadTokenChanged(model_.environment().reloadToken);
     if (auto* keywords = boards_ ? dynamic_cast<KeywordsView*>(boards_->board(Section::keywords)) : nullptr)
         keywords->controller().reloadTokenChanged(model_.environment().reloadToken);
+    if (auto* ratings = boards_ ? qobject_cast<RatingsView*>(boards_->board(Section::ratings)) : nullptr)
+        ratings->model().reloadTokenChanged(model_.environment().reloadToken);
 }
 
 QWidget* RootView::todayBoard() {

@@ -26,6 +26,7 @@
 #include "app/widgets/TabBar.h"
 #include "app/widgets/WindowFixture.h"
 #include "boards/discover/widgets/DiscoverView.h"
+#include "boards/ratings/widgets/RatingsView.h"
 #include "boards/watch/widgets/WatchView.h"
 #include "boards/ads/widgets/AdsBoard.h"
 #include "boards/listing/widgets/ListingBoard.h"
@@ -233,9 +234,9 @@ TEST_F(RootViewTest, TabAndSidebarChoicesReachTheModelAndAreKept) {
     ratings->click();
     WidgetTest::drain();
     EXPECT_EQ(window.model->state().section, Section::ratings);
-    auto* board = dynamic_cast<BoardPlaceholder*>(window.view->keptBoards()->currentBoard());
+    auto* board = qobject_cast<RatingsView*>(window.view->keptBoards()->currentBoard());
     ASSERT_TRUE(board);
-    EXPECT_EQ(board->section(), "Ratings");
+    EXPECT_EQ(board->model().app().id, "1");
     EXPECT_EQ(UserSettings::text("shell.section"), "Ratings");
 
     window.view->sidebar()->rows()[2]->click();  // Today, Lumen, Tide

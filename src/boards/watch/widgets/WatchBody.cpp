@@ -19,6 +19,7 @@
 #include "boards/watch/widgets/WatchEmpty.h"
 #include "boards/watch/widgets/WatchPieces.h"
 #include "ui/kit/BrandIcon.h"
+#include "ui/kit/TableCard.h"
 #include "ui/kit/Theme.h"
 
 namespace {
@@ -95,53 +96,6 @@ QWidget* twoLineTile(PaintedTile::Paint first, PaintedTile::Paint second, const 
         second(p, QRectF(r.left() + 12, top + caption + 2, r.width() - 24, metric), theme);
     }, help, parent);
 }
-
-// The table's card: the control background, clipped round, edged inside.
-class TableCard : public QWidget {
-public:
-    explicit TableCard(QWidget* parent) : QWidget(parent) {}
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const Theme& theme = Theme::of(this);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()), 12, 12);
-        painter.fillPath(shape, theme.dark ? QColor(0x1E1E1E) : QColor(Qt::white));
-    }
-};
-
-// Drawn over the card's children: the corners outside the rounded shape in
-// the board's colour, and the 0.5-point edge.
-class CardEdge : public QWidget {
-public:
-    explicit CardEdge(QWidget* card) : QWidget(card) {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        card->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest) {
-            setGeometry(parentWidget()->rect());
-            raise();
-        }
-        return false;
-    }
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const Theme& theme = Theme::of(this);
-        QPainterPath outside, shape;
-        outside.addRect(QRectF(rect()));
-        shape.addRoundedRect(QRectF(rect()), 12, 12);
-        const QWidget* board = parentWidget()->parentWidget();
-        painter.fillPath(outside.subtracted(shape), board ? board->palette().window() : theme.windowBackground);
-        painter.setPen(QPen(theme.cardStroke, 0.5));
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25), 11.75, 11.75);
-    }
-};
 
 // A scroll area as tall as its content when there is room.
 class FitScroll : public QScrollArea {
@@ -475,7 +429,6 @@ QWidget* WatchBody::table(QWidget* parent) {
         lines_.push_back(ours);
         inside->addWidget(ours);
     }
-    new CardEdge(card);
     column->addWidget(card);
     column->addWidget(new Legend(days, view));
     return view;
