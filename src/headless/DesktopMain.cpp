@@ -17,6 +17,7 @@
 #include "app/widgets/StatusSnapshotState.h"
 #include "boards/discover/widgets/DiscoverSnapshot.h"
 #include "boards/listing/widgets/ListingSnapshot.h"
+#include "boards/ratings/widgets/ReviewsSnapshot.h"
 #include "boards/today/widgets/TodaySnapshot.h"
 #include "boards/watch/widgets/WatchSnapshot.h"
 #include "headless/Entry.h"
@@ -84,6 +85,7 @@ int main(int argc, char** argv) {
     ListingSnapshot::install();
     TodaySnapshot::install();
     WatchSnapshot::install();
+    ReviewsSnapshot::install();
     if (task) return (*task)();
     return DesktopApp::run(arguments);
 }

@@ -28,6 +28,7 @@
 #include "boards/listing/widgets/ListingBoard.h"
 #include "boards/listing/widgets/StorePagesBoards.h"
 #include "boards/today/widgets/TodayBoard.h"
+#include "boards/ratings/widgets/ReviewsView.h"
 #include "boards/watch/widgets/WatchView.h"
 #include "ui/kit/AppIcons.h"
 #include "ui/kit/Loader.h"
@@ -255,6 +256,11 @@ QWidget* RootView::appLayout(const AppRow& app) {
                         // The token it starts with asks for nothing; later changes reload.
                         watch->model().reloadTokenChanged(model_.environment().reloadToken);
                         return watch;
+                    }
+                    case Section::reviews: {
+                        auto* reviews = new ReviewsView(feeds);
+                        reviews->loader()->setReloadToken(model_.environment().reloadToken);
+                        return reviews;
                     }
                     case Section::shots: return new ShotsView(app, cc, nullptr, feeds);
                     case Section::cpp: return new CPPView(app, nullptr, feeds);
