@@ -32,6 +32,7 @@ ReviewsModel::ReviewsModel(FeedRunner* runner, std::filesystem::path replyFolder
 
 void ReviewsModel::setReviews(std::vector<Review> reviews) {
     all_ = std::move(reviews);
+    ++feedGeneration_;
     settle();
 }
 

@@ -4,6 +4,7 @@
 // with the one road by which a reply is sent.
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -66,6 +67,8 @@ public:
     // A load or reload of the feed: the view state stays as it was.
     void setReviews(std::vector<Review> reviews);
     const std::vector<Review>& all() const { return all_; }
+    // Counts the loads, so a cache of drawn rows knows its reviews were replaced.
+    std::uint64_t feedGeneration() const { return feedGeneration_; }
     const ReviewsState& state() const { return state_; }
 
     void setFilter(ReplyFilter filter);
@@ -113,6 +116,7 @@ private:
     FeedRunner* runner_;
     std::filesystem::path replyFolder_;
     std::vector<Review> all_;
+    std::uint64_t feedGeneration_ = 0;
     ReviewsState state_;
     QPointer<ReplyDraft> draft_;
     std::set<std::string> inFlight_;

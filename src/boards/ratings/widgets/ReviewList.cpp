@@ -17,7 +17,23 @@ ReviewListModel::ReviewListModel(const ReviewsModel& board, QObject* parent)
 void ReviewListModel::refresh() {
     beginResetModel();
     rows_ = board_.visible();
+    // A new feed moves every review; a filter change keeps them where they were.
+    if (board_.feedGeneration() != heightsFeed_) {
+        heights_.clear();
+        heightsFeed_ = board_.feedGeneration();
+    }
     endResetModel();
+}
+
+double ReviewListModel::height(int row, double width) const {
+    if (width != heightsWidth_) {
+        heights_.clear();
+        heightsWidth_ = width;
+    }
+    const Review* review = rows_.at(std::size_t(row));
+    auto [it, fresh] = heights_.try_emplace(review, 0.0);
+    if (fresh) it->second = reviewLineHeight(*review, width);
+    return it->second;
 }
 
 ReviewLineInputs ReviewListModel::line(int row) const {
@@ -45,7 +61,7 @@ void ReviewLineDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
 QSize ReviewLineDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
     const auto* rows = static_cast<const ReviewListModel*>(index.model());
     const double width = option.widget ? option.widget->width() : 400;
-    return {int(width), int(reviewLineHeight(*rows->rows()[std::size_t(index.row())], width))};
+    return {int(width), int(rows->height(index.row(), width))};
 }
 
 bool ReviewLineDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
@@ -63,6 +79,9 @@ ReviewList::ReviewList(ReviewsModel& board, QWidget* parent)
     setItemDelegate(&delegate_);
     setFrameShape(QFrame::NoFrame);
     setUniformItemSizes(false);
+    // Rows are measured a batch at a time, so a long list shows its top at once.
+    setLayoutMode(QListView::Batched);
+    setBatchSize(64);
     setSelectionMode(QAbstractItemView::NoSelection);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -2,6 +2,8 @@
 // The review list: a view over the visible reviews with one drawn row per
 // review; a click picks the review for the detail pane.
 
+#include <unordered_map>
+
 #include <QAbstractListModel>
 #include <QListView>
 #include <QStyledItemDelegate>
@@ -16,6 +18,8 @@ public:
     void refresh();
     const ReviewRefs& rows() const { return rows_; }
     ReviewLineInputs line(int row) const;
+    // The row's height at `width`, remembered per review until the feed or the width changes.
+    double height(int row, double width) const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -23,6 +27,9 @@ public:
 private:
     const ReviewsModel& board_;
     ReviewRefs rows_;
+    mutable std::unordered_map<const Review*, double> heights_;
+    mutable double heightsWidth_ = -1;
+    std::uint64_t heightsFeed_ = 0;
 };
 
 class ReviewLineDelegate : public QStyledItemDelegate {

@@ -21,11 +21,13 @@ QFont semibold(QFont font) {
     return font;
 }
 
+// One line when the text fits the width, else the two the row shows: a
+// single advance, far cheaper than wrapping, which a list of thousands of
+// rows asks for every row.
 double bodyHeight(const QString& body, double width) {
-    const QFontMetricsF metrics(Theme::asBody());
-    const double full =
-        metrics.boundingRect(QRectF(0, 0, std::max(1.0, width), 1e6), Qt::TextWordWrap, body).height();
-    return std::min(full, 2 * metrics.lineSpacing());
+    static thread_local QFontMetricsF metrics(Theme::asBody());
+    const bool oneLine = !body.contains(QLatin1Char('\n')) && metrics.horizontalAdvance(body) <= width;
+    return (oneLine ? 1 : 2) * metrics.lineSpacing();
 }
 
 bool showsTitle(const Review& review) { return !review.title.empty() && review.title != "."; }
