@@ -20,6 +20,7 @@
 #include "boards/discover/widgets/DiscoverSnapshot.h"
 #include "boards/listing/widgets/ListingSnapshot.h"
 #include "boards/decisions/widgets/DecisionsSnapshot.h"
+#include "boards/ratings/widgets/ReviewsSnapshot.h"
 #include "boards/today/widgets/TodaySnapshot.h"
 #include "boards/watch/widgets/WatchSnapshot.h"
 #include "boards/ratings/widgets/RatingsSnapshot.h"
@@ -92,6 +93,7 @@ int main(int argc, char** argv) {
     AdsSnapshot::install();
     DecisionsSnapshot::install();
     RatingsSnapshot::install();
+    ReviewsSnapshot::install();
     if (task) return (*task)();
     return DesktopApp::run(arguments);
 }

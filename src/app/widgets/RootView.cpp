@@ -34,6 +34,7 @@
 #include "boards/listing/widgets/StorePagesBoards.h"
 #include "boards/today/widgets/TodayBoard.h"
 #include "boards/ratings/widgets/RatingsView.h"
+#include "boards/ratings/widgets/ReviewsView.h"
 #include "boards/watch/widgets/WatchView.h"
 #include "ui/kit/AppIcons.h"
 #include "ui/kit/Loader.h"
@@ -268,6 +269,10 @@ QWidget* RootView::appLayout(const AppRow& app) {
                         auto* ratings = new RatingsView(app, cc, feeds);
                         ratings->model().reloadTokenChanged(model_.environment().reloadToken);
                         return ratings;
+                    case Section::reviews: {
+                        auto* reviews = new ReviewsView(feeds);
+                        reviews->loader()->setReloadToken(model_.environment().reloadToken);
+                        return reviews;
                     }
                     case Section::shots: return new ShotsView(app, cc, nullptr, feeds);
                     case Section::cpp: return new CPPView(app, nullptr, feeds);

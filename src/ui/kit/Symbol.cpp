@@ -125,6 +125,28 @@ const std::map<std::string_view, Glyph>& glyphs() {
              hole.addEllipse(QPointF(12, 12), 3, 3);
              fill(p, c, gear.simplified().subtracted(hole));
          }},
+        {"arrowshape.turn.up.left.fill",
+         [](QPainter& p, const QColor& c) {
+             QPainterPath path = polyline({{3, 10.5}, {10, 4}, {10, 8}});
+             path.cubicTo(17, 8, 21, 12, 21, 19.5);
+             path.cubicTo(18.5, 15.5, 15, 13.5, 10, 13.5);
+             path.lineTo(10, 17);
+             path.closeSubpath();
+             fill(p, c, path);
+         }},
+        {"hourglass",
+         [](QPainter& p, const QColor& c) {
+             QPainterPath path = polyline({{6, 3.5}, {18, 3.5}});
+             path.moveTo(6, 20.5);
+             path.lineTo(18, 20.5);
+             path.moveTo(7.5, 3.5);
+             path.cubicTo(7.5, 9, 12, 10, 12, 12);
+             path.cubicTo(12, 14, 7.5, 15, 7.5, 20.5);
+             path.moveTo(16.5, 3.5);
+             path.cubicTo(16.5, 9, 12, 10, 12, 12);
+             path.cubicTo(12, 14, 16.5, 15, 16.5, 20.5);
+             stroke(p, c, path, 1.8);
+         }},
         {"plus",
          [](QPainter& p, const QColor& c) {
              QPainterPath path = polyline({{12, 5}, {12, 19}});

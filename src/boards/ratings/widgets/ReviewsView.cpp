@@ -1,0 +1,22 @@
+#include "boards/ratings/widgets/ReviewsView.h"
+
+#include <QVBoxLayout>
+
+#include "boards/ratings/widgets/ReviewsBody.h"
+#include "ui/kit/UiContext.h"
+
+ReviewsView::ReviewsView(FeedRunner* feeds, QWidget* parent) : QWidget(parent), model_(feeds) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    loader_ = new Loader<ReviewsFeed>(
+        {"reviews"}, "feed.py",
+        [this](const ReviewsFeed& feed, std::function<void()>) -> QWidget* {
+            model_.setReviews(feed.reviews.value_or(std::vector<Review>{}));
+            return new ReviewsBody(model_, UiContext::of(this));
+        },
+        this, feeds);
+    model_.onSent = [loader = loader_] { loader->reload(); };
+    column->addWidget(loader_);
+}
+
+ReviewsBody* ReviewsView::body() const { return loader_->findChild<ReviewsBody*>(); }

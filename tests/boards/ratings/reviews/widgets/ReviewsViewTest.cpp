@@ -1,0 +1,262 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <mutex>
+
+#include <QLabel>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "boards/ratings/widgets/ReviewsBody.h"
+#include "boards/ratings/widgets/ReviewsSnapshot.h"
+#include "boards/ratings/widgets/ReviewsView.h"
+#include "feeds/FeedErrors.h"
+#include "feeds/FeedRunner.h"
+#include "snapshot/SnapshotBuilders.h"
+#include "snapshot/SnapshotData.h"
+#include "snapshot/SnapshotRender.h"
+#include "support/EventLoop.h"
+#include "ui/KitTestApp.h"
+#include "ui/kit/StatusViews.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string review(const std::string& id, const std::string& appId, const std::string& app, int stars,
+                   const std::string& topic, const std::string& date, const std::string& title,
+                   const std::string& body, const std::string& extra = "") {
+    return R"({"id":")" + id + R"(","app_id":")" + appId + R"(","app":")" + app + R"(","slug":"s","stars":)" +
+           std::to_string(stars) + R"(,"title":")" + title + R"(","body":")" + body + R"(","cc":"us","date":")" + date +
+           R"(","topic":")" + topic + "\"" + extra + "}";
+}
+
+// Three apps, replies live and pending, low and praise, an unknown topic.
+std::string threeApps() {
+    return R"({"ok":true,"reviews":[)" +
+           review("r1", "111", "Trailmark: Hiking Maps", 1, "bug", "2026-12-15", "Crashes on start",
+                  "Since the last update the app closes as soon as I open a saved trail. Please fix.") +
+           "," +
+           review("r2", "222", "Pocket Ledger", 5, "praise", "2026-12-14", "Love it",
+                  "Simple and quick, exactly what I needed for my budget.") +
+           "," +
+           review("r3", "111", "Trailmark: Hiking Maps", 2, "price", "2026-12-12", "Too expensive",
+                  "The yearly plan doubled in price.", R"(,"reply":"We kept the old price for you.","reply_state":"PUBLISHED")") +
+           "," +
+           review("r4", "333", "Nightjar Sleep", 4, "content", "2026-12-10", "Missing sounds",
+                  "Where did the rain sounds go?") +
+           "," +
+           review("r5", "222", "Pocket Ledger", 3, "mystery", "2026-12-09", ".", "ok I guess") + "," +
+           review("r6", "111", "Trailmark: Hiking Maps", 5, "praise", "2026-11-01", "Great maps",
+                  "Offline maps saved my trip.", R"(,"reply":"Thank you!")") +
+           "]}";
+}
+
+class ReviewsScreens : public ::testing::Test {
+protected:
+    void SetUp() override {
+        KitTestApp::ensure();
+        ASSERT_TRUE(dir.isValid());
+        Snapshot::resetData();
+        Snapshot::setRunner(&runner);
+        ReviewsSnapshot::install();
+    }
+    void TearDown() override {
+        Snapshot::setRunner(nullptr);
+        Snapshot::resetData();
+    }
+
+    std::string answer(const Engine::Command& args) {
+        std::lock_guard lock(mutex);
+        calls.push_back(args);
+        if (args.at(0) == "added-apps") return R"({"ok":true,"apps":[{"id":"111","name":"Trailmark","cc":"us"}]})";
+        if (args.at(0) == "reviews") return reviews;
+        if (args.at(0) == "reply") return replyAnswer;
+        throw Engine::Failure("unexpected " + args.at(0));
+    }
+    int replyCalls() {
+        std::lock_guard lock(mutex);
+        int n = 0;
+        for (const auto& call : calls) n += call.at(0) == "reply" ? 1 : 0;
+        return n;
+    }
+    // Where pictures go: OSTRALYN_REVIEWS_PNG keeps them for a look.
+    std::string picture(const std::string& name) const {
+        const char* keep = std::getenv("OSTRALYN_REVIEWS_PNG");
+        return (fs::path(keep ? keep : dir.path().toStdString()) / (name + ".png")).string();
+    }
+
+    QTemporaryDir dir;
+    std::mutex mutex;
+    std::vector<Engine::Command> calls;
+    std::string reviews = threeApps();
+    std::string replyAnswer = R"({"ok":true,"state":"PENDING_PUBLISH"})";
+    FeedErrors ring;
+    FeedRunner runner{[this](const Engine::Command& args) { return answer(args); }, nullptr, ring};
+};
+
+TEST_F(ReviewsScreens, BoardPicturesByWidthLightAndDark) {
+    struct Case {
+        const char* name;
+        std::string feed;
+        double width;
+        WidthClass wc;
+        int rows;
+        bool detail;
+    };
+    const Case cases[] = {
+        {"wide", threeApps(), 1400, WidthClass::wide, 6, true},
+        {"compact", threeApps(), 700, WidthClass::compact, 6, true},
+        {"empty", R"({"ok":true,"reviews":[]})", 1100, WidthClass::wide, 0, false},
+        {"no list", R"({"ok":true})", 900, WidthClass::medium, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reviews = c.feed;
+        Snapshot::resetData();
+        auto screen = Snapshot::make({"Reviews", "*", "r.png", c.width});
+        ASSERT_TRUE(screen);
+        auto* body = screen->view->findChild<ReviewsBody*>();
+        ASSERT_NE(body, nullptr);
+        EXPECT_EQ(body->widthClass(), c.wc);
+        EXPECT_EQ(body->list()->model()->rowCount(), c.rows);
+        EXPECT_EQ(body->detail() != nullptr, c.detail);
+        for (Snapshot::Appearance appearance : {Snapshot::Appearance::light, Snapshot::Appearance::dark}) {
+            const std::string out =
+                picture(std::string("reviews-") + c.name + (appearance == Snapshot::Appearance::dark ? "-dark" : "-light"));
+            Snapshot::Job job{"Reviews", "*", out, c.width};
+            job.appearance = appearance;
+            Snapshot::render(job);
+            QImage image(QString::fromStdString(out));
+            ASSERT_FALSE(image.isNull());
+            EXPECT_EQ(image.pixelColor(4, 4).lightness() < 128, appearance == Snapshot::Appearance::dark);
+        }
+    }
+}
+
+TEST_F(ReviewsScreens, FirstLoadErrorShowsTheBoxWithRetry) {
+    reviews = R"({"ok":false,"error":"NOT CONNECTED: add your App Store Connect API key first"})";
+    ReviewsView view(&runner);
+    view.resize(900, 600);
+    view.show();
+    ASSERT_TRUE(TestKit::spinUntil([&] { return view.loader()->shown() == LoaderView::Shown::error; }));
+    EXPECT_EQ(view.body(), nullptr);
+    auto* box = view.findChild<ErrorBox*>();
+    ASSERT_NE(box, nullptr);
+    view.grab().save(QString::fromStdString(picture("reviews-first-load-error")));
+
+    reviews = threeApps();
+    view.loader()->reload();
+    ASSERT_TRUE(TestKit::spinUntil([&] { return view.body() != nullptr; }));
+    EXPECT_EQ(view.body()->list()->model()->rowCount(), 6);
+}
+
+TEST_F(ReviewsScreens, EditorLimitConfirmationAndAnswer) {
+    UiContext context = UiContext::fallback();
+    context.boardWidth = 1400;
+    ReviewsView view(&runner);
+    UiContext::set(&view, context);
+    view.resize(1400, 820);
+    view.show();
+    ASSERT_TRUE(TestKit::spinUntil([&] { return view.body() != nullptr; }));
+    ReviewDetail* detail = view.body()->detail();
+    ASSERT_NE(detail, nullptr);
+    ASSERT_EQ(detail->reviewId(), "r1");
+    ASSERT_EQ(detail->mode(), ReviewDetail::Mode::editor);
+
+    const QString family = QString::fromUtf8("\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7");
+    struct Case {
+        const char* name;
+        QString text;
+        QString counter;
+        bool enabled;
+    };
+    const Case cases[] = {
+        {"empty", "", "0 / 5,970", false},
+        {"spaces only", "   \n ", "5 / 5,970", false},
+        {"at the limit with emoji", QString(family).repeated(5970), "5970 / 5,970", true},
+        {"one over", QString(family).repeated(5971), "5971 / 5,970", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        detail->editor()->setPlainText(c.text);
+        EXPECT_EQ(detail->counter()->text(), c.counter);
+        EXPECT_EQ(detail->sendButton()->isEnabled(), c.enabled);
+    }
+
+    // Escape on the confirmation sends nothing; Cancel is its default.
+    detail->editor()->setPlainText("We are on it, an update is coming.");
+    QTest::mouseClick(detail->sendButton(), Qt::LeftButton);
+    ASSERT_NE(detail->confirmation(), nullptr);
+    QMessageBox* box = detail->confirmation();
+    EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::Cancel));
+    EXPECT_EQ(box->escapeButton(), box->button(QMessageBox::Cancel));
+    QTest::keyClick(box, Qt::Key_Escape);
+    ASSERT_TRUE(TestKit::spinUntil([&] { return detail->confirmation() == nullptr; }));
+    EXPECT_EQ(replyCalls(), 0);
+
+    // A refused send keeps the text and shows the message; then over the limit.
+    replyAnswer = R"({"ok":false,"error":"App Store Connect refused the key (401). Check that it is active and has App Manager access."})";
+    QTest::mouseClick(detail->sendButton(), Qt::LeftButton);
+    ASSERT_NE(detail->confirmation(), nullptr);
+    for (QAbstractButton* button : detail->confirmation()->buttons())
+        if (button->text() == "Send") button->click();
+    ASSERT_TRUE(TestKit::spinUntil([&] { return !view.model().draft()->sending() && replyCalls() == 1; }));
+    EXPECT_FALSE(detail->errorLine()->isHidden());
+    EXPECT_TRUE(detail->errorLine()->text().startsWith("App Store Connect refused the key"));
+    EXPECT_EQ(detail->editor()->toPlainText(), "We are on it, an update is coming.");
+    detail->editor()->setPlainText(QString("x").repeated(6000));
+    EXPECT_FALSE(detail->sendButton()->isEnabled());
+    view.grab().save(QString::fromStdString(picture("reviews-editor-over-limit")));
+
+    // A success clears the error, says so, and reloads the feed.
+    replyAnswer = R"({"ok":true,"state":null})";
+    detail->editor()->setPlainText("Fixed in 2.1, thanks for telling us.");
+    QTest::mouseClick(detail->sendButton(), Qt::LeftButton);
+    for (QAbstractButton* button : detail->confirmation()->buttons())
+        if (button->text() == "Send") button->click();
+    ASSERT_TRUE(TestKit::spinUntil([&] { return replyCalls() == 2 && view.model().draft()->sent(); }));
+    ASSERT_TRUE(TestKit::spinUntil([&] { return view.body() && view.body()->detail(); }));
+    detail = view.body()->detail();
+    EXPECT_TRUE(detail->errorLine()->isHidden());
+    EXPECT_FALSE(detail->sentLine()->isHidden());
+    EXPECT_FALSE(detail->sendButton()->isEnabled());
+    EXPECT_EQ(detail->editor()->toPlainText(), "Fixed in 2.1, thanks for telling us.");
+}
+
+TEST_F(ReviewsScreens, NavigationAndRowsDriveTheFilters) {
+    UiContext context = UiContext::fallback();
+    context.boardWidth = 1400;
+    ReviewsView view(&runner);
+    UiContext::set(&view, context);
+    view.resize(1400, 820);
+    view.show();
+    ASSERT_TRUE(TestKit::spinUntil([&] { return view.body() != nullptr; }));
+    ReviewsNav* nav = view.body()->nav();
+    const auto rows = nav->rows();
+    // "All apps", three apps by count then name, five topics.
+    ASSERT_EQ(rows.size(), 9u);
+    EXPECT_EQ(rows[0].look.title, "All apps");
+    EXPECT_EQ(rows[0].look.needs, 4);
+    EXPECT_EQ(rows[1].look.title, "Trailmark");
+    EXPECT_EQ(rows[1].look.count, 3);
+    EXPECT_EQ(rows[2].look.title, "Pocket Ledger");
+    EXPECT_EQ(rows[3].look.title, "Nightjar Sleep");
+    EXPECT_EQ(rows[5].look.title, "Wrong or missing content");
+    QTest::mouseClick(nav, Qt::LeftButton, {}, rows[2].rect.center().toPoint());
+    EXPECT_EQ(view.model().state().appFilter, "222");
+    EXPECT_EQ(view.body()->list()->model()->rowCount(), 2);
+    view.body()->filter()->choose(0);
+    EXPECT_EQ(view.model().state().filter, ReplyFilter::need);
+    EXPECT_EQ(view.body()->list()->model()->rowCount(), 2);
+    QTest::mouseClick(nav, Qt::LeftButton, {}, nav->rows()[6].rect.center().toPoint());  // bug
+    EXPECT_EQ(view.model().state().topicFilter, ReviewTopic::bug);
+    EXPECT_EQ(view.body()->list()->model()->rowCount(), 0);
+    EXPECT_EQ(view.body()->detail(), nullptr);
+}
+
+}  // namespace
