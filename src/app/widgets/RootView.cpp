@@ -24,6 +24,7 @@
 #include "app/widgets/ShellTitle.h"
 #include "app/widgets/ShellTrailingTools.h"
 #include "app/widgets/WindowConfigurator.h"
+#include "boards/apps/widgets/AddAppSheet.h"
 #include "boards/discover/widgets/DiscoverView.h"
 #include "boards/listing/widgets/ListingBoard.h"
 #include "boards/listing/widgets/StorePagesBoards.h"
@@ -317,7 +318,9 @@ void RootView::renderSheets() {
     if (!state.picking) closeCountryMenu();
     if (sheet_) return;
     if (state.adding) {
-        sheet_ = new SheetPlaceholder("Add App", "Adding an app from the App Store is not part of this build yet.", this);
+        sheet_ = new AddAppSheet(model_.feeds(), state.cc, state.addLink,
+                                 [this](const std::string& appID, const std::string& cc) { model_.appAdded(appID, cc); },
+                                 this);
         connect(sheet_, &QDialog::finished, this, [this] { model_.addSheetDismissed(); });
     } else if (state.newCountry) {
         sheet_ = new SheetPlaceholder("New Country", "Adding a country is not part of this build yet.", this);

@@ -25,6 +25,7 @@
 #include "app/widgets/ShellTrailingTools.h"
 #include "app/widgets/TabBar.h"
 #include "app/widgets/WindowFixture.h"
+#include "boards/apps/widgets/AddAppSheet.h"
 #include "boards/discover/widgets/DiscoverView.h"
 #include "boards/watch/widgets/WatchView.h"
 #include "boards/listing/widgets/ListingBoard.h"
@@ -314,7 +315,9 @@ TEST_F(RootViewTest, SheetsFollowTheModelAndTheirDismissalReachesIt) {
     WidgetTest::drain();
     QDialog* sheet = window.view->openSheet();
     ASSERT_TRUE(sheet);
-    EXPECT_EQ(sheet->windowTitle(), "Add App");
+    auto* adding = qobject_cast<AddAppSheet*>(sheet);
+    ASSERT_TRUE(adding);
+    EXPECT_EQ(adding->model().cc(), window.model->state().cc);
     sheet->reject();
     WidgetTest::drain();
     EXPECT_FALSE(window.model->state().adding);

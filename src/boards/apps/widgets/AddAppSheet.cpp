@@ -28,7 +28,10 @@ constexpr int kWidth = 380;
 constexpr int kHeight = 500;
 constexpr double kPlanRow = 34;
 constexpr double kPlanGap = 10;
-constexpr double kProgressRow = 54;
+// 8 pt of padding around the 34 pt circle: five rows, the error box and the
+// Astro link still fit the sheet's fixed 500 pt.
+constexpr double kProgressPad = 8;
+constexpr double kProgressRow = 34 + 2 * kProgressPad;
 constexpr double kProgressGap = 6;
 
 QColor alpha(QColor color, double opacity) {
@@ -107,7 +110,7 @@ private:
         card.addRoundedRect(row, 8, 8);
         painter.fillPath(card, alpha(theme.secondary, 0.08));
 
-        QRectF circle(row.left() + 10, row.top() + 10, 34, 34);
+        QRectF circle(row.left() + kProgressPad, row.top() + kProgressPad, 34, 34);
         bool finished = s == State::done || s == State::failed;
         painter.setPen(Qt::NoPen);
         painter.setBrush(finished ? theme.tint(c) : alpha(theme.secondary, 0.12));
@@ -116,7 +119,7 @@ private:
         paintBrandIcon(painter, QRectF(circle.center().x() - 8, circle.center().y() - 8, 16, 16),
                        AddAppSheet::icon(step.key), BrandIconStyle::templateStyle, theme, ink);
 
-        QRectF bar(row.right() - 10 - 44, row.center().y() - 3, 44, 6);
+        QRectF bar(row.right() - kProgressPad - 44, row.center().y() - 3, 44, 6);
         double right = bar.left() - 12;
         std::string key = step.key;
         if (key != "app") {
@@ -239,6 +242,8 @@ AddAppSheet::AddAppSheet(FeedRunner& feeds, const std::string& cc, const std::op
     errorBox_->setWidgetResizable(true);
     errorBox_->setFrameShape(QFrame::NoFrame);
     errorBox_->setMaximumHeight(54);
+    // Where room is short the box gives way and scrolls.
+    errorBox_->setMinimumHeight(16);
     errorBox_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     errorBox_->viewport()->setAutoFillBackground(false);
     errorText_->setAutoFillBackground(false);
@@ -291,6 +296,7 @@ void AddAppSheet::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (shown_) return;
     shown_ = true;
+    field_->setFocus();
     model_->showed();
     if (field_->text().toStdString() != model_->link()) field_->setText(QString::fromStdString(model_->link()));
 }
