@@ -32,6 +32,10 @@ TEST_F(AddApp, AppIdFromLinkOrBareId) {
         {"https://apps.apple.com/us/app/x/ID1234567", kPaste},
         {"notes id7654321 more", "7654321"},
         {"12345678 9", kPaste},
+        // Only ASCII digits make an id.
+        {"١٢٣٤٥٦٧", kPaste},
+        {"https://apps.apple.com/us/app/x/id１２３４５６７", kPaste},
+        {"https://apps.apple.com/us/app/x/id123٤٥٦٧", kPaste},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

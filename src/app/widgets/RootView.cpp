@@ -29,6 +29,7 @@
 #include "app/widgets/WindowConfigurator.h"
 #include "boards/ads/widgets/AdsBoard.h"
 #include "boards/decisions/widgets/DecisionsBoard.h"
+#include "boards/apps/widgets/AddAppSheet.h"
 #include "boards/discover/widgets/DiscoverView.h"
 #include "boards/listing/widgets/ListingBoard.h"
 #include "boards/listing/widgets/StorePagesBoards.h"
@@ -269,6 +270,7 @@ QWidget* RootView::appLayout(const AppRow& app) {
                         auto* ratings = new RatingsView(app, cc, feeds);
                         ratings->model().reloadTokenChanged(model_.environment().reloadToken);
                         return ratings;
+                    }
                     case Section::reviews: {
                         auto* reviews = new ReviewsView(feeds);
                         reviews->loader()->setReloadToken(model_.environment().reloadToken);
@@ -360,7 +362,9 @@ void RootView::renderSheets() {
     if (!state.picking) closeCountryMenu();
     if (sheet_) return;
     if (state.adding) {
-        sheet_ = new SheetPlaceholder("Add App", "Adding an app from the App Store is not part of this build yet.", this);
+        sheet_ = new AddAppSheet(model_.feeds(), state.cc, state.addLink,
+                                 [this](const std::string& appID, const std::string& cc) { model_.appAdded(appID, cc); },
+                                 this);
         connect(sheet_, &QDialog::finished, this, [this] { model_.addSheetDismissed(); });
     } else if (state.newCountry) {
         sheet_ = new SheetPlaceholder("New Country", "Adding a country is not part of this build yet.", this);

@@ -25,6 +25,7 @@
 #include "app/widgets/ShellTrailingTools.h"
 #include "app/widgets/TabBar.h"
 #include "app/widgets/WindowFixture.h"
+#include "boards/apps/widgets/AddAppSheet.h"
 #include "boards/discover/widgets/DiscoverView.h"
 #include "boards/ratings/widgets/RatingsView.h"
 #include "boards/watch/widgets/WatchView.h"
@@ -334,7 +335,9 @@ TEST_F(RootViewTest, SheetsFollowTheModelAndTheirDismissalReachesIt) {
     WidgetTest::drain();
     QDialog* sheet = window.view->openSheet();
     ASSERT_TRUE(sheet);
-    EXPECT_EQ(sheet->windowTitle(), "Add App");
+    auto* adding = qobject_cast<AddAppSheet*>(sheet);
+    ASSERT_TRUE(adding);
+    EXPECT_EQ(adding->model().cc(), window.model->state().cc);
     sheet->reject();
     WidgetTest::drain();
     EXPECT_FALSE(window.model->state().adding);
