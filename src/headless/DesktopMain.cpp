@@ -19,6 +19,7 @@
 #include "boards/listing/widgets/ListingSnapshot.h"
 #include "boards/today/widgets/TodaySnapshot.h"
 #include "boards/watch/widgets/WatchSnapshot.h"
+#include "boards/apps/widgets/AllCountriesSnapshot.h"
 #include "headless/Entry.h"
 #include "snapshot/SnapshotCatalog.h"
 #include "snapshot/SnapshotMode.h"
@@ -84,6 +85,7 @@ int main(int argc, char** argv) {
     ListingSnapshot::install();
     TodaySnapshot::install();
     WatchSnapshot::install();
+    CountriesSnapshot::install();
     if (task) return (*task)();
     return DesktopApp::run(arguments);
 }
