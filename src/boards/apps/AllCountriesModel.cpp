@@ -29,17 +29,6 @@ void AllCountriesModel::reloadTokenChanged(std::int64_t token) {
     if (!first && appeared_) retry();
 }
 
-void AllCountriesModel::setQuery(std::string query) {
-    if (query == query_) return;
-    query_ = std::move(query);
-    emit changed();
-}
-
-void AllCountriesModel::clickHead(AllCountries::Col col) {
-    AllCountries::clickHead(sort_, asc_, col);
-    emit changed();
-}
-
 AllCountriesModel::Shown AllCountriesModel::shown() const {
     if (feed_ && feed_->ok) return Shown::body;
     return message().empty() ? Shown::skeleton : Shown::error;
@@ -49,11 +38,6 @@ std::string AllCountriesModel::message() const {
     if (failed_) return *failed_;
     if (feed_ && feed_->error) return *feed_->error;
     return {};
-}
-
-std::vector<CountryRow> AllCountriesModel::rows() const {
-    if (!feed_) return {};
-    return AllCountries::rows(*feed_, query_, sort_, asc_);
 }
 
 void AllCountriesModel::load() {

@@ -1,17 +1,15 @@
 #pragma once
 // The all-countries board's state: the countries reply with its reloads
-// (Retry, the window's reload token), and the body's search and sort.
+// (Retry, the window's reload token); the body keeps its own search and sort.
 // QtCore only; the widgets draw what it holds.
 
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include <QFuture>
 #include <QObject>
 
-#include "boards/apps/CountriesRules.h"
 #include "feeds/AppRecords.h"
 #include "feeds/CountryRecords.h"
 
@@ -33,23 +31,14 @@ public:
     // The window's reload signal; the first value only remembers the token.
     void reloadTokenChanged(std::int64_t token);
 
-    // The body's search, and a click on a column head.
-    void setQuery(std::string query);
-    void clickHead(AllCountries::Col col);
-
     const AppRow& app() const { return app_; }
     const std::optional<CountriesFeed>& feed() const { return feed_; }
     const std::optional<std::string>& failed() const { return failed_; }
     int tick() const { return tick_; }
-    const std::string& query() const { return query_; }
-    const std::string& sort() const { return sort_; }
-    bool asc() const { return asc_; }
 
     Shown shown() const;
     // The error panel's message: the failure, else a refused reply's text.
     std::string message() const;
-    // The rows the table shows, searched and sorted.
-    std::vector<CountryRow> rows() const;
 
 signals:
     void changed();
@@ -68,7 +57,4 @@ private:
     std::optional<std::int64_t> reloadToken_;
     int generation_ = 0;
     QFuture<CountriesFeed> running_;
-    std::string query_;
-    std::string sort_ = "keywords";
-    bool asc_ = false;
 };

@@ -36,7 +36,7 @@ TEST_F(AllCountriesBoard, LoadsOnceAndAFailedReloadKeepsTheTable) {
     QCoreApplication::processEvents();
     EXPECT_EQ(engine.calls("countries"), (std::vector<Engine::Command>{{"countries", "1234567"}}));
     ASSERT_EQ(model.shown(), AllCountriesModel::Shown::body);
-    EXPECT_EQ(model.rows().size(), 2u);
+    EXPECT_EQ(model.feed()->rows->size(), 2u);
 
     struct Case {
         std::string name;
@@ -115,31 +115,6 @@ TEST_F(AllCountriesBoard, ASupersededLoadNeverShows) {
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
     EXPECT_EQ(model.shown(), AllCountriesModel::Shown::body);
     EXPECT_FALSE(model.failed());
-}
-
-TEST_F(AllCountriesBoard, SearchAndSortWorkOnTheLoadedRows) {
-    engine.answer({"countries"}, kTwo);
-    AllCountriesModel model(app, &engine.runner);
-    settle(model, [&] { model.appear(); });
-    struct Case {
-        std::string query;
-        std::optional<AllCountries::Col> click;
-        std::vector<std::string> codes;
-    } cases[] = {
-        {"", std::nullopt, {"us", "de"}},
-        {"", AllCountries::Col::name, {"de", "us"}},
-        {" ger ", std::nullopt, {"de"}},
-        {"", AllCountries::Col::top10, {"us", "de"}},
-        {"", AllCountries::Col::top10, {"de", "us"}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.query);
-        model.setQuery(c.query);
-        if (c.click) model.clickHead(*c.click);
-        std::vector<std::string> codes;
-        for (const auto& r : model.rows()) codes.push_back(r.cc);
-        EXPECT_EQ(codes, c.codes);
-    }
 }
 
 }  // namespace

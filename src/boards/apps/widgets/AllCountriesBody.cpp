@@ -113,6 +113,7 @@ double paintMoves(QPainter& p, const QPointF& at, double lineHeight, std::int64_
 class CountriesHead : public QWidget {
 public:
     explicit CountriesHead(AllCountriesBody* body) : QWidget(body), body_(body) {
+        setObjectName("countryHeads");
         setFixedHeight(int(QFontMetricsF(Theme::asMicro()).height() + 14));
         setCursor(Qt::PointingHandCursor);
     }
@@ -181,6 +182,7 @@ private:
 class CountryRowsView : public QWidget {
 public:
     explicit CountryRowsView(AllCountriesBody* body) : QWidget(body), body_(body) {
+        setObjectName("countryRows");
         setCursor(Qt::PointingHandCursor);
         setMouseTracking(true);
     }

@@ -38,9 +38,14 @@ QColor shade(const Theme& theme, double opacity) {
     return faded(theme.secondary, opacity / std::max(0.01, double(theme.secondary.alphaF())));
 }
 
-void clear(QVBoxLayout* layout) {
+// Empties a layout, nested rows included; the widgets vanish at once.
+void clear(QLayout* layout) {
     while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* widget = item->widget()) widget->deleteLater();
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        if (QLayout* inner = item->layout()) clear(inner);
         delete item;
     }
 }
