@@ -16,18 +16,6 @@ constexpr std::pair<Col, const char*> kCols[] = {
     {Col::name, "name"},     {Col::keywords, "keywords"}, {Col::top10, "top10"},       {Col::week, "week"},
     {Col::ratings, "ratings"}, {Col::spend, "spend"},     {Col::installs, "installs"}, {Col::roas, "roas"}};
 
-std::string lowered(const std::string& text) {
-    std::string out = text;
-    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return out;
-}
-
-std::string trimmed(const std::string& text) {
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos) return {};
-    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
-}
-
 double key(const CountryRow& row, Col col) {
     switch (col) {
         case Col::keywords: return double(row.keywords);
@@ -54,8 +42,16 @@ Col colFrom(const std::string& raw) {
     return Col::keywords;
 }
 
+std::string needle(const std::string& query) {
+    const auto first = query.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos) return {};
+    std::string out = query.substr(first, query.find_last_not_of(" \t\r\n") - first + 1);
+    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return out;
+}
+
 std::vector<CountryRow> rows(const CountriesFeed& feed, const std::string& query, const std::string& sort, bool asc) {
-    const std::string needle = lowered(trimmed(query));
+    const std::string needle = AllCountries::needle(query);
     std::vector<CountryRow> out;
     for (const CountryRow& row : feed.rows.value_or(std::vector<CountryRow>{}))
         if (needle.empty() || Countries::matches(row.cc, needle)) out.push_back(row);

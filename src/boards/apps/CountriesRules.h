@@ -20,6 +20,9 @@ std::string raw(Col col);
 // Unknown text counts as keywords, the first order.
 Col colFrom(const std::string& raw);
 
+// A search text as the country searches compare it: trimmed, lower-cased.
+std::string needle(const std::string& query);
+
 // The shown rows: searched (trimmed, lower-cased query equal to the code or
 // inside the English name) and sorted by `sort`, with ties by keywords.
 std::vector<CountryRow> rows(const CountriesFeed& feed, const std::string& query, const std::string& sort, bool asc);

@@ -6,19 +6,12 @@
 #include <QLocale>
 
 #include "base/Countries.h"
+#include "boards/apps/CountriesRules.h"
 #include "feeds/CommandRecords.h"
 #include "feeds/FeedRunner.h"
 #include "ui/kit/UserMessage.h"
 
 namespace {
-
-std::string needleOf(const std::string& text) {
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos) return {};
-    std::string out = text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
-    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return out;
-}
 
 QString nameOf(const std::string& code) { return QString::fromStdString(Countries::name(code)); }
 QString grouped(std::int64_t value) { return QLocale().toString(static_cast<qlonglong>(value)); }
@@ -71,7 +64,7 @@ void NewCountryModel::toggleMore() {
 }
 
 std::vector<std::string> NewCountryModel::matches() const {
-    const std::string needle = needleOf(query_);
+    const std::string needle = AllCountries::needle(query_);
     const auto ads = feed_.ads.value_or(std::vector<NewAdRow>{});
     const auto sold = feed_.sold.value_or(std::vector<NewSoldRow>{});
     std::vector<std::string> all;
@@ -92,7 +85,7 @@ std::vector<std::string> NewCountryModel::matches() const {
 
 NewCountryModel::Listing NewCountryModel::listing() const {
     Listing out;
-    const bool typed = !needleOf(query_).empty();
+    const bool typed = !AllCountries::needle(query_).empty();
     const auto m = matches();
     const bool whole = (more_ && !typed) || m.size() < 10;
     out.shown = whole ? m : std::vector<std::string>(m.begin(), m.begin() + 9);

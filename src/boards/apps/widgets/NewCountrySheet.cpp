@@ -215,7 +215,7 @@ void styleAccent(QPushButton* button, bool enabled) {
                           "QPushButton:pressed { background: %2; }")
                       .arg(theme.accent.name(), faded(theme.accent, 0.8).name(QColor::HexArgb))
                 : QString("QPushButton { color: %1; background: %2; border: 0.5px solid %3; border-radius: 6px; padding: 5px 12px; }")
-                      .arg(theme.primary.name(), theme.card.name(QColor::HexArgb), theme.cardStroke.name(QColor::HexArgb)));
+                      .arg(faded(theme.primary, 0.45).name(QColor::HexArgb), theme.card.name(QColor::HexArgb), theme.cardStroke.name(QColor::HexArgb)));
 }
 
 QPixmap symbolPixmap(std::string_view name, double size, const QColor& color) {
@@ -524,7 +524,6 @@ void NewCountryBody::fillPanel() {
 }
 
 void NewCountryBody::fillFooter() {
-    const Theme& theme = Theme::of(this);
     const QFontMetricsF m(Theme::asMicro());
     const bool open = model_.offersOpen();
     const QString label = open ? "Open " + nameOf(*model_.sel()) + " ↩" : model_.trackLabel();
@@ -533,11 +532,6 @@ void NewCountryBody::fillFooter() {
     button_->setEnabled(enabled);
     styleAccent(button_, enabled);
     button_->setToolTip(open ? QString() : model_.trackTip());
-    if (!enabled) {
-        QPalette palette = button_->palette();
-        palette.setColor(QPalette::ButtonText, faded(theme.primary, 0.45));
-        button_->setPalette(palette);
-    }
     const double room = 380 - 32 - 8 - 6 - QFontMetricsF(Theme::asBody()).horizontalAdvance(label) - 24;
     QString hint;
     for (const char* candidate : {"Ranks now · popularity at 04:40", "Popularity at 04:40"})
