@@ -24,6 +24,7 @@
 #include "boards/today/widgets/TodaySnapshot.h"
 #include "boards/watch/widgets/WatchSnapshot.h"
 #include "boards/ratings/widgets/RatingsSnapshot.h"
+#include "boards/apps/widgets/AllCountriesSnapshot.h"
 #include "headless/Entry.h"
 #include "snapshot/SnapshotCatalog.h"
 #include "snapshot/SnapshotMode.h"
@@ -94,6 +95,7 @@ int main(int argc, char** argv) {
     DecisionsSnapshot::install();
     RatingsSnapshot::install();
     ReviewsSnapshot::install();
+    CountriesSnapshot::install();
     if (task) return (*task)();
     return DesktopApp::run(arguments);
 }

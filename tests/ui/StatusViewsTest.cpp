@@ -113,3 +113,22 @@ TEST_F(StatusViewsTest, ErrorViewsTakeTheColoursOfTheWindowTheyJoin) {
         joined->setParent(nullptr);
     }
 }
+
+// The rivals' panel keeps its title unless a board names its own.
+TEST_F(StatusViewsTest, RivalsErrorPanelTitle) {
+    struct Case {
+        std::optional<QString> title;
+        QString shown;
+    } cases[] = {
+        {std::nullopt, "Couldn't load your rivals"},
+        {QString("Couldn't load your countries"), "Couldn't load your countries"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown.toStdString());
+        WatchError panel("database is locked", [] {}, nullptr, c.title);
+        QStringList texts;
+        for (const QLabel* label : panel.findChildren<QLabel*>()) texts << label->text();
+        EXPECT_TRUE(texts.contains(c.shown)) << texts.join(" | ").toStdString();
+        EXPECT_EQ(texts.contains("Couldn't load your rivals"), !c.title);
+    }
+}

@@ -22,6 +22,8 @@
 #include "app/widgets/QuickSwitch.h"
 #include "app/widgets/ReloadBar.h"
 #include "app/widgets/ScreenPlaceholders.h"
+#include "boards/apps/widgets/AllCountriesView.h"
+#include "boards/apps/widgets/NewCountrySheet.h"
 #include "app/widgets/ShellSidebar.h"
 #include "app/widgets/ShellTabRow.h"
 #include "app/widgets/ShellTitle.h"
@@ -241,12 +243,16 @@ QWidget* RootView::appLayout(const AppRow& app) {
     column->addWidget(shellDivider(QFrame::HLine, layout));
     QWidget* board = nullptr;
     if (state.allCountries) {
-        auto* all = new PlaceholderCard("All Countries",
-                                        "The table of every country of " + QString::fromStdString(appLabel(app)) +
-                                            " is not part of this build yet.",
-                                        layout);
-        all->addButton("Close", [this] { model_.setAllCountries(false); });
-        all->addButton("New Country…", [this] { model_.setNewCountry(true); });
+        AllCountriesBody::Actions actions;
+        actions.pick = [this](const std::string& cc) {
+            model_.selectCountry(cc);
+            model_.setAllCountries(false);
+        };
+        actions.close = [this] { model_.setAllCountries(false); };
+        actions.addCountry = [this] { model_.setNewCountry(true); };
+        auto* all = new AllCountriesView(app, state.cc, std::move(actions), &model_.feeds(), layout);
+        // The token it starts with asks for nothing; later changes reload.
+        all->model().reloadTokenChanged(model_.environment().reloadToken);
         board = all;
     } else {
         // The content is rebuilt for another app or country, so the kept
@@ -308,6 +314,8 @@ void RootView::renderTabs() {
         keywords->controller().reloadTokenChanged(model_.environment().reloadToken);
     if (auto* ratings = boards_ ? qobject_cast<RatingsView*>(boards_->board(Section::ratings)) : nullptr)
         ratings->model().reloadTokenChanged(model_.environment().reloadToken);
+    if (auto* all = content_ ? content_->findChild<AllCountriesView*>() : nullptr)
+        all->model().reloadTokenChanged(model_.environment().reloadToken);
 }
 
 QWidget* RootView::todayBoard() {
@@ -367,7 +375,12 @@ void RootView::renderSheets() {
                                  this);
         connect(sheet_, &QDialog::finished, this, [this] { model_.addSheetDismissed(); });
     } else if (state.newCountry) {
-        sheet_ = new SheetPlaceholder("New Country", "Adding a country is not part of this build yet.", this);
+        std::optional<AppRow> app = model_.current();
+        if (!app) {
+            model_.setNewCountry(false);
+            return;
+        }
+        sheet_ = new NewCountrySheet(*app, [this](const std::string& cc) { model_.countryOpened(cc); }, &model_.feeds(), this);
         connect(sheet_, &QDialog::finished, this, [this] { model_.setNewCountry(false); });
     } else if (state.picking) {
         pickCountry();

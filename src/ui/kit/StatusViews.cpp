@@ -175,14 +175,16 @@ void ErrorBox::changeEvent(QEvent* event) {
 
 void ErrorBox::restyle() { setTextColor(message_, Theme::of(this).badText); }
 
-WatchError::WatchError(const std::string& message, std::function<void()> retry, QWidget* parent) : QWidget(parent) {
+WatchError::WatchError(const std::string& message, std::function<void()> retry, QWidget* parent,
+                       std::optional<QString> title)
+    : QWidget(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->setSpacing(10);
     layout->addStretch(1);
     layout->addWidget(new SymbolView(30, &Theme::warn, this), 0, Qt::AlignHCenter);
-    auto* title = new QLabel("Couldn't load your rivals", this);
-    title->setFont(Theme::asEmphasis());
-    layout->addWidget(title, 0, Qt::AlignHCenter);
+    auto* heading = new QLabel(title.value_or("Couldn't load your rivals"), this);
+    heading->setFont(Theme::asEmphasis());
+    layout->addWidget(heading, 0, Qt::AlignHCenter);
     message_ = messageLabel(message, this);
     message_->setFont(Theme::asCaption());
     message_->setMaximumWidth(420);

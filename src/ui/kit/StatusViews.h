@@ -56,7 +56,9 @@ private:
 
 class WatchError : public QWidget {
 public:
-    WatchError(const std::string& message, std::function<void()> retry, QWidget* parent = nullptr);
+    // Without a title the panel reads "Couldn't load your rivals".
+    WatchError(const std::string& message, std::function<void()> retry, QWidget* parent = nullptr,
+               std::optional<QString> title = std::nullopt);
 
 protected:
     void changeEvent(QEvent* event) override;

@@ -346,7 +346,7 @@ TEST_F(RootViewTest, SheetsFollowTheModelAndTheirDismissalReachesIt) {
     window.model->setNewCountry(true);
     WidgetTest::drain();
     ASSERT_TRUE(window.view->openSheet());
-    EXPECT_EQ(window.view->openSheet()->windowTitle(), "New Country");
+    EXPECT_EQ(window.view->openSheet()->windowTitle(), "New country");
     window.view->openSheet()->reject();
     WidgetTest::drain();
     EXPECT_FALSE(window.model->state().newCountry);

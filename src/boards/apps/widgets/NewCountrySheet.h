@@ -1,0 +1,60 @@
+#pragma once
+// The new-country sheet: its body (candidate countries, the chosen
+// country's seed lists, the steps and the Track / Open footer) over the
+// sheet's model, and the dialog that loads the candidates.
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <QDialog>
+#include <QWidget>
+
+#include "boards/apps/NewCountryModel.h"
+
+class FeedRunner;
+class QLineEdit;
+class QPushButton;
+class QVBoxLayout;
+class QLabel;
+
+class NewCountryBody : public QWidget {
+    Q_OBJECT
+public:
+    // `dismiss` closes the sheet (the close button, Open); `opened` gets the
+    // new country's code from Open.
+    NewCountryBody(AppRow app, NewCountryFeed feed, std::function<void(const std::string&)> opened,
+                   std::function<void()> dismiss, FeedRunner* feeds = nullptr,
+                   std::optional<std::string> preselect = std::nullopt, std::optional<SeedsFeed> preSeeds = std::nullopt,
+                   QWidget* parent = nullptr);
+
+    NewCountryModel& model() { return model_; }
+    QLineEdit* search() const { return search_; }
+    QPushButton* footerButton() const { return button_; }
+
+private:
+    void render();
+    void fillList();
+    void fillPanel();
+    void fillFooter();
+
+    NewCountryModel model_;
+    std::function<void(const std::string&)> opened_;
+    std::function<void()> dismiss_;
+    QLineEdit* search_ = nullptr;
+    QWidget* list_ = nullptr;
+    QVBoxLayout* listColumn_ = nullptr;
+    QWidget* panel_ = nullptr;
+    QVBoxLayout* panelColumn_ = nullptr;
+    QWidget* errorRow_ = nullptr;
+    QLabel* errorText_ = nullptr;
+    QPushButton* retry_ = nullptr;
+    QLabel* hint_ = nullptr;
+    QPushButton* button_ = nullptr;
+};
+
+class NewCountrySheet : public QDialog {
+public:
+    NewCountrySheet(AppRow app, std::function<void(const std::string&)> opened, FeedRunner* feeds = nullptr,
+                    QWidget* parent = nullptr);
+};
