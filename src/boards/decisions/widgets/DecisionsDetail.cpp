@@ -19,6 +19,7 @@
 #include "boards/listing/widgets/ListingPieces.h"
 #include "ui/kit/AppIcons.h"
 #include "ui/kit/BoardLayout.h"
+#include "ui/kit/PaintedWidget.h"
 #include "ui/kit/Theme.h"
 
 namespace {
@@ -38,24 +39,6 @@ QLabel* label(const QString& text, const QFont& font, const QColor& colour, QWid
     return l;
 }
 
-// A painted piece of the panel of a fixed size.
-class PaintedPiece : public QWidget {
-public:
-    using Paint = std::function<void(QPainter&, const QRectF&, const Theme&)>;
-    PaintedPiece(QSize size, Paint paint, QWidget* parent) : QWidget(parent), paint_(std::move(paint)) {
-        setFixedSize(size);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        paint_(painter, QRectF(rect()), Theme::of(this));
-    }
-
-private:
-    Paint paint_;
-};
 
 QWidget* chip(const QString& text, const QFont& font, const QColor& fg, const QColor& bg, double radius,
               const QString& help, QWidget* parent) {
@@ -101,19 +84,19 @@ void DecisionsDetail::present(const DecisionItem& item, bool busy, const std::op
     auto* header = new QHBoxLayout;
     header->setSpacing(6);
     std::string kind = item.kind, app = item.app;
-    header->addWidget(new PaintedPiece(QSize(int(kindChipWidth(kind)) + 1, 18),
+    header->addWidget(new PaintedWidget(QSize(int(kindChipWidth(kind)) + 1, 18),
                                   [kind](QPainter& p, const QRectF& r, const Theme& t) {
                                       paintKindChip(p, QPointF(r.left(), r.center().y()), kind, t);
                                   },
                                   content_));
-    header->addWidget(new PaintedPiece(QSize(16, 16),
+    header->addWidget(new PaintedWidget(QSize(16, 16),
                                   [app](QPainter& p, const QRectF& r, const Theme& t) { paintAppMark(p, r, app, t); },
                                   content_));
     auto row = AppIcons::row(app);
     header->addWidget(label(q(row ? appLabel(*row) : app), caption(), theme.secondary, content_));
     header->addStretch(1);
     auto from = item.from;
-    auto* who = new PaintedPiece(QSize(16, 16),
+    auto* who = new PaintedWidget(QSize(16, 16),
                             [from](QPainter& p, const QRectF& r, const Theme& t) { paintWhoMark(p, r, from, t); },
                             content_);
     who->setToolTip(q(DecisionRules::who(from).name));
@@ -144,7 +127,7 @@ void DecisionsDetail::present(const DecisionItem& item, bool busy, const std::op
         auto* rank = new QHBoxLayout;
         rank->setSpacing(10);
         auto fromRank = item.fromRank, toRank = item.toRank;
-        rank->addWidget(new PaintedPiece(QSize(90, 34),
+        rank->addWidget(new PaintedWidget(QSize(90, 34),
                                     [fromRank, toRank](QPainter& p, const QRectF& r, const Theme& t) {
                                         paintRankSlope(p, r, fromRank, toRank.value_or(100), t);
                                     },
@@ -159,7 +142,7 @@ void DecisionsDetail::present(const DecisionItem& item, bool busy, const std::op
         auto* line = new QHBoxLayout;
         line->setSpacing(6);
         QColor fg = style.fg;
-        auto* dot = new PaintedPiece(QSize(5, 11),
+        auto* dot = new PaintedWidget(QSize(5, 11),
                                 [fg](QPainter& p, const QRectF&, const Theme&) {
                                     p.setPen(Qt::NoPen);
                                     p.setBrush(fg);
@@ -220,7 +203,7 @@ void DecisionsDetail::present(const DecisionItem& item, bool busy, const std::op
     likely->setSpacing(8);
     likely->addWidget(label("You'll likely:", caption(), theme.secondary, box));
     auto prediction = item.prediction;
-    auto* pred = new PaintedPiece(QSize(int(predChipWidth(prediction)) + 2, 20),
+    auto* pred = new PaintedWidget(QSize(int(predChipWidth(prediction)) + 2, 20),
                              [prediction](QPainter& p, const QRectF& r, const Theme& t) {
                                  paintPredChip(p, QPointF(r.left() + 1, r.center().y()), prediction, t);
                              },

@@ -20,6 +20,7 @@
 #include "ui/kit/CountryFlag.h"
 #include "ui/kit/DeltaLabel.h"
 #include "ui/kit/KeywordCells.h"
+#include "ui/kit/PaintedWidget.h"
 #include "ui/kit/RatingViews.h"
 #include "ui/kit/Spinner.h"
 #include "ui/kit/Theme.h"
@@ -36,24 +37,6 @@ using KeywordsLook::plainLabel;
 
 QString grouped(std::int64_t value) { return QLocale().toString(static_cast<qlonglong>(value)); }
 
-// A widget drawn by a function of its rectangle and the theme.
-class Painted : public QWidget {
-public:
-    using Paint = std::function<void(QPainter&, const QRectF&, const Theme&)>;
-    Painted(QSize size, Paint paint, QWidget* parent) : QWidget(parent), paint_(std::move(paint)) {
-        setFixedSize(size);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        paint_(painter, QRectF(rect()), Theme::of(this));
-    }
-
-private:
-    Paint paint_;
-};
 
 }  // namespace
 
@@ -269,7 +252,7 @@ RatingTile::RatingTile(std::string cc, QWidget* parent) : KWTileFrame(parent), c
     auto* loadingColumn = new QVBoxLayout(loading_);
     loadingColumn->setContentsMargins(0, 3, 0, 0);
     loadingColumn->setSpacing(3 + 2);
-    loadingColumn->addWidget(new Painted(
+    loadingColumn->addWidget(new PaintedWidget(
         QSize(64, 16),
         [](QPainter& p, const QRectF& r, const Theme& theme) {
             QPainterPath capsule;
@@ -279,7 +262,7 @@ RatingTile::RatingTile(std::string cc, QWidget* parent) : KWTileFrame(parent), c
         loading_));
     auto* pendingRow = new QHBoxLayout;
     pendingRow->setSpacing(6);
-    pendingRow->addWidget(new Painted(
+    pendingRow->addWidget(new PaintedWidget(
         QSize(40, 5), [](QPainter& p, const QRectF& r, const Theme& theme) { paintPendingBar(p, r, theme); }, loading_));
     loadingText_ = plainLabel(loading_);
     loadingText_->setText(QStringLiteral("Loading\u2026"));

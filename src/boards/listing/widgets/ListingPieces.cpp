@@ -62,16 +62,6 @@ QString qs(const std::string& text) { return QString::fromStdString(text); }
 
 void setHelp(QWidget* widget, const std::string& text) { widget->setToolTip(qs(text).toHtmlEscaped()); }
 
-Painted::Painted(QSizeF size, Paint paint, QWidget* parent) : QWidget(parent), size_(size), paint_(std::move(paint)) {
-    setFixedSize(size_.toSize());
-}
-
-void Painted::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    paint_(painter, QRectF(rect()), Theme::of(this));
-}
-
 TextPiece::TextPiece(QString text, QFont font, ThemeColor color, QWidget* parent)
     : QWidget(parent), text_(std::move(text)), font_(std::move(font)), color_(std::move(color)) {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

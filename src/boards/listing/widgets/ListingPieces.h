@@ -14,6 +14,7 @@
 
 #include "boards/listing/ListingSummary.h"
 #include "boards/listing/LocaleDiffModel.h"
+#include "ui/kit/PaintedWidget.h"
 #include "ui/kit/Theme.h"
 
 class QHBoxLayout;
@@ -36,20 +37,7 @@ QString qs(const std::string& text);
 void setHelp(QWidget* widget, const std::string& text);
 
 // A fixed-size piece drawn by a function of the theme.
-class Painted : public QWidget {
-    Q_OBJECT
-public:
-    using Paint = std::function<void(QPainter&, const QRectF&, const Theme&)>;
-    Painted(QSizeF size, Paint paint, QWidget* parent = nullptr);
-    QSize sizeHint() const override { return size_.toSize(); }
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-
-private:
-    QSizeF size_;
-    Paint paint_;
-};
+using Painted = PaintedWidget;
 
 // One line of plain text; `pad` and `fill` give it a rounded background.
 class TextPiece : public QWidget {

@@ -35,7 +35,7 @@ TextPiece* cellText(const std::string& text, QWidget* parent, QColor Theme::*col
 // A badge whose colour follows the appearance.
 Painted* badge(const std::string& text, std::function<QColor(const Theme&)> color, QWidget* parent) {
     const QString label = qs(text);
-    auto* piece = new Painted(badgeSize(label) + QSizeF(1, 0), [label, color](QPainter& p, const QRectF& r, const Theme& theme) {
+    auto* piece = new Painted((badgeSize(label) + QSizeF(1, 0)).toSize(), [label, color](QPainter& p, const QRectF& r, const Theme& theme) {
         paintBadge(p, r, label, color(theme));
     }, parent);
     piece->setAccessibleName(label);

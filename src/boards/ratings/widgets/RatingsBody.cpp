@@ -18,6 +18,7 @@
 #include "boards/ratings/widgets/RatingsTable.h"
 #include "boards/watch/widgets/WatchPieces.h"
 #include "ui/kit/BrandIcon.h"
+#include "ui/kit/PaintedWidget.h"
 #include "ui/kit/RatingViews.h"
 #include "ui/kit/TableCard.h"
 #include "ui/kit/Theme.h"
@@ -31,30 +32,6 @@ QFont weighted(QFont font, QFont::Weight weight) {
 
 double lineHeight(const QFont& font) { return QFontMetricsF(font).height(); }
 
-// A widget drawn by a function, with a height of its own and any width.
-class PaintedTile : public QWidget {
-public:
-    using Paint = std::function<void(QPainter&, const QRectF&, const Theme&)>;
-    PaintedTile(double height, Paint paint, const QString& help, QWidget* parent)
-        : QWidget(parent), height_(std::ceil(height)), paint_(std::move(paint)) {
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-        setMinimumHeight(int(height_));
-        setToolTip(help.toHtmlEscaped());
-    }
-    QSize sizeHint() const override { return {196, int(height_)}; }
-    QSize minimumSizeHint() const override { return {0, int(height_)}; }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        paint_(painter, QRectF(rect()), Theme::of(this));
-    }
-
-private:
-    double height_;
-    Paint paint_;
-};
 
 // The tile frame: the card, the title and the country label; returns the content's rect.
 QRectF paintCard(QPainter& p, const QRectF& r, const QString& title, const QString& place, const Theme& theme) {
@@ -340,8 +317,8 @@ QWidget* RatingsBody::tileRow(const RivalRow& ours, QWidget* parent) {
         const double starSize = compact ? 9 : 13;
         const double avg = ours.avg.value_or(0);
         const QString rankText = rank ? RatingsRules::rankText(*rank, std::int64_t(rated.size()), compact) : QString();
-        tiles_.push_back(new PaintedTile(
-            height,
+        tiles_.push_back(PaintedWidget::tile(
+            height, 196,
             [=](QPainter& p, const QRectF& r, const Theme& theme) {
                 const QRectF c = paintCard(p, r, "Stars", place, theme);
                 const double baseline = c.top() + QFontMetricsF(big).ascent();
@@ -366,8 +343,8 @@ QWidget* RatingsBody::tileRow(const RivalRow& ours, QWidget* parent) {
         const double height = std::max(104.0, cardTop() + bigLine + 6 + chipLine + 12);
         const QString count = RatingsRules::grouped(ours.count.value_or(0));
         const auto week = ours.count7d, month = ours.count30d;
-        tiles_.push_back(new PaintedTile(
-            height,
+        tiles_.push_back(PaintedWidget::tile(
+            height, 196,
             [=](QPainter& p, const QRectF& r, const Theme& theme) {
                 const QRectF c = paintCard(p, r, "Ratings", place, theme);
                 const double stack = bigLine + 6 + chipLine;
@@ -407,8 +384,8 @@ QWidget* RatingsBody::tileRow(const RivalRow& ours, QWidget* parent) {
             until ? std::max(104.0, cardTop() + lineHeight(Theme::asEmphasis()) + 4 + 2 * lineHeight(Theme::asCaption()) + 12)
                   : std::max(104.0, cardTop() + lineHeight(metric) + (strip ? 8 + DotStrip::kHeight : 0) + 12);
         const QString note = until ? "First weekly change on " + RatingsRules::monthDay(*until) : QString();
-        tiles_.push_back(new PaintedTile(
-            height,
+        tiles_.push_back(PaintedWidget::tile(
+            height, 196,
             [=](QPainter& p, const QRectF& r, const Theme& theme) {
                 const QRectF c = paintCard(p, r, compact ? "Growth" : "Weekly growth", place, theme);
                 if (until) {

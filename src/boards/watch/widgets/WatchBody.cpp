@@ -19,6 +19,7 @@
 #include "boards/watch/widgets/WatchEmpty.h"
 #include "boards/watch/widgets/WatchPieces.h"
 #include "ui/kit/BrandIcon.h"
+#include "ui/kit/PaintedWidget.h"
 #include "ui/kit/TableCard.h"
 #include "ui/kit/Theme.h"
 
@@ -29,31 +30,6 @@ QFont weighted(QFont font, QFont::Weight weight) {
     return font;
 }
 
-// A widget drawn by a function, with a height of its own and any width.
-class PaintedTile : public QWidget {
-public:
-    using Paint = std::function<void(QPainter&, const QRectF&, const Theme&)>;
-    PaintedTile(double height, double minWidth, Paint paint, const QString& help, QWidget* parent)
-        : QWidget(parent), height_(height), minWidth_(minWidth), paint_(std::move(paint)) {
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-        setMinimumHeight(int(std::ceil(height)));
-        if (!help.isEmpty()) setToolTip(help.toHtmlEscaped());
-    }
-    QSize sizeHint() const override { return {int(std::ceil(minWidth_)), int(std::ceil(height_))}; }
-    QSize minimumSizeHint() const override { return {0, int(std::ceil(height_))}; }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        paint_(painter, QRectF(rect()), Theme::of(this));
-    }
-
-private:
-    double height_;
-    double minWidth_;
-    Paint paint_;
-};
 
 // The gain in the metric font: the rank-up mark and the count in `color`, or a grey "0".
 double paintGain(QPainter& painter, const QPointF& origin, double lineHeight, std::int64_t gain, const QColor& color,
@@ -85,9 +61,9 @@ double twoLineHeight() {
 }
 
 // A tile of two lines: `first` paints line 1 in its rect, `second` line 2.
-QWidget* twoLineTile(PaintedTile::Paint first, PaintedTile::Paint second, const QString& help, QWidget* parent) {
+QWidget* twoLineTile(PaintedWidget::Paint first, PaintedWidget::Paint second, const QString& help, QWidget* parent) {
     // No width of their own: the tiles of a row share it equally.
-    return new PaintedTile(twoLineHeight(), 0, [first, second](QPainter& p, const QRectF& r, const Theme& theme) {
+    return PaintedWidget::tile(twoLineHeight(), 0, [first, second](QPainter& p, const QRectF& r, const Theme& theme) {
         paintTileBackground(p, r, 12, theme.card, theme);
         const double caption = QFontMetricsF(Theme::asCaption()).height();
         const double metric = QFontMetricsF(Theme::asMetric()).height();
@@ -292,7 +268,7 @@ QWidget* WatchBody::makeRivalsTile(bool stacked, bool fill, QWidget* parent) {
         p.drawText(QRectF(textAt.x() + 15, y, room - 15, micro.height()), Qt::AlignLeft | Qt::AlignVCenter,
                    micro.elidedText(tile.place, Qt::ElideRight, room - 15));
     };
-    auto* view = new PaintedTile(height, fill ? 0 : width, paint, tile.help, parent);
+    auto* view = PaintedWidget::tile(height, fill ? 0 : width, paint, tile.help, parent);
     view->setAccessibleName(tile.title + ", " + tile.place);
     if (!stacked && !fill) view->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     return view;

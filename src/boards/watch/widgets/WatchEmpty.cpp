@@ -14,31 +14,12 @@
 
 #include "boards/watch/WatchRules.h"
 #include "ui/kit/BrandIcon.h"
+#include "ui/kit/PaintedWidget.h"
 #include "ui/kit/Theme.h"
 #include "ui/kit/UiContext.h"
 
 namespace {
 
-// A painted piece sized by its caller.
-class Painted : public QWidget {
-public:
-    using Paint = std::function<void(QPainter&, const QRectF&, const Theme&)>;
-    Painted(QSize size, Paint paint, QWidget* parent) : QWidget(parent), size_(size), paint_(std::move(paint)) {
-        setFixedSize(size);
-    }
-    QSize sizeHint() const override { return size_; }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        paint_(painter, QRectF(rect()), Theme::of(this));
-    }
-
-private:
-    QSize size_;
-    Paint paint_;
-};
 
 QFont weighted(QFont font, QFont::Weight weight) {
     font.setWeight(weight);
@@ -68,7 +49,7 @@ QWidget* capsule(const QString& text, const QFont& font, QMarginsF padding, bool
     QFontMetricsF metrics(font);
     QSize size(int(std::ceil(metrics.horizontalAdvance(text) + padding.left() + padding.right())),
                int(std::ceil(metrics.height() + padding.top() + padding.bottom())));
-    return new Painted(size, [text, font, chip](QPainter& p, const QRectF& r, const Theme& theme) {
+    return new PaintedWidget(size, [text, font, chip](QPainter& p, const QRectF& r, const Theme& theme) {
         QPainterPath shape;
         shape.addRoundedRect(r.adjusted(0.25, 0.25, -0.25, -0.25), r.height() / 2, r.height() / 2);
         p.fillPath(shape, chip ? theme.card : theme.tint(theme.accent));
