@@ -7,11 +7,11 @@
 #include <optional>
 #include <string>
 
-#include <QFuture>
 #include <QObject>
 
 #include "feeds/AppRecords.h"
 #include "feeds/CountryRecords.h"
+#include "feeds/ReloadedFeed.h"
 
 class FeedRunner;
 
@@ -22,7 +22,6 @@ public:
 
     // `feeds` defaults to the program's feed runner.
     explicit AllCountriesModel(AppRow app, FeedRunner* feeds = nullptr, QObject* parent = nullptr);
-    ~AllCountriesModel() override;
 
     // The board was shown: the first load, once.
     void appear();
@@ -32,9 +31,9 @@ public:
     void reloadTokenChanged(std::int64_t token);
 
     const AppRow& app() const { return app_; }
-    const std::optional<CountriesFeed>& feed() const { return feed_; }
-    const std::optional<std::string>& failed() const { return failed_; }
-    int tick() const { return tick_; }
+    const std::optional<CountriesFeed>& feed() const { return reply_.feed(); }
+    const std::optional<std::string>& failed() const { return reply_.failed(); }
+    int tick() const { return reply_.tick(); }
 
     Shown shown() const;
     // The error panel's message: the failure, else a refused reply's text.
@@ -50,11 +49,5 @@ private:
 
     AppRow app_;
     FeedRunner* feeds_;
-    std::optional<CountriesFeed> feed_;
-    std::optional<std::string> failed_;
-    int tick_ = 0;
-    bool appeared_ = false;
-    std::optional<std::int64_t> reloadToken_;
-    int generation_ = 0;
-    QFuture<CountriesFeed> running_;
+    ReloadedFeed<CountriesFeed> reply_;
 };

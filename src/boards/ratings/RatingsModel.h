@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include <QFuture>
 #include <QObject>
 
 #include "boards/ratings/RatingsRules.h"
 #include "feeds/AppRecords.h"
 #include "feeds/RatingRecords.h"
+#include "feeds/ReloadedFeed.h"
 
 class FeedRunner;
 
@@ -24,7 +24,6 @@ public:
 
     // `feeds` defaults to the program's feed runner.
     RatingsModel(AppRow app, std::string cc, FeedRunner* feeds = nullptr, QObject* parent = nullptr);
-    ~RatingsModel() override;
 
     // The board was shown: the first load, once.
     void appear();
@@ -36,9 +35,9 @@ public:
 
     const AppRow& app() const { return app_; }
     const std::string& cc() const { return cc_; }
-    const std::optional<RivalsFeed>& feed() const { return feed_; }
-    const std::optional<std::string>& failed() const { return failed_; }
-    int tick() const { return tick_; }
+    const std::optional<RivalsFeed>& feed() const { return reply_.feed(); }
+    const std::optional<std::string>& failed() const { return reply_.failed(); }
+    int tick() const { return reply_.tick(); }
     RatingsSort sort() const { return sort_; }
     // The reply's rows that have a count, in reply order.
     std::vector<RivalRow> rows() const;
@@ -55,12 +54,6 @@ private:
     AppRow app_;
     std::string cc_;
     FeedRunner* feeds_;
-    std::optional<RivalsFeed> feed_;
-    std::optional<std::string> failed_;
-    int tick_ = 0;
     RatingsSort sort_ = RatingsSort::week;
-    bool appeared_ = false;
-    std::optional<std::int64_t> reloadToken_;
-    int generation_ = 0;
-    QFuture<RivalsFeed> running_;
+    ReloadedFeed<RivalsFeed> reply_;
 };

@@ -8,14 +8,8 @@
 WatchModel::WatchModel(AppRow app, std::string cc, FeedRunner* feeds, QObject* parent)
     : QObject(parent), app_(std::move(app)), cc_(std::move(cc)), feeds_(feeds ? feeds : &FeedRunner::shared()) {}
 
-WatchModel::~WatchModel() {
-    if (running_.isRunning()) running_.cancel();
-}
-
 void WatchModel::appear() {
-    if (appeared_) return;
-    appeared_ = true;
-    load();
+    if (reply_.appear()) load();
 }
 
 void WatchModel::setDays(std::int64_t days) {
@@ -29,46 +23,31 @@ void WatchModel::setDays(std::int64_t days) {
 void WatchModel::retry() { bump(); }
 
 void WatchModel::reloadTokenChanged(std::int64_t token) {
-    const bool first = !reloadToken_;
-    if (reloadToken_ == token) return;
-    reloadToken_ = token;
-    if (!first && appeared_) bump();
+    if (reply_.tokenChanged(token)) bump();
 }
 
 void WatchModel::bump() {
-    ++tick_;
+    reply_.bump();
     load();
 }
 
-bool WatchModel::hasEvents() const { return feed_ && feed_->rows && !feed_->rows->empty(); }
+bool WatchModel::hasEvents() const { return feed() && feed()->rows && !feed()->rows->empty(); }
 
 bool WatchModel::showsPeriod() const {
-    if (!feed_) return false;
-    return hasEvents() || feed_->rivals.value_or(0) > 0;
+    if (!feed()) return false;
+    return hasEvents() || feed()->rivals.value_or(0) > 0;
 }
 
 WatchModel::Shown WatchModel::shown() const {
-    if (feed_) return Shown::body;
-    return failed_ ? Shown::error : Shown::skeleton;
+    if (feed()) return Shown::body;
+    return failed() ? Shown::error : Shown::skeleton;
 }
 
 void WatchModel::load() {
     // A new period or tick supersedes the load under way.
-    if (running_.isRunning()) running_.cancel();
-    const int generation = ++generation_;
-    running_ = feeds_->run<WatchFeed>({"watch", app_.id, "--days", std::to_string(days_), "--cc", cc_}, "kw_engine.py");
-    Feed::deliver(
-        running_, this,
-        [this, generation](WatchFeed record) {
-            if (generation != generation_) return;
-            feed_ = std::move(record);
-            failed_.reset();
-            emit changed();
-            emit settled();
-        },
-        [this, generation](std::exception_ptr failure) {
-            if (generation != generation_) return;
-            failed_ = Feed::describe(failure);
+    reply_.load(
+        feeds_->run<WatchFeed>({"watch", app_.id, "--days", std::to_string(days_), "--cc", cc_}, "kw_engine.py"), this,
+        [this] {
             emit changed();
             emit settled();
         });

@@ -7,12 +7,12 @@
 #include <optional>
 #include <string>
 
-#include <QFuture>
 #include <QObject>
 
 #include "feeds/AppRecords.h"
 #include "feeds/CommandRecords.h"
 #include "feeds/RatingRecords.h"
+#include "feeds/ReloadedFeed.h"
 
 class FeedRunner;
 
@@ -23,7 +23,6 @@ public:
 
     // `feeds` defaults to the program's feed runner.
     WatchModel(AppRow app, std::string cc, FeedRunner* feeds = nullptr, QObject* parent = nullptr);
-    ~WatchModel() override;
 
     // The board was shown: the first load, once.
     void appear();
@@ -39,9 +38,9 @@ public:
     const AppRow& app() const { return app_; }
     const std::string& cc() const { return cc_; }
     std::int64_t days() const { return days_; }
-    const std::optional<WatchFeed>& feed() const { return feed_; }
-    const std::optional<std::string>& failed() const { return failed_; }
-    int tick() const { return tick_; }
+    const std::optional<WatchFeed>& feed() const { return reply_.feed(); }
+    const std::optional<std::string>& failed() const { return reply_.failed(); }
+    int tick() const { return reply_.tick(); }
     bool adding() const { return adding_; }
     const std::optional<std::string>& addFailed() const { return addFailed_; }
 
@@ -67,13 +66,7 @@ private:
     std::string cc_;
     FeedRunner* feeds_;
     std::int64_t days_ = 30;
-    std::optional<WatchFeed> feed_;
-    std::optional<std::string> failed_;
-    int tick_ = 0;
+    ReloadedFeed<WatchFeed> reply_;
     bool adding_ = false;
     std::optional<std::string> addFailed_;
-    bool appeared_ = false;
-    std::optional<std::int64_t> reloadToken_;
-    int generation_ = 0;
-    QFuture<WatchFeed> running_;
 };
