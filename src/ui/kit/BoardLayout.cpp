@@ -268,3 +268,11 @@ QWidget* makeBoardScroll(bool on, QWidget* content, const UiContext& context, QW
     }
     return makeScroller(content, context, parent);
 }
+
+void retireContent(QWidget* content) {
+    if (!content) return;
+    if (QWidget* parent = content->parentWidget(); parent && parent->layout()) parent->layout()->removeWidget(content);
+    content->hide();
+    content->setParent(nullptr);
+    content->deleteLater();
+}

@@ -119,3 +119,8 @@ private:
 QWidget* makeScroller(QWidget* content, const UiContext& context, QWidget* parent = nullptr);
 // The content in a scroller when `on`, else the bare content.
 QWidget* makeBoardScroll(bool on, QWidget* content, const UiContext& context, QWidget* parent = nullptr);
+
+// Takes a board's content out of its parent's layout at once and leaves its
+// deletion to the event loop, so a click may rebuild the board from inside
+// one of the content's own event handlers.
+void retireContent(QWidget* content);

@@ -138,3 +138,8 @@ QColor faded(QColor color, double factor) {
     color.setAlphaF(float(color.alphaF() * factor));
     return color;
 }
+
+QFont weighted(QFont font, QFont::Weight weight) {
+    font.setWeight(weight);
+    return font;
+}

@@ -104,6 +104,8 @@ struct Theme {
 
 // The colour at `factor` times its own opacity.
 QColor faded(QColor color, double factor);
+// The font at another weight.
+QFont weighted(QFont font, QFont::Weight weight);
 
 // The rounded card behind a tile: `fill` under a 0.5-point inner border.
 void paintTileBackground(QPainter& painter, const QRectF& rect, double radius, const QColor& fill, const Theme& theme);

@@ -17,6 +17,7 @@
 #include "ui/kit/BrandIcon.h"
 #include "ui/kit/CountryFlag.h"
 #include "ui/kit/Loader.h"
+#include "ui/kit/PointHelp.h"
 #include "ui/kit/Theme.h"
 #include "ui/kit/UiContext.h"
 
@@ -204,13 +205,7 @@ QWidget* rowsScroller(const std::vector<QWidget*>& rows, const UiContext& contex
 }  // namespace
 
 bool AdsHelpWidget::event(QEvent* event) {
-    if (event->type() == QEvent::ToolTip) {
-        auto* help = static_cast<QHelpEvent*>(event);
-        const QString text = helpAt(help->pos());
-        if (text.isEmpty()) QToolTip::hideText();
-        else QToolTip::showText(help->globalPos(), text, this);
-        return true;
-    }
+    if (showPointHelp(this, event, [this](QPointF point) { return helpAt(point); })) return true;
     return QWidget::event(event);
 }
 
@@ -545,14 +540,8 @@ void AdsBody::resizeEvent(QResizeEvent* event) {
 }
 
 void AdsBody::rebuild() {
-    // A click rebuilds from inside its row's own event handler: take the
-    // old content out now and let the event loop delete it.
-    if (content_) {
-        layout()->removeWidget(content_);
-        content_->hide();
-        content_->setParent(nullptr);
-        content_->deleteLater();
-    }
+    // A click on a row rebuilds from inside that row's own event handler.
+    retireContent(content_);
     const UiContext context = UiContext::of(this);
     const bool wide = wc_ == WidthClass::wide;
     auto* board = new QWidget;

@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include "base/Countries.h"
+#include "boards/apps/widgets/CountriesText.h"
 #include "ui/kit/AppIcons.h"
 #include "ui/kit/BoardLayout.h"
 #include "ui/kit/BoardPieces.h"
@@ -32,18 +33,9 @@ namespace {
 
 using AllCountries::Col;
 
-QString nameOf(const std::string& code) { return QString::fromStdString(Countries::name(code)); }
-QString grouped(std::int64_t value) { return QLocale().toString(static_cast<qlonglong>(value)); }
-
-QFont weighted(QFont font, int weight) {
-    font.setWeight(QFont::Weight(weight));
-    return font;
-}
-
-// The secondary ink at an opacity of its own.
-QColor shade(const Theme& theme, double opacity) {
-    return faded(theme.secondary, opacity / std::max(0.01, double(theme.secondary.alphaF())));
-}
+using CountriesText::grouped;
+using CountriesText::nameOf;
+using CountriesText::shade;
 
 QColor tertiary(const Theme& theme) { return faded(theme.secondary, 0.6); }
 

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "base/Countries.h"
+#include "boards/apps/widgets/CountriesText.h"
 #include "ui/kit/AppIcons.h"
 #include "ui/kit/BoardLayout.h"
 #include "ui/kit/BrandIcon.h"
@@ -28,15 +29,9 @@ namespace {
 
 using State = NewCountryModel::StepState;
 
-QString nameOf(const std::string& code) { return QString::fromStdString(Countries::name(code)); }
-QString grouped(std::int64_t value) { return QLocale().toString(static_cast<qlonglong>(value)); }
-QFont weighted(QFont font, int weight) {
-    font.setWeight(QFont::Weight(weight));
-    return font;
-}
-QColor shade(const Theme& theme, double opacity) {
-    return faded(theme.secondary, opacity / std::max(0.01, double(theme.secondary.alphaF())));
-}
+using CountriesText::grouped;
+using CountriesText::nameOf;
+using CountriesText::shade;
 
 // Empties a layout, nested rows included; the widgets vanish at once.
 void clear(QLayout* layout) {

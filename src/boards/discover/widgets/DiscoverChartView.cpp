@@ -5,7 +5,7 @@
 #include <QPainterPath>
 
 #include "boards/discover/DiscoverModel.h"
-#include "boards/discover/widgets/PointHelp.h"
+#include "ui/kit/PointHelp.h"
 #include "ui/kit/Theme.h"
 
 namespace {

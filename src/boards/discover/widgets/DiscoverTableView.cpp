@@ -5,7 +5,7 @@
 #include <QPainterPath>
 
 #include "boards/discover/DiscoverModel.h"
-#include "boards/discover/widgets/PointHelp.h"
+#include "ui/kit/PointHelp.h"
 #include "boards/discover/DiscoverRules.h"
 #include "ui/kit/BoardPieces.h"
 #include "ui/kit/BrandIcon.h"

@@ -17,11 +17,6 @@
 
 namespace {
 
-QFont withWeight(QFont font, QFont::Weight weight) {
-    font.setWeight(weight);
-    return font;
-}
-
 void paintLimitBar(QPainter& painter, double x, double centreY, double width, const LimitBar& bar,
                    const Theme& theme) {
     const double height = 7 * 0.8;
@@ -176,14 +171,8 @@ void ListingBody::resizeEvent(QResizeEvent* event) {
 }
 
 void ListingBody::rebuild() {
-    // A click on a row rebuilds from inside that row's own event handler:
-    // take the old content out now and let the event loop delete it.
-    if (content_) {
-        layout()->removeWidget(content_);
-        content_->hide();
-        content_->setParent(nullptr);
-        content_->deleteLater();
-    }
+    // A click on a row rebuilds from inside that row's own event handler.
+    retireContent(content_);
     const UiContext context = UiContext::of(this);
     auto* board = new QWidget;
     auto* column = new QVBoxLayout(board);
@@ -243,7 +232,7 @@ QWidget* ListingBody::localeList(QWidget* parent) {
     QWidget* header = boxHeader(box, "Characters used against each limit: name /30, subtitle /30, keywords /100");
     auto* headerRow = static_cast<QHBoxLayout*>(header->layout());
     headerRow->addWidget(new TextPiece("Locales · " + QString::number(summary_.locs.size()),
-                                       withWeight(Theme::asCaption(), QFont::DemiBold), role(&Theme::primary), header));
+                                       weighted(Theme::asCaption(), QFont::DemiBold), role(&Theme::primary), header));
     headerRow->addStretch(1);
     auto* legend = new QWidget(header);
     auto* legendRow = rowLayout(legend, 4);
@@ -283,7 +272,7 @@ QWidget* ListingBody::usPanel(QWidget* parent) {
     headerRow->setSpacing(6);
     headerRow->addWidget(new TextPiece(qs(flag("us")), Theme::asCaption(), role(&Theme::primary), header));
     headerRow->addWidget(
-        new TextPiece("reads", withWeight(Theme::asCaption(), QFont::DemiBold), role(&Theme::primary), header));
+        new TextPiece("reads", weighted(Theme::asCaption(), QFont::DemiBold), role(&Theme::primary), header));
     headerRow->addStretch(1);
     headerRow->addWidget(new TextPiece(QString::number(summary_.usLines.size()) + " locales", Theme::asCaption(),
                                        role(&Theme::secondary), header));

@@ -25,11 +25,6 @@
 
 namespace {
 
-QFont weighted(QFont font, QFont::Weight weight) {
-    font.setWeight(weight);
-    return font;
-}
-
 double lineHeight(const QFont& font) { return QFontMetricsF(font).height(); }
 
 

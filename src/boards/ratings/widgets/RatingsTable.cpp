@@ -14,17 +14,13 @@
 #include "boards/watch/widgets/WatchPieces.h"
 #include "ui/kit/BoardPieces.h"
 #include "ui/kit/BrandIcon.h"
+#include "ui/kit/PointHelp.h"
 #include "ui/kit/RatingViews.h"
 
 namespace {
 
 constexpr const char* kGainsHelp =
     "Rivals added this week have no change yet. The 30-day column fills in as history builds.";
-
-QFont weighted(QFont font, QFont::Weight weight) {
-    font.setWeight(weight);
-    return font;
-}
 
 void drawText(QPainter& painter, const QRectF& rect, const QString& text, const QFont& font, const QColor& color) {
     painter.setFont(font);
@@ -159,12 +155,8 @@ QString RatingsLine::helpAt(const QPointF& point) const {
 }
 
 bool RatingsLine::event(QEvent* event) {
-    if (event->type() != QEvent::ToolTip) return QWidget::event(event);
-    auto* help = static_cast<QHelpEvent*>(event);
-    const QString text = helpAt(help->pos());
-    if (text.isEmpty()) QToolTip::hideText();
-    else QToolTip::showText(help->globalPos(), text.toHtmlEscaped(), this);
-    return true;
+    if (showPointHelp(this, event, [this](QPointF point) { return helpAt(point); })) return true;
+    return QWidget::event(event);
 }
 
 void RatingsLine::paintEvent(QPaintEvent*) {

@@ -17,6 +17,7 @@
 #include "ui/kit/BoardPieces.h"
 #include "ui/kit/CountryFlag.h"
 #include "ui/kit/DeltaLabel.h"
+#include "ui/kit/PointHelp.h"
 #include "ui/kit/RatingViews.h"
 #include "ui/kit/Symbol.h"
 
@@ -103,13 +104,7 @@ bool TodayTile::clickAt(const QPointF& point) {
 }
 
 bool TodayTile::event(QEvent* event) {
-    if (event->type() == QEvent::ToolTip) {
-        auto* help = static_cast<QHelpEvent*>(event);
-        QString text = helpAt(help->pos());
-        if (text.isEmpty()) QToolTip::hideText();
-        else QToolTip::showText(help->globalPos(), text.toHtmlEscaped(), this);
-        return true;
-    }
+    if (showPointHelp(this, event, [this](QPointF point) { return helpAt(point); })) return true;
     return QWidget::event(event);
 }
 

@@ -25,11 +25,6 @@
 
 namespace {
 
-QFont weighted(QFont font, QFont::Weight weight) {
-    font.setWeight(weight);
-    return font;
-}
-
 
 // The gain in the metric font: the rank-up mark and the count in `color`, or a grey "0".
 double paintGain(QPainter& painter, const QPointF& origin, double lineHeight, std::int64_t gain, const QColor& color,
