@@ -314,6 +314,9 @@ TEST_F(DecisionsInboxTest, TabDecidesThePredictionOnceAndNotUnderDecided) {
     // Another item may be decided while one is in flight.
     inbox.select("a");
     EXPECT_TRUE(inbox.tab());
+    // The producer numbers requests as they reach it: the first must be in
+    // before the second is sent, or the two threads may swap numbers.
+    awaitRequest(1);
     inbox.select("f");
     EXPECT_TRUE(inbox.tab());
     awaitRequest(2);
