@@ -222,6 +222,18 @@ const std::map<std::string_view, Glyph>& glyphs() {
              stroke(p, c, cross, 2);
              p.setCompositionMode(QPainter::CompositionMode_SourceOver);
          }},
+        {"exclamationmark.circle.fill",
+         [](QPainter& p, const QColor& c) {
+             QPainterPath disc;
+             disc.addEllipse(QPointF(12, 12), 10, 10);
+             fill(p, c, disc);
+             p.setCompositionMode(QPainter::CompositionMode_Clear);
+             stroke(p, c, polyline({{12, 6.5}, {12, 13.5}}), 2.2);
+             QPainterPath dot;
+             dot.addEllipse(QPointF(12, 17), 1.3, 1.3);
+             fill(p, c, dot);
+             p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+         }},
         {"line.3.horizontal.decrease",
          [](QPainter& p, const QColor& c) {
              QPainterPath lines = polyline({{3, 7}, {21, 7}});
