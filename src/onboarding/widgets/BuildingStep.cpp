@@ -134,28 +134,14 @@ void BuildingRow::recolour() {
     pictogram_->setTemplateInk(tertiary(theme));
 }
 
-BuildingProgress::BuildingProgress(QWidget* parent) : QWidget(parent) {
+BuildingProgress::BuildingProgress(QWidget* parent) : QWidget(parent), shown_(this, Theme::motion.pulse.duration, 0) {
     setFixedSize(kWidth, 6);
-    animation_.setDuration(static_cast<int>(Theme::motion.pulse.duration * 1000));
-    animation_.setEasingCurve(QEasingCurve::OutCubic);
-    QObject::connect(&animation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-        shown_ = value.toDouble();
-        update();
-    });
 }
 
 void BuildingProgress::setAt(int at) {
     if (at == at_) return;
     at_ = at;
-    animation_.stop();
-    if (!UiContext::of(this).animates() || !isVisible()) {
-        shown_ = at;
-        update();
-        return;
-    }
-    animation_.setStartValue(shown_);
-    animation_.setEndValue(static_cast<double>(at));
-    animation_.start();
+    shown_.moveTo(at);
 }
 
 void BuildingProgress::paintEvent(QPaintEvent*) {

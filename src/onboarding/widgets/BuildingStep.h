@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include <QVariantAnimation>
 #include <QWidget>
 
 #include "onboarding/BuildingRun.h"
+#include "onboarding/widgets/OnboardingPieces.h"
 
 class AppleBackoff;
 class BrandIconView;
@@ -58,15 +58,14 @@ public:
     // Eases to the new count unless nothing may move.
     void setAt(int at);
     // The fill's width as drawn now.
-    double fill() const { return shown_ * 80; }
+    double fill() const { return shown_.shown() * 80; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
     int at_ = 0;
-    double shown_ = 0;
-    QVariantAnimation animation_;
+    EasedNumber shown_;
 };
 
 class BuildingStep : public QWidget {

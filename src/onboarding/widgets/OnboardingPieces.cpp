@@ -44,33 +44,40 @@ int millis(double seconds) { return static_cast<int>(std::lround(seconds * 1000)
 
 }  // namespace
 
+EasedNumber::EasedNumber(QWidget* owner, double seconds, double start) : owner_(owner), shown_(start) {
+    animation_.setDuration(millis(seconds));
+    animation_.setEasingCurve(QEasingCurve::OutCubic);
+    QObject::connect(&animation_, &QVariantAnimation::valueChanged, owner_, [this](const QVariant& value) {
+        shown_ = value.toDouble();
+        owner_->update();
+    });
+}
+
+void EasedNumber::moveTo(double value) {
+    animation_.stop();
+    if (!UiContext::of(owner_).animates() || !owner_->isVisible()) {
+        shown_ = value;
+        owner_->update();
+        return;
+    }
+    animation_.setStartValue(shown_);
+    animation_.setEndValue(value);
+    animation_.start();
+}
+
 StepBar::StepBar(int count, int at, QWidget* parent)
-    : QWidget(parent), count_(std::max(1, count)), at_(at), shown_(at) {
+    : QWidget(parent), count_(std::max(1, count)), at_(at), shown_(this, Theme::motion.smooth.response, at) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(4);
-    animation_.setDuration(millis(Theme::motion.smooth.response));
-    animation_.setEasingCurve(QEasingCurve::OutCubic);
-    QObject::connect(&animation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-        shown_ = value.toDouble();
-        update();
-    });
 }
 
 void StepBar::setAt(int at) {
     if (at == at_) return;
     at_ = at;
-    animation_.stop();
-    if (!UiContext::of(this).animates() || !isVisible()) {
-        shown_ = at;
-        update();
-        return;
-    }
-    animation_.setStartValue(shown_);
-    animation_.setEndValue(static_cast<double>(at));
-    animation_.start();
+    shown_.moveTo(at);
 }
 
-double StepBar::lit(int i) const { return std::clamp(shown_ - (i - 1), 0.0, 1.0); }
+double StepBar::lit(int i) const { return std::clamp(shown_.shown() - (i - 1), 0.0, 1.0); }
 
 void StepBar::paintEvent(QPaintEvent*) {
     const Theme& theme = Theme::of(this);

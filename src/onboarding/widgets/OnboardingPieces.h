@@ -14,6 +14,20 @@
 
 class QLabel;
 
+// A number drawn by `owner` that eases to each new value over `seconds`
+// (ease-out), or jumps there while the owner is hidden or may not move.
+class EasedNumber {
+public:
+    EasedNumber(QWidget* owner, double seconds, double start);
+    double shown() const { return shown_; }
+    void moveTo(double value);
+
+private:
+    QWidget* owner_;
+    double shown_;
+    QVariantAnimation animation_;
+};
+
 // `count` capsules sharing at most 520 px; capsules 1 to `at` are lit.
 class StepBar : public QWidget {
 public:
@@ -35,8 +49,7 @@ protected:
 private:
     int count_;
     int at_;
-    double shown_;
-    QVariantAnimation animation_;
+    EasedNumber shown_;
 };
 
 // The heading of a step with an optional grey sub-line, both centred.

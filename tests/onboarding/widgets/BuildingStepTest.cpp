@@ -213,6 +213,27 @@ TEST_F(BuildingStepTest, DrawnForAPictureItIsDoneAndSendsNothing) {
     EXPECT_EQ(nexts, 0);
 }
 
+TEST_F(BuildingStepTest, TheBarEasesToEachFinishedStepUnlessNothingMayMove) {
+    struct Case {
+        const char* name;
+        UiContext context;
+        bool eases;
+    } cases[] = {
+        {"moving", {false, 1400, Appearance::light, false}, true},
+        {"reduced motion", {false, 1400, Appearance::light, true}, false},
+        {"picture", {true, 1400, Appearance::light, false}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        BuildingProgress bar;
+        UiContext::set(&bar, c.context);
+        bar.show();
+        bar.setAt(2);
+        EXPECT_EQ(bar.fill() < 160, c.eases);
+        ASSERT_TRUE(TestKit::spinUntil([&] { return bar.fill() == 160; }));
+    }
+}
+
 // The running and failed looks, light and dark, on the onboarding backdrop.
 // OSTRALYN_ONBOARDING_PNG names a folder that keeps them.
 TEST_F(BuildingStepTest, Pictures) {
