@@ -1,15 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "onboarding/PlanList.h"
+#include "onboarding/Terms.h"
 
 namespace {
-
-TrackedTerm term(std::string text, std::optional<std::int64_t> rank = std::nullopt) {
-    TrackedTerm t;
-    t.term = std::move(text);
-    t.rank = rank;
-    return t;
-}
 
 // The rows the list shows: the best-ranked term (or nothing), then the rest.
 std::vector<std::string> shown(const std::vector<TrackedTerm>& terms) {
@@ -26,13 +20,13 @@ TEST(PlanList, TheBestRankedComeFirstThenTheUnrankedAtMostFourRows) {
         std::vector<TrackedTerm> terms;
         std::vector<std::string> rows;
     } cases[] = {
-        {"ranked and unranked", {term("e", 5), term("b", 2), term("i", 9), term("A"), term("B")},
+        {"ranked and unranked", {rankedTerm("e", 5), rankedTerm("b", 2), rankedTerm("i", 9), rankedTerm("A"), rankedTerm("B")},
          {"#2 b", "#5 e", "#9 i", "– A"}},
-        {"none ranked", {term("a"), term("b"), term("c"), term("d"), term("e")}, {"– a", "– b", "– c"}},
-        {"equal ranks keep their order", {term("z", 4), term("a", 4), term("m", 1)}, {"#1 m", "#4 z", "#4 a"}},
-        {"many ranked", {term("a", 8), term("b", 7), term("c", 6), term("d", 5), term("e", 4)},
+        {"none ranked", {rankedTerm("a"), rankedTerm("b"), rankedTerm("c"), rankedTerm("d"), rankedTerm("e")}, {"– a", "– b", "– c"}},
+        {"equal ranks keep their order", {rankedTerm("z", 4), rankedTerm("a", 4), rankedTerm("m", 1)}, {"#1 m", "#4 z", "#4 a"}},
+        {"many ranked", {rankedTerm("a", 8), rankedTerm("b", 7), rankedTerm("c", 6), rankedTerm("d", 5), rankedTerm("e", 4)},
          {"#4 e", "#5 d", "#6 c", "#7 b"}},
-        {"one ranked", {term("x"), term("y", 12)}, {"#12 y", "– x"}},
+        {"one ranked", {rankedTerm("x"), rankedTerm("y", 12)}, {"#12 y", "– x"}},
         {"nothing", {}, {}},
     };
     for (const auto& c : cases) {

@@ -31,14 +31,6 @@ namespace {
 constexpr int kWidth = 400;
 constexpr int kSteps = 5;
 
-void setColor(QWidget* widget, const QColor& color) {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, color);
-    palette.setColor(QPalette::ButtonText, color);
-    palette.setColor(QPalette::Text, color);
-    widget->setPalette(palette);
-}
-
 QColor tertiary(const Theme& theme) { return faded(theme.primary, 0.3); }
 
 QFont callout() { return Theme::font(12, QFont::Normal); }
@@ -129,8 +121,8 @@ void BuildingRow::changeEvent(QEvent* event) {
 void BuildingRow::recolour() {
     const Theme& theme = Theme::of(this);
     const bool strong = state_ == State::done || state_ == State::active;
-    setColor(name_, strong ? theme.primary : theme.secondary);
-    setColor(text_, theme.secondary);
+    setLabelColor(name_, strong ? theme.primary : theme.secondary);
+    setLabelColor(text_, theme.secondary);
     pictogram_->setTemplateInk(tertiary(theme));
 }
 
@@ -281,8 +273,8 @@ void BuildingStep::changeEvent(QEvent* event) {
 
 void BuildingStep::recolour() {
     const Theme& theme = Theme::of(this);
-    setColor(waiting_, theme.secondary);
-    setColor(failureText_, theme.badText);
+    setLabelColor(waiting_, theme.secondary);
+    setLabelColor(failureText_, theme.badText);
     for (QPushButton* link : {tryAgain_, pickAnother_, copyError_})
         link->setStyleSheet(QString("QPushButton { border: none; background: transparent; color: %1; padding: 0; }")
                                 .arg(theme.accent.name()));

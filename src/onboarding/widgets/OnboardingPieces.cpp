@@ -24,12 +24,6 @@ QColor mix(const QColor& from, const QColor& to, double t) {
                             lerp(from.blueF(), to.blueF()), lerp(from.alphaF(), to.alphaF()));
 }
 
-void setColor(QLabel* label, const QColor& color) {
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-}
-
 QLabel* plainLabel(const QString& text, const QFont& font, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
@@ -43,6 +37,13 @@ QLabel* plainLabel(const QString& text, const QFont& font, QWidget* parent) {
 int millis(double seconds) { return static_cast<int>(std::lround(seconds * 1000)); }
 
 }  // namespace
+
+void setLabelColor(QWidget* label, const QColor& color) {
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    palette.setColor(QPalette::Text, color);
+    label->setPalette(palette);
+}
 
 EasedNumber::EasedNumber(QWidget* owner, double seconds, double start) : owner_(owner), shown_(start) {
     animation_.setDuration(millis(seconds));
@@ -124,8 +125,8 @@ void StepTitle::changeEvent(QEvent* event) {
 
 void StepTitle::restyle() {
     const Theme& theme = Theme::of(this);
-    setColor(title_, theme.primary);
-    setColor(subtitle_, theme.secondary);
+    setLabelColor(title_, theme.primary);
+    setLabelColor(subtitle_, theme.secondary);
 }
 
 ChoiceRow::ChoiceRow(const QString& title, const std::optional<QString>& detail, bool picked, QWidget* icon,

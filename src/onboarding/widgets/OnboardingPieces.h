@@ -14,6 +14,9 @@
 
 class QLabel;
 
+// Sets a label's text colour.
+void setLabelColor(QWidget* label, const QColor& color);
+
 // A number drawn by `owner` that eases to each new value over `seconds`
 // (ease-out), or jumps there while the owner is hidden or may not move.
 class EasedNumber {

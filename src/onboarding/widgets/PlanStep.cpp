@@ -20,12 +20,6 @@ namespace {
 
 constexpr int kListWidth = 440;
 
-void setColor(QLabel* label, const QColor& color) {
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-}
-
 QLabel* label(const QString& text, const QFont& font, QWidget* parent) {
     auto* l = new QLabel(text, parent);
     l->setTextFormat(Qt::PlainText);
@@ -148,7 +142,7 @@ void PlanStep::recolour() {
     const Theme& theme = Theme::of(this);
     for (QLabel* l : list_->findChildren<QLabel*>()) {
         const QString role = l->objectName();
-        setColor(l, role == "rank" ? rankColor(theme.dark) : role == "term" ? theme.primary : theme.secondary);
+        setLabelColor(l, role == "rank" ? rankColor(theme.dark) : role == "term" ? theme.primary : theme.secondary);
     }
     list_->update();
     for (auto* tile : tiles_) tile->update();

@@ -10,6 +10,7 @@
 
 #include "onboarding/OnboardingModel.h"
 #include "onboarding/OnboardingPrefs.h"
+#include "onboarding/Terms.h"
 #include "onboarding/widgets/OnboardingPieces.h"
 #include "onboarding/widgets/PlanStep.h"
 #include "settings/UserSettings.h"
@@ -19,13 +20,6 @@
 #include "ui/kit/UiContext.h"
 
 namespace {
-
-TrackedTerm term(std::string text, std::optional<std::int64_t> rank = std::nullopt) {
-    TrackedTerm t;
-    t.term = std::move(text);
-    t.rank = rank;
-    return t;
-}
 
 using Line = PlanStep::Line;
 
@@ -47,14 +41,14 @@ TEST_F(PlanStepTest, TheListShowsTheBestRankFirstThenTheRest) {
         std::vector<Line> lines;
     } cases[] = {
         {"ranked and unranked",
-         {term("five", 5), term("two", 2), term("nine", 9), term("A"), term("B")},
+         {rankedTerm("five", 5), rankedTerm("two", 2), rankedTerm("nine", 9), rankedTerm("A"), rankedTerm("B")},
          {{"#2", "two", "you lead"}, {"#5", "five", "room to climb"}, {"#9", "nine", "room to climb"},
           {"–", "A", "not ranked yet"}}},
         {"none ranked",
-         {term("a"), term("b"), term("c"), term("d"), term("e")},
+         {rankedTerm("a"), rankedTerm("b"), rankedTerm("c"), rankedTerm("d"), rankedTerm("e")},
          {{"", "Ranks show up after the first check", ""}, {"–", "a", "not ranked yet"},
           {"–", "b", "not ranked yet"}, {"–", "c", "not ranked yet"}}},
-        {"ranks 3 and 4", {term("four", 4), term("three", 3)}, {{"#3", "three", "you lead"}, {"#4", "four", "room to climb"}}},
+        {"ranks 3 and 4", {rankedTerm("four", 4), rankedTerm("three", 3)}, {{"#3", "three", "you lead"}, {"#4", "four", "room to climb"}}},
         {"nothing", {}, {{"", "Ranks show up after the first check", ""}}},
     };
     PlanStep step(model, {});
