@@ -5,6 +5,7 @@
 #include "app/widgets/FirstRunView.h"
 #include "app/widgets/WindowFixture.h"
 #include "import/AstroImporter.h"
+#include "onboarding/widgets/WelcomeStep.h"
 
 namespace {
 
@@ -62,8 +63,10 @@ TEST_F(FirstRunViewTest, OnboardingUntilFinishedOnceOrAskedForAgain) {
         EXPECT_EQ(made, c.onboarding ? 0 : 1);  // no root model, so no start-up, behind the onboarding
         if (!c.onboarding) continue;
 
-        ASSERT_TRUE(view.onboarding()->finishButton());
-        view.onboarding()->finishButton()->click();
+        // The flow's own way out: "Skip setup" on the welcome screen.
+        auto* welcome = dynamic_cast<WelcomeStep*>(view.onboarding()->screen());
+        ASSERT_TRUE(welcome);
+        welcome->skipButton()->click();
         WidgetTest::drain();
         EXPECT_EQ(UserSettings::text("onboarding.done"), "true");
         ASSERT_TRUE(view.root());
@@ -72,9 +75,9 @@ TEST_F(FirstRunViewTest, OnboardingUntilFinishedOnceOrAskedForAgain) {
         EXPECT_EQ(made, 1);
         // The root view starts up once it is shown.
         ASSERT_TRUE(WidgetTest::waitUntil([&] { return view.model()->state().loaded; }));
-        // Only "onboarding.done" and the restored choices were written.
+        // Skipping picks no app; the country is the flow's default one.
         EXPECT_FALSE(UserSettings::text("onboarding.app"));
-        EXPECT_FALSE(UserSettings::text("onboarding.cc"));
+        EXPECT_EQ(UserSettings::text("onboarding.cc"), OnboardingModel::countryOf(QLocale::system()));
     }
 }
 
