@@ -20,33 +20,17 @@ namespace {
 
 constexpr double kSlide = 14;
 
-// The logo over a soft glow: a 320 px circle fading from the glow colour.
+// The logo's place: 210 px high. Its glow, wider than the block, is drawn by the screen.
 class LogoBlock : public QWidget {
 public:
     explicit LogoBlock(QWidget* parent) : QWidget(parent) {
-        setFixedHeight(210);
-        setMinimumWidth(320);
+        setFixedSize(320, 210);
         logo_ = new MotionView("logo-reveal", false, this);
         logo_->setFixedSize(156, 156);
     }
 
 protected:
     void resizeEvent(QResizeEvent*) override { logo_->move((width() - 156) / 2, (height() - 156) / 2); }
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QPointF centre = QRectF(rect()).center();
-        QRadialGradient glow(centre, 160);
-        QColor inner = QColor::fromRgba(Theme::glow);
-        inner.setAlphaF(0.22);
-        QColor outer = inner;
-        outer.setAlphaF(0);
-        glow.setColorAt(0, inner);
-        glow.setColorAt(1, outer);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(glow);
-        painter.drawEllipse(centre, 160, 160);
-    }
 
 private:
     MotionView* logo_;
@@ -68,7 +52,8 @@ WelcomeStep::WelcomeStep(std::function<void()> next, std::function<void()> skip,
     outer->addLayout(stack);
     outer->addStretch(1);
 
-    stack->addWidget(new LogoBlock(this), 0, Qt::AlignHCenter);
+    logo_ = new LogoBlock(this);
+    stack->addWidget(logo_, 0, Qt::AlignHCenter);
 
     auto* title = new QWidget(this);
     titleBlock_ = new QVBoxLayout(title);
@@ -132,6 +117,23 @@ void WelcomeStep::showEvent(QShowEvent* event) {
         shown_ = true;
         animation_.start();
     });
+}
+
+void WelcomeStep::paintEvent(QPaintEvent*) {
+    // A 320 px circle behind the logo, fading from the glow colour to clear.
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QPointF centre = QRectF(logo_->geometry()).center();
+    QColor inner = QColor::fromRgba(Theme::glow);
+    inner.setAlphaF(0.22);
+    QColor outer = inner;
+    outer.setAlphaF(0);
+    QRadialGradient glow(centre, 160);
+    glow.setColorAt(0, inner);
+    glow.setColorAt(1, outer);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(glow);
+    painter.drawEllipse(centre, 160, 160);
 }
 
 void WelcomeStep::reveal(double t) {

@@ -30,6 +30,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent*) override;
 
 private:
     void reveal(double t);
@@ -38,6 +39,7 @@ private:
     bool started_ = false;
     double revealed_ = 0;
     bool slides_ = true;
+    QWidget* logo_ = nullptr;
     QVBoxLayout* titleBlock_ = nullptr;
     QGraphicsOpacityEffect* titleFade_ = nullptr;
     QGraphicsOpacityEffect* actionFade_ = nullptr;
