@@ -5,7 +5,9 @@
 #include "app/widgets/FirstRunView.h"
 #include "app/widgets/WindowFixture.h"
 #include "import/AstroImporter.h"
+#include "onboarding/widgets/ConnectStep.h"
 #include "onboarding/widgets/WelcomeStep.h"
+#include "ui/kit/PrimaryButton.h"
 
 namespace {
 
@@ -79,6 +81,31 @@ TEST_F(FirstRunViewTest, OnboardingUntilFinishedOnceOrAskedForAgain) {
         EXPECT_FALSE(UserSettings::text("onboarding.app"));
         EXPECT_EQ(UserSettings::text("onboarding.cc"), OnboardingModel::countryOf(QLocale::system()));
     }
+}
+
+TEST_F(FirstRunViewTest, TheOnboardingResumesWhereItStoppedAndReachesTheWindowsSignIn) {
+    UserSettings::setText("onboarding.done", "");
+    UserSettings::setText("onboarding.step", "7");
+    UserSettings::setText("onboarding.pick", R"({"id":"42","name":"Harbor"})");
+    FirstRunGate gate({});
+    int signIns = 0;
+    RootView::Hooks hooks;
+    hooks.openSignIn = [&] { ++signIns; };
+    FirstRunView view(gate, [&] { return makeModel(); }, hooks, nullptr);
+    view.show();
+    WidgetTest::drain();
+    ASSERT_TRUE(view.onboarding());
+    EXPECT_EQ(view.onboarding()->step(), OnboardingStep::connect);
+    auto* connect = dynamic_cast<ConnectStep*>(view.onboarding()->screen());
+    ASSERT_TRUE(connect);
+    connect->connectButton()->click();
+    EXPECT_EQ(signIns, 1);
+    connect->skipButton()->click();
+    WidgetTest::drain();
+    EXPECT_EQ(UserSettings::text("onboarding.done"), "true");
+    EXPECT_EQ(UserSettings::text("onboarding.app"), "42");
+    EXPECT_FALSE(UserSettings::text("onboarding.step"));
+    EXPECT_EQ(view.currentWidget(), view.root());
 }
 
 TEST_F(FirstRunViewTest, AFinishedImportEndsTheOnboardingOrOpensItsFirstApp) {
