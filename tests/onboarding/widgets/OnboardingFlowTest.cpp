@@ -3,8 +3,8 @@
 #include <QAbstractButton>
 #include <QLabel>
 
-#include "onboarding/OnboardingConsole.h"
 #include "onboarding/OnboardingPrefs.h"
+#include "onboarding/widgets/FakeOnboardingConsole.h"
 #include "onboarding/widgets/AdsStep.h"
 #include "onboarding/widgets/AffirmStep.h"
 #include "onboarding/widgets/ConnectStep.h"
@@ -22,13 +22,7 @@ namespace {
 
 using Step = OnboardingStep;
 
-class FakeConsole : public OnboardingConsole {
-public:
-    std::optional<bool> connected() const override { return value; }
-    void openSignIn() override { ++opened; }
-    std::optional<bool> value;
-    int opened = 0;
-};
+using FakeConsole = FakeOnboardingConsole;
 
 class OnboardingFlowTest : public ::testing::Test {
 protected:
@@ -177,8 +171,7 @@ TEST_F(OnboardingFlowTest, ThePlanLeadsToTheConnectStepOnlyForPopularityWithoutA
         screen<ConnectStep>(flow)->connectButton()->click();
         EXPECT_EQ(console.opened, 1);
         console.opened = 0;
-        console.value = true;
-        emit console.changed();
+        console.set(true);
         EXPECT_EQ(finished, 1);
         EXPECT_EQ(UserSettings::text("onboarding.app"), "1500000001");
     }

@@ -3,9 +3,9 @@
 #include <QAbstractButton>
 #include <QGraphicsOpacityEffect>
 
-#include "onboarding/OnboardingConsole.h"
 #include "onboarding/OnboardingModel.h"
 #include "onboarding/OnboardingPrefs.h"
+#include "onboarding/widgets/FakeOnboardingConsole.h"
 #include "onboarding/widgets/AdsStep.h"
 #include "onboarding/widgets/AffirmStep.h"
 #include "onboarding/widgets/ConnectStep.h"
@@ -19,18 +19,7 @@
 
 namespace {
 
-// An ads session the test turns on and off.
-class FakeConsole : public OnboardingConsole {
-public:
-    std::optional<bool> connected() const override { return value; }
-    void openSignIn() override { ++opened; }
-    void set(std::optional<bool> now) {
-        value = now;
-        emit changed();
-    }
-    std::optional<bool> value;
-    int opened = 0;
-};
+using FakeConsole = FakeOnboardingConsole;
 
 enum class Mode { live, reduced, snapshot };
 
