@@ -26,6 +26,7 @@
 #include "boards/ratings/widgets/RatingsSnapshot.h"
 #include "boards/apps/widgets/AllCountriesSnapshot.h"
 #include "headless/Entry.h"
+#include "onboarding/widgets/OnboardingSnapshot.h"
 #include "snapshot/SnapshotCatalog.h"
 #include "snapshot/SnapshotMode.h"
 
@@ -96,6 +97,7 @@ int main(int argc, char** argv) {
     RatingsSnapshot::install();
     ReviewsSnapshot::install();
     CountriesSnapshot::install();
+    OnboardingSnapshot::install();
     if (task) return (*task)();
     return DesktopApp::run(arguments);
 }

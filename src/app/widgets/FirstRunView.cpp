@@ -25,7 +25,9 @@ FirstRunView::~FirstRunView() {
 void FirstRunView::follow() {
     if (!gate_.showsRoot()) {
         if (!onboarding_) {
-            onboarding_ = new OnboardingPlaceholder([this] { gate_.finishOnboarding(); }, this);
+            // Restored and persisting: an interrupted first run resumes where it stopped.
+            onboarding_ = new OnboardingFlow(std::nullopt, nullptr, [this] { gate_.finishOnboarding(); }, this,
+                                             hooks_.openSignIn);
             addWidget(onboarding_);
         }
         setCurrentWidget(onboarding_);

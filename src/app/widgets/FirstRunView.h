@@ -13,6 +13,7 @@
 #include "app/RootModel.h"
 #include "app/widgets/RootView.h"
 #include "app/widgets/ScreenPlaceholders.h"
+#include "onboarding/widgets/OnboardingFlow.h"
 
 class AstroImporter;
 
@@ -26,7 +27,7 @@ public:
     // Null until the root view was shown.
     RootModel* model() const { return model_.get(); }
     RootView* root() const { return root_; }
-    OnboardingPlaceholder* onboarding() const { return onboarding_; }
+    OnboardingFlow* onboarding() const { return onboarding_; }
     QWidget* importSheet() const { return importSheet_; }
 
     // Called when the root model exists (the menus follow it from then on).
@@ -42,7 +43,7 @@ private:
     RootView::Hooks hooks_;
     AstroImporter* importer_ = nullptr;
     std::unique_ptr<RootModel> model_;
-    OnboardingPlaceholder* onboarding_ = nullptr;
+    OnboardingFlow* onboarding_ = nullptr;
     RootView* root_ = nullptr;
     QPointer<SheetPlaceholder> importSheet_;
 };

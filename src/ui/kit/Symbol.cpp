@@ -188,6 +188,16 @@ const std::map<std::string_view, Glyph>& glyphs() {
              stroke(p, c, ring, 1.8);
              stroke(p, c, polyline({{8, 12.5}, {11, 15.5}, {16.5, 9}}), 2);
          }},
+        {"key.fill",
+         [](QPainter& p, const QColor& c) {
+             QPainterPath bow;
+             bow.addEllipse(QPointF(7.5, 12), 5, 5);
+             bow.addEllipse(QPointF(6.5, 12), 1.6, 1.6);
+             bow.setFillRule(Qt::OddEvenFill);
+             fill(p, c, bow);
+             stroke(p, c, polyline({{12, 12}, {21, 12}, {21, 15.5}}), 2.4);
+             stroke(p, c, polyline({{17.5, 12}, {17.5, 15}}), 2.4);
+         }},
         {"checkmark.circle.fill",
          [](QPainter& p, const QColor& c) {
              QPainterPath disc;

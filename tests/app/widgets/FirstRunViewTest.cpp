@@ -5,6 +5,9 @@
 #include "app/widgets/FirstRunView.h"
 #include "app/widgets/WindowFixture.h"
 #include "import/AstroImporter.h"
+#include "onboarding/widgets/ConnectStep.h"
+#include "onboarding/widgets/WelcomeStep.h"
+#include "ui/kit/PrimaryButton.h"
 
 namespace {
 
@@ -62,8 +65,10 @@ TEST_F(FirstRunViewTest, OnboardingUntilFinishedOnceOrAskedForAgain) {
         EXPECT_EQ(made, c.onboarding ? 0 : 1);  // no root model, so no start-up, behind the onboarding
         if (!c.onboarding) continue;
 
-        ASSERT_TRUE(view.onboarding()->finishButton());
-        view.onboarding()->finishButton()->click();
+        // The flow's own way out: "Skip setup" on the welcome screen.
+        auto* welcome = dynamic_cast<WelcomeStep*>(view.onboarding()->screen());
+        ASSERT_TRUE(welcome);
+        welcome->skipButton()->click();
         WidgetTest::drain();
         EXPECT_EQ(UserSettings::text("onboarding.done"), "true");
         ASSERT_TRUE(view.root());
@@ -72,10 +77,35 @@ TEST_F(FirstRunViewTest, OnboardingUntilFinishedOnceOrAskedForAgain) {
         EXPECT_EQ(made, 1);
         // The root view starts up once it is shown.
         ASSERT_TRUE(WidgetTest::waitUntil([&] { return view.model()->state().loaded; }));
-        // Only "onboarding.done" and the restored choices were written.
+        // Skipping picks no app; the country is the flow's default one.
         EXPECT_FALSE(UserSettings::text("onboarding.app"));
-        EXPECT_FALSE(UserSettings::text("onboarding.cc"));
+        EXPECT_EQ(UserSettings::text("onboarding.cc"), OnboardingModel::countryOf(QLocale::system()));
     }
+}
+
+TEST_F(FirstRunViewTest, TheOnboardingResumesWhereItStoppedAndReachesTheWindowsSignIn) {
+    UserSettings::setText("onboarding.done", "");
+    UserSettings::setText("onboarding.step", "7");
+    UserSettings::setText("onboarding.pick", R"({"id":"42","name":"Harbor"})");
+    FirstRunGate gate({});
+    int signIns = 0;
+    RootView::Hooks hooks;
+    hooks.openSignIn = [&] { ++signIns; };
+    FirstRunView view(gate, [&] { return makeModel(); }, hooks, nullptr);
+    view.show();
+    WidgetTest::drain();
+    ASSERT_TRUE(view.onboarding());
+    EXPECT_EQ(view.onboarding()->step(), OnboardingStep::connect);
+    auto* connect = dynamic_cast<ConnectStep*>(view.onboarding()->screen());
+    ASSERT_TRUE(connect);
+    connect->connectButton()->click();
+    EXPECT_EQ(signIns, 1);
+    connect->skipButton()->click();
+    WidgetTest::drain();
+    EXPECT_EQ(UserSettings::text("onboarding.done"), "true");
+    EXPECT_EQ(UserSettings::text("onboarding.app"), "42");
+    EXPECT_FALSE(UserSettings::text("onboarding.step"));
+    EXPECT_EQ(view.currentWidget(), view.root());
 }
 
 TEST_F(FirstRunViewTest, AFinishedImportEndsTheOnboardingOrOpensItsFirstApp) {
