@@ -24,7 +24,12 @@ QColor mix(const QColor& from, const QColor& to, double t) {
                             lerp(from.blueF(), to.blueF()), lerp(from.alphaF(), to.alphaF()));
 }
 
-void setColor(QLabel* label, const QColor& color) {
+// A spring's response as a plain duration in milliseconds.
+int millis(double seconds) { return static_cast<int>(std::lround(seconds * 1000)); }
+
+}  // namespace
+
+void setLabelColor(QLabel* label, const QColor& color) {
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, color);
     label->setPalette(palette);
@@ -38,11 +43,6 @@ QLabel* plainLabel(const QString& text, const QFont& font, QWidget* parent) {
     label->setWordWrap(true);
     return label;
 }
-
-// A spring's response as a plain duration in milliseconds.
-int millis(double seconds) { return static_cast<int>(std::lround(seconds * 1000)); }
-
-}  // namespace
 
 StepBar::StepBar(int count, int at, QWidget* parent)
     : QWidget(parent), count_(std::max(1, count)), at_(at), shown_(at) {
@@ -117,8 +117,8 @@ void StepTitle::changeEvent(QEvent* event) {
 
 void StepTitle::restyle() {
     const Theme& theme = Theme::of(this);
-    setColor(title_, theme.primary);
-    setColor(subtitle_, theme.secondary);
+    setLabelColor(title_, theme.primary);
+    setLabelColor(subtitle_, theme.secondary);
 }
 
 ChoiceRow::ChoiceRow(const QString& title, const std::optional<QString>& detail, bool picked, QWidget* icon,

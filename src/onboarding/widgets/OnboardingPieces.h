@@ -14,6 +14,10 @@
 
 class QLabel;
 
+// A centred, wrapping plain-text label, and the colour of a label's text.
+QLabel* plainLabel(const QString& text, const QFont& font, QWidget* parent);
+void setLabelColor(QLabel* label, const QColor& color);
+
 // `count` capsules sharing at most 520 px; capsules 1 to `at` are lit.
 class StepBar : public QWidget {
 public:
