@@ -158,6 +158,14 @@ protected:
         model.setCc("us");
     }
 
+    // A fetch that does not stop when asked, so every request sent reaches the fake.
+    static AppPickModel::Options unstoppable(AppPickModel::Options options) {
+        options.fetch = [](const std::string& url, std::stop_token) {
+            return Engine::request(url, {}, Engine::kStoreTimeout);
+        };
+        return options;
+    }
+
     AppPickModel::Options fast() {
         AppPickModel::Options options;
         options.debounceMs = 0;
@@ -181,13 +189,13 @@ protected:
 TEST_F(AppPickModelTest, QuickEditsSendOneRequestForTheLastTextAndShowAtMostFourHits) {
     store.script(kSearchPath, {reply({hitJson(1, "One"), hitJson(2, "Two"), hitJson(3, "Three"), hitJson(4, "Four"),
                                       hitJson(5, "Five"), hitJson(6, "Six")})});
-    AppPickModel picker(model, [this] { ++nexts; });
+    AppPickModel picker(model, [this] { ++nexts; }, unstoppable({}));
     picker.setDebounce(20);
     picker.start();
     picker.setQuery("st");
     picker.setQuery("sti");
     picker.setQuery("  stillwater\t");
-    ASSERT_TRUE(eventually([&] { return !picker.hits().empty(); }));
+    ASSERT_TRUE(eventually([&] { return !picker.hits().empty() && picker.fetching() == 0; }));
     EXPECT_EQ(terms(), std::vector<std::string>{"stillwater"});
     const Fakes::Request sent = store.requests(kSearchPath).front();
     EXPECT_EQ(sent.rawQuery, "term=stillwater&entity=software&country=us&limit=6");
@@ -205,12 +213,8 @@ TEST_F(AppPickModelTest, ASlowReplyForAnOlderTextIsDropped) {
     store.handle(kSearchPath, [&](const Fakes::Request& request) {
         return request.value("term") == "first" ? slow : reply({hitJson(2, "New")});
     });
-    // A fetch that does not stop when asked, so the old reply really arrives late.
-    AppPickModel::Options options = fast();
-    options.fetch = [](const std::string& url, std::stop_token) {
-        return Engine::request(url, {}, Engine::kStoreTimeout);
-    };
-    AppPickModel picker(model, [this] { ++nexts; }, options);
+    // The old reply really arrives late.
+    AppPickModel picker(model, [this] { ++nexts; }, unstoppable(fast()));
     picker.start();
     picker.setQuery("first");
     ASSERT_TRUE(eventually([&] { return store.inFlight() == 1; }));

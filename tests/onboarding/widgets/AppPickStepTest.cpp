@@ -96,11 +96,12 @@ protected:
     }
 
     OnboardingPrefs prefs;
-    std::unique_ptr<QWidget> window;
     Fakes::FakeAppStore store;
     StoreEndpoint endpoint{store.endpoint()};
     OnboardingModel model;
     int nexts = 0;
+    // Last, so the step goes before the model and the fake it uses.
+    std::unique_ptr<QWidget> window;
 };
 
 TEST_F(AppPickStepTest, HitsBecomeAtMostFourRowsAndOneClickPicks) {
