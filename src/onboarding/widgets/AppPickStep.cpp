@@ -174,6 +174,9 @@ void AppPickStep::showEvent(QShowEvent* event) {
     picker_.setDebounce(context.snapshot ? 0 : 350);
     picker_.start();
     if (context.snapshot) {
+        // A picture is never focused, not even by the window taking the first focusable child.
+        field_->setFocusPolicy(Qt::NoFocus);
+        field_->clearFocus();
         if (field_->text().isEmpty()) field_->setText("stillwater");
     } else {
         field_->setFocus();

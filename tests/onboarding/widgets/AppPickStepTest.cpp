@@ -189,6 +189,9 @@ TEST_F(AppPickStepTest, DrawnForAPictureItSearchesTheSampleAtOnceWithoutTheAstro
     EXPECT_FALSE(step->astroLink()->isVisible());
     ASSERT_TRUE(eventually([&] { return step->rows().size() == 1; }));
     EXPECT_EQ(store.requests(kSearchPath).front().value("term"), "stillwater");
+    window->activateWindow();
+    QTest::qWait(0);
+    EXPECT_FALSE(step->field()->hasFocus());
     picture(*step, Appearance::light, "app-pick-snapshot.png");
 }
 
