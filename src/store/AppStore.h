@@ -57,6 +57,8 @@ extern BackoffHook onBackoff;
 // The pairs encoded as a query text (no leading "?"): space as "+", letters,
 // digits and "-._~" unchanged, every other UTF-8 byte as "%XX".
 std::string query(const QueryPairs& pairs);
+// The time-out of one request to an App Store service, in seconds.
+inline constexpr double kStoreTimeout = 30;
 // One GET; a status outside 200-299 throws HTTPFailure. Returns the body.
 std::string request(const std::string& url, const Headers& headers, double timeout, std::stop_token stop = {});
 // GET with a 30 s time-out that waits out 403, 429 and 503 up to twice, 30 s each.

@@ -144,7 +144,7 @@ std::string request(const std::string& url, const Headers& headers, double timeo
 std::string get(const std::string& url, const Headers& headers, std::stop_token stop) {
     for (int attempt = 0;; ++attempt) {
         try {
-            return request(url, headers, 30, stop);
+            return request(url, headers, kStoreTimeout, stop);
         } catch (const HTTPFailure& failure) {
             auto status = failure.status();
             if ((status != 403 && status != 429 && status != 503) || attempt == 2) throw;

@@ -62,7 +62,7 @@ SearchAnswer storeSearch(const std::string& country, const std::string& term, st
                           query({{"clientApplication", "Software"}, {"media", "software"}, {"term", term}});
         Headers headers = {{"X-Apple-Store-Front", storefront(country) + ",29"}, {"User-Agent", kPhoneAgent}};
         try {
-            return {searchIDs(jsonObject(request(url, headers, 30, stop))), false};
+            return {searchIDs(jsonObject(request(url, headers, kStoreTimeout, stop))), false};
         } catch (const HTTPFailure& failure) {
             auto status = failure.status();
             if (status != 403 && status != 429 && status != 503) throw;

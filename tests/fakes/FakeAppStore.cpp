@@ -128,6 +128,11 @@ std::string check(const Request& r) {
         if (!(why = storeFront("[0-9]{6}-2,29")).empty()) return why;
         return expect("User-Agent", kItunesAgent);
     }
+    if (r.path == FakeAppStore::kPublicSearch) {
+        if (keys(r) != "term,entity,country,limit") return "query keys " + keys(r);
+        if (r.value("entity") != "software" || r.value("limit") != "6") return "query values";
+        return "";
+    }
     return "unknown path " + r.path;
 }
 

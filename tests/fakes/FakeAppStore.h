@@ -60,6 +60,8 @@ public:
     static constexpr const char* kLookup = "/lookup";
     static constexpr const char* kLockup = "/WebObjects/MZStorePlatform.woa/wa/lookup";
     static constexpr const char* kHints = "/WebObjects/MZSearchHints.woa/wa/hints";
+    // The public search service that the first run's app pick asks.
+    static constexpr const char* kPublicSearch = "/search";
     // The public web search page of a country: "/us/iphone/search".
     static std::string webPath(const std::string& country);
 

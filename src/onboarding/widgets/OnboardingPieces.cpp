@@ -24,6 +24,11 @@ QColor mix(const QColor& from, const QColor& to, double t) {
                             lerp(from.blueF(), to.blueF()), lerp(from.alphaF(), to.alphaF()));
 }
 
+// A spring's response as a plain duration in milliseconds.
+int millis(double seconds) { return static_cast<int>(std::lround(seconds * 1000)); }
+
+}  // namespace
+
 QLabel* plainLabel(const QString& text, const QFont& font, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
@@ -32,11 +37,6 @@ QLabel* plainLabel(const QString& text, const QFont& font, QWidget* parent) {
     label->setWordWrap(true);
     return label;
 }
-
-// A spring's response as a plain duration in milliseconds.
-int millis(double seconds) { return static_cast<int>(std::lround(seconds * 1000)); }
-
-}  // namespace
 
 void setLabelColor(QWidget* label, const QColor& color) {
     QPalette palette = label->palette();
@@ -107,6 +107,20 @@ StepTitle::StepTitle(const QString& title, const std::optional<QString>& subtitl
     stack->addWidget(title_);
     stack->addWidget(subtitle_);
     restyle();
+}
+
+QSize StepTitle::sizeHint() const {
+    // As wide as the longest line unwrapped: a row that centres the title
+    // gives it this width, and a wrapping label's own guess is narrower
+    // than the height the row planned for, which cut its lines.
+    int width = 0;
+    for (const QLabel* label : {title_, subtitle_}) {
+        if (!label->isVisibleTo(this)) continue;
+        const QFontMetrics metrics(label->font());
+        for (const QString& line : label->text().split(u'\n'))
+            width = std::max(width, metrics.horizontalAdvance(line) + 2);
+    }
+    return {width, heightForWidth(width)};
 }
 
 void StepTitle::setTitle(const QString& title) { title_->setText(title); }

@@ -14,7 +14,8 @@
 
 class QLabel;
 
-// Sets a label's text colour.
+// A centred, wrapping plain-text label, and the colour of a label's text.
+QLabel* plainLabel(const QString& text, const QFont& font, QWidget* parent);
 void setLabelColor(QWidget* label, const QColor& color);
 
 // A number drawn by `owner` that eases to each new value over `seconds`
@@ -65,6 +66,7 @@ public:
     QLabel* titleLabel() const { return title_; }
     // None while there is no sub-line.
     QLabel* subtitleLabel() const;
+    QSize sizeHint() const override;
 
 protected:
     void changeEvent(QEvent* event) override;

@@ -357,6 +357,30 @@ const std::map<std::string_view, Glyph>& glyphs() {
                  stroke(p, c, polyline({fork + side + QPointF(ca, sa) * 2, fork, fork - side + QPointF(ca, sa) * 2}), 1.5);
              }
          }},
+        {"link",
+         [](QPainter& p, const QColor& c) {
+             // Two chain links across the diagonal.
+             p.save();
+             p.translate(12, 12);
+             p.rotate(-45);
+             stroke(p, c, roundRect({-10, -3.5, 11, 7}, 3.5), 2);
+             stroke(p, c, roundRect({-1, -3.5, 11, 7}, 3.5), 2);
+             p.restore();
+         }},
+        {"wifi.exclamationmark",
+         [](QPainter& p, const QColor& c) {
+             QPainterPath arcs;
+             arcs.arcMoveTo(QRectF(1, 5, 18, 18), 45);
+             arcs.arcTo(QRectF(1, 5, 18, 18), 45, 90);
+             arcs.arcMoveTo(QRectF(5, 9, 10, 10), 45);
+             arcs.arcTo(QRectF(5, 9, 10, 10), 45, 90);
+             stroke(p, c, arcs, 2);
+             QPainterPath dot;
+             dot.addEllipse(QPointF(10, 17.5), 1.6, 1.6);
+             dot.addEllipse(QPointF(20, 19.5), 1.3, 1.3);
+             fill(p, c, dot);
+             stroke(p, c, polyline({{20, 5}, {20, 15}}), 2.2);
+         }},
         {"eye", eye},
         {"eye.slash",
          [](QPainter& p, const QColor& c) {

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include "onboarding/widgets/OnboardingPieces.h"
 #include "ui/kit/Theme.h"
@@ -69,6 +70,40 @@ TEST_F(OnboardingPiecesTest, AStepTitleShowsItsSubLineOnlyWhenGiven) {
     EXPECT_EQ(two.subtitleLabel()->textFormat(), Qt::PlainText);
     two.setSubtitle(std::nullopt);
     EXPECT_EQ(two.subtitleLabel(), nullptr);
+}
+
+TEST_F(OnboardingPiecesTest, ACentredStepTitleGetsTheHeightOfEveryLineItWraps) {
+    // A centring row gives the title its preferred width: whatever that is,
+    // each label must be as tall as its text at the width it got.
+    struct Case {
+        const char* name;
+        int width;
+        QString subtitle;
+    };
+    const Case cases[] = {
+        {"fits on one line", 900, "Words that can bring Stillwater more downloads"},
+        {"wraps", 300, "Words that can bring Stillwater more downloads"},
+        {"explicit break", 900, "First line\nsecond line"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget page;
+        auto* column = new QVBoxLayout(&page);
+        auto* title = new StepTitle("Stillwater's plan is ready", QString(), &page);
+        column->addStretch(1);
+        column->addWidget(title, 0, Qt::AlignHCenter);
+        column->addStretch(1);
+        page.resize(c.width, 600);
+        page.show();
+        title->setSubtitle(c.subtitle);
+        QApplication::processEvents();
+        page.layout()->activate();
+        for (QLabel* label : {title->titleLabel(), title->subtitleLabel()}) {
+            ASSERT_TRUE(label);
+            EXPECT_GE(label->height(), label->heightForWidth(label->width())) << label->text().toStdString();
+        }
+        EXPECT_LE(title->width(), c.width);
+    }
 }
 
 TEST_F(OnboardingPiecesTest, AChoiceRowScalesByPickAndHoverUnlessMotionIsReduced) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <QImage>
 
 #include "onboarding/OnboardingPrefs.h"
@@ -16,10 +18,14 @@ using Step = OnboardingStep;
 
 class OnboardingSnapshotTest : public ::testing::Test {
 protected:
+    // The app step searches at once when drawn; its store is a closed loopback port.
     void SetUp() override {
         KitTestApp::ensure();
         OnboardingSnapshot::install();
+        setenv("VT_STORE_ENDPOINT", kNoStore, 1);
     }
+    void TearDown() override { unsetenv("VT_STORE_ENDPOINT"); }
+    static constexpr const char* kNoStore = "http://127.0.0.1:9";
     OnboardingPrefs prefs;
 };
 
@@ -59,6 +65,7 @@ TEST_F(OnboardingSnapshotTest, RendersEveryStepThroughTheExecutable) {
         const std::string out = (home / (slug + ".png")).string();
         auto run = TestKit::ostralyn({"--snapshot", "Onboarding", slug, out, "1000", "--appearance", "light"},
                                      {{"VT_DB", (home / "kw.db").string()},
+                                      {"VT_STORE_ENDPOINT", kNoStore},
                                       {"HOME", home.path().string()},
                                       {"XDG_CONFIG_HOME", (home / "config").string()},
                                       {"XDG_DATA_HOME", (home / "data").string()},
