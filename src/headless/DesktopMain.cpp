@@ -26,6 +26,8 @@
 #include "boards/ratings/widgets/RatingsSnapshot.h"
 #include "boards/apps/widgets/AllCountriesSnapshot.h"
 #include "headless/Entry.h"
+#include "import/widgets/AstroSnapshot.h"
+#include "onboarding/widgets/StartView.h"
 #include "snapshot/SnapshotCatalog.h"
 #include "snapshot/SnapshotMode.h"
 
@@ -96,6 +98,8 @@ int main(int argc, char** argv) {
     RatingsSnapshot::install();
     ReviewsSnapshot::install();
     CountriesSnapshot::install();
+    AstroSnapshot::install();
+    StartView::installSnapshot();
     if (task) return (*task)();
     return DesktopApp::run(arguments);
 }

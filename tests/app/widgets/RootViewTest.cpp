@@ -29,6 +29,7 @@
 #include "boards/discover/widgets/DiscoverView.h"
 #include "boards/ratings/widgets/RatingsView.h"
 #include "boards/watch/widgets/WatchView.h"
+#include "onboarding/widgets/StartView.h"
 #include "boards/ads/widgets/AdsBoard.h"
 #include "boards/listing/widgets/ListingBoard.h"
 #include "ui/kit/Loader.h"
@@ -53,7 +54,7 @@ const char* shownName(Shown shown) {
 
 Shown shownBy(QWidget* content) {
     if (dynamic_cast<TodayView*>(content)) return Shown::today;
-    if (dynamic_cast<StartPlaceholder*>(content)) return Shown::start;
+    if (dynamic_cast<StartView*>(content)) return Shown::start;
     if (dynamic_cast<ErrorBox*>(content)) return Shown::error;
     if (dynamic_cast<Skeleton*>(content)) return Shown::loading;
     return Shown::board;
