@@ -27,6 +27,8 @@
 #include "boards/apps/widgets/AllCountriesSnapshot.h"
 #include "headless/Entry.h"
 #include "onboarding/widgets/OnboardingSnapshot.h"
+#include "import/widgets/AstroSnapshot.h"
+#include "onboarding/widgets/StartView.h"
 #include "snapshot/SnapshotCatalog.h"
 #include "snapshot/SnapshotMode.h"
 
@@ -98,6 +100,8 @@ int main(int argc, char** argv) {
     ReviewsSnapshot::install();
     CountriesSnapshot::install();
     OnboardingSnapshot::install();
+    AstroSnapshot::install();
+    StartView::installSnapshot();
     if (task) return (*task)();
     return DesktopApp::run(arguments);
 }

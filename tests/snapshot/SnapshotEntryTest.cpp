@@ -53,9 +53,9 @@ TEST(SnapshotEntry, SectionsListingThroughTheExecutable) {
 TEST(SnapshotEntry, SingleJobThroughTheExecutable) {
     TestKit::TempDir dir;
     std::map<std::string, std::string> env{{"VT_DB", (dir / "k.sqlite").string()}};
-    auto run = TestKit::ostralyn({"--snapshot", "Start", "-", (dir / "s.png").string(), "--appearance", "light"}, env);
+    auto run = TestKit::ostralyn({"--snapshot", "Ads lead-in", "-", (dir / "s.png").string(), "--appearance", "light"}, env);
     EXPECT_EQ(run.status, 1);
-    EXPECT_TRUE(run.err.ends_with("no snapshot for Start\n")) << run.err;
+    EXPECT_TRUE(run.err.ends_with("no snapshot for Ads lead-in\n")) << run.err;
     EXPECT_EQ(run.out, "");
 
     run = TestKit::ostralyn({"--snapshot", "Keywords", "*", (dir / "k.png").string()}, env);
@@ -77,10 +77,10 @@ TEST(SnapshotEntry, BatchThroughTheExecutable) {
     EXPECT_EQ(run.status, 1);
     EXPECT_TRUE(run.err.ends_with("cannot read " + missing + "\n")) << run.err;
 
-    TestKit::writeFile(dir / "jobs.txt", "Start\t-\ta.png\t900.5\r\n");
+    TestKit::writeFile(dir / "jobs.txt", "Ads lead-in\t-\ta.png\t900.5\r\n");
     run = TestKit::ostralyn({"--snapshot-batch", (dir / "jobs.txt").string()}, env);
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out, "fail Start dark 900 a.png: no snapshot for Start\n");
+    EXPECT_EQ(run.out, "fail Ads lead-in dark 900 a.png: no snapshot for Ads lead-in\n");
 }
 
 TEST(SnapshotEntry, BatchResultLinesInOrder) {

@@ -37,6 +37,7 @@
 #include "feeds/FeedErrors.h"
 #include "feeds/ShellErrors.h"
 #include "import/AstroImporter.h"
+#include "import/widgets/AstroChooser.h"
 #include "ui/kit/AppIcons.h"
 #include "ui/kit/Theme.h"
 
@@ -197,6 +198,7 @@ int run(const std::vector<std::string>& arguments) {
     };
     RootView::Hooks hooks{[&scenes] { scenes.openSignIn(); }, [&scenes] { scenes.openSettings(); }};
     hooks.catchup = &RankCatchup::shared();
+    AstroImporter::shared().setChooser(AstroChooser::run);
     MainWindow window(gate, makeModel, hooks, commands, &AstroImporter::shared());
     mainWindow = &window;
     dialogs.setWindow(&window);

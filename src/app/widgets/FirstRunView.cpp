@@ -2,6 +2,7 @@
 
 #include "app/widgets/ScreenPlaceholders.h"
 #include "import/AstroImporter.h"
+#include "import/widgets/AstroImportSheet.h"
 
 FirstRunView::FirstRunView(FirstRunGate& gate, std::function<std::unique_ptr<RootModel>()> makeModel,
                            RootView::Hooks hooks, AstroImporter* importer, QWidget* parent)
@@ -50,8 +51,7 @@ void FirstRunView::follow() {
 void FirstRunView::importerPresented() {
     if (!importer_) return;
     if (importer_->presented() && !importSheet_) {
-        importSheet_ = new SheetPlaceholder("Import from Astro",
-                                            "The import sheet is not part of this build yet.", this);
+        importSheet_ = AstroImportSheet::dialog(*importer_, this);
         importSheet_->setAttribute(Qt::WA_DeleteOnClose);
         connect(importSheet_, &QDialog::finished, this, [this] {
             if (importer_) importer_->setPresented(false);

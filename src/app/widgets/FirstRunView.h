@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+#include <QDialog>
 #include <QPointer>
 #include <QStackedWidget>
 
@@ -45,5 +46,5 @@ private:
     std::unique_ptr<RootModel> model_;
     OnboardingFlow* onboarding_ = nullptr;
     RootView* root_ = nullptr;
-    QPointer<SheetPlaceholder> importSheet_;
+    QPointer<QDialog> importSheet_;
 };

@@ -32,6 +32,7 @@
 #include "boards/ads/widgets/AdsBoard.h"
 #include "boards/decisions/widgets/DecisionsBoard.h"
 #include "boards/apps/widgets/AddAppSheet.h"
+#include "onboarding/widgets/StartView.h"
 #include "boards/discover/widgets/DiscoverView.h"
 #include "boards/listing/widgets/ListingBoard.h"
 #include "boards/listing/widgets/StorePagesBoards.h"
@@ -201,6 +202,7 @@ void RootView::renderContent(DetailBranch branch) {
             today->setCounts(state.waiting, state.needReply);
             today->setReloadToken(model_.environment().reloadToken);
         }
+        if (auto* start = dynamic_cast<StartView*>(content_)) start->consoleChanged();
         renderTabs();
         return;
     }
@@ -213,10 +215,11 @@ void RootView::renderContent(DetailBranch branch) {
         case DetailBranch::today: next = todayBoard(); break;
         case DetailBranch::app: next = appLayout(*app); break;
         case DetailBranch::start:
-            next = new StartPlaceholder([this] { addApp(); },
-                                        [this] {
-                                            if (hooks_.openSignIn) hooks_.openSignIn();
-                                        });
+            next = new StartView([this] { addApp(); }, [this](const std::string& link) { model_.openAddApp(link); },
+                                 [this] {
+                                     if (hooks_.openSignIn) hooks_.openSignIn();
+                                 },
+                                 [this] { return model_.state().popStatus.signedIn; });
             break;
         case DetailBranch::error: next = new ErrorBox(state.error.value_or(""), [this] { model_.retry(); }); break;
         case DetailBranch::loading: next = new Skeleton; break;

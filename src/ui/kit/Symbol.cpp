@@ -382,6 +382,30 @@ const std::map<std::string_view, Glyph>& glyphs() {
              stroke(p, c, polyline({{20, 5}, {20, 15}}), 2.2);
          }},
         {"eye", eye},
+        {"questionmark.folder",
+         [](QPainter& p, const QColor& c) {
+             stroke(p, c, polyline({{3, 19}, {3, 5}, {9, 5}, {11, 7.5}, {21, 7.5}, {21, 19}, {3, 19}}), 1.6);
+             QPainterPath mark;
+             mark.moveTo(10, 11.5);
+             mark.cubicTo(10, 9.5, 14, 9.5, 14, 11.5);
+             mark.cubicTo(14, 13, 12, 13, 12, 14.5);
+             stroke(p, c, mark, 1.5);
+             QPainterPath dot;
+             dot.addEllipse(QPointF(12, 16.8), 0.9, 0.9);
+             fill(p, c, dot);
+         }},
+        {"cylinder.split.1x2",
+         [](QPainter& p, const QColor& c) {
+             QPainterPath body;
+             body.addEllipse(QRectF(5, 3, 14, 5));
+             body.moveTo(5, 5.5);
+             body.lineTo(5, 18.5);
+             body.arcTo(QRectF(5, 16, 14, 5), 180, 180);
+             body.lineTo(19, 5.5);
+             body.moveTo(5, 12);
+             body.arcTo(QRectF(5, 9.5, 14, 5), 180, 180);
+             stroke(p, c, body, 1.6);
+         }},
         {"eye.slash",
          [](QPainter& p, const QColor& c) {
              eye(p, c);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -29,6 +31,7 @@
 #include "boards/discover/widgets/DiscoverView.h"
 #include "boards/ratings/widgets/RatingsView.h"
 #include "boards/watch/widgets/WatchView.h"
+#include "onboarding/widgets/StartView.h"
 #include "boards/ads/widgets/AdsBoard.h"
 #include "boards/listing/widgets/ListingBoard.h"
 #include "ui/kit/Loader.h"
@@ -53,7 +56,7 @@ const char* shownName(Shown shown) {
 
 Shown shownBy(QWidget* content) {
     if (dynamic_cast<TodayView*>(content)) return Shown::today;
-    if (dynamic_cast<StartPlaceholder*>(content)) return Shown::start;
+    if (dynamic_cast<StartView*>(content)) return Shown::start;
     if (dynamic_cast<ErrorBox*>(content)) return Shown::error;
     if (dynamic_cast<Skeleton*>(content)) return Shown::loading;
     return Shown::board;
@@ -129,6 +132,29 @@ TEST_F(RootViewTest, DetailColumnShowsTheBranchTheModelChooses) {
         engine.releaseAll();
         ASSERT_TRUE(waitUntil([&] { return loaded(window); }));
     }
+}
+
+TEST_F(RootViewTest, TheStartScreenAddsWithOrWithoutTheClipboardLinkAndSignsIn) {
+    engine.answer("added-apps", R"({"ok":true,"apps":[]})");
+    QGuiApplication::clipboard()->setText(" https://apps.apple.com/app/id6700000001\n");
+    Window window = open();
+    ASSERT_TRUE(waitUntil([&] { return loaded(window); }));
+    WidgetTest::drain();
+    auto* start = dynamic_cast<StartView*>(window.view->content());
+    ASSERT_TRUE(start);
+    start->firstRow()->click();
+    EXPECT_TRUE(window.model->state().adding);
+    EXPECT_EQ(window.model->state().addLink, "https://apps.apple.com/app/id6700000001");
+    window.model->addSheetDismissed();
+    QGuiApplication::clipboard()->setText("not a link");
+    start->firstRow()->click();
+    EXPECT_TRUE(window.model->state().adding);
+    EXPECT_EQ(window.model->state().addLink, std::nullopt);
+    window.model->addSheetDismissed();
+    QGuiApplication::clipboard()->clear();
+    ASSERT_TRUE(start->signInLink()->isVisibleTo(start));  // the console's state is not known
+    start->signInLink()->click();
+    EXPECT_EQ(signIns, 1);
 }
 
 TEST_F(RootViewTest, TheTodayRowShowsTheOverviewWhoseCardsAndCountersOpenApps) {
