@@ -304,4 +304,47 @@ TEST_F(CountriesWidgets, TheSheetsFooterHintFitsTheWidthItHas) {
     EXPECT_EQ(hosted.body->footerHint(), "");
 }
 
+TEST_F(CountriesWidgets, TheBoardEntersWithMotionOnlyWhereMotionIsAllowed) {
+    engine.answer({"countries"}, kRows);
+    struct Case {
+        const char* name;
+        bool snapshot, reduceMotion;
+        bool fades;
+        int offset;
+    } cases[] = {
+        {"motion", false, false, true, 6},
+        {"reduced motion", false, true, true, 0},
+        {"snapshot", true, false, false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget host;
+        UiContext context;
+        context.snapshot = c.snapshot;
+        context.reduceMotion = c.reduceMotion;
+        UiContext::set(&host, context);
+        auto* view = new AllCountriesView(app, "us", {}, &engine.runner, &host);
+        host.resize(1000, 700);
+        view->resize(1000, 700);
+        host.show();
+        if (!c.fades) {
+            EXPECT_EQ(view->entrance(), nullptr);
+            EXPECT_EQ(view->graphicsEffect(), nullptr);
+            EXPECT_EQ(view->entranceOffset(), 0);
+            continue;
+        }
+        QPointer<QVariantAnimation> entrance = view->entrance();
+        ASSERT_TRUE(entrance);
+        EXPECT_EQ(entrance->state(), QAbstractAnimation::Running);
+        EXPECT_NE(view->graphicsEffect(), nullptr);
+        EXPECT_LT(entrance->currentValue().toDouble(), 1.0);
+        EXPECT_EQ(view->entranceOffset(), c.offset);
+        // At its end the board stands in its place, drawn without the fade.
+        entrance->setCurrentTime(entrance->duration());
+        EXPECT_EQ(view->graphicsEffect(), nullptr);
+        EXPECT_EQ(view->entranceOffset(), 0);
+        EXPECT_EQ(entrance->state(), QAbstractAnimation::Stopped);
+    }
+}
+
 }  // namespace
