@@ -347,4 +347,39 @@ TEST_F(CountriesWidgets, TheBoardEntersWithMotionOnlyWhereMotionIsAllowed) {
     }
 }
 
+TEST_F(CountriesWidgets, AScrolledLongTableDrawsTheRowsInView) {
+    // 300 countries; the current one is far down the list.
+    std::string json = R"({"ok":true,"rank_day":"2025-03-05","rows":[)";
+    for (int i = 0; i < 300; ++i) {
+        if (i) json += ",";
+        const std::string cc = i == 200 ? "de" : "x" + std::to_string(i);
+        json += R"({"cc":")" + cc + R"(","keywords":)" + std::to_string(1000 - i) + R"(,"top10":1})";
+    }
+    json += "]}";
+    QWidget host;
+    UiContext context;
+    UiContext::set(&host, context);
+    auto* body = new AllCountriesBody(app, decoded(json.c_str()), "de", {}, &host);
+    host.resize(1400, 800);
+    body->resize(1400, 800);
+    host.show();
+    auto* list = body->findChild<QWidget*>("countryRows");
+    ASSERT_TRUE(list);
+    QScrollArea* scroller = nullptr;
+    for (QWidget* up = list->parentWidget(); up && !scroller; up = up->parentWidget())
+        scroller = qobject_cast<QScrollArea*>(up);
+    ASSERT_TRUE(scroller);
+    ASSERT_EQ(codes(*body)[200], "de");
+    // Row 200 sits 15 points below the viewport's top.
+    scroller->verticalScrollBar()->setValue(200 * 31 - 15);
+    const QImage shot = scroller->viewport()->grab().toImage();
+    const double ratio = shot.devicePixelRatio();
+    const QColor accent = Theme::of(body).accent;
+    auto stripe = [&](int y) { return shot.pixelColor(int(1 * ratio), int(y * ratio)); };
+    // The selected row's accent bar runs down its leading edge; the rows around it have none.
+    EXPECT_EQ(stripe(15 + 15), accent);
+    EXPECT_NE(stripe(5), accent);
+    EXPECT_NE(stripe(15 + 31 + 10), accent);
+}
+
 }  // namespace
