@@ -397,6 +397,8 @@ void AddAppSheet::recolour() {
 void AddAppSheet::render() {
     const AddAppModel& m = *model_;
     field_->setEnabled(!m.running());
+    // A disabled line edit still draws its text cursor; a read-only one does not.
+    field_->setReadOnly(m.running());
     plan_->setVisible(!m.started());
     steps_->sync();
     waiting_->setVisible(m.running() && AppleBackoff::shared().waits() > 0);

@@ -174,6 +174,32 @@ TEST_F(AddAppSheetTest, TheRateLimitLineShowsOnlyWhileARunWaits) {
     ASSERT_TRUE(TestKit::spinUntil([&] { return !s->model().running(); }));
 }
 
+TEST_F(AddAppSheetTest, TheFieldDrawsNoTextCursorWhileARunHoldsIt) {
+    {
+        std::lock_guard lock(mutex);
+        held = "rivals";
+    }
+    auto s = sheet();
+    type(*s, "1234567");
+    QLineEdit* field = s->linkField();
+    // Where the text cursor stands shows in the picture of a field that draws it.
+    auto picture = [&](int at) {
+        field->setCursorPosition(at);
+        return field->grab().toImage();
+    };
+    ASSERT_NE(picture(0), picture(7));
+    QTest::mouseClick(s->addButton(), Qt::LeftButton);
+    ASSERT_TRUE(s->model().running());
+    EXPECT_FALSE(field->isEnabled());
+    EXPECT_EQ(picture(0), picture(7));
+    release();
+    ASSERT_TRUE(TestKit::spinUntil([&] { return !s->model().running(); }));
+    // The run over, the field takes text and draws its cursor again.
+    EXPECT_TRUE(field->isEnabled());
+    EXPECT_FALSE(field->isReadOnly());
+    EXPECT_NE(picture(0), picture(7));
+}
+
 TEST_F(AddAppSheetTest, ReturnInTheFieldStartsARunAndElsewhereOpens) {
     std::vector<std::string> opened;
     auto s = sheet([&](const std::string& id, const std::string&) { opened.push_back(id); });
