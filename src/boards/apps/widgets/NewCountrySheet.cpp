@@ -378,7 +378,6 @@ void NewCountryBody::build() {
     outer->addWidget(main, 1);
 
     auto* footer = new QFrame(this);
-    footer_ = footer;
     footer->setObjectName("newCountryFooter");
     footer->setStyleSheet(QString("#newCountryFooter { background: %1; border-top: 1px solid %2; }")
                               .arg(shade(theme, 0.06).name(QColor::HexArgb), theme.cardStroke.name(QColor::HexArgb)));

@@ -61,7 +61,6 @@ private:
     QWidget* errorRow_ = nullptr;
     QLabel* errorText_ = nullptr;
     QPushButton* retry_ = nullptr;
-    QWidget* footer_ = nullptr;
     QLabel* hint_ = nullptr;
     QPushButton* button_ = nullptr;
 };
