@@ -371,7 +371,11 @@ QWidget* RootView::discoverBoard(const AppRow& app, const std::string& cc) {
 void RootView::renderSheets() {
     const RootModel::State& state = model_.state();
     if (!state.picking) closeCountryMenu();
-    if (sheet_) return;
+    if (sheet_) {
+        // A loading sheet reloads with the window.
+        LoaderView::raiseReloadToken(sheet_, state.reload);
+        return;
+    }
     if (state.adding) {
         sheet_ = new AddAppSheet(model_.feeds(), state.cc, state.addLink,
                                  [this](const std::string& appID, const std::string& cc) { model_.appAdded(appID, cc); },
@@ -392,6 +396,7 @@ void RootView::renderSheets() {
         return;
     }
     sheet_->setAttribute(Qt::WA_DeleteOnClose);
+    LoaderView::raiseReloadToken(sheet_, state.reload);
     sheet_->open();
 }
 

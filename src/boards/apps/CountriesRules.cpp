@@ -156,4 +156,13 @@ double trackFill(double fraction, double width) {
     return std::max(3.0, width * std::min(fraction, 1.0));
 }
 
+std::pair<std::size_t, std::size_t> rowSpan(double top, double bottom, double rowHeight, std::size_t count) {
+    if (!(rowHeight > 0) || count == 0 || !(bottom > top) || bottom <= 0) return {0, 0};
+    const double first = std::floor(std::max(0.0, top) / rowHeight);
+    const double end = std::ceil(bottom / rowHeight);
+    const auto clamp = [count](double index) { return std::min(count, std::size_t(index)); };
+    const std::size_t from = clamp(first);
+    return {from, std::max(from, clamp(end))};
+}
+
 }  // namespace AllCountries

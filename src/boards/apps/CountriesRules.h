@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <QString>
@@ -64,5 +65,9 @@ QString subtitle(Movement movement, bool week);
 
 // The filled width of a capsule bar: 0 for no share, else at least 3 points.
 double trackFill(double fraction, double width);
+
+// The rows of `count`, each `rowHeight` tall from the top, that reach into
+// the band from `top` to `bottom`: the first index and one past the last.
+std::pair<std::size_t, std::size_t> rowSpan(double top, double bottom, double rowHeight, std::size_t count);
 
 }  // namespace AllCountries

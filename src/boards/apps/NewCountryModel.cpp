@@ -46,6 +46,18 @@ std::set<std::string> NewCountryModel::defaults(const SeedsFeed& reply) {
 
 bool NewCountryModel::busy() const { return words_ == StepState::running || ranks_ == StepState::running; }
 
+NewCountryModel::Panel NewCountryModel::panel() const {
+    if (!sel_) return Panel::invite;
+    if (!seeds_) return Panel::waiting;
+    if (seeds_->seeds && !seeds_->seeds->empty()) return Panel::lists;
+    return seeds_->error ? Panel::failed : Panel::empty;
+}
+
+void NewCountryModel::setFeed(NewCountryFeed feed) {
+    feed_ = std::move(feed);
+    emit changed();
+}
+
 void NewCountryModel::setQuery(std::string query) {
     if (busy() || query == query_) return;
     query_ = std::move(query);

@@ -21,6 +21,9 @@ class NewCountryModel : public QObject {
     Q_OBJECT
 public:
     enum class StepState { running, done, failed };
+    // What the seed panel holds: the invitation to pick, the wait for the
+    // lists, the lists, the failed reply's message, or an answer without lists.
+    enum class Panel { invite, waiting, lists, failed, empty };
 
     // The candidate list as drawn: the rows, what is left out and its footer.
     struct Listing {
@@ -43,6 +46,9 @@ public:
     // A list's key: "ads" for the Apple Ads list, else its country.
     static std::string key(const Seed& seed);
 
+    // A new candidates reply (the sheet reloaded); the search, the chosen
+    // country, its lists and the steps stay.
+    void setFeed(NewCountryFeed feed);
     void setQuery(std::string query);
     // Return in the search field: the first match, if any.
     void submit();
@@ -52,6 +58,7 @@ public:
     void track();
 
     bool busy() const;
+    Panel panel() const;
     std::vector<std::string> matches() const;
     Listing listing() const;
     // Distinct words over the chosen lists.

@@ -378,6 +378,19 @@ TEST_F(RootViewTest, SheetsFollowTheModelAndTheirDismissalReachesIt) {
     EXPECT_FALSE(window.model->state().newCountry);
 }
 
+TEST_F(RootViewTest, TheNewCountrySheetReloadsWithTheToken) {
+    engine.answer("new-country", R"({"ok":true,"ads":[],"sold":[{"cc":"de","ratings":3}]})");
+    Window window = open();
+    ASSERT_TRUE(waitUntil([&] { return loaded(window); }));
+    window.model->setNewCountry(true);
+    WidgetTest::drain();
+    ASSERT_TRUE(waitUntil([&] { return engine.calls("new-country").size() == 1u; }));
+    window.model->actions().reload();
+    ASSERT_TRUE(waitUntil([&] { return engine.calls("new-country").size() == 2u; }));
+    window.view->openSheet()->reject();
+    WidgetTest::drain();
+}
+
 // The pickers' own keys win over the window's shortcuts: Escape closes them
 // even while a rank check offers Escape as its cancel key.
 TEST_F(RootViewTest, EscapeInThePickersClosesThemAndLeavesARankCheckRunning) {

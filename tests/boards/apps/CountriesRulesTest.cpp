@@ -217,4 +217,30 @@ TEST(AllCountriesTable, ScalesSecondLinesAndBarFills) {
     }
 }
 
+TEST(AllCountriesTable, OnlyTheRowsInTheExposedBandArePainted) {
+    using Span = std::pair<std::size_t, std::size_t>;
+    struct Case {
+        const char* name;
+        double top, bottom;
+        std::size_t count;
+        Span span;
+    } cases[] = {
+        {"the first screen", 0, 310, 200, {0, 10}},
+        {"a band ending inside a row takes that row", 0, 311, 200, {0, 11}},
+        {"a band starting inside a row takes that row", 45, 100, 200, {1, 4}},
+        {"scrolled to the middle", 3100, 3410, 200, {100, 110}},
+        {"past the last row", 7000, 8000, 200, {200, 200}},
+        {"the last rows", 6150, 6500, 200, {198, 200}},
+        {"fewer rows than the band", 0, 900, 3, {0, 3}},
+        {"a band above the top", -50, -1, 200, {0, 0}},
+        {"a band reaching above the top", -50, 40, 200, {0, 2}},
+        {"no rows", 0, 500, 0, {0, 0}},
+        {"an empty band", 100, 100, 200, {0, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(AllCountries::rowSpan(c.top, c.bottom, 31, c.count), c.span);
+    }
+}
+
 }  // namespace

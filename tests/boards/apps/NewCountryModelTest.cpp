@@ -312,6 +312,50 @@ TEST_F(NewCountrySheet, AFailedStepKeepsTheChoiceAndRetryRunsBothSteps) {
     EXPECT_TRUE(model.chosen().empty());
 }
 
+TEST_F(NewCountrySheet, ThePanelTellsAnAnswerWithoutListsFromAWait) {
+    SeedsFeed failed;
+    failed.error = "The keyword database is busy. Try again in a moment.";
+    SeedsFeed absent;
+    absent.ok = true;
+    using Panel = NewCountryModel::Panel;
+    struct Case {
+        std::string name;
+        std::optional<std::string> sel;
+        std::optional<SeedsFeed> seeds;
+        Panel panel;
+    } cases[] = {
+        {"no country", std::nullopt, std::nullopt, Panel::invite},
+        {"asked, not answered", "au", std::nullopt, Panel::waiting},
+        {"lists", "au", seedsOf({seed("country", "us", false, {"a"})}), Panel::lists},
+        {"failed", "au", failed, Panel::failed},
+        {"an empty list of lists", "au", seedsOf({}), Panel::empty},
+        {"no list field", "au", absent, Panel::empty},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        NewCountryModel model(app, candidates({"au"}), &engine.runner, c.sel, c.seeds);
+        EXPECT_EQ(model.panel(), c.panel);
+    }
+}
+
+TEST_F(NewCountrySheet, ANewCandidatesReplyKeepsTheSearchAndTheChosenCountry) {
+    const auto lists = seedsOf({seed("country", "ca", true, {"a", "b"}), seed("country", "us", false, {"c"})});
+    NewCountryModel model(app, candidates({"fr", "de"}), &engine.runner, "fr", lists);
+    model.setQuery("fr");
+    model.toggle(lists.seeds->at(1));
+    int changes = 0;
+    QObject::connect(&model, &NewCountryModel::changed, [&] { ++changes; });
+    model.setFeed(candidates({"de", "fr", "it"}, {"gb"}));
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(model.feed().ads->size(), 1u);
+    EXPECT_EQ(model.query(), "fr");
+    EXPECT_EQ(model.sel(), "fr");
+    EXPECT_EQ(model.chosen(), (Keys{"ca", "us"}));
+    EXPECT_EQ(model.unionCount(), 3);
+    EXPECT_EQ(model.matches(), (Codes{"fr"}));
+    EXPECT_TRUE(engine.calls("seeds").empty());
+}
+
 TEST_F(NewCountrySheet, ChipAndRowTexts) {
     struct Case {
         Seed s;

@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTimer>
+#include <QVariantAnimation>
 #include <QVBoxLayout>
 
 #include "boards/apps/AppleBackoff.h"
@@ -42,28 +43,54 @@ QColor alpha(QColor color, double opacity) {
 }  // namespace
 
 // The five steps: the plan before a run, the progress rows once one started.
+// The turn from one to the other fades and grows the list, unless nothing
+// may move (reduced motion, snapshots); then it is at once.
 class AddAppSteps : public QWidget {
 public:
-    explicit AddAppSteps(const AddAppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
+    explicit AddAppSteps(const AddAppModel& model, QWidget* parent)
+        : QWidget(parent), model_(model), turnover_(new QVariantAnimation(this)) {
+        setObjectName("addAppSteps");
         timer_.setInterval(30);
         connect(&timer_, &QTimer::timeout, this, [this] {
             turn_ = std::fmod(turn_ + 0.02, 1.0);
             update();
         });
+        turnover_->setDuration(int(Theme::motion.smooth.response * 1000));
+        turnover_->setEasingCurve(QEasingCurve::OutCubic);
+        connect(turnover_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+            shift_ = value.toDouble();
+            place();
+        });
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     }
 
+    static constexpr double planHeight() { return 5 * kPlanRow + 4 * kPlanGap; }
+    static constexpr double progressHeight() { return 5 * kProgressRow + 4 * kProgressGap; }
+
     QSize sizeHint() const override {
-        double rows = model_.started() ? 5 * kProgressRow + 4 * kProgressGap : 5 * kPlanRow + 4 * kPlanGap;
-        return {kWidth - 36, static_cast<int>(rows)};
+        return {kWidth - 36, static_cast<int>(std::lround(planHeight() + (progressHeight() - planHeight()) * shift_))};
     }
+
+    double shift() const { return shift_; }
+    QVariantAnimation* turnover() const { return turnover_; }
 
     void sync() {
         bool moving = model_.running() && UiContext::of(this).animates();
         if (moving && !timer_.isActive()) timer_.start();
         if (!moving) timer_.stop();
-        setFixedHeight(sizeHint().height());
-        update();
+        const double target = model_.started() ? 1.0 : 0.0;
+        if (target != aim_) {
+            aim_ = target;
+            turnover_->stop();
+            if (isVisible() && UiContext::of(this).animates()) {
+                turnover_->setStartValue(shift_);
+                turnover_->setEndValue(target);
+                turnover_->start();
+            } else {
+                shift_ = target;
+            }
+        }
+        place();
     }
 
 protected:
@@ -71,14 +98,21 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const Theme& theme = Theme::of(this);
-        double y = 0;
-        for (const auto& step : AddAppModel::steps()) {
-            if (model_.started()) {
-                paintProgress(painter, QRectF(0, y, width(), kProgressRow), step, theme);
-                y += kProgressRow + kProgressGap;
-            } else {
+        // Mid-turn the plan fades out as the progress rows fade in.
+        if (shift_ < 1) {
+            painter.setOpacity(1 - shift_);
+            double y = 0;
+            for (const auto& step : AddAppModel::steps()) {
                 paintPlan(painter, QRectF(0, y, width(), kPlanRow), step, theme);
                 y += kPlanRow + kPlanGap;
+            }
+        }
+        if (shift_ > 0) {
+            painter.setOpacity(shift_);
+            double y = 0;
+            for (const auto& step : AddAppModel::steps()) {
+                paintProgress(painter, QRectF(0, y, width(), kProgressRow), step, theme);
+                y += kProgressRow + kProgressGap;
             }
         }
     }
@@ -174,10 +208,22 @@ private:
         return QWidget::event(event);
     }
 
+    void place() {
+        setFixedHeight(sizeHint().height());
+        update();
+    }
+
     const AddAppModel& model_;
     QTimer timer_;
     double turn_ = 0;
+    QVariantAnimation* turnover_;
+    double shift_ = 0;  // 0: the plan, 1: the progress rows
+    double aim_ = 0;
 };
+
+double AddAppSheet::stepsShift() const { return steps_->shift(); }
+
+QVariantAnimation* AddAppSheet::stepsTurnover() const { return steps_->turnover(); }
 
 BrandIcon AddAppSheet::icon(const std::string& key) {
     for (const auto& step : AddAppModel::steps())
@@ -351,6 +397,8 @@ void AddAppSheet::recolour() {
 void AddAppSheet::render() {
     const AddAppModel& m = *model_;
     field_->setEnabled(!m.running());
+    // A disabled line edit still draws its text cursor; a read-only one does not.
+    field_->setReadOnly(m.running());
     plan_->setVisible(!m.started());
     steps_->sync();
     waiting_->setVisible(m.running() && AppleBackoff::shared().waits() > 0);

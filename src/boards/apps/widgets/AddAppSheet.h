@@ -19,6 +19,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QScrollArea;
+class QVariantAnimation;
 class AddAppSteps;
 
 class AddAppSheet : public QDialog {
@@ -43,6 +44,10 @@ public:
     QScrollArea* errorBox() const { return errorBox_; }
     QLabel* errorText() const { return errorText_; }
     AstroImportLink* astroLink() const { return astro_; }
+    // How far the step list has turned from the plan (0) to the progress
+    // rows (1), and the animation that turns it.
+    double stepsShift() const;
+    QVariantAnimation* stepsTurnover() const;
 
 protected:
     void showEvent(QShowEvent* event) override;

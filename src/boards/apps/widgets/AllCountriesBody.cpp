@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPaintEvent>
 #include <QPushButton>
 #include <QShortcut>
 #include <QToolTip>
@@ -194,7 +195,7 @@ protected:
         return index >= 0 && index < int(body_->rows().size()) ? index : -1;
     }
 
-    void paintEvent(QPaintEvent*) override {
+    void paintEvent(QPaintEvent* event) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const Theme& theme = Theme::of(this);
@@ -206,7 +207,10 @@ protected:
         const Columns c = columnsFor(width(), body_->boardWidth());
         const std::int64_t kwMax = AllCountries::kwMax(body_->feed());
         const std::int64_t mvMax = AllCountries::mvMax(body_->feed());
-        for (std::size_t i = 0; i < rows.size(); ++i)
+        // Inside the scroll area only the band on screen is exposed.
+        const QRect band = event->rect();
+        const auto [first, end] = AllCountries::rowSpan(band.top(), band.bottom() + 1, rowHeight(), rows.size());
+        for (std::size_t i = first; i < end; ++i)
             paintRow(p, QRectF(0, i * rowHeight(), width(), rowHeight()), rows[i], c, kwMax, mvMax, theme);
     }
 

@@ -1,9 +1,15 @@
 #include "boards/apps/widgets/AllCountriesView.h"
 
+#include <cmath>
+
+#include <QGraphicsOpacityEffect>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include "feeds/FeedRecord.h"
 #include "ui/kit/StatusViews.h"
+#include "ui/kit/Theme.h"
+#include "ui/kit/UiContext.h"
 
 AllCountriesView::AllCountriesView(AppRow app, std::string cc, AllCountriesBody::Actions actions, FeedRunner* feeds,
                                    QWidget* parent)
@@ -18,7 +24,43 @@ AllCountriesBody* AllCountriesView::body() const { return qobject_cast<AllCountr
 
 void AllCountriesView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    if (!entered_) {
+        entered_ = true;
+        enter();
+    }
     model_.appear();
+}
+
+int AllCountriesView::entranceOffset() const { return layout()->contentsMargins().top(); }
+
+void AllCountriesView::enter() {
+    const UiContext context = UiContext::of(this);
+    if (context.snapshot) return;
+    // Reduced motion keeps the fade and drops the slide.
+    slides_ = !context.reduceMotion;
+    fade_ = new QGraphicsOpacityEffect(this);
+    setGraphicsEffect(fade_);
+    entrance_ = new QVariantAnimation(this);
+    entrance_->setDuration(int(Theme::motion.smooth.response * 1000));
+    entrance_->setEasingCurve(QEasingCurve::OutCubic);
+    entrance_->setStartValue(0.0);
+    entrance_->setEndValue(1.0);
+    connect(entrance_, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& value) { stepEntrance(value.toDouble()); });
+    connect(entrance_, &QVariantAnimation::finished, this, [this] {
+        // The board draws straight to the screen again.
+        setGraphicsEffect(nullptr);
+        fade_ = nullptr;
+        layout()->setContentsMargins(0, 0, 0, 0);
+    });
+    stepEntrance(0);
+    entrance_->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void AllCountriesView::stepEntrance(double progress) {
+    if (fade_) fade_->setOpacity(progress);
+    const int below = slides_ ? int(std::lround((1 - progress) * Theme::motion.slide)) : 0;
+    layout()->setContentsMargins(0, below, 0, 0);
 }
 
 void AllCountriesView::render() {

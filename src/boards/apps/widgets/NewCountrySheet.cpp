@@ -223,6 +223,39 @@ QPixmap symbolPixmap(std::string_view name, double size, const QColor& color) {
     return pixmap;
 }
 
+// The show-more button: the chevron and its count in the accent ink, and,
+// while folded, what the hidden rows are in the secondary ink.
+class ShowMoreButton : public QAbstractButton {
+public:
+    ShowMoreButton(bool more, const QString& title, QWidget* parent) : QAbstractButton(parent) {
+        setObjectName("showMore");
+        setCursor(Qt::PointingHandCursor);
+        setToolTip("Countries the app is sold in, with no ads and no keywords yet");
+        const Theme& theme = Theme::of(parent);
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(8, 4, 8, 0);
+        row->setSpacing(4);
+        auto* chevron = new QLabel(this);
+        chevron->setPixmap(symbolPixmap(more ? "chevron.down" : "chevron.right", 9, theme.accentText));
+        row->addWidget(chevron);
+        auto* label = ::text(title, Theme::asCaption(), this);
+        label->setObjectName("showMoreTitle");
+        colour(label, theme.accentText);
+        row->addWidget(label);
+        if (!more) {
+            auto* note = ::text("sold there, nothing tracked", Theme::asCaption(), this);
+            note->setObjectName("showMoreNote");
+            colour(note, theme.secondary);
+            row->addWidget(note);
+        }
+        row->addStretch(1);
+        for (QLabel* part : findChildren<QLabel*>()) part->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {}
+};
+
 class BrandGlyph : public QWidget {
 public:
     BrandGlyph(BrandIcon icon, double size, QWidget* parent) : QWidget(parent), icon_(icon) {
@@ -242,14 +275,23 @@ private:
 
 }  // namespace
 
-NewCountryBody::NewCountryBody(AppRow app, NewCountryFeed feed, std::function<void(const std::string&)> opened,
-                               std::function<void()> dismiss, FeedRunner* feeds, std::optional<std::string> preselect,
+NewCountryBody::NewCountryBody(AppRow app, NewCountryFeed feed, Opened opened, std::function<void()> dismiss,
+                               FeedRunner* feeds, std::optional<std::string> preselect,
                                std::optional<SeedsFeed> preSeeds, QWidget* parent)
     : QWidget(parent),
-      model_(std::move(app), std::move(feed), feeds, std::move(preselect), std::move(preSeeds)),
+      model_(new NewCountryModel(std::move(app), std::move(feed), feeds, std::move(preselect), std::move(preSeeds), this)),
       opened_(std::move(opened)),
       dismiss_(std::move(dismiss)) {
-    const Theme& theme = Theme::of(parent ? parent : this);
+    build();
+}
+
+NewCountryBody::NewCountryBody(NewCountryModel& model, Opened opened, std::function<void()> dismiss, QWidget* parent)
+    : QWidget(parent), model_(&model), opened_(std::move(opened)), dismiss_(std::move(dismiss)) {
+    build();
+}
+
+void NewCountryBody::build() {
+    const Theme& theme = Theme::of(parentWidget() ? parentWidget() : this);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
@@ -262,9 +304,9 @@ NewCountryBody::NewCountryBody(AppRow app, NewCountryFeed feed, std::function<vo
     header->setSpacing(8);
     header->addWidget(new BrandGlyph(BrandIcon::globeMeridian, 16, main));
     header->addWidget(text("New country", Theme::asTitle(), main));
-    auto* icon = new AppIcon(model_.app().id, 18, main);
+    auto* icon = new AppIcon(model_->app().id, 18, main);
     header->addWidget(icon);
-    auto* label = text(QString::fromStdString(appLabel(model_.app())), Theme::asCaption(), main);
+    auto* label = text(QString::fromStdString(appLabel(model_->app())), Theme::asCaption(), main);
     colour(label, theme.secondary);
     header->addWidget(label, 1);
     auto* close = new QPushButton(main);
@@ -296,8 +338,9 @@ NewCountryBody::NewCountryBody(AppRow app, NewCountryFeed feed, std::function<vo
     search_->setFrame(false);
     search_->setFont(Theme::asBody());
     search_->setStyleSheet("background: transparent;");
-    connect(search_, &QLineEdit::textChanged, this, [this](const QString& q) { model_.setQuery(q.toStdString()); });
-    connect(search_, &QLineEdit::returnPressed, this, [this] { model_.submit(); });
+    search_->setText(QString::fromStdString(model_->query()));
+    connect(search_, &QLineEdit::textChanged, this, [this](const QString& q) { model_->setQuery(q.toStdString()); });
+    connect(search_, &QLineEdit::returnPressed, this, [this] { model_->submit(); });
     searchLayout->addWidget(search_, 1);
     column->addWidget(searchRow);
 
@@ -329,7 +372,7 @@ NewCountryBody::NewCountryBody(AppRow app, NewCountryFeed feed, std::function<vo
     retry_->setFlat(true);
     retry_->setFont(Theme::asCaption());
     retry_->setStyleSheet(QString("QPushButton { border: none; color: %1; }").arg(theme.accentText.name()));
-    connect(retry_, &QPushButton::clicked, this, [this] { model_.track(); });
+    connect(retry_, &QPushButton::clicked, this, [this] { model_->track(); });
     errorLayout->addWidget(retry_);
     column->addWidget(errorRow_);
     outer->addWidget(main, 1);
@@ -349,36 +392,36 @@ NewCountryBody::NewCountryBody(AppRow app, NewCountryFeed feed, std::function<vo
     button_->setDefault(true);
     button_->setFont(Theme::asBody());
     connect(button_, &QPushButton::clicked, this, [this] {
-        if (model_.offersOpen()) {
-            const std::string code = *model_.sel();
+        if (model_->offersOpen()) {
+            const std::string code = *model_->sel();
             if (opened_) opened_(code);
             if (dismiss_) dismiss_();
         } else {
-            model_.track();
+            model_->track();
         }
     });
     footerRow->addWidget(button_);
     outer->addWidget(footer);
 
-    connect(&model_, &NewCountryModel::changed, this, &NewCountryBody::render);
+    connect(model_, &NewCountryModel::changed, this, &NewCountryBody::render);
     render();
 }
 
 void NewCountryBody::render() {
-    search_->setEnabled(!model_.busy());
+    search_->setEnabled(!model_->busy());
     fillList();
     fillPanel();
-    errorRow_->setVisible(model_.error().has_value());
-    errorText_->setText(QString::fromStdString(model_.error().value_or("")));
-    retry_->setEnabled(!model_.busy());
+    errorRow_->setVisible(model_->error().has_value());
+    errorText_->setText(QString::fromStdString(model_->error().value_or("")));
+    retry_->setEnabled(!model_->busy());
     fillFooter();
 }
 
 void NewCountryBody::fillList() {
     clear(listColumn_);
     const Theme& theme = Theme::of(this);
-    const auto listing = model_.listing();
-    const auto& feed = model_.feed();
+    const auto listing = model_->listing();
+    const auto& feed = model_->feed();
     double spendMax = 0.01;
     for (const auto& ad : feed.ads.value_or(std::vector<NewAdRow>{}))
         if (ad.spend) spendMax = std::max(spendMax, *ad.spend);
@@ -412,10 +455,10 @@ void NewCountryBody::fillList() {
         if (feed.ads)
             for (const NewAdRow& row : *feed.ads)
                 if (row.cc == code && !ad) ad = &row;
-        auto* row = new CandidateRow(code, model_.sel() == code, ad, spendMax, parent);
+        auto* row = new CandidateRow(code, model_->sel() == code, ad, spendMax, parent);
         row->setToolTip(NewCountryModel::rowTip(feed, code));
-        row->setEnabled(!model_.busy());
-        connect(row, &QAbstractButton::clicked, this, [this, code] { model_.select(code); });
+        row->setEnabled(!model_->busy());
+        connect(row, &QAbstractButton::clicked, this, [this, code] { model_->select(code); });
         return row;
     };
     if (listing.inScroll) {
@@ -437,18 +480,9 @@ void NewCountryBody::fillList() {
         colour(more, theme.secondary);
         listColumn_->addWidget(more);
     } else if (listing.footer == NewCountryModel::Listing::Footer::showMore) {
-        auto* button = new QPushButton(list_);
-        button->setFlat(true);
-        button->setCursor(Qt::PointingHandCursor);
-        button->setToolTip("Countries the app is sold in, with no ads and no keywords yet");
-        button->setEnabled(!model_.busy());
-        button->setFont(Theme::asCaption());
-        button->setIcon(QIcon(symbolPixmap(model_.more() ? "chevron.down" : "chevron.right", 9, theme.accentText)));
-        const QString more = model_.more() ? listing.footerText : listing.footerText + "  sold there, nothing tracked";
-        button->setText(more);
-        button->setStyleSheet(QString("QPushButton { border: none; color: %1; text-align: left; padding: 4px 8px 0 8px; }")
-                                  .arg(theme.accentText.name()));
-        connect(button, &QPushButton::clicked, this, [this] { model_.toggleMore(); });
+        auto* button = new ShowMoreButton(model_->more(), listing.footerText, list_);
+        button->setEnabled(!model_->busy());
+        connect(button, &QAbstractButton::clicked, this, [this] { model_->toggleMore(); });
         listColumn_->addWidget(button);
     }
 }
@@ -456,14 +490,14 @@ void NewCountryBody::fillList() {
 void NewCountryBody::fillPanel() {
     clear(panelColumn_);
     const Theme& theme = Theme::of(this);
-    if (!model_.sel()) {
+    if (!model_->sel()) {
         auto* invite = text("Pick a country to see where its first keywords come from", Theme::asCaption(), panel_);
         invite->setWordWrap(true);
         colour(invite, theme.secondary);
         panelColumn_->addWidget(invite);
         return;
     }
-    const std::string code = *model_.sel();
+    const std::string code = *model_->sel();
     auto* title = new QHBoxLayout;
     title->setSpacing(6);
     QFont flagFont = Theme::asBody();
@@ -476,58 +510,90 @@ void NewCountryBody::fillPanel() {
     title->addStretch(1);
     panelColumn_->addLayout(title);
 
-    const auto& seeds = model_.seeds();
-    if (seeds && seeds->seeds && !seeds->seeds->empty()) {
-        auto* chips = new QHBoxLayout;
-        chips->setSpacing(6);
-        for (const Seed& seed : *seeds->seeds) {
-            auto* chip = new SeedChip(seed, model_.chosen().count(NewCountryModel::key(seed)) > 0, panel_);
-            chip->setEnabled(model_.chipEnabled(seed));
-            connect(chip, &QAbstractButton::clicked, this, [this, seed] { model_.toggle(seed); });
-            chips->addWidget(chip);
+    const auto& seeds = model_->seeds();
+    switch (model_->panel()) {
+        case NewCountryModel::Panel::invite: break;
+        case NewCountryModel::Panel::lists: {
+            auto* chips = new QHBoxLayout;
+            chips->setSpacing(6);
+            for (const Seed& seed : *seeds->seeds) {
+                auto* chip = new SeedChip(seed, model_->chosen().count(NewCountryModel::key(seed)) > 0, panel_);
+                chip->setEnabled(model_->chipEnabled(seed));
+                connect(chip, &QAbstractButton::clicked, this, [this, seed] { model_->toggle(seed); });
+                chips->addWidget(chip);
+            }
+            panelColumn_->addLayout(chips);
+            auto* steps = new QHBoxLayout;
+            steps->setSpacing(4);
+            const auto words = model_->words();
+            const auto ranks = model_->ranks();
+            steps->addWidget(new StepTile(BrandIcon::stepWords, grouped(model_->unionCount()) + " words", words,
+                                          words == State::done ? "added" : "new",
+                                          words == State::done ? faded(theme.good, 0.14) : QColor(),
+                                          "The chosen lists, without duplicates", panel_));
+            steps->addWidget(new StepTile(BrandIcon::stepRanks, "Ranks", ranks,
+                                          QString::fromStdString(model_->ranksNote().value_or("now")),
+                                          ranks == State::done ? faded(theme.good, 0.14) : QColor(),
+                                          "First App Store rank check right away, then daily", panel_));
+            steps->addWidget(new StepTile(BrandIcon::stepPopularity, "Popularity", std::nullopt, "04:40", QColor(),
+                                          "Apple Ads popularity arrives at the next daily refresh", panel_));
+            panelColumn_->addLayout(steps);
+            break;
         }
-        panelColumn_->addLayout(chips);
-        auto* steps = new QHBoxLayout;
-        steps->setSpacing(4);
-        const auto words = model_.words();
-        const auto ranks = model_.ranks();
-        steps->addWidget(new StepTile(BrandIcon::stepWords, grouped(model_.unionCount()) + " words", words,
-                                      words == State::done ? "added" : "new",
-                                      words == State::done ? faded(theme.good, 0.14) : QColor(),
-                                      "The chosen lists, without duplicates", panel_));
-        steps->addWidget(new StepTile(BrandIcon::stepRanks, "Ranks", ranks,
-                                      QString::fromStdString(model_.ranksNote().value_or("now")),
-                                      ranks == State::done ? faded(theme.good, 0.14) : QColor(),
-                                      "First App Store rank check right away, then daily", panel_));
-        steps->addWidget(new StepTile(BrandIcon::stepPopularity, "Popularity", std::nullopt, "04:40", QColor(),
-                                      "Apple Ads popularity arrives at the next daily refresh", panel_));
-        panelColumn_->addLayout(steps);
-    } else if (seeds && seeds->error) {
-        auto* failed = text(QString::fromStdString(*seeds->error), Theme::asCaption(), panel_);
-        failed->setWordWrap(true);
-        colour(failed, theme.badText);
-        panelColumn_->addWidget(failed);
-    } else {
-        auto* waiting = new QWidget(panel_);
-        waiting->setMinimumHeight(74);
-        auto* centre = new QHBoxLayout(waiting);
-        centre->addStretch(1);
-        centre->addWidget(new Spinner(12, waiting));
-        centre->addStretch(1);
-        panelColumn_->addWidget(waiting);
+        case NewCountryModel::Panel::failed: {
+            auto* failed = text(QString::fromStdString(*seeds->error), Theme::asCaption(), panel_);
+            failed->setWordWrap(true);
+            colour(failed, theme.badText);
+            panelColumn_->addWidget(failed);
+            break;
+        }
+        case NewCountryModel::Panel::empty: {
+            // The engine answers without lists when the app tracks no keywords
+            // in the United States or in a country of the same store language.
+            auto* none = text("No keywords to start from: the app tracks none in the United States or in a country "
+                              "of the same language yet.",
+                              Theme::asCaption(), panel_);
+            none->setObjectName("noSeeds");
+            none->setWordWrap(true);
+            colour(none, theme.secondary);
+            panelColumn_->addWidget(none);
+            break;
+        }
+        case NewCountryModel::Panel::waiting: {
+            auto* waiting = new QWidget(panel_);
+            waiting->setMinimumHeight(74);
+            auto* centre = new QHBoxLayout(waiting);
+            centre->addStretch(1);
+            centre->addWidget(new Spinner(12, waiting));
+            centre->addStretch(1);
+            panelColumn_->addWidget(waiting);
+            break;
+        }
     }
 }
 
 void NewCountryBody::fillFooter() {
-    const QFontMetricsF m(Theme::asMicro());
-    const bool open = model_.offersOpen();
-    const QString label = open ? "Open " + nameOf(*model_.sel()) + " ↩" : model_.trackLabel();
+    const bool open = model_->offersOpen();
+    const QString label = open ? "Open " + nameOf(*model_->sel()) + " ↩" : model_->trackLabel();
     button_->setText(label);
-    const bool enabled = open || model_.trackEnabled();
+    const bool enabled = open || model_->trackEnabled();
     button_->setEnabled(enabled);
     styleAccent(button_, enabled);
-    button_->setToolTip(open ? QString() : model_.trackTip());
-    const double room = 380 - 32 - 8 - 6 - QFontMetricsF(Theme::asBody()).horizontalAdvance(label) - 24;
+    button_->setToolTip(open ? QString() : model_->trackTip());
+    fitHint();
+}
+
+QString NewCountryBody::footerHint() const { return hint_->text(); }
+
+void NewCountryBody::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    fitHint();
+}
+
+// The longest hint that fits beside the button in the footer as wide as it is.
+void NewCountryBody::fitHint() {
+    const QFontMetricsF m(Theme::asMicro());
+    const double room = width() - 32 - 8 - 6 - button_->sizeHint().width();
     QString hint;
     for (const char* candidate : {"Ranks now · popularity at 04:40", "Popularity at 04:40"})
         if (m.horizontalAdvance(candidate) <= room) {
@@ -545,12 +611,21 @@ NewCountrySheet::NewCountrySheet(AppRow app, std::function<void(const std::strin
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     const std::string id = app.id;
-    auto* loader = new Loader<NewCountryFeed>(
+    loader_ = new Loader<NewCountryFeed>(
         {"new-country", id}, "today.py",
         [this, app, opened, feeds](const NewCountryFeed& feed, std::function<void()> reload) -> QWidget* {
             if (!feed.ok) return new ErrorBox(feed.error.value_or("no data"), reload);
-            return new NewCountryBody(app, feed, opened, [this] { accept(); }, feeds);
+            // The first reply makes the model; a reload hands it the new
+            // candidates and the new body draws the same choices.
+            if (model_)
+                model_->setFeed(feed);
+            else
+                model_ = new NewCountryModel(app, feed, feeds, std::nullopt, std::nullopt, this);
+            body_ = new NewCountryBody(*model_, opened, [this] { accept(); });
+            return body_.data();
         },
         this, feeds);
-    column->addWidget(loader);
+    column->addWidget(loader_);
 }
+
+NewCountryBody* NewCountrySheet::body() const { return body_; }

@@ -8,11 +8,13 @@
 #include <string>
 
 #include <QDialog>
+#include <QPointer>
 #include <QWidget>
 
 #include "boards/apps/NewCountryModel.h"
 
 class FeedRunner;
+class LoaderView;
 class QLineEdit;
 class QPushButton;
 class QVBoxLayout;
@@ -21,24 +23,34 @@ class QLabel;
 class NewCountryBody : public QWidget {
     Q_OBJECT
 public:
+    using Opened = std::function<void(const std::string&)>;
+
     // `dismiss` closes the sheet (the close button, Open); `opened` gets the
     // new country's code from Open.
-    NewCountryBody(AppRow app, NewCountryFeed feed, std::function<void(const std::string&)> opened,
-                   std::function<void()> dismiss, FeedRunner* feeds = nullptr,
-                   std::optional<std::string> preselect = std::nullopt, std::optional<SeedsFeed> preSeeds = std::nullopt,
-                   QWidget* parent = nullptr);
+    NewCountryBody(AppRow app, NewCountryFeed feed, Opened opened, std::function<void()> dismiss,
+                   FeedRunner* feeds = nullptr, std::optional<std::string> preselect = std::nullopt,
+                   std::optional<SeedsFeed> preSeeds = std::nullopt, QWidget* parent = nullptr);
+    // Over a model that outlives the body, so a rebuilt body shows the same
+    // search, country, lists and steps.
+    NewCountryBody(NewCountryModel& model, Opened opened, std::function<void()> dismiss, QWidget* parent = nullptr);
 
-    NewCountryModel& model() { return model_; }
+    NewCountryModel& model() { return *model_; }
     QLineEdit* search() const { return search_; }
     QPushButton* footerButton() const { return button_; }
+    QString footerHint() const;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void build();
     void render();
     void fillList();
     void fillPanel();
     void fillFooter();
+    void fitHint();
 
-    NewCountryModel model_;
+    NewCountryModel* model_;
     std::function<void(const std::string&)> opened_;
     std::function<void()> dismiss_;
     QLineEdit* search_ = nullptr;
@@ -53,8 +65,19 @@ private:
     QPushButton* button_ = nullptr;
 };
 
+// The dialog: loads the candidates and shows the body. Its model lives as
+// long as the dialog, so a reload keeps what the user chose.
 class NewCountrySheet : public QDialog {
 public:
     NewCountrySheet(AppRow app, std::function<void(const std::string&)> opened, FeedRunner* feeds = nullptr,
                     QWidget* parent = nullptr);
+
+    LoaderView* loader() const { return loader_; }
+    // The newest body, if any.
+    NewCountryBody* body() const;
+
+private:
+    LoaderView* loader_ = nullptr;
+    NewCountryModel* model_ = nullptr;
+    QPointer<NewCountryBody> body_;
 };

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTest>
+#include <QVariantAnimation>
 
 #include "boards/apps/AppleBackoff.h"
 #include "boards/apps/widgets/AddAppSheet.h"
@@ -40,10 +41,15 @@ protected:
     }
 
     std::unique_ptr<AddAppSheet> sheet(AddAppSheet::Opened opened = {}, Appearance appearance = Appearance::light) {
-        auto made = std::make_unique<AddAppSheet>(runner, "us", std::nullopt, std::move(opened));
         UiContext context = UiContext::fallback();
         context.snapshot = true;  // the running bar stands still
         context.appearance = appearance;
+        return sheetIn(context, std::move(opened));
+    }
+
+    std::unique_ptr<AddAppSheet> sheetIn(const UiContext& context, AddAppSheet::Opened opened = {}) {
+        const Appearance appearance = context.appearance;
+        auto made = std::make_unique<AddAppSheet>(runner, "us", std::nullopt, std::move(opened));
         UiContext::set(made.get(), context);
         const Theme& theme = Theme::of(appearance);
         QPalette palette = KitTestApp::galleryPalette(theme, theme.windowBackground);
@@ -168,6 +174,32 @@ TEST_F(AddAppSheetTest, TheRateLimitLineShowsOnlyWhileARunWaits) {
     ASSERT_TRUE(TestKit::spinUntil([&] { return !s->model().running(); }));
 }
 
+TEST_F(AddAppSheetTest, TheFieldDrawsNoTextCursorWhileARunHoldsIt) {
+    {
+        std::lock_guard lock(mutex);
+        held = "rivals";
+    }
+    auto s = sheet();
+    type(*s, "1234567");
+    QLineEdit* field = s->linkField();
+    // Where the text cursor stands shows in the picture of a field that draws it.
+    auto picture = [&](int at) {
+        field->setCursorPosition(at);
+        return field->grab().toImage();
+    };
+    ASSERT_NE(picture(0), picture(7));
+    QTest::mouseClick(s->addButton(), Qt::LeftButton);
+    ASSERT_TRUE(s->model().running());
+    EXPECT_FALSE(field->isEnabled());
+    EXPECT_EQ(picture(0), picture(7));
+    release();
+    ASSERT_TRUE(TestKit::spinUntil([&] { return !s->model().running(); }));
+    // The run over, the field takes text and draws its cursor again.
+    EXPECT_TRUE(field->isEnabled());
+    EXPECT_FALSE(field->isReadOnly());
+    EXPECT_NE(picture(0), picture(7));
+}
+
 TEST_F(AddAppSheetTest, ReturnInTheFieldStartsARunAndElsewhereOpens) {
     std::vector<std::string> opened;
     auto s = sheet([&](const std::string& id, const std::string&) { opened.push_back(id); });
@@ -181,6 +213,54 @@ TEST_F(AddAppSheetTest, ReturnInTheFieldStartsARunAndElsewhereOpens) {
     EXPECT_TRUE(s->model().running());
     EXPECT_TRUE(opened.empty());
     ASSERT_TRUE(TestKit::spinUntil([&] { return !s->model().running(); }));
+}
+
+TEST_F(AddAppSheetTest, TheStepListTurnsToProgressWithMotionOnlyWhereAllowed) {
+    struct Case {
+        const char* name;
+        bool snapshot, reduceMotion, animated;
+    } cases[] = {
+        {"motion", false, false, true},
+        {"reduced motion", false, true, false},
+        {"snapshot", true, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            std::lock_guard lock(mutex);
+            held = "app";
+        }
+        UiContext context = UiContext::fallback();
+        context.snapshot = c.snapshot;
+        context.reduceMotion = c.reduceMotion;
+        auto s = sheetIn(context);
+        auto* steps = s->findChild<QWidget*>("addAppSteps");
+        ASSERT_TRUE(steps);
+        const int plan = steps->height();
+        EXPECT_EQ(s->stepsShift(), 0.0);
+        type(*s, "1234567");
+        QTest::mouseClick(s->addButton(), Qt::LeftButton);
+        ASSERT_TRUE(s->model().started());
+        QVariantAnimation* turnover = s->stepsTurnover();
+        EXPECT_EQ(turnover->state() == QAbstractAnimation::Running, c.animated);
+        if (c.animated) {
+            EXPECT_LT(s->stepsShift(), 1.0);
+            EXPECT_LT(steps->height(), 274);
+            turnover->setCurrentTime(turnover->duration());
+        }
+        // The progress rows stand in full: five rows of 50 with 6 between.
+        EXPECT_EQ(s->stepsShift(), 1.0);
+        EXPECT_EQ(steps->height(), 274);
+        EXPECT_EQ(plan, 210);
+        release();
+        ASSERT_TRUE(TestKit::spinUntil([&] { return !s->model().running(); }));
+        // A second run starts from the progress rows: nothing turns again.
+        s->model().start();
+        EXPECT_TRUE(s->model().running());
+        EXPECT_NE(turnover->state(), QAbstractAnimation::Running);
+        EXPECT_EQ(s->stepsShift(), 1.0);
+        ASSERT_TRUE(TestKit::spinUntil([&] { return !s->model().running(); }));
+    }
 }
 
 TEST_F(AddAppSheetTest, StepIconsFollowTheTable) {

@@ -2,10 +2,16 @@
 
 #include <cstdlib>
 
+#include <QGraphicsEffect>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
+#include <QVariantAnimation>
 
 #include "boards/apps/ScriptedEngine.h"
 #include "boards/apps/widgets/AllCountriesBody.h"
@@ -13,6 +19,8 @@
 #include "boards/apps/widgets/NewCountrySheet.h"
 #include "support/EventLoop.h"
 #include "ui/KitTestApp.h"
+#include "ui/kit/Loader.h"
+#include "ui/kit/Spinner.h"
 #include "ui/kit/StatusViews.h"
 #include "ui/kit/UiContext.h"
 
@@ -158,6 +166,220 @@ TEST_F(CountriesWidgets, TheSheetTracksThenOffersOpen) {
     EXPECT_EQ(opened, (std::vector<std::string>{"au", "au"}));
     EXPECT_EQ(dismissed, 2);
     EXPECT_EQ(engine.calls("track-country").front(), (Engine::Command{"track-country", "6700000001", "au", "us"}));
+}
+
+// A body of the new-country sheet inside a host of the given width.
+struct HostedBody {
+    QWidget host;
+    NewCountryBody* body;
+    HostedBody(const AppRow& app, const NewCountryFeed& feed, FeedRunner* feeds,
+               std::optional<std::string> preselect = std::nullopt, std::optional<SeedsFeed> seeds = std::nullopt,
+               int width = 380) {
+        body = new NewCountryBody(app, feed, nullptr, nullptr, feeds, std::move(preselect), std::move(seeds), &host);
+        host.resize(width, 610);
+        body->resize(width, 610);
+        host.show();
+    }
+};
+
+NewCountryFeed soldIn(const std::vector<std::string>& codes) {
+    NewCountryFeed feed;
+    feed.ok = true;
+    feed.sold.emplace();
+    for (const auto& cc : codes) feed.sold->push_back(NewSoldRow{cc, 10});
+    return feed;
+}
+
+TEST_F(CountriesWidgets, TheSheetKeepsTheChosenCountryWhenItReloads) {
+    engine.answer({"new-country"}, R"({"ok":true,"window":null,"tracked":3,"ads":[],"sold":[{"cc":"au","ratings":640},{"cc":"it","ratings":310}]})");
+    engine.answer({"seeds"}, R"({"ok":true,"cc":"it","seeds":[{"kind":"country","cc":"us","lang":"en-US","same":false,"terms":["notes","journal"]}]})");
+    NewCountrySheet sheet(app, {}, &engine.runner);
+    sheet.show();
+    ASSERT_TRUE(TestKit::spinUntil([&] { return sheet.body() != nullptr; }));
+    QPointer<NewCountryBody> first = sheet.body();
+    int settled = 0;
+    QObject::connect(&first->model(), &NewCountryModel::settled, [&] { ++settled; });
+    first->search()->setText("it");
+    QTest::keyClick(first->search(), Qt::Key_Return);
+    ASSERT_TRUE(TestKit::spinUntil([&] { return settled > 0; }));
+    ASSERT_EQ(first->footerButton()->text(), "Track 2 words ↩");
+
+    // The window's reload: the candidates come again, now with Spain.
+    engine.answer({"new-country"}, R"({"ok":true,"window":null,"tracked":3,"ads":[],"sold":[{"cc":"au","ratings":640},{"cc":"it","ratings":310},{"cc":"es","ratings":20}]})");
+    int applied = 0;
+    QObject::connect(sheet.loader(), &LoaderView::outcomeApplied, [&] { ++applied; });
+    LoaderView::raiseReloadToken(&sheet, 1);
+    LoaderView::raiseReloadToken(&sheet, 2);
+    ASSERT_TRUE(TestKit::spinUntil([&] { return applied > 0; }));
+    NewCountryBody* second = sheet.body();
+    ASSERT_TRUE(second);
+    ASSERT_NE(second, first.data());
+    EXPECT_EQ(second->model().sel(), "it");
+    EXPECT_EQ(second->model().feed().sold->size(), 3u);
+    EXPECT_EQ(second->search()->text(), "it");
+    EXPECT_EQ(second->footerButton()->text(), "Track 2 words ↩");
+    EXPECT_EQ(engine.calls("seeds").size(), 1u);
+    EXPECT_EQ(engine.calls("new-country").size(), 2u);
+}
+
+TEST_F(CountriesWidgets, TheSeedPanelWaitsOnlyUntilTheListsAnswer) {
+    SeedsFeed none;
+    none.ok = true;
+    none.seeds.emplace();
+    SeedsFeed lists = none;
+    lists.seeds->push_back(Seed{"country", "us", "en-US", false, {"notes"}});
+    struct Case {
+        const char* name;
+        std::optional<SeedsFeed> seeds;
+        bool spinner, noSeeds, trackable;
+    } cases[] = {
+        {"not answered yet", std::nullopt, true, false, false},
+        {"answered without lists", none, false, true, false},
+        {"answered with lists", lists, false, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        HostedBody hosted(app, soldIn({"au"}), &engine.runner, "au", c.seeds);
+        // Spinner has no meta-object of its own, so findChildren<Spinner*> would match every widget.
+        bool spinning = false;
+        for (QWidget* widget : hosted.body->findChildren<QWidget*>())
+            spinning = spinning || (dynamic_cast<Spinner*>(widget) && widget->isVisibleTo(hosted.body));
+        EXPECT_EQ(spinning, c.spinner);
+        auto* note = hosted.body->findChild<QLabel*>("noSeeds");
+        EXPECT_EQ(note && note->isVisibleTo(hosted.body), c.noSeeds);
+        EXPECT_EQ(hosted.body->footerButton()->isEnabled(), c.trackable);
+    }
+}
+
+TEST_F(CountriesWidgets, ShowMoreNamesTheHiddenRowsInTheSecondaryInk) {
+    HostedBody hosted(app, soldIn({"de", "fr", "it", "es", "jp", "br", "mx", "nl", "se", "no", "dk", "fi"}),
+                      &engine.runner);
+    const Theme& theme = Theme::of(hosted.body);
+    // The list is rebuilt on each change; what it took away is hidden until deleted.
+    auto shown = [&](const char* name) -> QLabel* {
+        for (QLabel* label : hosted.body->findChildren<QLabel*>(name))
+            if (label->isVisibleTo(hosted.body)) return label;
+        return nullptr;
+    };
+    auto ink = [&](const char* name) {
+        QLabel* label = shown(name);
+        return label ? std::optional(label->palette().color(QPalette::WindowText)) : std::nullopt;
+    };
+    auto text = [&](const char* name) {
+        QLabel* label = shown(name);
+        return label ? label->text() : QString();
+    };
+    EXPECT_EQ(text("showMoreTitle"), "Show 3 more");
+    EXPECT_EQ(ink("showMoreTitle"), theme.accentText);
+    EXPECT_EQ(text("showMoreNote"), "sold there, nothing tracked");
+    EXPECT_EQ(ink("showMoreNote"), theme.secondary);
+    auto* button = hosted.body->findChild<QAbstractButton*>("showMore");
+    ASSERT_TRUE(button);
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_TRUE(hosted.body->model().more());
+    // A layout shows the widgets added to it once events run.
+    ASSERT_TRUE(TestKit::spinUntil([&] { return shown("showMoreTitle") != nullptr; }));
+    EXPECT_EQ(ink("showMoreNote"), std::nullopt);
+    EXPECT_EQ(text("showMoreTitle"), "Show fewer");
+}
+
+TEST_F(CountriesWidgets, TheSheetsFooterHintFitsTheWidthItHas) {
+    struct Case {
+        int width;
+        QString hint;
+    } cases[] = {
+        {380, "Ranks now · popularity at 04:40"},
+        {520, "Ranks now · popularity at 04:40"},
+        {240, "Popularity at 04:40"},
+        {150, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.width);
+        HostedBody hosted(app, soldIn({"au"}), &engine.runner, std::nullopt, std::nullopt, c.width);
+        EXPECT_EQ(hosted.body->footerHint(), c.hint);
+    }
+    // The hint follows a resize too.
+    HostedBody hosted(app, soldIn({"au"}), &engine.runner);
+    hosted.body->resize(150, 610);
+    EXPECT_EQ(hosted.body->footerHint(), "");
+}
+
+TEST_F(CountriesWidgets, TheBoardEntersWithMotionOnlyWhereMotionIsAllowed) {
+    engine.answer({"countries"}, kRows);
+    struct Case {
+        const char* name;
+        bool snapshot, reduceMotion;
+        bool fades;
+        int offset;
+    } cases[] = {
+        {"motion", false, false, true, 6},
+        {"reduced motion", false, true, true, 0},
+        {"snapshot", true, false, false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget host;
+        UiContext context;
+        context.snapshot = c.snapshot;
+        context.reduceMotion = c.reduceMotion;
+        UiContext::set(&host, context);
+        auto* view = new AllCountriesView(app, "us", {}, &engine.runner, &host);
+        host.resize(1000, 700);
+        view->resize(1000, 700);
+        host.show();
+        if (!c.fades) {
+            EXPECT_EQ(view->entrance(), nullptr);
+            EXPECT_EQ(view->graphicsEffect(), nullptr);
+            EXPECT_EQ(view->entranceOffset(), 0);
+            continue;
+        }
+        QPointer<QVariantAnimation> entrance = view->entrance();
+        ASSERT_TRUE(entrance);
+        EXPECT_EQ(entrance->state(), QAbstractAnimation::Running);
+        EXPECT_NE(view->graphicsEffect(), nullptr);
+        EXPECT_LT(entrance->currentValue().toDouble(), 1.0);
+        EXPECT_EQ(view->entranceOffset(), c.offset);
+        // At its end the board stands in its place, drawn without the fade.
+        entrance->setCurrentTime(entrance->duration());
+        EXPECT_EQ(view->graphicsEffect(), nullptr);
+        EXPECT_EQ(view->entranceOffset(), 0);
+        EXPECT_EQ(entrance->state(), QAbstractAnimation::Stopped);
+    }
+}
+
+TEST_F(CountriesWidgets, AScrolledLongTableDrawsTheRowsInView) {
+    // 300 countries; the current one is far down the list.
+    std::string json = R"({"ok":true,"rank_day":"2025-03-05","rows":[)";
+    for (int i = 0; i < 300; ++i) {
+        if (i) json += ",";
+        const std::string cc = i == 200 ? "de" : "x" + std::to_string(i);
+        json += R"({"cc":")" + cc + R"(","keywords":)" + std::to_string(1000 - i) + R"(,"top10":1})";
+    }
+    json += "]}";
+    QWidget host;
+    UiContext context;
+    UiContext::set(&host, context);
+    auto* body = new AllCountriesBody(app, decoded(json.c_str()), "de", {}, &host);
+    host.resize(1400, 800);
+    body->resize(1400, 800);
+    host.show();
+    auto* list = body->findChild<QWidget*>("countryRows");
+    ASSERT_TRUE(list);
+    QScrollArea* scroller = nullptr;
+    for (QWidget* up = list->parentWidget(); up && !scroller; up = up->parentWidget())
+        scroller = qobject_cast<QScrollArea*>(up);
+    ASSERT_TRUE(scroller);
+    ASSERT_EQ(codes(*body)[200], "de");
+    // Row 200 sits 15 points below the viewport's top.
+    scroller->verticalScrollBar()->setValue(200 * 31 - 15);
+    const QImage shot = scroller->viewport()->grab().toImage();
+    const double ratio = shot.devicePixelRatio();
+    const QColor accent = Theme::of(body).accent;
+    auto stripe = [&](int y) { return shot.pixelColor(int(1 * ratio), int(y * ratio)); };
+    // The selected row's accent bar runs down its leading edge; the rows around it have none.
+    EXPECT_EQ(stripe(15 + 15), accent);
+    EXPECT_NE(stripe(5), accent);
+    EXPECT_NE(stripe(15 + 31 + 10), accent);
 }
 
 }  // namespace
