@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "boards/keywords/widgets/KeywordsLook.h"
+#include "boards/keywords/widgets/KeywordsMotion.h"
 #include "ui/kit/BrandIcon.h"
 #include "ui/kit/DeltaLabel.h"
 #include "ui/kit/RatingViews.h"
@@ -27,6 +28,14 @@ using KeywordsLook::plainLabel;
 
 constexpr double kFooterGap = 8;
 constexpr double kWeekGap = 3;
+
+// Whether a tile's count rolls to its new value: only on a tile that was on
+// show at the last change too, so the first figures are simply there.
+bool rolls(const QWidget* tile, bool& seen) {
+    const bool roll = seen && tile->isVisible() && UiContext::of(tile).animates();
+    seen = tile->isVisible();
+    return roll;
+}
 
 }  // namespace
 
@@ -184,6 +193,7 @@ Top10Tile::Top10Tile(QWidget* parent) : KWTileFrame(parent) {
     auto* countRow = new QHBoxLayout;
     countRow->setSpacing(4);
     count_ = plainLabel(this);
+    roll_ = new RollingCount(count_, motionMillis(Theme::motion.smooth.response), this);
     of_ = plainLabel(this);
     countRow->addWidget(count_, 0, Qt::AlignBaseline);
     countRow->addWidget(of_, 0, Qt::AlignBaseline);
@@ -199,7 +209,7 @@ Top10Tile::Top10Tile(QWidget* parent) : KWTileFrame(parent) {
 
 void Top10Tile::setStats(const KWStats& stats) {
     ring_->setFraction(KWTileText::share(stats));
-    count_->setText(KWTileText::count(stats.top10));
+    roll_->setValue(stats.top10, rolls(this, seen_));
     of_->setText(QStringLiteral("of ") + KWTileText::count(stats.tracked));
     footer_->setStats(stats);
     setAccessibleName(KWTileText::top10Label(stats));
@@ -236,6 +246,7 @@ PopularityTile::PopularityTile(QWidget* parent) : KWTileFrame(parent) {
     countLine->setContentsMargins(0, 0, 0, 0);
     countLine->setSpacing(4);
     count_ = plainLabel(countRow_);
+    roll_ = new RollingCount(count_, motionMillis(Theme::motion.smooth.response), this);
     synced_ = plainLabel(countRow_);
     synced_->setText(QStringLiteral("synced"));
     countLine->addWidget(count_, 0, Qt::AlignBaseline);
@@ -279,7 +290,7 @@ void PopularityTile::clickRefresh(bool alt) {
 void PopularityTile::setInputs(const PopularityInputs& inputs) {
     inputs_ = inputs;
     form_ = KWTileText::popularity(inputs);
-    count_->setText(KWTileText::count(inputs.stats.synced));
+    roll_->setValue(inputs.stats.synced, rolls(this, seen_));
     countRow_->setVisible(form_.counted);
     notConnected_->setVisible(form_.notConnected);
     status_->setText(form_.status);
