@@ -24,6 +24,7 @@ QString q(const std::string& text) { return QString::fromStdString(text); }
 
 using KeywordsLook::ink;
 using KeywordsLook::metricFont;
+using KeywordsLook::elidedLabel;
 using KeywordsLook::plainLabel;
 
 constexpr double kFooterGap = 8;
@@ -238,7 +239,7 @@ PopularityTile::PopularityTile(QWidget* parent) : KWTileFrame(parent) {
     row->addWidget(iconBox, 0, Qt::AlignVCenter);
     auto* lines = new QVBoxLayout;
     lines->setSpacing(2);
-    caption_ = plainLabel(this);
+    caption_ = elidedLabel(this);
     caption_->setText(QStringLiteral("Popularity"));
     lines->addWidget(caption_);
     countRow_ = new QWidget(this);
@@ -247,18 +248,18 @@ PopularityTile::PopularityTile(QWidget* parent) : KWTileFrame(parent) {
     countLine->setSpacing(4);
     count_ = plainLabel(countRow_);
     roll_ = new RollingCount(count_, motionMillis(Theme::motion.smooth.response), this);
-    synced_ = plainLabel(countRow_);
+    synced_ = elidedLabel(countRow_);
     synced_->setText(QStringLiteral("synced"));
     countLine->addWidget(count_, 0, Qt::AlignBaseline);
     countLine->addWidget(synced_, 0, Qt::AlignBaseline);
     countLine->addStretch(1);
     lines->addWidget(countRow_);
-    notConnected_ = plainLabel(this);
+    notConnected_ = elidedLabel(this);
     notConnected_->setText(QStringLiteral("Not connected"));
     lines->addWidget(notConnected_);
     auto* status = new QHBoxLayout;
     status->setSpacing(4);
-    status_ = plainLabel(this);
+    status_ = elidedLabel(this);
     dot_ = plainLabel(this);
     dot_->setText(QStringLiteral("\u00B7"));
     refresh_ = KeywordsLook::link(QStringLiteral("Refresh"), this);
@@ -353,8 +354,14 @@ void KeywordTilesRow::arrange() {
         pair->addWidget(popularity_, 1, Qt::AlignTop);
         pair->addWidget(rating_, 1, Qt::AlignTop);
         column->addLayout(pair);
+        // The pair shares the width it is given, however narrow; what does
+        // not fit in a tile is cut there rather than widening the board.
+        popularity_->setMinimumWidth(1);
+        rating_->setMinimumWidth(1);
         return;
     }
+    popularity_->setMinimumWidth(0);
+    rating_->setMinimumWidth(0);
     auto* grid = new TileGridLayout(190, 12, this);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setSingleRow(*wc_ == WidthClass::wide);

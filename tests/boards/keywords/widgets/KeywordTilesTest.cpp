@@ -7,6 +7,7 @@
 #include <QSignalSpy>
 
 #include "boards/keywords/widgets/KeywordTiles.h"
+#include "boards/keywords/widgets/RatingTile.h"
 #include "boards/keywords/widgets/KeywordsMotion.h"
 #include "boards/keywords/widgets/MotionCases.h"
 #include "fakes/FakeClock.h"
@@ -229,6 +230,46 @@ TEST(KeywordTilesTest, AHiddenTileTakesItsCountAtOnce) {
     top10->setStats(stats(10, 8, std::nullopt, 0));
     EXPECT_NE(top10->countRoll().animation()->state(), QAbstractAnimation::Running);
     EXPECT_EQ(top10->countLabel()->text(), "8");
+}
+
+TEST(KeywordTilesTest, TheStackedTilesShareANarrowWidthAndCutTheirTexts) {
+    KitTestApp::ensure();
+    QWidget host;
+    auto* top10 = new Top10Tile;
+    auto* popularity = new PopularityTile;
+    auto* rating = new RatingTile("fr");
+    auto* row = new KeywordTilesRow(top10, popularity, rating, &host);
+    row->setBoardWidth(300);
+    top10->setStats(stats(22, 4, 3, 1));
+    PopularityInputs inputs;
+    inputs.stats = stats(22, 4, 3, 1, 950);
+    inputs.connected = true;
+    inputs.popularityMonth = "2026-11-02";
+    popularity->setInputs(inputs);
+    rating->setState(RatingLoad::loaded(std::nullopt));
+    host.show();
+
+    // 300 less the page margins of 16 on each side.
+    EXPECT_LE(row->minimumSizeHint().width(), 268);
+    row->resize(268, row->sizeHint().height());
+    row->layout()->activate();
+    EXPECT_EQ(top10->width(), 268);
+    EXPECT_EQ(popularity->width() + 12 + rating->width(), 268);
+    EXPECT_EQ(popularity->width(), rating->width());
+    // The status line is cut, not the text it holds.
+    QLabel* status = nullptr;
+    for (QLabel* label : popularity->findChildren<QLabel*>())
+        if (label->text().startsWith("as of ")) status = label;
+    ASSERT_TRUE(status);
+    EXPECT_LT(status->width(), status->sizeHint().width());
+    EXPECT_GT(status->width(), 0);
+    EXPECT_LE(popularity->refreshButton()->geometry().right(), popularity->width() - 12);
+
+    // With room to spare the tiles keep their texts whole.
+    row->setBoardWidth(1400);
+    row->resize(1300, row->sizeHint().height());
+    row->layout()->activate();
+    EXPECT_GE(status->width(), status->sizeHint().width());
 }
 
 }  // namespace

@@ -241,7 +241,8 @@ TEST_F(KeywordsViewTest, TheInspectorDocksFromAThousandAndFloatsBelow) {
         {"", 1299, false, false, 1299, 0},
         {"inspector", 1000, true, false, 679, 320},
         {"inspector", 999, false, true, 999, 320},
-        {"inspector", 420, false, true, 420, 320},  // 300 (252 wide) is below the tiles' own minimum
+        {"inspector", 420, false, true, 420, 320},
+        {"inspector", 300, false, true, 300, 252},
         {"closed", 1440, false, false, 1440, 0},
     };
     for (const auto& c : cases) {
