@@ -58,6 +58,17 @@ void IdeasModel::applyPreview(const IdeasPreview& preview) {
     emit changed();
 }
 
+void IdeasModel::setBoard(std::map<std::string, std::optional<std::int64_t>> tracked, std::vector<std::string> seeds,
+                          bool connected) {
+    if (tracked == inputs_.tracked && seeds == inputs_.seeds && connected == inputs_.connected) return;
+    inputs_.tracked = std::move(tracked);
+    inputs_.seeds = std::move(seeds);
+    inputs_.connected = connected;
+    // A ticked term that is now on the board can no longer be picked.
+    std::erase_if(picked_, [this](const std::string& term) { return inputs_.tracked.count(term) > 0; });
+    emit changed();
+}
+
 bool IdeasModel::consoleConnected() const { return console_ && console_->connected() == true; }
 
 void IdeasModel::get() {

@@ -76,6 +76,10 @@ public:
     void setMinPop(std::int64_t minPop);
     // Copies the frozen state in, without any request.
     void applyPreview(const IdeasPreview& preview);
+    // The board's tracked keywords, seeds and sign-in as they change; the
+    // panel's own state (source, query, results, ticks) stays.
+    void setBoard(std::map<std::string, std::optional<std::int64_t>> tracked, std::vector<std::string> seeds,
+                  bool connected);
 
     // Runs the request of the current source.
     void get();

@@ -2,11 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <optional>
+#include <string>
+
 #include "SnapshotFixture.h"
 #include "boards/keywords/widgets/KeywordsView.h"
 #include "feeds/FeedFailure.h"
 #include "snapshot/SnapshotBuilders.h"
 #include "support/EventLoop.h"
+#include "support/RefusingPort.h"
 
 namespace {
 
@@ -43,6 +48,15 @@ TEST(KeywordsSnapshotState, LiveSlugs) {
 struct KeywordsLive : WidgetTest::SnapshotFixture {
     void SetUp() override {
         SnapshotFixture::SetUp();
+        // The live board asks the App Store for a fresh rating; here, and in the
+        // rendering child, the store is a loopback port that refuses, so the
+        // rating is the stored row and the picture never depends on the network.
+        if (const char* previous = std::getenv("VT_STORE_ENDPOINT")) previousStore_ = previous;
+        setenv("VT_STORE_ENDPOINT", store_.endpoint().c_str(), 1);
+        database.seed(
+            "INSERT INTO ratings VALUES ('{day:-1}','6700000001','de',4.62,1834);"
+            "INSERT INTO ratings VALUES ('{day:-8}','6700000001','de',4.6,1790);"
+            "INSERT INTO ratings VALUES ('{day:-1}','6700000001','us',4.1,310);");
         database.seed(
             "INSERT INTO added_apps VALUES ('6700000001','Sky Notes: Daily journal',NULL,'us','2026-01-01');"
             "INSERT INTO tracked (app_id, cc, term, added, source) VALUES ('6700000001','de','tagebuch','{day:-3}','manual');"
@@ -51,6 +65,15 @@ struct KeywordsLive : WidgetTest::SnapshotFixture {
             "INSERT INTO ranks (day, app_id, cc, term, rank, results) VALUES ('{day:-1}','6700000001','de','notizen',4,50);");
         KeywordsSnapshotState::install();
     }
+    void TearDown() override {
+        if (previousStore_) setenv("VT_STORE_ENDPOINT", previousStore_->c_str(), 1);
+        else unsetenv("VT_STORE_ENDPOINT");
+        SnapshotFixture::TearDown();
+    }
+
+private:
+    TestKit::RefusingPort store_;
+    std::optional<std::string> previousStore_;
 };
 
 TEST_F(KeywordsLive, LoadsTheAddedAppsBoardInTheChosenCountry) {
@@ -65,6 +88,15 @@ TEST_F(KeywordsLive, LoadsTheAddedAppsBoardInTheChosenCountry) {
     EXPECT_EQ(view->controller().derived().tracked,
               (std::map<std::string, std::optional<std::int64_t>>{{"notizen", 4}, {"tagebuch", std::nullopt}}));
     EXPECT_TRUE(view->controller().inspectorOpen());  // asked for, though 900 is below the default
+    // The rating asked for fresh, answered from the stored rows.
+    ASSERT_TRUE(TestKit::spinUntil([&] { return view->controller().ratingState().kind != RatingLoad::Kind::loading; },
+                                   std::chrono::seconds(20)));
+    const RatingLoad& rating = view->controller().ratingState();
+    ASSERT_EQ(rating.kind, RatingLoad::Kind::loaded) << rating.message;
+    ASSERT_TRUE(rating.rating);
+    EXPECT_EQ(rating.rating->cc, "de");
+    EXPECT_EQ(rating.rating->count, 1834);
+    EXPECT_EQ(rating.rating->count7d, 44);
     try {
         Snapshot::make({"Keywords live", "9999", "k.png"});
         ADD_FAILURE() << "no failure";

@@ -498,4 +498,28 @@ TEST_F(IdeasModelTest, Tracking) {
     EXPECT_EQ(trackCalls.size(), 3u);
 }
 
+TEST_F(IdeasModelTest, ANewBoardKeepsThePanelsOwnStateAndDropsPicksNowTracked) {
+    model->setTool(IdeaTool::suggest);
+    model->applyPreview(IdeasPreview{"karaoke", {idea("duet night"), idea("solo"), idea("band")}, {"solo", "band"},
+                                     std::nullopt});
+    int changes = 0;
+    QObject::connect(model.get(), &IdeasModel::changed, [&] { ++changes; });
+
+    // The same board again changes nothing and says nothing.
+    model->setBoard({{"sing", 12}, {"duet", std::nullopt}}, {"sing"}, true);
+    EXPECT_EQ(changes, 0);
+
+    model->setBoard({{"sing", 12}, {"duet", std::nullopt}, {"solo", 4}}, {"solo", "sing"}, false);
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(model->inputs().tracked.count("solo"), 1u);
+    EXPECT_EQ(model->inputs().seeds, (std::vector<std::string>{"solo", "sing"}));
+    EXPECT_FALSE(model->inputs().connected);
+    EXPECT_EQ(model->picked(), (std::set<std::string>{"band"}));  // "solo" is on the board now
+    EXPECT_EQ(model->tool(), IdeaTool::suggest);
+    EXPECT_EQ(model->query(), "karaoke");
+    EXPECT_EQ(model->rows().size(), 3u);
+    EXPECT_TRUE(model->isTracked(idea("solo")));
+    EXPECT_EQ(model->toTrack(), (std::vector<std::string>{"band"}));
+}
+
 }  // namespace

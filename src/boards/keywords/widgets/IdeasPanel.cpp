@@ -471,20 +471,7 @@ QWidget* IdeasPanel::buildEmpty() {
     seedLayout_ = new QHBoxLayout(seedRow_);
     seedLayout_->setContentsMargins(0, 0, 0, 0);
     seedLayout_->setSpacing(6);
-    for (const auto& seed : model_.inputs().seeds) {
-        auto* chip = new QPushButton(q(seed), seedRow_);
-        chip->setObjectName(QStringLiteral("seedChip"));
-        chip->setFont(Theme::asCaption());
-        chip->setAccessibleName(QStringLiteral("Autocomplete for ") + q(seed));
-        chip->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-        connect(chip, &QPushButton::clicked, this, [this, seed] {
-            model_.setTool(IdeaTool::hints);
-            model_.setQuery(seed);
-            model_.get();
-        });
-        seedLayout_->addWidget(chip);
-        chips_.push_back(chip);
-    }
+    makeSeedChips();
     stack->addWidget(seedRow_, 0, Qt::AlignHCenter);
     showAll_ = new QPushButton(QStringLiteral("Show all"), page);
     showAll_->setFlat(true);
@@ -526,6 +513,26 @@ QWidget* IdeasPanel::buildFooter() {
 }
 
 std::vector<QPushButton*> IdeasPanel::seedChips() const { return chips_; }
+
+void IdeasPanel::makeSeedChips() {
+    for (QPushButton* chip : chips_) delete chip;
+    chips_.clear();
+    chipSeeds_ = model_.inputs().seeds;
+    for (const auto& seed : chipSeeds_) {
+        auto* chip = new QPushButton(q(seed), seedRow_);
+        chip->setObjectName(QStringLiteral("seedChip"));
+        chip->setFont(Theme::asCaption());
+        chip->setAccessibleName(QStringLiteral("Autocomplete for ") + q(seed));
+        chip->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        connect(chip, &QPushButton::clicked, this, [this, seed] {
+            model_.setTool(IdeaTool::hints);
+            model_.setQuery(seed);
+            model_.get();
+        });
+        seedLayout_->addWidget(chip);
+        chips_.push_back(chip);
+    }
+}
 
 void IdeasPanel::clickRow(int index) {
     const auto& rows = rows_->rows();
@@ -583,6 +590,7 @@ void IdeasPanel::sync() {
     trackedCount_->setText(QStringLiteral("%1 already tracked").arg(trackedShown));
     results_->setCurrentIndex(shown.empty() ? 1 : 0);
 
+    if (chipSeeds_ != model_.inputs().seeds) makeSeedChips();
     const bool noRows = model_.rows().empty();
     emptyTitle_->setText(noRows ? QStringLiteral("Pick a source, then Get")
                                 : QStringLiteral("Nothing at %1+").arg(model_.minPop()));

@@ -105,6 +105,7 @@ private:
     QWidget* buildEmpty();
     QWidget* buildFooter();
     void sync();
+    void makeSeedChips();
     void placeSeeds();
     void restyle();
 
@@ -135,5 +136,6 @@ private:
     QLabel* addedText_ = nullptr;
     QPushButton* track_ = nullptr;
     std::vector<QPushButton*> chips_;
+    std::vector<std::string> chipSeeds_;  // the seeds the chips were made for
     std::vector<std::string> genresShown_;
 };

@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include "boards/keywords/widgets/KeywordsLook.h"
+#include "boards/keywords/widgets/KeywordsMotion.h"
 #include "ui/kit/DeltaLabel.h"
 #include "ui/kit/KeywordCells.h"
 #include "ui/kit/Symbol.h"
@@ -297,7 +298,12 @@ void KeywordCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     painter->setRenderHint(QPainter::Antialiasing);
     QRectF cell = QRectF(option.rect);
     painter->setClipRect(cell);
-    paintRowFlash(*painter, cell, model->flashOf(row.id), theme);
+    if (auto flash = model->flashOf(row.id)) {
+        const auto* table = qobject_cast<const KeywordTable*>(option.widget);
+        painter->setOpacity(table ? table->flashLevel() : 1.0);
+        paintRowFlash(*painter, cell, flash, theme);
+        painter->setOpacity(1.0);
+    }
     QRectF inner = cell.adjusted(kPad, 0, -kPad, 0);
     switch (column) {
     case KWColumn::keyword: paintKeywordCell(*painter, inner, row, model->columnSet() != Columns::full, theme); break;
@@ -336,6 +342,12 @@ KeywordTable::KeywordTable(std::string app, std::string cc, QWidget* parent)
     : QTableView(parent), model_(new KeywordTableModel(this)), actions_(std::move(app), std::move(cc)),
       binding_(KWColumnCustomisation::load()), sweep_(new QTimer(this)) {
     setModel(model_);
+    flash_ = new Presence(motionMillis(Theme::motion.snappy.response), QEasingCurve::OutCubic,
+                          [this](double) { viewport()->update(); }, this);
+    flash_->setGoing(motionMillis(Theme::motion.pulse.duration), pulseEasing());
+    flash_->settled = [this] {
+        if (!flash_->shown()) model_->setFlashes({});
+    };
     sweep_->setInterval(33);
     connect(sweep_, &QTimer::timeout, this, [this] {
         phase_ = shimmerPhaseAt(static_cast<double>(sweepClock_.elapsed()) / 1000.0);
@@ -394,7 +406,17 @@ void KeywordTable::setRows(std::vector<KWRow> rows) {
 }
 
 void KeywordTable::setAllRows(std::vector<KWRow> rows) { allRows_ = std::move(rows); }
-void KeywordTable::setFlashes(std::map<std::string, bool> flashes) { model_->setFlashes(std::move(flashes)); }
+void KeywordTable::setFlashes(std::map<std::string, bool> flashes) {
+    const bool animate = UiContext::of(this).animates();
+    if (flashes.empty()) {
+        if (!model_->flashes().empty()) flash_->setShown(false, animate);
+        return;
+    }
+    model_->setFlashes(std::move(flashes));
+    flash_->setShown(true, animate);
+}
+
+double KeywordTable::flashLevel() const { return flash_->value(); }
 void KeywordTable::setResolving(bool resolving) {
     model_->setResolving(resolving);
     syncSweep();

@@ -20,6 +20,7 @@
 #include "boards/keywords/KeywordRowActions.h"
 #include "ui/kit/KeywordCells.h"
 
+class Presence;
 class QMenu;
 class QTimer;
 
@@ -46,6 +47,7 @@ public:
     KWColumn column(int section) const { return columns_[static_cast<std::size_t>(section)]; }
     std::optional<int> sectionOf(KWColumn column) const;
     std::optional<bool> flashOf(const std::string& keyword) const;
+    const std::map<std::string, bool>& flashes() const { return flashes_; }
     bool resolving() const { return resolving_; }
     const std::vector<KWSort>& sortOrder() const { return sort_; }
 
@@ -95,6 +97,8 @@ public:
     void setRows(std::vector<KWRow> rows);
     // Every tracked row, for the menu's notes and tags.
     void setAllRows(std::vector<KWRow> rows);
+    // New flashes come in quickly; an empty map fades them all out together,
+    // and the rows lose them once the fade has ended.
     void setFlashes(std::map<std::string, bool> flashes);
     void setResolving(bool resolving);
     void setSortOrder(std::vector<KWSort> sort);
@@ -107,6 +111,9 @@ public:
     // popularity is fetched, the table is shown and the context animates.
     double shimmerPhase() const { return phase_; }
     bool sweeping() const;
+    // How strongly the flashes are drawn, 0 to 1, and their fade.
+    double flashLevel() const;
+    const Presence& flashFade() const { return *flash_; }
     std::set<std::string> selectedKeywords() const;
     const KWColumnBinding& columnBinding() const { return binding_; }
     // The keywords a menu opened at a row acts on: the selection when the
@@ -145,4 +152,5 @@ private:
     double phase_ = kShimmerStillPhase;
     QTimer* sweep_;
     QElapsedTimer sweepClock_;
+    Presence* flash_;
 };

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "boards/keywords/widgets/KeywordsLook.h"
+#include "boards/keywords/widgets/KeywordsMotion.h"
 #include "ui/kit/BrandIcon.h"
 #include "ui/kit/DeltaLabel.h"
 #include "ui/kit/RatingViews.h"
@@ -23,10 +24,19 @@ QString q(const std::string& text) { return QString::fromStdString(text); }
 
 using KeywordsLook::ink;
 using KeywordsLook::metricFont;
+using KeywordsLook::elidedLabel;
 using KeywordsLook::plainLabel;
 
 constexpr double kFooterGap = 8;
 constexpr double kWeekGap = 3;
+
+// Whether a tile's count rolls to its new value: only on a tile that was on
+// show at the last change too, so the first figures are simply there.
+bool rolls(const QWidget* tile, bool& seen) {
+    const bool roll = seen && tile->isVisible() && UiContext::of(tile).animates();
+    seen = tile->isVisible();
+    return roll;
+}
 
 }  // namespace
 
@@ -184,6 +194,7 @@ Top10Tile::Top10Tile(QWidget* parent) : KWTileFrame(parent) {
     auto* countRow = new QHBoxLayout;
     countRow->setSpacing(4);
     count_ = plainLabel(this);
+    roll_ = new RollingCount(count_, motionMillis(Theme::motion.smooth.response), this);
     of_ = plainLabel(this);
     countRow->addWidget(count_, 0, Qt::AlignBaseline);
     countRow->addWidget(of_, 0, Qt::AlignBaseline);
@@ -199,7 +210,7 @@ Top10Tile::Top10Tile(QWidget* parent) : KWTileFrame(parent) {
 
 void Top10Tile::setStats(const KWStats& stats) {
     ring_->setFraction(KWTileText::share(stats));
-    count_->setText(KWTileText::count(stats.top10));
+    roll_->setValue(stats.top10, rolls(this, seen_));
     of_->setText(QStringLiteral("of ") + KWTileText::count(stats.tracked));
     footer_->setStats(stats);
     setAccessibleName(KWTileText::top10Label(stats));
@@ -228,7 +239,7 @@ PopularityTile::PopularityTile(QWidget* parent) : KWTileFrame(parent) {
     row->addWidget(iconBox, 0, Qt::AlignVCenter);
     auto* lines = new QVBoxLayout;
     lines->setSpacing(2);
-    caption_ = plainLabel(this);
+    caption_ = elidedLabel(this);
     caption_->setText(QStringLiteral("Popularity"));
     lines->addWidget(caption_);
     countRow_ = new QWidget(this);
@@ -236,18 +247,19 @@ PopularityTile::PopularityTile(QWidget* parent) : KWTileFrame(parent) {
     countLine->setContentsMargins(0, 0, 0, 0);
     countLine->setSpacing(4);
     count_ = plainLabel(countRow_);
-    synced_ = plainLabel(countRow_);
+    roll_ = new RollingCount(count_, motionMillis(Theme::motion.smooth.response), this);
+    synced_ = elidedLabel(countRow_);
     synced_->setText(QStringLiteral("synced"));
     countLine->addWidget(count_, 0, Qt::AlignBaseline);
     countLine->addWidget(synced_, 0, Qt::AlignBaseline);
     countLine->addStretch(1);
     lines->addWidget(countRow_);
-    notConnected_ = plainLabel(this);
+    notConnected_ = elidedLabel(this);
     notConnected_->setText(QStringLiteral("Not connected"));
     lines->addWidget(notConnected_);
     auto* status = new QHBoxLayout;
     status->setSpacing(4);
-    status_ = plainLabel(this);
+    status_ = elidedLabel(this);
     dot_ = plainLabel(this);
     dot_->setText(QStringLiteral("\u00B7"));
     refresh_ = KeywordsLook::link(QStringLiteral("Refresh"), this);
@@ -279,7 +291,7 @@ void PopularityTile::clickRefresh(bool alt) {
 void PopularityTile::setInputs(const PopularityInputs& inputs) {
     inputs_ = inputs;
     form_ = KWTileText::popularity(inputs);
-    count_->setText(KWTileText::count(inputs.stats.synced));
+    roll_->setValue(inputs.stats.synced, rolls(this, seen_));
     countRow_->setVisible(form_.counted);
     notConnected_->setVisible(form_.notConnected);
     status_->setText(form_.status);
@@ -342,8 +354,14 @@ void KeywordTilesRow::arrange() {
         pair->addWidget(popularity_, 1, Qt::AlignTop);
         pair->addWidget(rating_, 1, Qt::AlignTop);
         column->addLayout(pair);
+        // The pair shares the width it is given, however narrow; what does
+        // not fit in a tile is cut there rather than widening the board.
+        popularity_->setMinimumWidth(1);
+        rating_->setMinimumWidth(1);
         return;
     }
+    popularity_->setMinimumWidth(0);
+    rating_->setMinimumWidth(0);
     auto* grid = new TileGridLayout(190, 12, this);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setSingleRow(*wc_ == WidthClass::wide);

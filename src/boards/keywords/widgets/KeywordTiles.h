@@ -15,6 +15,7 @@
 #include "ui/kit/BoardLayout.h"
 
 class BrandIconView;
+class RollingCount;
 class QLabel;
 class QPushButton;
 class ShareRing;
@@ -74,6 +75,8 @@ public:
 
     ShareRing* ring() const { return ring_; }
     QLabel* countLabel() const { return count_; }
+    // The count's digits roll to a new value while the tile is on show.
+    const RollingCount& countRoll() const { return *roll_; }
     QLabel* ofLabel() const { return of_; }
     Top10Footer* footer() const { return footer_; }
 
@@ -86,6 +89,8 @@ private:
     ShareRing* ring_;
     QLabel* caption_;
     QLabel* count_;
+    RollingCount* roll_;
+    bool seen_ = false;  // the last count was set while the tile was on show
     QLabel* of_;
     Top10Footer* footer_;
 };
@@ -125,6 +130,8 @@ public:
     void setInputs(const PopularityInputs& inputs);
     const PopularityForm& form() const { return form_; }
 
+    QLabel* countLabel() const { return count_; }
+    const RollingCount& countRoll() const { return *roll_; }
     QPushButton* refreshButton() const { return refresh_; }
     QPushButton* linkButton() const { return link_; }
     // A Refresh click with or without Alt held (the button reads the keyboard).
@@ -148,6 +155,8 @@ private:
     QLabel* caption_;
     QWidget* countRow_;
     QLabel* count_;
+    RollingCount* roll_;
+    bool seen_ = false;
     QLabel* synced_;
     QLabel* notConnected_;
     QLabel* status_;

@@ -1,14 +1,50 @@
 #include "boards/keywords/widgets/KeywordsLook.h"
 
+#include <algorithm>
+
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
+#include <QStyle>
 
 #include "ui/kit/Theme.h"
+
+namespace {
+
+class ElidedLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+
+    QSize minimumSizeHint() const override {
+        QSize size = QLabel::minimumSizeHint();
+        const QMargins margins = contentsMargins();
+        const int ellipsis = fontMetrics().horizontalAdvance(QStringLiteral("\u2026")) + margins.left() + margins.right();
+        size.setWidth(std::min(size.width(), ellipsis));
+        return size;
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width());
+        if (shown == text()) return QLabel::paintEvent(event);
+        QPainter painter(this);
+        style()->drawItemText(&painter, contentsRect(), QStyle::visualAlignment(layoutDirection(), alignment()),
+                              palette(), isEnabled(), shown, foregroundRole());
+    }
+};
+
+}  // namespace
 
 namespace KeywordsLook {
 
 QLabel* plainLabel(QWidget* parent) {
     auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+QLabel* elidedLabel(QWidget* parent) {
+    auto* label = new ElidedLabel(parent);
     label->setTextFormat(Qt::PlainText);
     return label;
 }

@@ -15,6 +15,9 @@ namespace KeywordsLook {
 
 // A label that shows outside text as plain text.
 QLabel* plainLabel(QWidget* parent);
+// A one-line plain label that may be narrower than its text: the text then
+// ends in "…" (text() keeps all of it).
+QLabel* elidedLabel(QWidget* parent);
 void ink(QLabel* label, const QColor& colour, const QFont& font);
 // The metric font with a tracking of −0.3.
 QFont metricFont();

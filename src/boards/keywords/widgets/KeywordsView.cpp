@@ -1,5 +1,7 @@
 #include "boards/keywords/widgets/KeywordsView.h"
 
+#include <cmath>
+
 #include <QEvent>
 #include <QFrame>
 #include <QGraphicsDropShadowEffect>
@@ -16,6 +18,7 @@
 #include "boards/keywords/widgets/KeywordTiles.h"
 #include "boards/keywords/widgets/KeywordsBanners.h"
 #include "boards/keywords/widgets/KeywordsBar.h"
+#include "boards/keywords/widgets/KeywordsMotion.h"
 #include "boards/keywords/widgets/TermEditSheet.h"
 #include "boards/keywords/widgets/KeywordsPlaceholders.h"
 #include "boards/keywords/widgets/RatingTile.h"
@@ -51,6 +54,27 @@ protected:
 };
 
 }  // namespace
+
+// The floating panel's shadow, faded with the panel as it comes and goes.
+class KeywordsView::FadingShadow : public QGraphicsDropShadowEffect {
+public:
+    using QGraphicsDropShadowEffect::QGraphicsDropShadowEffect;
+    void setOpacity(double opacity) {
+        opacity_ = opacity;
+        update();
+    }
+
+protected:
+    void draw(QPainter* painter) override {
+        painter->save();
+        painter->setOpacity(painter->opacity() * opacity_);
+        QGraphicsDropShadowEffect::draw(painter);
+        painter->restore();
+    }
+
+private:
+    double opacity_ = 1;
+};
 
 KeywordsView::KeywordsView(AppRow app, std::string cc, std::string query, std::optional<KeywordsPreview> preview,
                            Deps deps, QWidget* parent)
@@ -133,13 +157,33 @@ KeywordsView::KeywordsView(AppRow app, std::string cc, std::string query, std::o
     float_ = new FloatingFrame(main_);
     auto* floatColumn = new QVBoxLayout(float_);
     floatColumn->setContentsMargins(1, 1, 0, 0);
-    auto* shadow = new QGraphicsDropShadowEffect(float_);
-    shadow->setColor(QColor(0, 0, 0, 46));
-    shadow->setBlurRadius(28);
-    shadow->setOffset(-2, 0);
-    float_->setGraphicsEffect(shadow);
+    shadow_ = new FadingShadow(float_);
+    shadow_->setColor(QColor(0, 0, 0, 46));
+    shadow_->setBlurRadius(28);
+    shadow_->setOffset(-2, 0);
+    float_->setGraphicsEffect(shadow_);
     float_->hide();
     main_->installEventFilter(this);
+
+    // The banners fade as their rule changes; the inspector fades in as it
+    // opens, the docked one rising the slide distance into place, the
+    // floating one coming in from the trailing edge.
+    const int smooth = motionMillis(Theme::motion.smooth.response);
+    const int gentle = motionMillis(Theme::motion.gentle.response);
+    adsFade_ = new Presence(smooth, QEasingCurve::OutCubic, [this](double v) { fadeWidget(adsBanner_, v, adsFade_->shown()); }, this);
+    actionFade_ = new Presence(smooth, QEasingCurve::OutCubic, [this](double v) { fadeWidget(actionBanner_, v, actionFade_->shown()); }, this);
+    dockFade_ = new Presence(gentle, QEasingCurve::OutCubic, [this](double v) {
+        fadeWidget(dock_, v, dockFade_->shown());
+        divider_->setVisible(dock_->isVisibleTo(this));
+        dock_->layout()->setContentsMargins(0, static_cast<int>(std::lround(Theme::motion.slide * (1 - v))), 0, 0);
+    }, this);
+    floatFade_ = new Presence(gentle, QEasingCurve::OutCubic, [this](double v) {
+        shadow_->setOpacity(v);
+        float_->setVisible(v > 0 || floatFade_->shown());
+        placeFloating();
+    }, this);
+    dockFade_->settled = [this] { dropClosedPanel(); };
+    floatFade_->settled = [this] { dropClosedPanel(); };
 
     connect(controller_, &KeywordsController::changed, this, &KeywordsView::sync);
     connect(controller_, &KeywordsController::rowsChanged, this, &KeywordsView::syncRows);
@@ -189,10 +233,11 @@ void KeywordsView::sync() {
     bar_->sync();
 
     adsBanner_->setBoardWidth(width);
-    adsBanner_->setVisible(c.showBanner());
+    adsFade_->setShown(c.showBanner(), animates());
+    // A leaving banner keeps its last message while it fades.
     const std::optional<std::string> message = c.actionMessage();
-    actionBanner_->setVisible(message.has_value());
     if (message) actionBanner_->setMessage(*message);
+    actionFade_->setShown(message.has_value(), animates());
 
     const bool board = c.board().has_value();
     loadError_->setVisible(!board && c.loadError());
@@ -232,20 +277,20 @@ void KeywordsView::sync() {
 }
 
 void KeywordsView::ensurePanel() {
-    const auto& tracked = controller_->derived().tracked;
-    std::set<std::string> keys;
-    for (const auto& [keyword, rank] : tracked) keys.insert(keyword);
-    if (panel_ && keys == panelTracked_) return;
-    // A new list of tracked keywords needs a panel built on it; the source stays.
+    const KWDerived& derived = controller_->derived();
+    const bool connected = controller_->connected() == true;
+    if (panel_) {
+        // One panel for as long as it is open: its text, results and scroll stay.
+        ideas_->setBoard(derived.tracked, derived.seeds, connected);
+        return;
+    }
     IdeaTool tool = controller_->ideasSource();
-    delete panel_;
-    panel_ = nullptr;
     IdeasModel::Inputs inputs;
     inputs.app = controller_->app().id;
     inputs.cc = controller_->cc();
-    inputs.tracked = tracked;
-    inputs.seeds = controller_->derived().seeds;
-    inputs.connected = controller_->connected() == true;
+    inputs.tracked = derived.tracked;
+    inputs.seeds = derived.seeds;
+    inputs.connected = connected;
     QPointer<KeywordsController> owner(controller_);
     inputs.track = [owner](const std::vector<std::string>& terms, std::function<void(bool)> done) {
         if (owner) owner->track(terms, std::move(done));
@@ -256,45 +301,49 @@ void KeywordsView::ensurePanel() {
     connect(ideas_.get(), &IdeasModel::changed, controller_,
             [this] { controller_->setIdeasSource(ideas_->tool()); });
     panel_ = new IdeasPanel(*ideas_, [this] { controller_->setInspector(false); });
-    panelTracked_ = std::move(keys);
 }
 
 void KeywordsView::placeInspector() {
     const bool open = controller_->inspectorOpen();
     const bool docked = controller_->inspectorDocked();
+    // Opening and closing move; crossing the docking width does not.
+    const bool animate = openShown_ && *openShown_ != open && animates();
+    openShown_ = open;
     if (open) {
         ensurePanel();
         if (ideas_->tool() != controller_->ideasSource()) ideas_->setTool(controller_->ideasSource());
-    } else if (panel_) {
-        // The panel's state lives while it is shown; its own close button may
-        // be what is running now, so it goes once the event is done.
-        panel_->hide();
-        panel_->deleteLater();
-        panel_ = nullptr;
-        ideas_.release()->deleteLater();
-        panelTracked_.clear();
-    }
-    QWidget* host = !open ? nullptr : docked ? dock_ : static_cast<QWidget*>(float_);
-    if (panel_ && panel_->parentWidget() != host) {
-        panel_->setParent(host);
-        if (host) {
+        QWidget* host = docked ? dock_ : static_cast<QWidget*>(float_);
+        if (panel_->parentWidget() != host) {
+            panel_->setParent(host);
             host->layout()->addWidget(panel_);
             panel_->show();
         }
     }
-    divider_->setVisible(docked);
-    dock_->setVisible(docked);
-    float_->setVisible(open && !docked);
+    dockFade_->setShown(open && docked, animate);
+    floatFade_->setShown(open && !docked, animate);
     if (open && !docked) placeFloating();
 }
 
+void KeywordsView::dropClosedPanel() {
+    if (!panel_ || controller_->inspectorOpen() || dockFade_->value() > 0 || floatFade_->value() > 0) return;
+    // The panel's state lives while it is shown; its own close button may
+    // be what is running now, so it goes once the event is done.
+    panel_->hide();
+    panel_->deleteLater();
+    panel_ = nullptr;
+    ideas_.release()->deleteLater();
+}
+
+bool KeywordsView::animates() const { return isVisible() && UiContext::of(this).animates(); }
+
 void KeywordsView::placeFloating() {
-    if (!float_->isVisible() && !(controller_->inspectorOpen() && !controller_->inspectorDocked())) return;
-    const double width = KeywordsLayout::floatingWidth(controller_->boardWidth());
-    // It reaches the window's trailing and bottom edges, past the page margins.
+    if (!float_->isVisible()) return;
+    const int width = static_cast<int>(KeywordsLayout::floatingWidth(controller_->boardWidth()));
+    // It reaches the window's trailing and bottom edges, past the page
+    // margins, and comes in from beyond the trailing edge.
     const int top = bar_->geometry().bottom() + 1 + 12;
-    float_->setGeometry(main_->width() - static_cast<int>(width), top, static_cast<int>(width),
-                        main_->height() - top);
+    const int away = static_cast<int>(std::lround(width * (1 - floatFade_->value())));
+    float_->setGeometry(main_->width() - width + away, top, width, main_->height() - top);
     float_->raise();
 }
 

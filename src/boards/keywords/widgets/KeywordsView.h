@@ -29,6 +29,7 @@ class KeywordsAdsBanner;
 class KeywordsBar;
 class KeywordsLoadError;
 class PopularityTile;
+class Presence;
 class QFrame;
 class QVBoxLayout;
 class TermEditSheet;
@@ -61,6 +62,11 @@ public:
     QWidget* dockedInspector() const { return dock_; }
     QFrame* floatingInspector() const { return float_; }
     QWidget* mainColumn() const { return main_; }
+    // How the two inspectors and the two banners come and go (see KeywordsMotion).
+    const Presence& dockedMotion() const { return *dockFade_; }
+    const Presence& floatingMotion() const { return *floatFade_; }
+    const Presence& adsBannerMotion() const { return *adsFade_; }
+    const Presence& actionBannerMotion() const { return *actionFade_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -74,7 +80,12 @@ private:
     void placeInspector();
     void ensurePanel();
     void placeFloating();
+    void dropClosedPanel();
     void openSheet();
+    // Whether a change seen now may move: on show, outside snapshots and reduced motion.
+    bool animates() const;
+
+    class FadingShadow;
 
     Deps deps_;
     KeywordsController* controller_;
@@ -95,9 +106,14 @@ private:
     QFrame* divider_;
     QWidget* dock_;
     QFrame* float_;
+    FadingShadow* shadow_;
+    Presence* dockFade_;
+    Presence* floatFade_;
+    Presence* adsFade_;
+    Presence* actionFade_;
+    std::optional<bool> openShown_;  // the inspector's open state at the last layout
     std::unique_ptr<IdeasModel> ideas_;
     IdeasPanel* panel_ = nullptr;
-    std::set<std::string> panelTracked_;  // the tracked keywords the panel was built with
     QPointer<TermEditSheet> sheet_;
     bool started_ = false;
 };

@@ -244,7 +244,7 @@ RatingTile::RatingTile(std::string cc, QWidget* parent) : KWTileFrame(parent), c
     auto* lines = new QVBoxLayout;
     lines->setSpacing(2);
     lines->addStretch(1);  // with the one below: centred in a taller tile
-    caption_ = plainLabel(this);
+    caption_ = KeywordsLook::elidedLabel(this);
     caption_->setText(q(flag(cc_)) + QStringLiteral(" Rating"));
     lines->addWidget(caption_);
 
@@ -283,7 +283,7 @@ RatingTile::RatingTile(std::string cc, QWidget* parent) : KWTileFrame(parent), c
     secondRow->setSpacing(6);
     deltaView_ = new DeltaLabel(std::nullopt, true, Theme::asMicro(), this);
     secondRow->addWidget(deltaView_);
-    second_ = plainLabel(this);
+    second_ = KeywordsLook::elidedLabel(this);
     secondRow->addWidget(second_);
     secondRow->addStretch(1);
     lines->addLayout(secondRow);
@@ -292,7 +292,7 @@ RatingTile::RatingTile(std::string cc, QWidget* parent) : KWTileFrame(parent), c
     auto* failed = new QHBoxLayout(failedRow_);
     failed->setContentsMargins(0, 0, 0, 0);
     failed->setSpacing(4);
-    unavailable_ = plainLabel(failedRow_);
+    unavailable_ = KeywordsLook::elidedLabel(failedRow_);
     unavailable_->setText(QStringLiteral("Rating unavailable"));
     failedDot_ = plainLabel(failedRow_);
     failedDot_->setText(QStringLiteral("\u00B7"));

@@ -9,9 +9,12 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QSignalSpy>
+#include <QVariantAnimation>
 
 #include "app/AppTestSupport.h"
 #include "boards/keywords/widgets/KeywordTable.h"
+#include "boards/keywords/widgets/KeywordsMotion.h"
+#include "boards/keywords/widgets/MotionCases.h"
 #include "feeds/FeedTestSupport.h"
 #include "ui/KitTestApp.h"
 
@@ -333,6 +336,73 @@ TEST_F(KeywordTableTest, ShimmerSweepsOnlyWhileFetchingShownAndMoving) {
         table->setResolving(false);
         EXPECT_FALSE(table->sweeping());
     }
+}
+
+TEST_F(KeywordTableTest, FlashesComeInQuicklyAndFadeOutTogether) {
+    for (const MotionCases::Case& c : MotionCases::all) {
+        SCOPED_TRACE(c.name);
+        QWidget host;
+        MotionCases::apply(host, c);
+        auto* table = new KeywordTable("6443", "fr", &host);
+        table->setRows(sample());
+        host.show();
+        QVariantAnimation* fade = table->flashFade().animation();
+
+        table->setFlashes({{"alpha", true}, {"gamma", false}});
+        EXPECT_EQ(table->tableModel().flashOf("alpha"), std::optional<bool>(true));
+        EXPECT_EQ(table->flashFade().running(), c.moves);
+        if (c.moves) {
+            EXPECT_EQ(fade->duration(), 180);  // snappy
+            EXPECT_DOUBLE_EQ(fade->endValue().toDouble(), 1.0);
+            fade->setCurrentTime(fade->duration());
+        }
+        EXPECT_DOUBLE_EQ(table->flashLevel(), 1.0);
+        // The same map again, as every redraw of the screen sends it: nothing restarts.
+        table->setFlashes({{"alpha", true}, {"gamma", false}});
+        EXPECT_FALSE(table->flashFade().running());
+
+        table->setFlashes({});
+        EXPECT_EQ(table->flashFade().running(), c.moves);
+        if (c.moves) {
+            EXPECT_EQ(fade->duration(), 600);  // pulse
+            EXPECT_DOUBLE_EQ(fade->endValue().toDouble(), 0.0);
+            // The rows keep their tint while it fades, and lose it at the end.
+            EXPECT_EQ(table->tableModel().flashOf("gamma"), std::optional<bool>(false));
+            table->setFlashes({});
+            EXPECT_TRUE(table->flashFade().running());
+            fade->setCurrentTime(fade->duration());
+        }
+        EXPECT_DOUBLE_EQ(table->flashLevel(), 0.0);
+        EXPECT_EQ(table->tableModel().flashOf("alpha"), std::nullopt);
+        EXPECT_EQ(table->tableModel().flashOf("gamma"), std::nullopt);
+    }
+}
+
+TEST_F(KeywordTableTest, NewFlashesDuringTheFadeComeBackFromWhereItStands) {
+    QWidget host;
+    MotionCases::apply(host, MotionCases::all[0]);
+    auto* table = new KeywordTable("6443", "fr", &host);
+    table->setRows(sample());
+    host.show();
+    QVariantAnimation* fade = table->flashFade().animation();
+    table->setFlashes({{"alpha", true}});
+    fade->setCurrentTime(fade->duration());
+    table->setFlashes({});
+    fade->setCurrentTime(fade->duration() / 2);
+    const double midway = table->flashLevel();
+    ASSERT_GT(midway, 0.0);
+    ASSERT_LT(midway, 1.0);
+
+    table->setFlashes({{"beta", false}});
+    EXPECT_TRUE(table->flashFade().running());
+    EXPECT_DOUBLE_EQ(fade->startValue().toDouble(), midway);
+    EXPECT_DOUBLE_EQ(fade->endValue().toDouble(), 1.0);
+    EXPECT_EQ(table->tableModel().flashOf("alpha"), std::nullopt);
+    EXPECT_EQ(table->tableModel().flashOf("beta"), std::optional<bool>(false));
+    fade->setCurrentTime(fade->duration());
+    // The fade that was cut short does not clear the new flash.
+    EXPECT_EQ(table->tableModel().flashOf("beta"), std::optional<bool>(false));
+    EXPECT_DOUBLE_EQ(table->flashLevel(), 1.0);
 }
 
 }  // namespace

@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QLocale>
+#include <QVariantAnimation>
 #include <QPushButton>
 #include <QSignalSpy>
 
 #include "boards/keywords/widgets/KeywordTiles.h"
+#include "boards/keywords/widgets/RatingTile.h"
+#include "boards/keywords/widgets/KeywordsMotion.h"
+#include "boards/keywords/widgets/MotionCases.h"
 #include "fakes/FakeClock.h"
 #include "ui/kit/RatingViews.h"
 #include "ui/KitTestApp.h"
@@ -166,6 +171,105 @@ TEST(KeywordTilesTest, RowStacksBelow600) {
         if (grid) EXPECT_EQ(grid->singleRow(), k.singleRow);
         EXPECT_EQ(a->parentWidget(), &row);
     }
+}
+
+TEST(KeywordTilesTest, TheCountsRollToNewValuesOnlyWhileShownAndMoving) {
+    KitTestApp::ensure();
+    const QLocale previous;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    for (const MotionCases::Case& c : MotionCases::all) {
+        SCOPED_TRACE(c.name);
+        QWidget host;
+        MotionCases::apply(host, c);
+        auto* top10 = new Top10Tile(&host);
+        auto* popularity = new PopularityTile(&host);
+        host.show();
+        PopularityInputs inputs;
+        inputs.connected = true;
+
+        // The first figures on show are simply there.
+        top10->setStats(stats(22, 4, std::nullopt, 1));
+        inputs.stats = stats(22, 4, std::nullopt, 1, 950);
+        popularity->setInputs(inputs);
+        EXPECT_FALSE(top10->countRoll().animation()->state() == QAbstractAnimation::Running);
+        EXPECT_EQ(top10->countLabel()->text(), "4");
+        EXPECT_EQ(popularity->countLabel()->text(), "950");
+
+        top10->setStats(stats(22, 9, std::nullopt, 1));
+        inputs.stats = stats(22, 9, std::nullopt, 1, 1234);
+        popularity->setInputs(inputs);
+        for (const RollingCount* roll : {&top10->countRoll(), &popularity->countRoll()}) {
+            EXPECT_EQ(roll->animation()->state() == QAbstractAnimation::Running, c.moves);
+            if (c.moves) {
+                EXPECT_DOUBLE_EQ(roll->animation()->startValue().toDouble(), roll == &top10->countRoll() ? 4 : 950);
+                roll->animation()->setCurrentTime(roll->animation()->duration() / 2);
+                EXPECT_GT(roll->shownValue(), roll == &top10->countRoll() ? 4 : 950);
+                EXPECT_LT(roll->shownValue(), roll->value());
+                roll->animation()->setCurrentTime(roll->animation()->duration());
+            }
+        }
+        EXPECT_EQ(top10->countLabel()->text(), "9");
+        EXPECT_EQ(popularity->countLabel()->text(), "1,234");
+    }
+    QLocale::setDefault(previous);
+}
+
+TEST(KeywordTilesTest, AHiddenTileTakesItsCountAtOnce) {
+    KitTestApp::ensure();
+    QWidget host;
+    MotionCases::apply(host, MotionCases::all[0]);
+    auto* top10 = new Top10Tile(&host);
+    host.show();
+    top10->setStats(stats(10, 2, std::nullopt, 0));
+    top10->hide();
+    top10->setStats(stats(10, 7, std::nullopt, 0));
+    EXPECT_NE(top10->countRoll().animation()->state(), QAbstractAnimation::Running);
+    EXPECT_EQ(top10->countLabel()->text(), "7");
+    // Back on show, its first change is simply there too.
+    top10->show();
+    top10->setStats(stats(10, 8, std::nullopt, 0));
+    EXPECT_NE(top10->countRoll().animation()->state(), QAbstractAnimation::Running);
+    EXPECT_EQ(top10->countLabel()->text(), "8");
+}
+
+TEST(KeywordTilesTest, TheStackedTilesShareANarrowWidthAndCutTheirTexts) {
+    KitTestApp::ensure();
+    QWidget host;
+    auto* top10 = new Top10Tile;
+    auto* popularity = new PopularityTile;
+    auto* rating = new RatingTile("fr");
+    auto* row = new KeywordTilesRow(top10, popularity, rating, &host);
+    row->setBoardWidth(300);
+    top10->setStats(stats(22, 4, 3, 1));
+    PopularityInputs inputs;
+    inputs.stats = stats(22, 4, 3, 1, 950);
+    inputs.connected = true;
+    inputs.popularityMonth = "2026-11-02";
+    popularity->setInputs(inputs);
+    rating->setState(RatingLoad::loaded(std::nullopt));
+    host.show();
+
+    // 300 less the page margins of 16 on each side.
+    EXPECT_LE(row->minimumSizeHint().width(), 268);
+    row->resize(268, row->sizeHint().height());
+    row->layout()->activate();
+    EXPECT_EQ(top10->width(), 268);
+    EXPECT_EQ(popularity->width() + 12 + rating->width(), 268);
+    EXPECT_EQ(popularity->width(), rating->width());
+    // The status line is cut, not the text it holds.
+    QLabel* status = nullptr;
+    for (QLabel* label : popularity->findChildren<QLabel*>())
+        if (label->text().startsWith("as of ")) status = label;
+    ASSERT_TRUE(status);
+    EXPECT_LT(status->width(), status->sizeHint().width());
+    EXPECT_GT(status->width(), 0);
+    EXPECT_LE(popularity->refreshButton()->geometry().right(), popularity->width() - 12);
+
+    // With room to spare the tiles keep their texts whole.
+    row->setBoardWidth(1400);
+    row->resize(1300, row->sizeHint().height());
+    row->layout()->activate();
+    EXPECT_GE(status->width(), status->sizeHint().width());
 }
 
 }  // namespace

@@ -1,21 +1,31 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QPointer>
 #include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
+#include "app/AppTestSupport.h"
+#include "boards/keywords/RankChecker.h"
 #include "boards/keywords/widgets/IdeasPanel.h"
 #include "boards/keywords/widgets/KeywordTable.h"
 #include "boards/keywords/widgets/KeywordTiles.h"
-#include "boards/keywords/widgets/KeywordsPlaceholders.h"
 #include "boards/keywords/widgets/KeywordsBanners.h"
 #include "boards/keywords/widgets/KeywordsBar.h"
+#include "boards/keywords/widgets/KeywordsMotion.h"
+#include "boards/keywords/widgets/KeywordsPlaceholders.h"
 #include "boards/keywords/widgets/KeywordsView.h"
+#include "feeds/FeedErrors.h"
 #include "feeds/FeedRunner.h"
+#include "support/EventLoop.h"
 #include "support/TestKit.h"
 #include "ui/KitTestApp.h"
 #include "ui/kit/ChromeButton.h"
@@ -31,16 +41,17 @@ protected:
     ~KeywordsViewTest() override { QLocale::setDefault(previous); }
 
     const QLocale previous;
+    AppTest::PrivatePreferences preferences;  // the banner's put-off day lands here
 
     // A frozen screen at a width, shown off screen; nothing may reach the engine.
-    KeywordsView* frozen(const std::string& tokens, int width, KeywordsBridge* bridge = nullptr) {
+    KeywordsView* frozen(const std::string& tokens, int width, KeywordsBridge* bridge = nullptr, bool moving = false) {
         KeywordsView::Deps deps;
         deps.controller.feeds = &runner;
         deps.controller.bridge = bridge;
         // The context first, so the screen is built for the width, as the window and the renderer do.
         holders.push_back(std::make_unique<QWidget>());
         UiContext context;
-        context.snapshot = true;
+        context.snapshot = !moving;
         context.boardWidth = width;
         UiContext::set(holders.back().get(), context);
         auto* view = new KeywordsView(AppRow{"6700000002", "gearline", "Gearline"}, "fr", "",
@@ -230,7 +241,8 @@ TEST_F(KeywordsViewTest, TheInspectorDocksFromAThousandAndFloatsBelow) {
         {"", 1299, false, false, 1299, 0},
         {"inspector", 1000, true, false, 679, 320},
         {"inspector", 999, false, true, 999, 320},
-        {"inspector", 420, false, true, 420, 320},  // 300 (252 wide) is below the tiles' own minimum
+        {"inspector", 420, false, true, 420, 320},
+        {"inspector", 300, false, true, 300, 252},
         {"closed", 1440, false, false, 1440, 0},
     };
     for (const auto& c : cases) {
@@ -268,6 +280,192 @@ TEST_F(KeywordsViewTest, TheAdsBannerGetsItsOwnButtonLineWhenNarrow) {
         EXPECT_EQ(notNow, 1);
         EXPECT_EQ(connect, 1);
     }
+}
+
+TEST_F(KeywordsViewTest, TheInspectorFadesInAndOutOnlyWhenMotionIsAllowed) {
+    struct Case {
+        const char* tokens;
+        int width;
+        bool moving;
+        bool docked;
+    };
+    const Case cases[] = {
+        {"closed", 1300, true, true},
+        {"closed", 800, true, false},
+        {"closed", 1300, false, true},
+        {"closed", 800, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + (c.moving ? " moving" : " still"));
+        auto view = frozen(c.tokens, c.width, nullptr, c.moving);
+        const Presence& motion = c.docked ? view->dockedMotion() : view->floatingMotion();
+        QWidget* host = c.docked ? view->dockedInspector() : static_cast<QWidget*>(view->floatingInspector());
+        QVariantAnimation* animation = motion.animation();
+        ASSERT_FALSE(host->isVisible());
+
+        view->controller().setInspector(true);
+        ASSERT_TRUE(view->ideasPanel());
+        EXPECT_TRUE(host->isVisible());
+        EXPECT_EQ(motion.running(), c.moving);
+        EXPECT_FALSE((c.docked ? view->floatingMotion() : view->dockedMotion()).running());
+        if (c.moving) {
+            EXPECT_EQ(animation->duration(), 500);  // gentle
+            animation->setCurrentTime(animation->duration() / 10);
+            if (c.docked) {
+                // Early on it is still faded and below its place, and the content already made room.
+                EXPECT_GT(host->layout()->contentsMargins().top(), 0);
+                auto* effect = qobject_cast<QGraphicsOpacityEffect*>(host->graphicsEffect());
+                ASSERT_TRUE(effect);
+                EXPECT_TRUE(effect->isEnabled());
+                EXPECT_GT(effect->opacity(), 0.0);
+                EXPECT_LT(effect->opacity(), 1.0);
+                view->layout()->activate();
+                EXPECT_EQ(view->mainColumn()->width(), c.width - 321);
+            } else {
+                // Early on it is still partly beyond the trailing edge.
+                EXPECT_GT(host->x(), view->mainColumn()->width() - 320);
+            }
+            animation->setCurrentTime(animation->duration());
+        }
+        EXPECT_FALSE(motion.running());
+        EXPECT_DOUBLE_EQ(motion.value(), 1.0);
+        if (c.docked) {
+            EXPECT_EQ(host->layout()->contentsMargins().top(), 0);
+            view->layout()->activate();
+            EXPECT_EQ(view->mainColumn()->width(), c.width - 321);
+        } else {
+            EXPECT_EQ(host->geometry().right(), view->mainColumn()->width() - 1);
+            EXPECT_EQ(host->width(), 320);
+        }
+
+        QPointer<IdeasPanel> panel = view->ideasPanel();
+        view->controller().setInspector(false);
+        EXPECT_EQ(motion.running(), c.moving);
+        if (c.moving) {
+            // The panel stays in place while it fades out.
+            EXPECT_TRUE(host->isVisible());
+            EXPECT_EQ(view->ideasPanel(), panel.data());
+            animation->setCurrentTime(animation->duration());
+        }
+        EXPECT_FALSE(host->isVisible());
+        EXPECT_FALSE(view->ideasPanel());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(panel);
+    }
+}
+
+TEST_F(KeywordsViewTest, CrossingTheDockingWidthMovesTheOpenPanelWithoutMotion) {
+    auto view = frozen("inspector", 1200, nullptr, true);
+    QPointer<IdeasPanel> panel = view->ideasPanel();
+    ASSERT_TRUE(panel);
+    holders.back()->resize(999, 800);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(view->dockedMotion().running());
+    EXPECT_FALSE(view->floatingMotion().running());
+    EXPECT_FALSE(view->dockedInspector()->isVisible());
+    EXPECT_TRUE(view->floatingInspector()->isVisible());
+    EXPECT_EQ(view->ideasPanel(), panel.data());
+    EXPECT_EQ(panel->parentWidget(), view->floatingInspector());
+}
+
+TEST_F(KeywordsViewTest, TheBannersFadeInAndOutOnlyWhenMotionIsAllowed) {
+    for (bool moving : {true, false}) {
+        SCOPED_TRACE(moving ? "moving" : "still");
+        auto view = frozen("signedout", 1440, nullptr, moving);
+        const Presence& motion = view->adsBannerMotion();
+        // It comes with the board, fading in when motion is allowed.
+        EXPECT_EQ(motion.running(), moving);
+        if (moving) motion.animation()->setCurrentTime(motion.animation()->duration());
+        ASSERT_TRUE(view->adsBanner()->isVisible());
+        EXPECT_DOUBLE_EQ(motion.value(), 1.0);
+
+        view->controller().bannerNotNow();
+        EXPECT_EQ(motion.running(), moving);
+        if (moving) {
+            EXPECT_EQ(motion.animation()->duration(), 320);  // smooth
+            EXPECT_TRUE(view->adsBanner()->isVisible());
+            motion.animation()->setCurrentTime(motion.animation()->duration() / 2);
+            auto* effect = qobject_cast<QGraphicsOpacityEffect*>(view->adsBanner()->graphicsEffect());
+            ASSERT_TRUE(effect);
+            EXPECT_GT(effect->opacity(), 0.0);
+            EXPECT_LT(effect->opacity(), 1.0);
+            motion.animation()->setCurrentTime(motion.animation()->duration());
+        }
+        EXPECT_FALSE(view->adsBanner()->isVisible());
+
+        view->controller().bannerBack();
+        EXPECT_EQ(motion.running(), moving);
+        EXPECT_TRUE(view->adsBanner()->isVisible());
+        if (moving) motion.animation()->setCurrentTime(motion.animation()->duration());
+        EXPECT_DOUBLE_EQ(motion.value(), 1.0);
+        auto* effect = qobject_cast<QGraphicsOpacityEffect*>(view->adsBanner()->graphicsEffect());
+        if (effect) EXPECT_FALSE(effect->isEnabled());  // settled: drawn as without the fade
+    }
+}
+
+// A board of the terms with their ranks, as "list" answers it.
+std::string listReply(const std::vector<std::pair<std::string, int>>& ranks) {
+    KWBoard board;
+    board.ok = true;
+    board.terms.emplace();
+    for (const auto& [text, rank] : ranks) {
+        KWTerm term;
+        term.term = text;
+        term.rank = rank;
+        term.rankDay = "2026-11-15";
+        board.terms->push_back(term);
+    }
+    return FeedRecord::encode(board).dump();
+}
+
+TEST(KeywordsViewLive, TheOpenPanelKeepsItsStateWhenTheTrackedKeywordsChange) {
+    KitTestApp::ensure();
+    AppTest::PrivatePreferences preferences;
+    // The runner over a scripted engine; the widget application is the one application.
+    AppTest::FakeEngine engine;
+    FeedErrors ring;
+    FeedRunner runner(engine.call(), nullptr, ring);
+    engine.answerInTurn("list", {listReply({{"alpha", 3}, {"beta", 12}}),
+                                     listReply({{"alpha", 3}, {"beta", 12}, {"gamma", 1}})});
+    engine.answer("ratings", R"({"ok":true,"countries":[]})");
+    engine.answer("track", R"({"ok":true,"added":1})");
+    RankChecker checker("123", "us", &runner);
+    KeywordsView::Deps deps;
+    deps.controller.feeds = &runner;
+    deps.controller.checker = &checker;
+    QWidget holder;
+    UiContext context;
+    context.snapshot = true;
+    context.boardWidth = 1300;
+    UiContext::set(&holder, context);
+    auto* view = new KeywordsView(AppRow{"123", "app", "App"}, "us", "", std::nullopt, deps, &holder);
+    auto* column = new QVBoxLayout(&holder);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(view);
+    holder.resize(1300, 800);
+    holder.show();
+    ASSERT_TRUE(TestKit::spinUntil([&] { return view->controller().board().has_value(); }));
+
+    QPointer<IdeasPanel> panel = view->ideasPanel();
+    ASSERT_TRUE(panel);
+    ASSERT_EQ(panel->seedChips().size(), 2u);
+    QTest::keyClicks(panel->queryField(), "car karaoke");
+    ASSERT_EQ(panel->model().query(), "car karaoke");
+
+    panel->model().doTrack({"gamma"});
+    ASSERT_TRUE(TestKit::spinUntil([&] { return view->controller().derived().tracked.count("gamma") > 0; }));
+    QCoreApplication::processEvents();
+
+    // The same panel, with what the user typed and the "Tracked 1" it answered with.
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(view->ideasPanel(), panel.data());
+    EXPECT_EQ(panel->queryField()->text(), "car karaoke");
+    EXPECT_EQ(panel->model().added(), std::optional<std::int64_t>(1));
+    // What it knows of the board is the new board's.
+    EXPECT_EQ(panel->model().inputs().tracked.count("gamma"), 1u);
+    std::vector<QString> chips;
+    for (QPushButton* chip : panel->seedChips()) chips.push_back(chip->text());
+    EXPECT_EQ(chips, (std::vector<QString>{"gamma", "alpha", "beta"}));
 }
 
 }  // namespace
