@@ -167,4 +167,74 @@ TEST_F(SnapshotCatalogBatch, EveryCatalogueItemRendersInBothAppearances) {
     EXPECT_EQ(ads.requests().size(), 0u);
 }
 
+// The builders that the catalogue leaves out and the named states, in one
+// batch: each renders, and states that look different give different pictures.
+TEST_F(SnapshotCatalogBatch, NamedStatesAndBoardsBeyondTheCatalogueRender) {
+    const fs::path folder = fs::current_path() / "snapshot-states";
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    struct Job {
+        std::string name;  // the picture's file name without appearance
+        std::string section, slug;
+        int width;
+    };
+    const Job jobs[] = {
+        {"shell-1400", "Shell", "*", 1400},
+        {"shell-900", "Shell", "*", 900},
+        {"shell-second-de", "Shell", "6700000002:de", 1400},
+        {"shell-measured", "Shell", "6700000001:us:measured", 1400},
+        {"keywords-live", "Keywords live", "6700000001", 1400},
+        {"keywords-live-inspector", "Keywords live", "6700000001:us:inspector", 1400},
+        {"keywords-live-second-de", "Keywords live", "6700000002:de", 1400},
+        {"keywords-state-sample", "Keywords state", "-", 1400},
+        {"keywords-state-tokens", "Keywords state", "signedout+checking+flash", 1400},
+        {"keywords-state-empty", "Keywords state", "empty", 1400},
+        {"today-state-sample", "Today state", "sample", 1400},
+        {"today-state-empty", "Today state", "empty", 1400},
+        {"today-state-loading", "Today state", "loading", 1400},
+        {"today-state-error", "Today state", "error", 1400},
+        {"watch-state", "Watch state", "6700000001:us", 1400},
+        {"listing", "Listing", "*", 1400},
+        {"reviews", "Reviews", "*", 1400},
+    };
+    std::string batch;
+    std::map<std::string, std::string> labels;
+    for (const Job& job : jobs)
+        for (const char* appearance : {"light", "dark"}) {
+            const std::string out = (folder / (job.name + "-" + appearance + ".png")).string();
+            batch += job.section + "\t" + job.slug + "\t" + out + "\t" + std::to_string(job.width) + "\t\t" +
+                     appearance + "\n";
+            labels[out] = job.name + " " + appearance;
+        }
+    TestKit::writeFile(folder / "batch.tsv", batch);
+    auto rendered = run({"--snapshot-batch", (folder / "batch.tsv").string()}, std::nullopt, kBatchBound);
+    for (const std::string& line : lines(rendered.out))
+        if (line.rfind("ok ", 0) != 0) ADD_FAILURE() << "job failed: " << line;
+    ASSERT_EQ(rendered.status, 0) << TestKit::tail(rendered.err);
+
+    auto image = [&](const std::string& name) {
+        return QImage(QString::fromStdString((folder / (name + "-dark.png")).string()));
+    };
+    for (const auto& [out, label] : labels) EXPECT_FALSE(QImage(QString::fromStdString(out)).isNull()) << label;
+    EXPECT_EQ(image("shell-1400").size(), QSize(1400, 820));
+    EXPECT_EQ(image("shell-900").size(), QSize(900, 820));
+    // Pairs that the slug tells apart.
+    const std::pair<const char*, const char*> differ[] = {
+        {"shell-1400", "shell-second-de"},
+        {"keywords-live", "keywords-live-second-de"},
+        {"keywords-state-sample", "keywords-state-tokens"},
+        {"keywords-state-sample", "keywords-state-empty"},
+        {"today-state-sample", "today-state-empty"},
+        {"today-state-sample", "today-state-loading"},
+        {"today-state-sample", "today-state-error"},
+        {"today-state-empty", "today-state-loading"},
+        {"today-state-empty", "today-state-error"},
+        {"today-state-loading", "today-state-error"},
+    };
+    for (const auto& [first, second] : differ) EXPECT_NE(image(first), image(second)) << first << " and " << second;
+    // The listing came from App Store Connect with the stored key.
+    EXPECT_FALSE(asc.requests("GET", std::string("/v1/apps/") + JournalListing::kApp + "/appStoreVersions").empty());
+    EXPECT_EQ(ads.requests().size(), 0u);
+}
+
 }  // namespace
