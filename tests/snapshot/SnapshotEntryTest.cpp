@@ -106,6 +106,21 @@ TEST(SnapshotEntry, BatchResultLinesInOrder) {
     EXPECT_EQ(probe({"--snapshot-batch", QString::fromStdString((dir / "good.txt").string())}).status, 0);
 }
 
+TEST(SnapshotEntry, BatchTellsHowEachWaitEndedOnlyWhenAsked) {
+    TestKit::TempDir dir;
+    std::string out = (dir / "s.png").string();
+    TestKit::writeFile(dir / "jobs.txt", "Probe still\t-\t" + out + "\n");
+    const QString jobs = QString::fromStdString((dir / "jobs.txt").string());
+    auto asked = probe({"--snapshot-batch", jobs}, {{"VT_SNAPSHOT_STATS", "1"}});
+    EXPECT_EQ(asked.status, 0);
+    EXPECT_NE(asked.err.find("settle 1 still " + out + "\n"), std::string::npos) << asked.err;
+    EXPECT_EQ(asked.out.rfind("ok " + out + " ", 0), 0u);  // the result lines stay as they are
+
+    auto quiet = probe({"--snapshot-batch", jobs}, {{"VT_SNAPSHOT_STATS", ""}});
+    EXPECT_EQ(quiet.status, 0);
+    EXPECT_EQ(quiet.err.find("settle "), std::string::npos) << quiet.err;
+}
+
 TEST(SnapshotEntry, WatchdogStopsARestlessJobWithExitCodeThree) {
     TestKit::TempDir dir;
     std::string out = (dir / "r.png").string();
