@@ -173,6 +173,24 @@ TEST_F(SnapshotCatalogBatch, NamedStatesAndBoardsBeyondTheCatalogueRender) {
     const fs::path folder = fs::current_path() / "snapshot-states";
     fs::remove_all(folder);
     fs::create_directories(folder);
+    // The feeds from outside the program, from the fixture producer's folder.
+    const fs::path fixtures = home / "feeds";
+    fs::create_directories(fixtures);
+    TestKit::writeFile(fixtures / "team.py decisions.json",
+                       R"({"ok":true,"today":"2026-11-17","items":[)"
+                       R"({"id":"a","src":"s","from":"growth","app":"sky notes","kind":"money",)"
+                       R"("title":"Raise the US budget on \"mood tracker\"","date":"2026-11-14","age":3,"cc":"us"},)"
+                       R"({"id":"b","src":"s","from":"rule","app":"portfolio","kind":"dead",)"
+                       R"("title":"Renew the developer membership","date":"2026-11-03","age":14}]})");
+    TestKit::writeFile(fixtures / "feed.py adsboard.json",
+                       R"({"ok":true,"window":["2026-06-12","2026-06-18"],"spend":410.5,"installs":290,"paying":9,)"
+                       R"("campaigns":2,"rev":380.2,"countries":[{"cc":"us","spend":300.5,"installs":210,"rev":290.2},)"
+                       R"({"cc":"de","spend":110,"installs":80,"rev":90}],"keywords":{"us":[{"term":"mood tracker",)"
+                       R"("spend":120,"installs":70,"rev":110.5,"rank":4,"rank_day":"2026-06-18"}]}})");
+    TestKit::writeFile(fixtures / "today.py today.json",
+                       R"({"ok":true,"day":"2026-11-17","apps":[{"app_id":"6700000001","slug":"sky","name":"Sky Notes",)"
+                       R"("cc":"us","top10":3,"tracked":12,"spend":10.0,"rev":12.0}]})");
+    environment["VT_FEED_FIXTURES"] = fixtures.string();
     struct Job {
         std::string name;  // the picture's file name without appearance
         std::string section, slug;
@@ -196,6 +214,10 @@ TEST_F(SnapshotCatalogBatch, NamedStatesAndBoardsBeyondTheCatalogueRender) {
         {"watch-state", "Watch state", "6700000001:us", 1400},
         {"listing", "Listing", "*", 1400},
         {"reviews", "Reviews", "*", 1400},
+        {"decisions", "Decisions", "*", 1400},
+        {"apple-ads", "Apple Ads", "*", 1400},
+        {"today", "Today", "*", 1400},
+        {"ratings-second", "Ratings", "6700000002", 1400},
     };
     std::string batch;
     std::map<std::string, std::string> labels;
