@@ -37,14 +37,6 @@ std::string readAll(const fs::path& path) {
     return text.str();
 }
 
-std::vector<std::string> lines(const std::string& text) {
-    std::vector<std::string> out;
-    std::istringstream stream(text);
-    for (std::string line; std::getline(stream, line);)
-        if (!line.empty()) out.push_back(line);
-    return out;
-}
-
 // Runs build/ostralyn with the arguments and the extra environment, standard
 // output and error into files; returns the exit status.
 int runOstralyn(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& extra,
@@ -133,7 +125,8 @@ void BM_SnapshotCatalogueBatch(benchmark::State& state) {
 
     runOstralyn({"--snapshot-sections"}, environment, root / "sections.txt", root / "sections.err");
     std::string batch;
-    for (const std::string& line : lines(readAll(root / "sections.txt"))) {
+    std::istringstream sections(readAll(root / "sections.txt"));
+    for (std::string line; std::getline(sections, line);) {
         std::vector<std::string> item;
         std::istringstream columns(line);
         for (std::string column; std::getline(columns, column, '\t');) item.push_back(column);
@@ -150,7 +143,9 @@ void BM_SnapshotCatalogueBatch(benchmark::State& state) {
         runOstralyn({"--snapshot-batch", (root / "batch.tsv").string()}, environment, root / "batch.out",
                     root / "batch.err");
         jobs = failed = seconds = captures = endedAtMax = 0;
-        for (const std::string& line : lines(readAll(root / "batch.out"))) {
+        std::istringstream results(readAll(root / "batch.out"));
+        for (std::string line; std::getline(results, line);) {
+            if (line.empty()) continue;
             ++jobs;
             if (line.rfind("ok ", 0) != 0) {
                 ++failed;
@@ -158,7 +153,8 @@ void BM_SnapshotCatalogueBatch(benchmark::State& state) {
             }
             seconds += std::stod(line.substr(line.rfind(' ') + 1));
         }
-        for (const std::string& line : lines(readAll(root / "batch.err"))) {
+        std::istringstream waits(readAll(root / "batch.err"));
+        for (std::string line; std::getline(waits, line);) {
             if (line.rfind("settle ", 0) != 0) continue;
             std::istringstream fields(line.substr(7));
             int count = 0;
