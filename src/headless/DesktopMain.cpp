@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ads/AdsHeadless.h"
+#include "app/widgets/AdsLeadInSnapshotState.h"
 #include "app/widgets/CountryMenuSnapshotState.h"
 #include "app/widgets/KeywordsSnapshotState.h"
 #include "app/widgets/DesktopApp.h"
@@ -89,6 +90,7 @@ int main(int argc, char** argv) {
     StatusSnapshotState::install();
     QuickSwitch::installSnapshot();
     CountryMenuSnapshotState::install();
+    AdsLeadInSnapshotState::install();
     DiscoverSnapshot::install();
     KeywordsSnapshotState::install();
     ListingSnapshot::install();

@@ -54,7 +54,26 @@ std::vector<std::string> columns(const std::string& line) {
     }
 }
 
+// VT_SNAPSHOT_STATS set and not empty: the benchmark's view of each wait.
+bool statsWanted() {
+    static const bool wanted = [] {
+        const char* value = std::getenv("VT_SNAPSHOT_STATS");
+        return value && *value;
+    }();
+    return wanted;
+}
+
+void printStats(const Job& job, const SettleReport& report) {
+    std::string line = settleLine(job.out, report) + "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
+}
+
 }  // namespace
+
+std::string settleLine(const std::string& out, const SettleReport& report) {
+    return "settle " + std::to_string(report.captures) + " " + (report.endedAtMax ? "max" : "still") + " " + out;
+}
 
 std::vector<Job> parseBatch(const std::string& text) {
     std::vector<Job> jobs;
@@ -116,11 +135,13 @@ bool batch(const std::string& file) {
             running().started = start;
         }
         try {
-            render(job);
+            SettleReport report;
+            render(job, &report);
             double seconds = std::chrono::duration<double>(Steady::now() - start).count();
             char took[64];
             std::snprintf(took, sizeof took, "%.1fs", seconds);
             printLine("ok " + job.out + " " + took);
+            if (statsWanted()) printStats(job, report);
         } catch (...) {
             printLine("fail " + jobLabel(job) + ": " + Feed::describe(std::current_exception()));
             ++failures;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "snapshot/SnapshotJob.h"
+#include "snapshot/SnapshotSettle.h"
 
 namespace Snapshot {
 
@@ -18,6 +19,10 @@ std::vector<Job> parseBatch(const std::string& text);
 std::string jobLabel(const Job& job);
 // A number cut toward zero, as printed in labels and time-out lines.
 std::string wholeNumber(double value);
+
+// "settle CAPTURES still|max OUT": how a job's wait ended, written to
+// standard error after its result line when VT_SNAPSHOT_STATS is set.
+std::string settleLine(const std::string& out, const SettleReport& report);
 
 // VT_SNAPSHOT_TIMEOUT, or 90 seconds when missing or not a number.
 double jobTimeoutFrom(const char* value);

@@ -102,7 +102,8 @@ QByteArray capture(QWidget* widget) {
     return bytes;
 }
 
-void hosted(QWidget* view, const std::string& out, QSizeF size, Appearance appearance, const Settle& settle) {
+void hosted(QWidget* view, const std::string& out, QSizeF size, Appearance appearance, const Settle& settle,
+            SettleReport* report) {
     checkSize(size);
     applyAppearance(appearance);
     Host host;
@@ -120,21 +121,21 @@ void hosted(QWidget* view, const std::string& out, QSizeF size, Appearance appea
     window->move(-20000, -20000);
     window->show();
 
-    QByteArray png = Snapshot::settle(settle, [window] { return capture(window); }, eventLoopClock());
+    QByteArray png = Snapshot::settle(settle, [window] { return capture(window); }, eventLoopClock(), report);
 
     QSaveFile file(QString::fromStdString(out));
     if (!file.open(QIODevice::WriteOnly) || file.write(png) != png.size() || !file.commit())
         throw Feed::Failure("cannot write " + out + ": " + file.errorString().toStdString());
 }
 
-void render(const Job& job) {
+void render(const Job& job, SettleReport* report) {
     // The appearance is in place before the view is built.
     applyAppearance(job.appearance);
     std::optional<Screen> screen = make(job);
     if (!screen) throw Feed::Failure("no snapshot for " + job.section);
     Settle settle = screen->settle;
     if (job.wait) settle = {*job.wait, *job.wait};
-    hosted(screen->view.get(), job.out, screen->size, job.appearance, settle);
+    hosted(screen->view.get(), job.out, screen->size, job.appearance, settle, report);
 }
 
 }  // namespace Snapshot

@@ -16,9 +16,11 @@ namespace Snapshot {
 constexpr double kMaxSide = 16384;
 
 // Throws with the message callers print; returns once the file is written.
-void render(const Job& job);
+// `report`, when given, learns how the wait for a still screen ended.
+void render(const Job& job, SettleReport* report = nullptr);
 // Hosts `view` at `size` and writes the settled capture to `out`.
-void hosted(QWidget* view, const std::string& out, QSizeF size, Appearance appearance, const Settle& settle);
+void hosted(QWidget* view, const std::string& out, QSizeF size, Appearance appearance, const Settle& settle,
+            SettleReport* report = nullptr);
 // Makes the application's palette and the views' default context match.
 void applyAppearance(Appearance appearance);
 

@@ -4,14 +4,21 @@
 
 namespace Snapshot {
 
-QByteArray settle(const Settle& settle, const std::function<QByteArray()>& capture, const SettleClock& clock) {
+QByteArray settle(const Settle& settle, const std::function<QByteArray()>& capture, const SettleClock& clock,
+                  SettleReport* report) {
+    SettleReport counted;
     const double start = clock.now();
     clock.sleep(settle.min);
     std::optional<QByteArray> previous;
     for (;;) {
         QByteArray data = capture();
-        if (previous && *previous == data) return data;
-        if (clock.now() - start >= settle.max) return data;
+        ++counted.captures;
+        const bool still = previous && *previous == data;
+        if (still || clock.now() - start >= settle.max) {
+            counted.endedAtMax = !still && settle.max > settle.min;
+            if (report) *report = counted;
+            return data;
+        }
         previous = std::move(data);
         clock.sleep(kCaptureInterval);
     }

@@ -17,7 +17,16 @@ struct SettleClock {
 
 constexpr double kCaptureInterval = 0.5;
 
+// How a wait ended: the captures taken, and whether the screen was still
+// changing when the maximum (above the minimum) cut it short.
+struct SettleReport {
+    int captures = 0;
+    bool endedAtMax = false;
+    bool operator==(const SettleReport&) const = default;
+};
+
 // The final capture. `capture` draws the screen and encodes it as PNG.
-QByteArray settle(const Settle& settle, const std::function<QByteArray()>& capture, const SettleClock& clock);
+QByteArray settle(const Settle& settle, const std::function<QByteArray()>& capture, const SettleClock& clock,
+                  SettleReport* report = nullptr);
 
 }  // namespace Snapshot

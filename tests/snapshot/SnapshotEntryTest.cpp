@@ -53,9 +53,10 @@ TEST(SnapshotEntry, SectionsListingThroughTheExecutable) {
 TEST(SnapshotEntry, SingleJobThroughTheExecutable) {
     TestKit::TempDir dir;
     std::map<std::string, std::string> env{{"VT_DB", (dir / "k.sqlite").string()}};
-    auto run = TestKit::ostralyn({"--snapshot", "Ads lead-in", "-", (dir / "s.png").string(), "--appearance", "light"}, env);
+    // Every catalogued section draws; an unknown one needs an app to be matched.
+    auto run = TestKit::ostralyn({"--snapshot", "Nowhere", "-", (dir / "s.png").string(), "--appearance", "light"}, env);
     EXPECT_EQ(run.status, 1);
-    EXPECT_TRUE(run.err.ends_with("no snapshot for Ads lead-in\n")) << run.err;
+    EXPECT_TRUE(run.err.ends_with("no app -\n")) << run.err;
     EXPECT_EQ(run.out, "");
 
     run = TestKit::ostralyn({"--snapshot", "Keywords", "*", (dir / "k.png").string()}, env);
@@ -77,10 +78,10 @@ TEST(SnapshotEntry, BatchThroughTheExecutable) {
     EXPECT_EQ(run.status, 1);
     EXPECT_TRUE(run.err.ends_with("cannot read " + missing + "\n")) << run.err;
 
-    TestKit::writeFile(dir / "jobs.txt", "Ads lead-in\t-\ta.png\t900.5\r\n");
+    TestKit::writeFile(dir / "jobs.txt", "Nowhere\t-\ta.png\t900.5\r\n");
     run = TestKit::ostralyn({"--snapshot-batch", (dir / "jobs.txt").string()}, env);
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out, "fail Ads lead-in dark 900 a.png: no snapshot for Ads lead-in\n");
+    EXPECT_EQ(run.out, "fail Nowhere dark 900 a.png: no app -\n");
 }
 
 TEST(SnapshotEntry, BatchResultLinesInOrder) {
@@ -104,6 +105,21 @@ TEST(SnapshotEntry, BatchResultLinesInOrder) {
 
     TestKit::writeFile(dir / "good.txt", "Probe still\t-\t" + first + "\n");
     EXPECT_EQ(probe({"--snapshot-batch", QString::fromStdString((dir / "good.txt").string())}).status, 0);
+}
+
+TEST(SnapshotEntry, BatchTellsHowEachWaitEndedOnlyWhenAsked) {
+    TestKit::TempDir dir;
+    std::string out = (dir / "s.png").string();
+    TestKit::writeFile(dir / "jobs.txt", "Probe still\t-\t" + out + "\n");
+    const QString jobs = QString::fromStdString((dir / "jobs.txt").string());
+    auto asked = probe({"--snapshot-batch", jobs}, {{"VT_SNAPSHOT_STATS", "1"}});
+    EXPECT_EQ(asked.status, 0);
+    EXPECT_NE(asked.err.find("settle 1 still " + out + "\n"), std::string::npos) << asked.err;
+    EXPECT_EQ(asked.out.rfind("ok " + out + " ", 0), 0u);  // the result lines stay as they are
+
+    auto quiet = probe({"--snapshot-batch", jobs}, {{"VT_SNAPSHOT_STATS", ""}});
+    EXPECT_EQ(quiet.status, 0);
+    EXPECT_EQ(quiet.err.find("settle "), std::string::npos) << quiet.err;
 }
 
 TEST(SnapshotEntry, WatchdogStopsARestlessJobWithExitCodeThree) {

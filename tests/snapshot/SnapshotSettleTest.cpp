@@ -9,13 +9,14 @@ struct SettleRun {
     double now = 100;
     std::vector<double> captureTimes;
     QByteArray result;
+    Snapshot::SettleReport report{-1, true};
 
     SettleRun(Snapshot::Settle settle, std::function<QByteArray(int)> frame) {
         Snapshot::SettleClock clock{[this] { return now; }, [this](double seconds) { now += seconds; }};
         result = Snapshot::settle(settle, [&] {
             captureTimes.push_back(now - 100);
             return frame(int(captureTimes.size()));
-        }, clock);
+        }, clock, &report);
     }
 };
 
@@ -41,6 +42,27 @@ TEST(SnapshotSettle, CapturesUntilStillOrMax) {
 
     SettleRun settlesLate({0.5, 10}, [](int n) { return n < 3 ? QByteArray::number(n) : QByteArray("done"); });
     EXPECT_EQ(settlesLate.captureTimes, (std::vector<double>{0.5, 1, 1.5, 2}));
+
+    // The report counts the captures and tells a screen cut short at its
+    // maximum from one that came to rest or had no wait beyond its minimum.
+    struct Case {
+        const char* name;
+        const SettleRun& run;
+        Snapshot::SettleReport report;
+    };
+    const Case cases[] = {
+        {"once", once, {1, false}},
+        {"waited", waited, {1, false}},
+        {"max not above min", maxNotAboveMin, {1, false}},
+        {"settles", settles, {2, false}},
+        {"keeps changing", keepsChanging, {5, true}},
+        {"settles late", settlesLate, {4, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.run.report.captures, c.report.captures);
+        EXPECT_EQ(c.run.report.endedAtMax, c.report.endedAtMax);
+    }
 }
 
 }  // namespace

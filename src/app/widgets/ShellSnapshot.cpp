@@ -11,11 +11,11 @@
 #include "app/widgets/ShellDivider.h"
 #include "app/widgets/CountryPill.h"
 #include "app/widgets/ReloadBar.h"
-#include "app/widgets/ScreenPlaceholders.h"
 #include "app/widgets/ShellSidebar.h"
 #include "app/widgets/ShellTabRow.h"
 #include "app/widgets/ShellTitle.h"
 #include "app/widgets/ShellTrailingTools.h"
+#include "boards/keywords/widgets/KeywordsView.h"
 #include "ui/kit/AppIcons.h"
 #include "ui/kit/StatusViews.h"
 #include "ui/kit/Theme.h"
@@ -79,19 +79,24 @@ ShellSnapshot::ShellSnapshot(Inputs inputs, const UiContext& context, QWidget* p
         if (auto section = Sections::from(title)) tabInputs.allowed.push_back(*section);
     for (const auto& [title, count] : inputs_.badges)
         if (auto section = Sections::from(title)) tabInputs.badges[*section] = count;
-    tabInputs.bridge = new KeywordsBridge(this);
+    auto* bridge = new KeywordsBridge(this);
+    tabInputs.bridge = bridge;
     tabInputs.width = w;
     tabs_->setInputs(tabInputs);
     column->addWidget(tabs_);
     column->addWidget(new ReloadBar(detail_));  // still: the window's room under the tabs
     column->addWidget(shellDivider(QFrame::HLine, detail_));
 
-    // Only the live keywords board is drawn for real; it stands as its
-    // placeholder until that board exists. Every other board is the skeleton.
-    if (inputs_.live && inputs_.section == "Keywords")
-        board_ = new BoardPlaceholder(inputs_.section, appLabel(inputs_.app), inputs_.cc, detail_);
-    else
+    // Only the live keywords board is drawn for real, loading its own rows
+    // and publishing to this window's bridge; every other board is the skeleton.
+    if (inputs_.live && inputs_.section == "Keywords") {
+        KeywordsView::Deps deps;
+        deps.controller.feeds = inputs_.feeds;
+        deps.controller.bridge = bridge;
+        board_ = new KeywordsView(inputs_.app, inputs_.cc, "", std::nullopt, std::move(deps), detail_);
+    } else {
         board_ = new Skeleton(detail_);
+    }
     column->addWidget(board_, 1);
 
     if (!inputs_.measured) {

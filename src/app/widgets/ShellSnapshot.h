@@ -13,6 +13,7 @@
 #include "feeds/AppRecords.h"
 #include "ui/kit/UiContext.h"
 
+class FeedRunner;
 class QBoxLayout;
 class ShellTabRow;
 
@@ -30,6 +31,7 @@ public:
         bool live = false;
         bool measured = false;
         double width = 1400;  // of the whole window
+        FeedRunner* feeds = nullptr;  // the live board's runner; null: the shared one
     };
 
     static constexpr double kSidebarWidth = 240;

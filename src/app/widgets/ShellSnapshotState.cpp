@@ -68,6 +68,7 @@ void install() {
         inputs.live = true;
         inputs.measured = chosen->measured;
         inputs.width = request.job.width;
+        inputs.feeds = &Snapshot::runner();
         return std::make_unique<ShellSnapshot>(inputs, request.context);
     });
 }

@@ -17,6 +17,7 @@
 #include "app/widgets/ShellTrailingTools.h"
 #include "app/widgets/SnapshotFixture.h"
 #include "app/widgets/TabBar.h"
+#include "boards/keywords/widgets/KeywordsView.h"
 #include "engine/Engine.h"
 #include "feeds/FeedFailure.h"
 #include "snapshot/SnapshotBuilders.h"
@@ -31,8 +32,16 @@ AppRow app(const std::string& id, const std::string& name) {
     return AppRow{id, "added", name, std::nullopt, std::nullopt, std::nullopt, std::nullopt};
 }
 
+// The live board's runner here: no database, every load fails.
+FeedRunner& noDatabase() {
+    static FeedRunner runner{[](const Engine::Command&) -> std::string { throw Feed::Failure("no database here"); },
+                             nullptr};
+    return runner;
+}
+
 ShellSnapshot::Inputs inputs(double width, bool live, const std::string& section, bool measured = false) {
     ShellSnapshot::Inputs in;
+    in.feeds = &noDatabase();
     in.apps = {app("1", "Alpha: Words"), app("2", "Beta")};
     in.app = in.apps[1];
     in.cc = "de";
@@ -90,16 +99,20 @@ TEST(ShellSnapshot, OnlyTheLiveKeywordsBoardIsDrawnForReal) {
     struct Case {
         bool live;
         const char* section;
-        bool board;  // the keywords board's stand-in rather than the skeleton
+        bool board;  // the live keywords board rather than the skeleton
     };
     const Case cases[] = {{true, "Keywords", true}, {true, "Ratings", false}, {false, "Keywords", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.section) + (c.live ? " live" : ""));
         ShellSnapshot shell(inputs(1400, c.live, c.section), UiContext::fallback());
-        auto* board = dynamic_cast<BoardPlaceholder*>(shell.board());
+        auto* board = dynamic_cast<KeywordsView*>(shell.board());
         EXPECT_EQ(board != nullptr, c.board);
         EXPECT_EQ(dynamic_cast<Skeleton*>(shell.board()) != nullptr, !c.board);
-        if (board) EXPECT_EQ(board->section(), "Keywords");
+        if (!board) continue;
+        // The shell's app and country, nothing frozen.
+        EXPECT_EQ(board->controller().app().id, "2");
+        EXPECT_EQ(board->controller().cc(), "de");
+        EXPECT_FALSE(board->controller().preview());
     }
 }
 

@@ -1,0 +1,262 @@
+// The whole catalogue through the real executable, as CI draws it: one batch
+// of every catalogued item in light and dark over a fixture database with two
+// apps and a fixture home, with the App Store Connect key in the keyring of
+// the test session, the fake App Store Connect, the fake App Store and a fake
+// ads console that must never be asked. The pictures stay in the build folder
+// (snapshot-catalog/) for a look.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <QImage>
+
+#include "../../boards/listing/JournalListing.h"
+#include "fakes/FakeAdsConsole.h"
+#include "fakes/FakeAppStore.h"
+#include "fakes/TestKeys.h"
+#include "support/TestKit.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using F = Fakes::FakeAppStoreConnect;
+
+// Rendering the catalogue twice takes minutes; CTest's time-out for this
+// program is above this bound.
+constexpr std::chrono::seconds kBatchBound{540};
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);)
+        if (!line.empty()) out.push_back(line);
+    return out;
+}
+
+std::vector<std::string> columns(const std::string& line) {
+    std::vector<std::string> out;
+    std::istringstream stream(line);
+    for (std::string column; std::getline(stream, column, '\t');) out.push_back(column);
+    return out;
+}
+
+// A file name for a section and slug: letters and digits kept, the rest "-".
+std::string fileName(const std::string& section, const std::string& slug, const std::string& appearance) {
+    std::string name;
+    for (char c : section + "-" + (slug == "*" ? std::string("app") : slug == "-" ? std::string("none") : slug))
+        name += std::isalnum(static_cast<unsigned char>(c)) ? c : '-';
+    return name + "-" + appearance + ".png";
+}
+
+class SnapshotCatalogBatch : public ::testing::Test {
+protected:
+    void SetUp() override {
+        environment = ads.home(home.path());
+        // The keyring of the test session holds the key; the program must reach it.
+        environment.erase("DBUS_SESSION_BUS_ADDRESS");
+        environment["VT_DB"] = database.path().string();
+        environment["VT_ASC_ENDPOINT"] = asc.endpoint();
+        environment["VT_STORE_ENDPOINT"] = store.endpoint();
+
+        asc.script("GET", "/v1/apps",
+                   {F::json(F::document({F::resource("apps", JournalListing::kApp, {{"name", "Sky Notes"}, {"bundleId", "s"}})}))});
+        JournalListing::scriptListing(asc);
+        database.seed(JournalListing::seedSql() + secondApp());
+        auto connected = run({"--engine", "asc-connect", JournalListing::kIssuer, JournalListing::kKeyId, "-"},
+                             std::string(TestKeys::kFirst));
+        ASSERT_EQ(connected.out, "{\"apps\":1,\"connected\":true,\"ok\":true}\n") << connected.err;
+    }
+    void TearDown() override { run({"--engine", "asc-disconnect"}); }
+
+    // A second app with a few keywords in two countries, ranks and rivals.
+    static std::string secondApp() {
+        std::string sql = "INSERT INTO added_apps VALUES ('6700000002','Gearline: Bike maintenance',NULL,'us','2026-02-01');";
+        const char* terms[] = {"bike repair", "cycling log", "chain wear"};
+        int rank = 3;
+        for (const char* term : terms) {
+            for (const char* cc : {"us", "de"})
+                sql += std::string("INSERT INTO tracked VALUES ('6700000002','") + cc + "','" + term + "','{day:-20}','manual');";
+            sql += std::string("INSERT INTO ranks VALUES ('{day:0}','6700000002','us','") + term + "'," + std::to_string(rank) + ",80);";
+            sql += std::string("INSERT INTO ranks VALUES ('{day:-7}','6700000002','us','") + term + "'," + std::to_string(rank + 4) + ",80);";
+            rank += 7;
+        }
+        sql += "INSERT INTO ratings VALUES ('{day:0}','6700000002','us',4.6,1280);";
+        sql += "INSERT INTO ratings VALUES ('{day:0}','6700000001','us',4.4,310);";
+        sql += "INSERT INTO rivals VALUES ('6700000001','6700000002');";
+        return sql;
+    }
+
+    TestKit::Run run(const std::vector<std::string>& arguments, const std::optional<std::string>& input = std::nullopt,
+                     std::chrono::milliseconds bound = TestKit::kChildBound) {
+        std::vector<std::string> argv{OSTRALYN_BIN};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        return TestKit::runProgram(argv, environment, input, bound);
+    }
+
+    Fakes::FakeAdsConsole ads;
+    Fakes::FakeAppStore store;
+    F asc{TestKeys::kFirstPublic, JournalListing::kIssuer, JournalListing::kKeyId};
+    TestKit::TempDir home;
+    TestKit::TempDatabase database;
+    std::map<std::string, std::string> environment;
+};
+
+TEST_F(SnapshotCatalogBatch, EveryCatalogueItemRendersInBothAppearances) {
+    auto listing = run({"--snapshot-sections"});
+    ASSERT_EQ(listing.status, 0) << listing.err;
+    const fs::path folder = fs::current_path() / "snapshot-catalog";
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+
+    // One job per item and appearance; each job's label by its output path.
+    std::string batch;
+    std::map<std::string, std::string> labels;
+    std::vector<std::pair<std::string, std::string>> pairs;
+    for (const std::string& line : lines(listing.out)) {
+        std::vector<std::string> item = columns(line);
+        ASSERT_EQ(item.size(), 3u) << line;
+        std::map<std::string, std::string> outs;
+        for (const char* appearance : {"light", "dark"}) {
+            const std::string out = (folder / fileName(item[1], item[2], appearance)).string();
+            ASSERT_EQ(labels.count(out), 0u) << "two items draw into " << out;
+            batch += item[1] + "\t" + item[2] + "\t" + out + "\t1400\t\t" + appearance + "\n";
+            labels[out] = item[1] + " " + item[2] + " " + appearance;
+            outs[appearance] = out;
+        }
+        pairs.emplace_back(outs["light"], outs["dark"]);
+    }
+    ASSERT_GE(labels.size(), 2u);
+    TestKit::writeFile(folder / "batch.tsv", batch);
+
+    auto rendered = run({"--snapshot-batch", (folder / "batch.tsv").string()}, std::nullopt, kBatchBound);
+
+    // Every job reports, by name: "ok OUT Ns" or "fail LABEL: message".
+    std::set<std::string> ok;
+    for (const std::string& line : lines(rendered.out)) {
+        if (line.rfind("ok ", 0) == 0) {
+            std::string out = line.substr(3, line.rfind(' ') - 3);
+            EXPECT_EQ(labels.count(out), 1u) << "a result for no job: " << line;
+            ok.insert(out);
+        } else {
+            ADD_FAILURE() << "job failed: " << line;
+        }
+    }
+    for (const auto& [out, label] : labels)
+        if (!ok.count(out) && rendered.out.find(" " + out + ": ") == std::string::npos)
+            ADD_FAILURE() << "no result line for " << label;
+    EXPECT_EQ(rendered.status, 0) << TestKit::tail(rendered.err);
+
+    // Each picture is a PNG, and light and dark differ.
+    for (const auto& [light, dark] : pairs) {
+        if (!ok.count(light) || !ok.count(dark)) continue;
+        SCOPED_TRACE(labels[light]);
+        QImage lightImage(QString::fromStdString(light)), darkImage(QString::fromStdString(dark));
+        ASSERT_FALSE(lightImage.isNull());
+        ASSERT_FALSE(darkImage.isNull());
+        EXPECT_EQ(lightImage.size(), darkImage.size());
+        EXPECT_NE(lightImage, darkImage);
+    }
+
+    // No picture starts an ads session probe.
+    EXPECT_EQ(ads.requests().size(), 0u);
+}
+
+// The builders that the catalogue leaves out and the named states, in one
+// batch: each renders, and states that look different give different pictures.
+TEST_F(SnapshotCatalogBatch, NamedStatesAndBoardsBeyondTheCatalogueRender) {
+    const fs::path folder = fs::current_path() / "snapshot-states";
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    // The feeds from outside the program, from the fixture producer's folder.
+    const fs::path fixtures = home / "feeds";
+    fs::create_directories(fixtures);
+    TestKit::writeFile(fixtures / "team.py decisions.json",
+                       R"({"ok":true,"today":"2026-11-17","items":[)"
+                       R"({"id":"a","src":"s","from":"growth","app":"sky notes","kind":"money",)"
+                       R"("title":"Raise the US budget on \"mood tracker\"","date":"2026-11-14","age":3,"cc":"us"},)"
+                       R"({"id":"b","src":"s","from":"rule","app":"portfolio","kind":"dead",)"
+                       R"("title":"Renew the developer membership","date":"2026-11-03","age":14}]})");
+    TestKit::writeFile(fixtures / "feed.py adsboard.json",
+                       R"({"ok":true,"window":["2026-06-12","2026-06-18"],"spend":410.5,"installs":290,"paying":9,)"
+                       R"("campaigns":2,"rev":380.2,"countries":[{"cc":"us","spend":300.5,"installs":210,"rev":290.2},)"
+                       R"({"cc":"de","spend":110,"installs":80,"rev":90}],"keywords":{"us":[{"term":"mood tracker",)"
+                       R"("spend":120,"installs":70,"rev":110.5,"rank":4,"rank_day":"2026-06-18"}]}})");
+    TestKit::writeFile(fixtures / "today.py today.json",
+                       R"({"ok":true,"day":"2026-11-17","apps":[{"app_id":"6700000001","slug":"sky","name":"Sky Notes",)"
+                       R"("cc":"us","top10":3,"tracked":12,"spend":10.0,"rev":12.0}]})");
+    environment["VT_FEED_FIXTURES"] = fixtures.string();
+    struct Job {
+        std::string name;  // the picture's file name without appearance
+        std::string section, slug;
+        int width;
+    };
+    const Job jobs[] = {
+        {"shell-1400", "Shell", "*", 1400},
+        {"shell-900", "Shell", "*", 900},
+        {"shell-second-de", "Shell", "6700000002:de", 1400},
+        {"shell-measured", "Shell", "6700000001:us:measured", 1400},
+        {"keywords-live", "Keywords live", "6700000001", 1400},
+        {"keywords-live-inspector", "Keywords live", "6700000001:us:inspector", 1400},
+        {"keywords-live-second-de", "Keywords live", "6700000002:de", 1400},
+        {"keywords-state-sample", "Keywords state", "-", 1400},
+        {"keywords-state-tokens", "Keywords state", "signedout+checking+flash", 1400},
+        {"keywords-state-empty", "Keywords state", "empty", 1400},
+        {"today-state-sample", "Today state", "sample", 1400},
+        {"today-state-empty", "Today state", "empty", 1400},
+        {"today-state-loading", "Today state", "loading", 1400},
+        {"today-state-error", "Today state", "error", 1400},
+        {"watch-state", "Watch state", "6700000001:us", 1400},
+        {"listing", "Listing", "*", 1400},
+        {"reviews", "Reviews", "*", 1400},
+        {"decisions", "Decisions", "*", 1400},
+        {"apple-ads", "Apple Ads", "*", 1400},
+        {"today", "Today", "*", 1400},
+        {"ratings-second", "Ratings", "6700000002", 1400},
+    };
+    std::string batch;
+    std::map<std::string, std::string> labels;
+    for (const Job& job : jobs)
+        for (const char* appearance : {"light", "dark"}) {
+            const std::string out = (folder / (job.name + "-" + appearance + ".png")).string();
+            batch += job.section + "\t" + job.slug + "\t" + out + "\t" + std::to_string(job.width) + "\t\t" +
+                     appearance + "\n";
+            labels[out] = job.name + " " + appearance;
+        }
+    TestKit::writeFile(folder / "batch.tsv", batch);
+    auto rendered = run({"--snapshot-batch", (folder / "batch.tsv").string()}, std::nullopt, kBatchBound);
+    for (const std::string& line : lines(rendered.out))
+        if (line.rfind("ok ", 0) != 0) ADD_FAILURE() << "job failed: " << line;
+    ASSERT_EQ(rendered.status, 0) << TestKit::tail(rendered.err);
+
+    auto image = [&](const std::string& name) {
+        return QImage(QString::fromStdString((folder / (name + "-dark.png")).string()));
+    };
+    for (const auto& [out, label] : labels) EXPECT_FALSE(QImage(QString::fromStdString(out)).isNull()) << label;
+    EXPECT_EQ(image("shell-1400").size(), QSize(1400, 820));
+    EXPECT_EQ(image("shell-900").size(), QSize(900, 820));
+    // Pairs that the slug tells apart.
+    const std::pair<const char*, const char*> differ[] = {
+        {"shell-1400", "shell-second-de"},
+        {"keywords-live", "keywords-live-second-de"},
+        {"keywords-state-sample", "keywords-state-tokens"},
+        {"keywords-state-sample", "keywords-state-empty"},
+        {"today-state-sample", "today-state-empty"},
+        {"today-state-sample", "today-state-loading"},
+        {"today-state-sample", "today-state-error"},
+        {"today-state-empty", "today-state-loading"},
+        {"today-state-empty", "today-state-error"},
+        {"today-state-loading", "today-state-error"},
+    };
+    for (const auto& [first, second] : differ) EXPECT_NE(image(first), image(second)) << first << " and " << second;
+    // The listing came from App Store Connect with the stored key.
+    EXPECT_FALSE(asc.requests("GET", std::string("/v1/apps/") + JournalListing::kApp + "/appStoreVersions").empty());
+    EXPECT_EQ(ads.requests().size(), 0u);
+}
+
+}  // namespace
