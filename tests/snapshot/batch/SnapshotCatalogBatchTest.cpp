@@ -63,6 +63,13 @@ protected:
         environment["VT_DB"] = database.path().string();
         environment["VT_ASC_ENDPOINT"] = asc.endpoint();
         environment["VT_STORE_ENDPOINT"] = store.endpoint();
+        // The onboarding's app step searches the store when drawn.
+        store.script(Fakes::FakeAppStore::kPublicSearch,
+                     {Fakes::FakeAppStore::json(
+                         {{"resultCount", 2},
+                          {"results",
+                           {{{"trackId", 1500000001}, {"trackName", "Stillwater"}, {"primaryGenreName", "Health & Fitness"}},
+                            {{"trackId", 1500000002}, {"trackName", "Still Log"}}}}})});
 
         asc.script("GET", "/v1/apps",
                    {F::json(F::document({F::resource("apps", JournalListing::kApp, {{"name", "Sky Notes"}, {"bundleId", "s"}})}))});
@@ -163,8 +170,11 @@ TEST_F(SnapshotCatalogBatch, EveryCatalogueItemRendersInBothAppearances) {
         EXPECT_NE(lightImage, darkImage);
     }
 
-    // No picture starts an ads session probe.
+    // No picture starts an ads session probe; the app step's search reached the fake store.
     EXPECT_EQ(ads.requests().size(), 0u);
+    const auto searches = store.requests(Fakes::FakeAppStore::kPublicSearch);
+    ASSERT_FALSE(searches.empty());
+    EXPECT_EQ(searches.front().value("term"), "stillwater");
 }
 
 // The builders that the catalogue leaves out and the named states, in one
