@@ -23,6 +23,7 @@
 #include "ui/kit/Motion.h"
 #include "ui/kit/Spinner.h"
 #include "ui/kit/Symbol.h"
+#include "ui/kit/PaintedWidget.h"
 #include "ui/kit/Theme.h"
 #include "ui/kit/UiContext.h"
 
@@ -34,22 +35,6 @@ constexpr int kSteps = 5;
 QColor tertiary(const Theme& theme) { return faded(theme.primary, 0.3); }
 
 QFont callout() { return Theme::font(12, QFont::Normal); }
-
-// The failure message's rounded, tinted backdrop.
-class FailureBox : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        const Theme& theme = Theme::of(this);
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(0, 0, kWidth, 72), 8, 8);
-        painter.fillPath(shape, theme.tint(theme.bad));
-    }
-};
 
 QPushButton* linkButton(const QString& title, QWidget* parent) {
     auto* button = new QPushButton(title, parent);
@@ -190,7 +175,9 @@ BuildingStep::BuildingStep(OnboardingModel& model, std::function<void()> next, s
     auto* failureColumn = new QVBoxLayout(failure_);
     failureColumn->setContentsMargins(0, 0, 0, 0);
     failureColumn->setSpacing(10);
-    auto* box = new FailureBox(failure_);
+    auto* box = PaintedWidget::backdrop(
+        [](QPainter& p, const QRectF& r, const Theme& theme) { paintRoundedFill(p, r, 8, theme.tint(theme.bad)); },
+        failure_);
     box->setFixedSize(kWidth, 72);
     failureText_ = new QLabel;
     failureText_->setTextFormat(Qt::PlainText);

@@ -13,6 +13,7 @@
 #include "settings/UserSettings.h"
 #include "ui/kit/Motion.h"
 #include "ui/kit/PrimaryButton.h"
+#include "ui/kit/PaintedWidget.h"
 #include "ui/kit/Theme.h"
 #include "ui/kit/UiContext.h"
 
@@ -26,21 +27,6 @@ QLabel* label(const QString& text, const QFont& font, QWidget* parent) {
     l->setFont(font);
     return l;
 }
-
-// The rounded card under the keyword list.
-class ListCard : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()), 12, 12);
-        painter.fillPath(shape, Theme::of(this).onboardingCard);
-    }
-};
 
 }  // namespace
 
@@ -103,7 +89,9 @@ PlanStep::PlanStep(OnboardingModel& model, std::function<void()> next, QWidget* 
     tiles->addStretch(1);
     column->addLayout(tiles);
 
-    list_ = new ListCard(this);
+    list_ = PaintedWidget::backdrop(
+        [](QPainter& p, const QRectF& r, const Theme& theme) { paintRoundedFill(p, r, 12, theme.onboardingCard); },
+        this);
     list_->setFixedWidth(kListWidth);
     listRows_ = new QVBoxLayout(list_);
     listRows_->setContentsMargins(16, 6, 16, 6);

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include <QPainter>
+#include <QPainterPath>
 
 PaintedWidget::PaintedWidget(Paint paint, QWidget* parent) : QWidget(parent), paint_(std::move(paint)) {}
 
@@ -21,6 +22,14 @@ PaintedWidget* PaintedWidget::tile(double height, double width, Paint paint, con
     view->setMinimumHeight(tall);
     if (!help.isEmpty()) view->setToolTip(help.toHtmlEscaped());
     return view;
+}
+
+PaintedWidget* PaintedWidget::backdrop(Paint paint, QWidget* parent) { return new PaintedWidget(std::move(paint), parent); }
+
+void paintRoundedFill(QPainter& painter, const QRectF& rect, double radius, const QColor& fill) {
+    QPainterPath shape;
+    shape.addRoundedRect(rect, radius, radius);
+    painter.fillPath(shape, fill);
 }
 
 void PaintedWidget::paintEvent(QPaintEvent*) {
