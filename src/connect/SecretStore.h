@@ -28,7 +28,19 @@ public:
     // Deletes the item; a missing item is success.
     virtual void remove(const std::string& service, const std::string& account) = 0;
 
+    // The code of SecretStoreError when an item is in a locked collection
+    // and the read may not ask to unlock it.
+    static constexpr int kLocked = -3;
+
+    // Whether a read may ask the user to unlock a locked collection.
+    enum class Prompting { allowed, never };
+
     // The Secret Service of the session bus. Every call gives up after about
-    // a second and never prompts.
+    // a second. Reads may prompt unless neverPrompt() was called.
     static SecretStore& system();
+    // The same store with reads that prompt or never do, whatever was chosen.
+    static SecretStore& system(Prompting prompting);
+    // From now on system() reads never prompt: for modes that run without
+    // the user (the snapshot renderer), where a prompt would wait in vain.
+    static void neverPrompt();
 };

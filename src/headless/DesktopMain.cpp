@@ -30,6 +30,7 @@
 #include "onboarding/widgets/OnboardingSnapshot.h"
 #include "import/widgets/AstroSnapshot.h"
 #include "onboarding/widgets/StartView.h"
+#include "connect/SecretStore.h"
 #include "snapshot/SnapshotCatalog.h"
 #include "snapshot/SnapshotMode.h"
 
@@ -68,13 +69,20 @@ std::optional<Entry::Task> headlessMode(const std::vector<std::string>& argument
     if (has(arguments, "--keep-alive")) return [] { return popularityMode(AdsHeadless::keepAlive); };
     if (has(arguments, "--refresh-popularity")) return [] { return popularityMode(AdsHeadless::refreshAll); };
     if (has(arguments, "--snapshot-sections")) return [] { return SnapshotMode::sections(); };
+    // Snapshots run with nobody there to answer a keyring prompt.
     auto batch = std::find(arguments.begin(), arguments.end(), "--snapshot-batch");
     if (batch != arguments.end() && batch + 1 != arguments.end()) {
         std::string file = *(batch + 1);
-        return [arguments, file] { return SnapshotMode::batch(arguments, file); };
+        return [arguments, file] {
+            SecretStore::neverPrompt();
+            return SnapshotMode::batch(arguments, file);
+        };
     }
     if (auto job = Snapshot::jobFromArguments(arguments))
-        return [arguments, job = *job] { return SnapshotMode::single(arguments, job); };
+        return [arguments, job = *job] {
+            SecretStore::neverPrompt();
+            return SnapshotMode::single(arguments, job);
+        };
     return std::nullopt;
 }
 
