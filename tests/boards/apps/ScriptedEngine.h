@@ -44,9 +44,6 @@ public:
         return waiting_;
     }
 
-    FeedErrors ring;
-    FeedRunner runner{[this](const Engine::Command& args) { return reply(args); }, nullptr, ring};
-
 private:
     static bool begins(const Engine::Command& args, const std::vector<std::string>& words) {
         return !words.empty() && args.size() >= words.size() && std::equal(words.begin(), words.end(), args.begin());
@@ -79,4 +76,10 @@ private:
     std::vector<Engine::Command> calls_;
     std::vector<std::string> held_;
     bool waiting_ = false;
+
+public:
+    // Last, so the runner's pool finishes its requests before the replies and
+    // the lock they use are gone.
+    FeedErrors ring;
+    FeedRunner runner{[this](const Engine::Command& args) { return reply(args); }, nullptr, ring};
 };
