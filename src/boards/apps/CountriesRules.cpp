@@ -96,6 +96,10 @@ Totals totals(const CountriesFeed& feed) {
     return t;
 }
 
+QString nameOf(const std::string& code) { return QString::fromStdString(Countries::name(code)); }
+
+QString grouped(std::int64_t value) { return QLocale().toString(static_cast<qlonglong>(value)); }
+
 QString footerCount(std::size_t shown, std::size_t total) {
     if (shown == total) return total == 1 ? QStringLiteral("1 country") : QString::number(total) + " countries";
     return QString::number(shown) + " of " + QString::number(total) + " countries";
@@ -113,7 +117,7 @@ QString day(const std::optional<std::string>& rankDay) {
 }
 
 QString tip(const CountryRow& row) {
-    const QString name = QString::fromStdString(Countries::name(row.cc));
+    const QString name = nameOf(row.cc);
     QString text = name + " · " + QString::number(row.keywords) + " keywords, " +
                    QString::number(row.top10.value_or(0)) + " in the top 10";
     if (!row.entered)

@@ -44,6 +44,11 @@ struct Totals {
 };
 Totals totals(const CountriesFeed& feed);
 
+// A country's English name from its code.
+QString nameOf(const std::string& code);
+// A count grouped in the user's locale.
+QString grouped(std::int64_t value);
+
 // "1 country", "5 countries", "2 of 5 countries".
 QString footerCount(std::size_t shown, std::size_t total);
 // "keywords in 3 countries".

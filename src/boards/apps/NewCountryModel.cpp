@@ -11,12 +11,8 @@
 #include "feeds/FeedRunner.h"
 #include "ui/kit/UserMessage.h"
 
-namespace {
-
-QString nameOf(const std::string& code) { return QString::fromStdString(Countries::name(code)); }
-QString grouped(std::int64_t value) { return QLocale().toString(static_cast<qlonglong>(value)); }
-
-}  // namespace
+using AllCountries::grouped;
+using AllCountries::nameOf;
 
 NewCountryModel::NewCountryModel(AppRow app, NewCountryFeed feed, FeedRunner* feeds, std::optional<std::string> preselect,
                                  std::optional<SeedsFeed> preSeeds, QObject* parent)
