@@ -1,7 +1,6 @@
 #include "boards/keywords/widgets/RatingTile.h"
 
 #include <cmath>
-#include <functional>
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -36,7 +35,6 @@ using KeywordsLook::metricFont;
 using KeywordsLook::plainLabel;
 
 QString grouped(std::int64_t value) { return QLocale().toString(static_cast<qlonglong>(value)); }
-
 
 }  // namespace
 
