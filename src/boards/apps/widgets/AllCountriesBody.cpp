@@ -534,6 +534,7 @@ protected:
                 const QRectF split(in.left(), top + 26, in.width(), 8);
                 if (still) {
                     paintCapsule(p, split, shade(theme, 0.15));
+                    p.setPen(theme.secondary);  // the capsule left no pen
                     p.drawText(QRectF(in.left(), split.bottom() + 6, in.width(), 14), Qt::AlignLeft | Qt::AlignVCenter,
                                "No movement this week");
                 } else {
