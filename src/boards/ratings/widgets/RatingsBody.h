@@ -54,7 +54,6 @@ public:
     WidthClass widthClass() const { return wc_; }
     // App id → image: the creator's icons, else those loaded; the first image of an id wins.
     std::map<std::string, QImage> icons() const;
-    bool loadsIcons() const { return iconTask_; }
 
     // What is on screen, for tests.
     bool empty() const { return empty_; }

@@ -45,7 +45,6 @@ public:
     RatingsLine(RivalRow row, std::int64_t maxAbs, double cMaxLog, std::optional<QImage> icon, WidthClass wc,
                 QWidget* parent = nullptr);
     const RivalRow& row() const { return row_; }
-    bool hasIcon() const { return icon_.has_value(); }
     QSize sizeHint() const override { return {640, 40}; }
     QSize minimumSizeHint() const override { return {0, 40}; }
     // The help text at a point of the line, empty where there is none.

@@ -33,7 +33,6 @@ public:
     WidthClass widthClass() const { return wc_; }
     // The icons in use: the creator's, else those loaded.
     const std::vector<RivalAvatar>& avatars() const;
-    bool loadsIcons() const { return iconTask_; }
 
     // What is on screen, for tests: the tiles in order, the table lines in
     // order (ours last), the empty state, the rivals tile.
