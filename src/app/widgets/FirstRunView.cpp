@@ -1,6 +1,5 @@
 #include "app/widgets/FirstRunView.h"
 
-#include "app/widgets/ScreenPlaceholders.h"
 #include "import/AstroImporter.h"
 #include "import/widgets/AstroImportSheet.h"
 

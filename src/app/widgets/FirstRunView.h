@@ -13,7 +13,6 @@
 #include "app/FirstRunGate.h"
 #include "app/RootModel.h"
 #include "app/widgets/RootView.h"
-#include "app/widgets/ScreenPlaceholders.h"
 #include "onboarding/widgets/OnboardingFlow.h"
 
 class AstroImporter;

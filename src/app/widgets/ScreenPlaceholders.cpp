@@ -72,25 +72,3 @@ BoardPlaceholder::BoardPlaceholder(const std::string& section, const std::string
                                              " is not part of this build yet."),
                       parent),
       section_(section) {}
-
-StartPlaceholder::StartPlaceholder(std::function<void()> add, std::function<void()> signIn, QWidget* parent)
-    : PlaceholderCard("No apps yet", "Add an app from the App Store to start tracking its keywords.", parent) {
-    addButton("Add App", std::move(add));
-    addButton("Sign in to Apple Ads", std::move(signIn));
-}
-
-OnboardingPlaceholder::OnboardingPlaceholder(std::function<void()> finish, QWidget* parent)
-    : PlaceholderCard("Welcome to Ostralyn", "The guided setup is not part of this build yet.", parent) {
-    finish_ = addButton("Finish", std::move(finish));
-}
-
-
-SheetPlaceholder::SheetPlaceholder(const QString& title, const QString& line, QWidget* parent) : QDialog(parent) {
-    setWindowTitle(title);
-    setModal(true);
-    auto* layout = new QVBoxLayout(this);
-    auto* card = new PlaceholderCard(title, line, this);
-    card->addButton("Close", [this] { reject(); });
-    layout->addWidget(card);
-    resize(420, 260);
-}
