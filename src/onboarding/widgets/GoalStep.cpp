@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "onboarding/widgets/OnboardingPieces.h"
 #include "onboarding/widgets/StepParts.h"
 #include "settings/UserSettings.h"
 #include "ui/kit/Motion.h"
@@ -69,11 +70,7 @@ GoalStep::GoalStep(std::function<void()> next, QWidget* parent) : QWidget(parent
     outer->addLayout(stack);
     outer->addStretch(1);
 
-    auto* heading = new QVBoxLayout;
-    heading->setSpacing(8);
-    heading->addWidget(new ThemedLabel("What do you want most?", Theme::font(30, QFont::Bold), StepInk::primary, this));
-    heading->addWidget(new ThemedLabel("We'll shape your plan around it.", Theme::font(20, QFont::Normal), StepInk::secondary, this));
-    stack->addLayout(heading);
+    stack->addWidget(new StepTitle("What do you want most?", QString("We'll shape your plan around it."), this));
 
     auto* grid = new QGridLayout;
     // The cards carry their own room for the larger scale; the gaps stay 14.
