@@ -33,7 +33,7 @@ std::map<std::string, std::string> entryKeys(const std::string& text) {
 // whose command and icon are files the same install put there.
 TEST(DesktopEntry, InstallsAnEntryWhoseCommandAndIconAreInstalled) {
     TestKit::TempDir prefix;
-    auto install = TestKit::runProgram({CMAKE_COMMAND, "--install", OSTRALYN_BUILD_DIR, "--prefix", prefix.path().string()},
+    auto install = TestKit::runProgram({TestKit::cmakeCommand(), "--install", TestKit::buildDir(), "--prefix", prefix.path().string()},
                                        {}, std::nullopt, TestKit::kChildBound);
     ASSERT_EQ(install.status, 0) << install.out << install.err;
 

@@ -32,7 +32,7 @@ TEST(Entry, TheWindowedModeIsHandedToTheDesktopExecutable) {
 // The light modes need nothing beside the executable; the others say plainly what is missing.
 TEST(Entry, WithoutTheDesktopExecutableOnlyTheLightModesRun) {
     TestKit::TempDir dir;
-    fs::copy_file(OSTRALYN_BIN, dir / "ostralyn");
+    fs::copy_file(TestKit::ostralynBin(), dir / "ostralyn");
     const std::string run = "cd '" + dir.path().string() + "' && HOME=. XDG_CONFIG_HOME=. ./ostralyn ";
     EXPECT_EQ(TestKit::shellOutput(run + "--engine added-apps --db k.sqlite 2>&1; echo \"status $?\""),
               "{\"apps\":[],\"ok\":true}\nstatus 0\n");
@@ -44,7 +44,7 @@ TEST(Entry, WithoutTheDesktopExecutableOnlyTheLightModesRun) {
 
 // What makes the one-shot modes start fast: no desktop library is loaded at all.
 TEST(Entry, TheCommandLinksNoDesktopLibrary) {
-    std::string libraries = TestKit::shellOutput(std::string("ldd '") + OSTRALYN_BIN + "'");
+    std::string libraries = TestKit::shellOutput(std::string("ldd '") + TestKit::ostralynBin() + "'");
     ASSERT_NE(libraries.find("libQt6Core"), std::string::npos) << libraries;
     for (const char* desktop : {"libQt6Widgets", "libQt6Gui", "libQt6WebEngine", "libQt6Network", "librlottie"})
         EXPECT_EQ(libraries.find(desktop), std::string::npos) << desktop << " in\n" << libraries;

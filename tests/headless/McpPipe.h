@@ -18,6 +18,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "support/BuildPaths.h"
 #include "support/ChildProcess.h"
 
 extern char** environ;
@@ -32,7 +33,7 @@ public:
         }
         environment["TZ"] = "Europe/Berlin";
         for (const auto& [key, value] : env) environment[key] = value;
-        std::vector<std::string> envStrings, args{OSTRALYN_BIN};
+        std::vector<std::string> envStrings, args{TestKit::ostralynBin()};
         for (const auto& [key, value] : environment) envStrings.push_back(key + "=" + value);
         args.insert(args.end(), arguments.begin(), arguments.end());
         std::vector<char*> envp, argv;

@@ -26,7 +26,7 @@ Outcome probe(const QStringList& arguments, const std::map<QString, QString>& en
     environment.insert("VT_DB", QString::fromStdString((home / "k.sqlite").string()));
     for (const auto& [key, value] : env) environment.insert(key, value);
     process.setProcessEnvironment(environment);
-    process.start(SNAPSHOT_PROBE_BIN, arguments);
+    process.start(TestKit::snapshotProbeBin(), arguments);
     process.closeWriteChannel();
     bool finished = process.waitForFinished(static_cast<int>(std::chrono::milliseconds(TestKit::kChildBound).count()));
     if (!finished) {

@@ -174,7 +174,7 @@ Run runProgram(std::vector<std::string> argv, const std::map<std::string, std::s
 
 Run ostralyn(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& env,
              const std::optional<std::string>& input) {
-    std::vector<std::string> argv{OSTRALYN_BIN};
+    std::vector<std::string> argv{TestKit::ostralynBin()};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     return runProgram(std::move(argv), env, input, kChildBound);
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/EngineDatabase.h"
+#include "support/BuildPaths.h"
 #include "support/ChildProcess.h"
 
 namespace TestKit {

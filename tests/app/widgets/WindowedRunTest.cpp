@@ -62,7 +62,7 @@ TEST(WindowedRun, OpensTheRestoredWindowAndQuitsWithCtrlQ) {
     // asked about already.
     const std::string asked =
         "shell.moveToApplicationsAskedPaths=" +
-        (fs::canonical(OSTRALYN_BIN).parent_path() / "ostralyn-desktop").string() + "\n";
+        (fs::canonical(TestKit::ostralynBin()).parent_path() / "ostralyn-desktop").string() + "\n";
     TestKit::writeFile(fixture / "config/Ostralyn/Ostralyn.conf",
                        "[General]\nonboarding.done=true\nshell.lastApp=2222222222\nshell.lastSection=Ratings\n" +
                            asked);
@@ -83,7 +83,7 @@ TEST(WindowedRun, OpensTheRestoredWindowAndQuitsWithCtrlQ) {
                 // The GL driver's own shader cache is no write of the program.
                 {"MESA_SHADER_CACHE_DISABLE", "true"}});
     const fs::path shot = fixture / "shots/window.png";
-    auto run = TestKit::runProgram({"/bin/sh", "-c", kDriver, "driver", OSTRALYN_BIN, "Tidewatch", shot.string()},
+    auto run = TestKit::runProgram({"/bin/sh", "-c", kDriver, "driver", TestKit::ostralynBin(), "Tidewatch", shot.string()},
                                    env, std::nullopt, TestKit::kChildBound);
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "Width 1280\nHeight 800\nexit 0\n") << run.err;

@@ -3,10 +3,13 @@
 // apps and a fixture home, with the App Store Connect key in the keyring of
 // the test session, the fake App Store Connect, the fake App Store and a fake
 // ads console that must never be asked. The pictures stay in the build folder
-// (snapshot-catalog/) for a look.
+// (snapshot-catalog/) for a look. CTest runs each batch in shards side by
+// side (OSTRALYN_SHARD=INDEX/COUNT): a shard draws its share of the jobs.
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -30,6 +33,21 @@ using F = Fakes::FakeAppStoreConnect;
 // Rendering the catalogue twice takes minutes; CTest's time-out for this
 // program is above this bound.
 constexpr std::chrono::seconds kBatchBound{540};
+
+// This run's shard: its index and the number of shards; the whole batch
+// without the variable.
+std::pair<int, int> shard() {
+    const char* value = std::getenv("OSTRALYN_SHARD");
+    int index = 0, count = 1;
+    if (value && std::sscanf(value, "%d/%d", &index, &count) == 2 && count > 0 && index >= 0 && index < count)
+        return {index, count};
+    return {0, 1};
+}
+
+bool inShard(std::size_t position) {
+    const auto [index, count] = shard();
+    return static_cast<int>(position % static_cast<std::size_t>(count)) == index;
+}
 
 std::vector<std::string> lines(const std::string& text) {
     std::vector<std::string> out;
@@ -101,7 +119,7 @@ protected:
 
     TestKit::Run run(const std::vector<std::string>& arguments, const std::optional<std::string>& input = std::nullopt,
                      std::chrono::milliseconds bound = TestKit::kChildBound) {
-        std::vector<std::string> argv{OSTRALYN_BIN};
+        std::vector<std::string> argv{TestKit::ostralynBin()};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
         return TestKit::runProgram(argv, environment, input, bound);
     }
@@ -118,16 +136,20 @@ TEST_F(SnapshotCatalogBatch, EveryCatalogueItemRendersInBothAppearances) {
     auto listing = run({"--snapshot-sections"});
     ASSERT_EQ(listing.status, 0) << listing.err;
     const fs::path folder = fs::current_path() / "snapshot-catalog";
-    fs::remove_all(folder);
     fs::create_directories(folder);
 
     // One job per item and appearance; each job's label by its output path.
     std::string batch;
     std::map<std::string, std::string> labels;
     std::vector<std::pair<std::string, std::string>> pairs;
-    for (const std::string& line : lines(listing.out)) {
+    bool drawsAppStep = false;
+    const std::vector<std::string> items = lines(listing.out);
+    for (std::size_t position = 0; position < items.size(); ++position) {
+        const std::string& line = items[position];
         std::vector<std::string> item = columns(line);
         ASSERT_EQ(item.size(), 3u) << line;
+        if (!inShard(position)) continue;
+        drawsAppStep = drawsAppStep || (item[1] == "Onboarding" && item[2] == "app");
         std::map<std::string, std::string> outs;
         for (const char* appearance : {"light", "dark"}) {
             const std::string out = (folder / fileName(item[1], item[2], appearance)).string();
@@ -139,9 +161,10 @@ TEST_F(SnapshotCatalogBatch, EveryCatalogueItemRendersInBothAppearances) {
         pairs.emplace_back(outs["light"], outs["dark"]);
     }
     ASSERT_GE(labels.size(), 2u);
-    TestKit::writeFile(folder / "batch.tsv", batch);
+    const fs::path batchFile = folder / ("batch-" + std::to_string(shard().first) + ".tsv");
+    TestKit::writeFile(batchFile, batch);
 
-    auto rendered = run({"--snapshot-batch", (folder / "batch.tsv").string()}, std::nullopt, kBatchBound);
+    auto rendered = run({"--snapshot-batch", batchFile.string()}, std::nullopt, kBatchBound);
 
     // Every job reports, by name: "ok OUT Ns" or "fail LABEL: message".
     std::set<std::string> ok;
@@ -172,6 +195,7 @@ TEST_F(SnapshotCatalogBatch, EveryCatalogueItemRendersInBothAppearances) {
 
     // No picture starts an ads session probe; the app step's search reached the fake store.
     EXPECT_EQ(ads.requests().size(), 0u);
+    if (!drawsAppStep) return;
     const auto searches = store.requests(Fakes::FakeAppStore::kPublicSearch);
     ASSERT_FALSE(searches.empty());
     EXPECT_EQ(searches.front().value("term"), "stillwater");
@@ -181,7 +205,6 @@ TEST_F(SnapshotCatalogBatch, EveryCatalogueItemRendersInBothAppearances) {
 // batch: each renders, and states that look different give different pictures.
 TEST_F(SnapshotCatalogBatch, NamedStatesAndBoardsBeyondTheCatalogueRender) {
     const fs::path folder = fs::current_path() / "snapshot-states";
-    fs::remove_all(folder);
     fs::create_directories(folder);
     // The feeds from outside the program, from the fixture producer's folder.
     const fs::path fixtures = home / "feeds";
@@ -205,41 +228,48 @@ TEST_F(SnapshotCatalogBatch, NamedStatesAndBoardsBeyondTheCatalogueRender) {
         std::string name;  // the picture's file name without appearance
         std::string section, slug;
         int width;
+        int group;  // jobs compared with each other share a group, and so a shard
     };
     const Job jobs[] = {
-        {"shell-1400", "Shell", "*", 1400},
-        {"shell-900", "Shell", "*", 900},
-        {"shell-second-de", "Shell", "6700000002:de", 1400},
-        {"shell-measured", "Shell", "6700000001:us:measured", 1400},
-        {"keywords-live", "Keywords live", "6700000001", 1400},
-        {"keywords-live-inspector", "Keywords live", "6700000001:us:inspector", 1400},
-        {"keywords-live-second-de", "Keywords live", "6700000002:de", 1400},
-        {"keywords-state-sample", "Keywords state", "-", 1400},
-        {"keywords-state-tokens", "Keywords state", "signedout+checking+flash", 1400},
-        {"keywords-state-empty", "Keywords state", "empty", 1400},
-        {"today-state-sample", "Today state", "sample", 1400},
-        {"today-state-empty", "Today state", "empty", 1400},
-        {"today-state-loading", "Today state", "loading", 1400},
-        {"today-state-error", "Today state", "error", 1400},
-        {"watch-state", "Watch state", "6700000001:us", 1400},
-        {"listing", "Listing", "*", 1400},
-        {"reviews", "Reviews", "*", 1400},
-        {"decisions", "Decisions", "*", 1400},
-        {"apple-ads", "Apple Ads", "*", 1400},
-        {"today", "Today", "*", 1400},
-        {"ratings-second", "Ratings", "6700000002", 1400},
+        {"shell-1400", "Shell", "*", 1400, 0},
+        {"shell-900", "Shell", "*", 900, 0},
+        {"shell-second-de", "Shell", "6700000002:de", 1400, 0},
+        {"shell-measured", "Shell", "6700000001:us:measured", 1400, 3},
+        {"keywords-live", "Keywords live", "6700000001", 1400, 1},
+        {"keywords-live-inspector", "Keywords live", "6700000001:us:inspector", 1400, 3},
+        {"keywords-live-second-de", "Keywords live", "6700000002:de", 1400, 1},
+        {"keywords-state-sample", "Keywords state", "-", 1400, 2},
+        {"keywords-state-tokens", "Keywords state", "signedout+checking+flash", 1400, 2},
+        {"keywords-state-empty", "Keywords state", "empty", 1400, 2},
+        {"today-state-sample", "Today state", "sample", 1400, 4},
+        {"today-state-empty", "Today state", "empty", 1400, 4},
+        {"today-state-loading", "Today state", "loading", 1400, 4},
+        {"today-state-error", "Today state", "error", 1400, 4},
+        {"watch-state", "Watch state", "6700000001:us", 1400, 5},
+        {"listing", "Listing", "*", 1400, 5},
+        {"reviews", "Reviews", "*", 1400, 3},
+        {"decisions", "Decisions", "*", 1400, 5},
+        {"apple-ads", "Apple Ads", "*", 1400, 1},
+        {"today", "Today", "*", 1400, 2},
+        {"ratings-second", "Ratings", "6700000002", 1400, 5},
     };
     std::string batch;
     std::map<std::string, std::string> labels;
-    for (const Job& job : jobs)
+    std::set<std::string> drawn;
+    for (const Job& job : jobs) {
+        if (!inShard(static_cast<std::size_t>(job.group))) continue;
+        drawn.insert(job.name);
         for (const char* appearance : {"light", "dark"}) {
             const std::string out = (folder / (job.name + "-" + appearance + ".png")).string();
             batch += job.section + "\t" + job.slug + "\t" + out + "\t" + std::to_string(job.width) + "\t\t" +
                      appearance + "\n";
             labels[out] = job.name + " " + appearance;
         }
-    TestKit::writeFile(folder / "batch.tsv", batch);
-    auto rendered = run({"--snapshot-batch", (folder / "batch.tsv").string()}, std::nullopt, kBatchBound);
+    }
+    ASSERT_FALSE(labels.empty());
+    const fs::path batchFile = folder / ("batch-" + std::to_string(shard().first) + ".tsv");
+    TestKit::writeFile(batchFile, batch);
+    auto rendered = run({"--snapshot-batch", batchFile.string()}, std::nullopt, kBatchBound);
     for (const std::string& line : lines(rendered.out))
         if (line.rfind("ok ", 0) != 0) ADD_FAILURE() << "job failed: " << line;
     ASSERT_EQ(rendered.status, 0) << TestKit::tail(rendered.err);
@@ -248,8 +278,10 @@ TEST_F(SnapshotCatalogBatch, NamedStatesAndBoardsBeyondTheCatalogueRender) {
         return QImage(QString::fromStdString((folder / (name + "-dark.png")).string()));
     };
     for (const auto& [out, label] : labels) EXPECT_FALSE(QImage(QString::fromStdString(out)).isNull()) << label;
-    EXPECT_EQ(image("shell-1400").size(), QSize(1400, 820));
-    EXPECT_EQ(image("shell-900").size(), QSize(900, 820));
+    if (drawn.count("shell-1400")) {
+        EXPECT_EQ(image("shell-1400").size(), QSize(1400, 820));
+        EXPECT_EQ(image("shell-900").size(), QSize(900, 820));
+    }
     // Pairs that the slug tells apart.
     const std::pair<const char*, const char*> differ[] = {
         {"shell-1400", "shell-second-de"},
@@ -263,10 +295,15 @@ TEST_F(SnapshotCatalogBatch, NamedStatesAndBoardsBeyondTheCatalogueRender) {
         {"today-state-empty", "today-state-error"},
         {"today-state-loading", "today-state-error"},
     };
-    for (const auto& [first, second] : differ) EXPECT_NE(image(first), image(second)) << first << " and " << second;
+    for (const auto& [first, second] : differ) {
+        if (!drawn.count(first)) continue;
+        ASSERT_TRUE(drawn.count(second)) << first << " and " << second << " belong in one group";
+        EXPECT_NE(image(first), image(second)) << first << " and " << second;
+    }
+    EXPECT_EQ(ads.requests().size(), 0u);
+    if (!drawn.count("listing")) return;
     // The listing came from App Store Connect with the stored key.
     EXPECT_FALSE(asc.requests("GET", std::string("/v1/apps/") + JournalListing::kApp + "/appStoreVersions").empty());
-    EXPECT_EQ(ads.requests().size(), 0u);
 }
 
 }  // namespace

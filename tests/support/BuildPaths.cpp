@@ -1,0 +1,10 @@
+#include "support/BuildPaths.h"
+
+namespace TestKit {
+
+const char* ostralynBin() { return OSTRALYN_BIN; }
+const char* snapshotProbeBin() { return SNAPSHOT_PROBE_BIN; }
+const char* buildDir() { return OSTRALYN_BUILD_DIR; }
+const char* cmakeCommand() { return CMAKE_COMMAND; }
+
+}  // namespace TestKit

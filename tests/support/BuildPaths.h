@@ -1,0 +1,13 @@
+#pragma once
+// Where the build put the programs that tests run. Only BuildPaths.cpp knows
+// the build folder, so every other test file compiles the same in any clone
+// and the compiler cache serves them all.
+
+namespace TestKit {
+
+const char* ostralynBin();
+const char* snapshotProbeBin();
+const char* buildDir();
+const char* cmakeCommand();
+
+}  // namespace TestKit
