@@ -56,9 +56,9 @@ void restore(QWidget& window, QSplitter* split) {
 
 void save(const QWidget& window, const QSplitter* split) {
     auto settings = UserSettings::open();
-    settings->setValue(kFrameKey, frameText(window.geometry()));
-    if (split) settings->setValue(kPanesKey, paneTexts(*split));
-    settings->sync();
+    bool changed = UserSettings::update(*settings, kFrameKey, frameText(window.geometry()));
+    if (split && UserSettings::update(*settings, kPanesKey, paneTexts(*split))) changed = true;
+    if (changed) settings->sync();
 }
 
 }  // namespace WindowLayout
