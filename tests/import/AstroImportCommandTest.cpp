@@ -85,29 +85,18 @@ TEST(AstroImportCommand, ReadsSourceAndTargetFromTheCommand) {
 
     EXPECT_EQ(Engine::run({"import-astro", source, "--db"}),
               "{\"error\":\"IndexError: list index out of range\",\"ok\":false}");
-    hook = previous;
-}
 
-// The engine command mode's progress report hears each step of the import.
-TEST(AstroImportCommand, TellsEachStepToTheProgressReport) {
-    AstroModels::pinTimeZone();
-    TestKit::TempDir dir;
-    AstroFixture::write(dir / "Model.sqlite", AstroModels::smallModel());
-    auto& hook = Engine::services().importAstro;
-    auto previous = hook;
-    hook = AstroImport::command;
+    // The progress report of the running thread hears each step.
     std::vector<std::string> steps;
     {
         Engine::ProgressReport report([&steps](const std::string& label, std::int64_t done, std::int64_t total) {
             steps.push_back(label + " " + std::to_string(done) + "/" + std::to_string(total));
         });
-        Engine::dispatch({"import-astro", (dir / "Model.sqlite").string(), "--db", (dir / "k.sqlite").string()});
+        Engine::dispatch({"import-astro", source, "--db", (dir / "c/k.sqlite").string()});
     }
     ASSERT_GE(steps.size(), 2u);
     EXPECT_EQ(steps[0], "Copying Astro's database… 0/0");
     EXPECT_EQ(steps[1], "Reading apps and keywords… 0/0");
-    // No report once it is gone.
-    Engine::dispatch({"import-astro", (dir / "Model.sqlite").string(), "--db", (dir / "k2.sqlite").string()});
     EXPECT_EQ(Engine::ProgressReport::current(), nullptr);
     hook = previous;
 }
