@@ -3,6 +3,7 @@
 // renders and one that never settles.
 
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <gtest/gtest.h>
 
@@ -140,7 +141,8 @@ TEST(SnapshotEntry, SingleProbeJobWritesItsPicture) {
 }
 
 // Every place a picture cannot land, refused before anything is drawn, and
-// left as it was.
+// left as it was. A FIFO stands for every file that is not a regular one: a
+// real device is no target for a test that may run against a broken build.
 TEST(SnapshotEntry, OutputOnlyOverNothingARegularFileOrTheFileALinkLeadsTo) {
     TestKit::TempDir dir;
     std::map<std::string, std::string> env{{"VT_DB", (dir / "k.sqlite").string()}};
@@ -148,19 +150,23 @@ TEST(SnapshotEntry, OutputOnlyOverNothingARegularFileOrTheFileALinkLeadsTo) {
     std::filesystem::create_directory(dir / "folder.png");
     std::filesystem::create_symlink(dir / "gone" / "x.png", dir / "dangling.png");
     std::filesystem::create_symlink(dir / "fifo.png", dir / "to-fifo.png");
-    std::filesystem::create_symlink("/dev/null", dir / "to-device.png");
+    // The same device as /dev/null, made inside the test's folder (root only).
+    bool device = ::mknod((dir / "null.png").c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0;
+    std::filesystem::create_symlink(dir / "null.png", dir / "to-device.png");
     struct Case {
         std::string out;
         std::string why;
     };
-    const Case cases[] = {
+    std::vector<Case> cases = {
         {(dir / "fifo.png").string(), "it is not a regular file"},
-        {"/dev/null", "it is not a regular file"},
         {(dir / "folder.png").string(), "Is a directory"},
         {(dir / "dangling.png").string(), "its link leads to no file"},
         {(dir / "to-fifo.png").string(), "its link leads to something that is not a regular file"},
-        {(dir / "to-device.png").string(), "its link leads to something that is not a regular file"},
     };
+    if (device) {
+        cases.push_back({(dir / "null.png").string(), "it is not a regular file"});
+        cases.push_back({(dir / "to-device.png").string(), "its link leads to something that is not a regular file"});
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.out);
         std::string name = std::filesystem::path(c.out).filename().string();
@@ -177,7 +183,7 @@ TEST(SnapshotEntry, OutputOnlyOverNothingARegularFileOrTheFileALinkLeadsTo) {
     EXPECT_TRUE(std::filesystem::is_fifo(dir / "fifo.png"));
     EXPECT_TRUE(std::filesystem::is_directory(dir / "folder.png"));
     EXPECT_FALSE(std::filesystem::exists(dir / "gone"));
-    EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+    if (device) EXPECT_TRUE(std::filesystem::is_character_file(dir / "null.png"));
 }
 
 TEST(SnapshotEntry, OutputThroughALinkAndOverAFileKeepsTheirShape) {
