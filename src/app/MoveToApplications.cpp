@@ -60,8 +60,7 @@ void writeAsked(const std::vector<std::string>& asked) {
     auto settings = UserSettings::open();
     QStringList list;
     for (const std::string& one : asked) list << QString::fromStdString(one);
-    settings->setValue(kAskedKey, list);
-    settings->sync();
+    if (UserSettings::update(*settings, kAskedKey, list)) settings->sync();
 }
 
 }  // namespace MoveToApplications

@@ -6,11 +6,39 @@
 
 #include <cerrno>
 #include <cstring>
+#include <system_error>
+
+#include "base/Failure.h"
 
 namespace Files {
+namespace {
+
+[[noreturn]] void unsaved(const std::filesystem::path& path, const std::string& why) {
+    throw Engine::Failure("The file “" + path.filename().string() + "” couldn’t be saved: " + why + ".");
+}
+
+}  // namespace
 
 WriteFailure::WriteFailure(const std::filesystem::path& path, int error)
     : std::runtime_error("cannot write " + path.string() + ": " + std::strerror(error)), error_(error) {}
+
+std::filesystem::path saveTarget(const std::filesystem::path& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return path;
+        unsaved(path, std::strerror(errno));
+    }
+    if (S_ISREG(info.st_mode)) return path;
+    if (S_ISDIR(info.st_mode)) unsaved(path, std::strerror(EISDIR));
+    if (!S_ISLNK(info.st_mode)) unsaved(path, "it is not a regular file");
+    std::error_code error;
+    std::filesystem::path target = std::filesystem::canonical(path, error);
+    if (error == std::errc::no_such_file_or_directory) unsaved(path, "its link leads to no file");
+    if (error) unsaved(path, std::strerror(error.value()));
+    if (::stat(target.c_str(), &info) != 0) unsaved(path, std::strerror(errno));
+    if (!S_ISREG(info.st_mode)) unsaved(path, "its link leads to something that is not a regular file");
+    return target;
+}
 
 int writeAll(int fd, std::string_view bytes) {
     std::size_t done = 0;

@@ -20,6 +20,13 @@ private:
     int error_;
 };
 
+// Where a file the user named as output lands: the path itself when nothing
+// or a regular file is there, the regular file a link leads to (so the link
+// stays), and nothing else. Anything else throws Engine::Failure: "The file
+// “NAME” couldn’t be saved: …", so a FIFO, a device, a folder or a dangling
+// link is never replaced or created through.
+std::filesystem::path saveTarget(const std::filesystem::path& path);
+
 // Writes all of `bytes` to `fd`, retrying after signals; 0, or the errno of the failed write.
 int writeAll(int fd, std::string_view bytes);
 

@@ -16,4 +16,9 @@ namespace ChildProcess {
 // `theirs`. Returns the pid; throws std::system_error when it cannot start.
 pid_t spawn(std::vector<std::string> arguments, const std::vector<std::pair<int, int>>& descriptors);
 
+// As spawn, and the child is sent `signal` the moment the calling thread's
+// process ends, however it ends: a helper that must not outlive its caller.
+pid_t spawnTied(std::vector<std::string> arguments, const std::vector<std::pair<int, int>>& descriptors,
+                int signal);
+
 }  // namespace ChildProcess

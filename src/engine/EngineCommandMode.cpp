@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <unistd.h>
 
 #include "base/Folders.h"
@@ -11,6 +12,7 @@
 #include "base/Text.h"
 #include "engine/EngineDatabase.h"
 #include "engine/EngineJson.h"
+#include "engine/EngineProgress.h"
 
 namespace Engine {
 namespace {
@@ -19,6 +21,28 @@ std::string errorReply(const std::string& message) { return json(Value{{"error",
 
 // With standard output gone there is nobody left to tell of a failed write.
 void writeOut(const std::string& bytes) { Files::writeAll(STDOUT_FILENO, bytes); }
+
+// Progress lines on standard error for someone watching a terminal, so a long
+// command is told from a hang; scripts reading the reply see no change. A line
+// is written when the step changes, the whole percent moves or a step ends.
+LabelledProgress terminalProgress(const std::string& word) {
+    if (!::isatty(STDERR_FILENO)) return {};
+    struct Last {
+        std::string label;
+        std::int64_t percent = -1;
+    };
+    auto last = std::make_shared<Last>();
+    return [word, last](const std::string& label, std::int64_t done, std::int64_t total) {
+        std::int64_t percent = total > 0 ? done * 100 / total : -1;
+        if (label == last->label && percent == last->percent && done != total) return;
+        last->label = label;
+        last->percent = percent;
+        std::string line = word + ":";
+        if (!label.empty()) line += " " + label;
+        if (total > 0) line += " " + std::to_string(done) + "/" + std::to_string(total);
+        Files::writeAll(STDERR_FILENO, Text::validUtf8(line) + "\n");
+    };
+}
 
 }  // namespace
 
@@ -56,6 +80,7 @@ std::optional<int> commandMain(const std::vector<std::string>& arguments) {
     try {
         try {
             auto [list, database] = commandLineDatabase(command);
+            ProgressReport report(list.empty() ? LabelledProgress() : terminalProgress(list.front()));
             bytes = run(list, database.get());
         } catch (const std::exception& error) {
             bytes = errorReply(error.what());

@@ -14,6 +14,7 @@
 #include "engine/EngineHistory.h"
 #include "engine/EngineLookup.h"
 #include "engine/EnginePopularity.h"
+#include "engine/EngineProgress.h"
 #include "engine/EngineRanks.h"
 #include "engine/EngineResearch.h"
 #include "engine/EngineRatings.h"
@@ -33,6 +34,16 @@ public:
 
     // The caller's stop request, for the operations that honour one.
     std::stop_token stop() const { return stop_; }
+    // The runner's progress report, for the long commands.
+    const LabelledProgress& progress() const { return ProgressReport::current(); }
+    // The report of one app and country's rank work, labelled "APP CC".
+    Progress progressOf(const std::string& app, const std::string& cc) const {
+        const LabelledProgress& report = progress();
+        if (!report) return {};
+        return [report, label = app + " " + Text::upper(cc)](std::int64_t done, std::int64_t total) {
+            report(label, done, total);
+        };
+    }
 
     std::size_t size() const { return list_.size(); }
     bool has(std::size_t n) const { return n < list_.size(); }
@@ -206,15 +217,16 @@ const std::map<std::string, Handler>& handlers() {
          [](EngineDatabase& db, const Args& a) {
              const std::string& app = a.item(1);
              std::string cc = a.lc(2);
-             return ranks(db, app, cc, a.integer("--max", 100000));
+             return ranks(db, app, cc, a.integer("--max", 100000), a.progressOf(app, cc));
          }},
-        {"catchup", [](EngineDatabase& db, const Args& a) { return catchup(&db, a.integer("--min-age", 1)); }},
+        {"catchup",
+         [](EngineDatabase& db, const Args& a) { return catchup(&db, a.integer("--min-age", 1), a.progress()); }},
         {"serp-fill",
          [](EngineDatabase& db, const Args& a) {
              auto terms = a.positional(3, {"--max"});
              const std::string& app = a.item(1);
              std::string cc = a.lc(2);
-             return serpFill(db, app, cc, terms, a.integer("--max", 500));
+             return serpFill(db, app, cc, terms, a.integer("--max", 500), a.progressOf(app, cc));
          }},
         {"export",
          [](EngineDatabase& db, const Args& a) {

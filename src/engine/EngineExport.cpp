@@ -2,9 +2,6 @@
 // column per day of rank history. Written beside the target and renamed, so
 // a reader never sees half a file.
 
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -77,29 +74,6 @@ std::filesystem::path expandedPath(const std::string& path) {
 
 [[noreturn]] void unsaved(const std::filesystem::path& path, int error) {
     throw Failure("The file “" + path.filename().string() + "” couldn’t be saved: " + std::strerror(error) + ".");
-}
-
-// Where the file lands: the path itself when nothing or a regular file is
-// there, the file a link leads to (so the link stays), and nothing else.
-std::filesystem::path writeTarget(const std::filesystem::path& path) {
-    auto refused = [&](const std::string& why) {
-        return Failure("The file “" + path.filename().string() + "” couldn’t be saved: " + why + ".");
-    };
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0) {
-        if (errno == ENOENT || errno == ENOTDIR) return path;
-        unsaved(path, errno);
-    }
-    if (S_ISREG(info.st_mode)) return path;
-    if (S_ISDIR(info.st_mode)) unsaved(path, EISDIR);
-    if (!S_ISLNK(info.st_mode)) throw refused("it is not a regular file");
-    std::error_code error;
-    std::filesystem::path target = std::filesystem::canonical(path, error);
-    if (error == std::errc::no_such_file_or_directory) throw refused("its link leads to no file");
-    if (error) unsaved(path, error.value());
-    if (::stat(target.c_str(), &info) != 0) unsaved(path, errno);
-    if (!S_ISREG(info.st_mode)) throw refused("its link leads to something that is not a regular file");
-    return target;
 }
 
 // Export files are for everyone to read, like any file the user saves.
@@ -188,7 +162,7 @@ Reply exportCsv(EngineDatabase& db, const std::string& app, const std::vector<st
     Value countryList = countries;
     if (!out) return {{"app_id", app}, {"countries", countryList}, {"csv", csv}, {"ok", true}, {"rows", lines}};
     std::filesystem::path path = expandedPath(*out);
-    writeAtomically(writeTarget(path), csv);
+    writeAtomically(Files::saveTarget(path), csv);
     return {{"app_id", app}, {"countries", countryList}, {"ok", true}, {"path", path.string()}, {"rows", lines}};
 }
 

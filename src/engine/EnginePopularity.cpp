@@ -3,6 +3,8 @@
 
 #include "engine/EnginePopularity.h"
 
+#include <cmath>
+
 #include "base/Text.h"
 #include "base/Unique.h"
 #include "engine/EngineDatabase.h"
@@ -13,6 +15,30 @@ namespace {
 
 constexpr std::size_t kChunkRows = 5000;
 constexpr std::size_t kTermsPerStatement = 500;
+constexpr std::int64_t kHighestPop = 100;
+
+// A popularity as stored: a whole number from 0 to 100 (42.0 counts as 42).
+std::optional<std::int64_t> popularityValue(const Value& pop) {
+    if (pop.is_number_integer()) {
+        if (pop.is_number_unsigned()) {
+            auto value = pop.get<std::uint64_t>();
+            return value <= std::uint64_t(kHighestPop) ? std::optional<std::int64_t>(std::int64_t(value)) : std::nullopt;
+        }
+        auto value = pop.get<std::int64_t>();
+        return value >= 0 && value <= kHighestPop ? std::optional<std::int64_t>(value) : std::nullopt;
+    }
+    if (!pop.is_number_float()) return std::nullopt;
+    double value = pop.get<double>();
+    if (!(value >= 0 && value <= double(kHighestPop)) || value != std::trunc(value)) return std::nullopt;
+    return static_cast<std::int64_t>(value);
+}
+
+std::string refusal(std::size_t index, const std::string& term, const Value& pop) {
+    std::string shown = pop.dump(-1, ' ', false, Value::error_handler_t::replace);
+    if (shown.size() > 40) shown = Text::validUtf8(shown.substr(0, 37)) + "...";
+    return "row " + std::to_string(index + 1) + " (\"" + Text::validUtf8(term) + "\"): pop " + shown +
+           " is not a whole number from 0 to " + std::to_string(kHighestPop);
+}
 
 }  // namespace
 
@@ -26,14 +52,23 @@ Reply putPop(const std::string& ccGiven, const std::vector<Value>& rows, EngineD
     std::string today = day(0);
     std::string cc = Text::lower(ccGiven);
 
-    // Every kept row is checked before anything is written.
-    std::vector<std::pair<std::string, Value>> kept;
-    for (const auto& row : rows) {
+    // Every kept row is checked before anything is written. A value that is
+    // no popularity is refused, so it never stands in for a measurement.
+    std::vector<std::pair<std::string, std::int64_t>> kept;
+    std::int64_t refused = 0;
+    std::string firstRefusal;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const Value& row = rows[i];
         auto pop = row.find("pop");
         if (pop == row.end() || pop->is_null()) continue;
         auto term = row.find("term");
         if (term == row.end() || !term->is_string()) throw Failure("KeyError: 'term'");
-        kept.emplace_back(norm(term->get<std::string>()), *pop);
+        std::optional<std::int64_t> value = popularityValue(*pop);
+        if (!value) {
+            if (refused++ == 0) firstRefusal = refusal(i, term->get<std::string>(), *pop);
+            continue;
+        }
+        kept.emplace_back(norm(term->get<std::string>()), *value);
     }
 
     for (std::size_t start = 0; start < kept.size(); start += kChunkRows) {
@@ -44,7 +79,9 @@ Reply putPop(const std::string& ccGiven, const std::vector<Value>& rows, EngineD
                                 {today, cc, kept[i].first, kept[i].second, source});
         });
     }
-    return {{"ok", true}, {"stored", static_cast<std::int64_t>(rows.size())}};
+    Reply reply{{"ok", true}, {"refused", refused}, {"stored", static_cast<std::int64_t>(kept.size())}};
+    if (refused) reply["refusal"] = firstRefusal;
+    return reply;
 }
 
 Value popularityObject(const std::optional<std::vector<Value>>& console,

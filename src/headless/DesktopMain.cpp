@@ -2,6 +2,9 @@
 // application, the snapshot renderer, the Apple Ads session), which `ostralyn`
 // hands over with the same arguments. Run directly, it runs the light modes too.
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <functional>
 #include <optional>
@@ -40,6 +43,16 @@ bool has(const std::vector<std::string>& arguments, const std::string& name) {
     return std::find(arguments.begin(), arguments.end(), name) != arguments.end();
 }
 
+// A "--pop-request" run leading its own process group (as the tool server
+// starts it) takes the group along when it is told to end: the web engine's
+// helper processes would otherwise live on without it.
+void endGroupOnTerm() {
+    if (::getpgrp() != ::getpid()) return;
+    struct sigaction action {};
+    action.sa_handler = [](int) { ::kill(0, SIGKILL); };
+    ::sigaction(SIGTERM, &action, nullptr);
+}
+
 // A popularity mode: the ads console's page needs the event loop, so the
 // mode runs beside it; it ends with 0 whatever its outcome.
 int popularityMode(const std::function<void(const AdsHeadless::Surroundings&)>& mode) {
@@ -57,6 +70,7 @@ std::optional<Entry::Task> headlessMode(const std::vector<std::string>& argument
     if (pop != arguments.end() && pop + 1 != arguments.end()) {
         std::string path = *(pop + 1);
         return [path] {
+            endGroupOnTerm();
             // A bad request file gets its answer before the console loads,
             // whose first check would otherwise reach the console for nothing.
             if (!AdsHeadless::popRequestReadable(path)) {

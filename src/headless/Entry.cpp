@@ -73,6 +73,7 @@ std::optional<Task> light(const std::vector<std::string>& arguments) {
         return Task([arguments] { return Engine::commandMain(arguments).value_or(0); });
     if (has(arguments, "--mcp")) {
         return Task([] {
+            PopRequestChild::sweep();
             MCPServer::installAds(toolConsole());
             return MCPServer::runAndQuit();
         });

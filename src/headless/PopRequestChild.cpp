@@ -1,6 +1,9 @@
 #include "headless/PopRequestChild.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,20 +32,31 @@ constexpr std::chrono::milliseconds kPoll{50};
 // Two pages would each restore and save the one cookie vault.
 std::mutex oneAtATime;
 
-// A private 0700 folder under $XDG_RUNTIME_DIR (or the system temp folder), removed with the object.
+constexpr const char* kFolderPrefix = "ostralyn-pop-";
+// A folder this young may be one whose maker has not locked it yet.
+constexpr std::chrono::minutes kFreshFolder{1};
+
+fs::path runtimeBase() { return Folders::runtimeDir().value_or(fs::temp_directory_path()); }
+
+// A private 0700 folder under $XDG_RUNTIME_DIR (or the system temp folder),
+// locked while it is in use and removed with the object. A run that is killed
+// leaves it unlocked, and the next sweep removes it.
 class PrivateFolder {
 public:
     PrivateFolder() {
-        fs::path base = Folders::runtimeDir().value_or(fs::temp_directory_path());
-        std::string pattern = (base / "ostralyn-pop-XXXXXX").string();
+        fs::path base = runtimeBase();
+        std::string pattern = (base / (std::string(kFolderPrefix) + "XXXXXX")).string();
         if (!::mkdtemp(pattern.data()))
             throw std::runtime_error("Apple Ads popularity could not make a private folder in " + base.string() +
                                      ": " + std::strerror(errno) + ".");
         path_ = pattern;
+        lock_ = ::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (lock_ >= 0) ::flock(lock_, LOCK_EX);
     }
     ~PrivateFolder() {
-        std::error_code ignored;  // a folder left in the temp area is all that can go wrong
+        std::error_code ignored;  // a folder left in the temp area is swept at the next start
         fs::remove_all(path_, ignored);
+        if (lock_ >= 0) ::close(lock_);
     }
     PrivateFolder(const PrivateFolder&) = delete;
     PrivateFolder& operator=(const PrivateFolder&) = delete;
@@ -50,6 +64,7 @@ public:
 
 private:
     fs::path path_;
+    int lock_ = -1;
 };
 
 // The child's wait status, or nothing when the limit passed and its group was killed.
@@ -94,10 +109,28 @@ MCPServer::AdsOutcome outcomeOf(const fs::path& file, int status) {
 
 }  // namespace
 
+void sweep() {
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(runtimeBase(), error)) {
+        const fs::path& path = entry.path();
+        if (path.filename().string().rfind(kFolderPrefix, 0) != 0) continue;
+        int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat info {};
+        bool ours = ::fstat(fd, &info) == 0 && info.st_uid == ::getuid();
+        bool unused = ours && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+        auto age = std::chrono::system_clock::now() - std::chrono::system_clock::from_time_t(info.st_mtime);
+        std::error_code ignored;
+        if (unused && (!fs::is_empty(path, ignored) || age > kFreshFolder)) fs::remove_all(path, ignored);
+        ::close(fd);
+    }
+}
+
 MCPServer::AdsOutcome fetch(const fs::path& program, const std::string& cc, const std::vector<std::string>& terms,
                             std::chrono::milliseconds limit, const Clock& clock) {
     std::lock_guard lock(oneAtATime);
     try {
+        sweep();
         PrivateFolder folder;
         fs::path request = folder.path() / "req.json";
         {
@@ -111,8 +144,9 @@ MCPServer::AdsOutcome fetch(const fs::path& program, const std::string& cc, cons
         pid_t child = -1;
         try {
             // Its standard output joins standard error: it must never write into the tool server's replies.
-            child = ChildProcess::spawn({program.string(), "--pop-request", request.string()},
-                                        {{STDERR_FILENO, STDOUT_FILENO}});
+            // Tied to this process: a tool server that is killed takes its child along.
+            child = ChildProcess::spawnTied({program.string(), "--pop-request", request.string()},
+                                            {{STDERR_FILENO, STDOUT_FILENO}}, SIGTERM);
         } catch (const std::system_error& error) {
             return {Kind::failed, "Apple Ads popularity could not start " + program.string() + ": " +
                                       std::strerror(error.code().value()) + "."};

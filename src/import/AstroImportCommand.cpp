@@ -1,11 +1,13 @@
 // The engine command "import-astro" [SOURCE] [--db PATH]: picks the source and
-// the target database, then runs the import without progress reporting.
+// the target database, then runs the import, telling each step to the
+// progress report of the thread that runs it.
 
 #include <algorithm>
 #include <memory>
 
 #include "base/Folders.h"
 #include "engine/EngineDatabase.h"
+#include "engine/EngineProgress.h"
 #include "import/AstroImport.h"
 
 namespace AstroImport {
@@ -29,7 +31,10 @@ Engine::Reply command(const Engine::Command& list, EngineDatabase* database) {
         database = own.get();
     }
     Path work = target.parent_path().empty() ? Path(".") : target.parent_path();
-    return run(*source, *database, work, work / "icons", [](const std::string&) {}).object();
+    auto step = [&progress = Engine::ProgressReport::current()](const std::string& text) {
+        if (progress) progress(text, 0, 0);
+    };
+    return run(*source, *database, work, work / "icons", step).object();
 }
 
 }  // namespace AstroImport

@@ -1,17 +1,17 @@
 #include "snapshot/SnapshotBatch.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iostream>
 #include <limits>
 #include <mutex>
 #include <sstream>
 #include <thread>
 
 #include "base/Text.h"
+#include "engine/InputFile.h"
 #include "feeds/FeedRunner.h"
 #include "snapshot/SnapshotRender.h"
 
@@ -25,6 +25,7 @@ struct Running {
     std::mutex lock;
     std::string label;
     std::optional<Steady::time_point> started;
+    double allowed = 0;
 };
 
 Running& running() {
@@ -37,10 +38,13 @@ double jobTimeout() {
     return timeout;
 }
 
-void printLine(const std::string& line) {
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
+// A batch file lists pictures, not data: far below this.
+constexpr std::size_t kBatchCapMiB = 4;
+
+void printLine(const std::string& line, std::FILE* stream = stdout) {
+    std::fwrite(line.data(), 1, line.size(), stream);
+    std::fputc('\n', stream);
+    std::fflush(stream);
 }
 
 std::vector<std::string> columns(const std::string& line) {
@@ -113,30 +117,50 @@ double jobTimeoutFrom(const char* value) {
     return number(value).value_or(90);
 }
 
-bool batch(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::string text;
-    if (in) {
-        std::ostringstream buffer;
-        buffer << in.rdbuf();
-        text = buffer.str();
+void renderWatched(const Job& job, SettleReport* report) {
+    double wait = job.wait && std::isfinite(*job.wait) && *job.wait > 0 ? std::min(*job.wait, kMaxWait) : 0;
+    {
+        std::lock_guard guard(running().lock);
+        running().label = jobLabel(job);
+        running().allowed = jobTimeout() + wait;
+        running().started = Steady::now();
     }
-    if (!in || Text::validUtf8(text) != text) {
-        std::fprintf(stderr, "cannot read %s\n", file.c_str());
+    struct Done {
+        ~Done() {
+            std::lock_guard guard(running().lock);
+            running().started.reset();
+        }
+    } done;
+    render(job, report);
+}
+
+bool batch(const std::string& file) {
+    std::string text;
+    try {
+        text = Engine::readInputFile(file, kBatchCapMiB);
+    } catch (const Engine::Failure& failure) {
+        std::fprintf(stderr, "%s\n", failure.message().c_str());
         return false;
     }
-    startWatchdog();
+    if (Text::validUtf8(text) != text) {
+        std::fprintf(stderr, "cannot read %s: it is not UTF-8 text\n", file.c_str());
+        return false;
+    }
+    std::vector<Job> jobs = parseBatch(text);
+    if (jobs.empty()) {
+        std::fprintf(stderr,
+                     "no snapshot jobs in %s: each job is a line of section, slug and output file, separated by "
+                     "tabs\n",
+                     file.c_str());
+        return false;
+    }
+    startWatchdog(stdout);
     int failures = 0;
-    for (const Job& job : parseBatch(text)) {
+    for (const Job& job : jobs) {
         auto start = Steady::now();
-        {
-            std::lock_guard guard(running().lock);
-            running().label = jobLabel(job);
-            running().started = start;
-        }
         try {
             SettleReport report;
-            render(job, &report);
+            renderWatched(job, &report);
             double seconds = std::chrono::duration<double>(Steady::now() - start).count();
             char took[64];
             std::snprintf(took, sizeof took, "%.1fs", seconds);
@@ -146,27 +170,27 @@ bool batch(const std::string& file) {
             printLine("fail " + jobLabel(job) + ": " + Feed::describe(std::current_exception()));
             ++failures;
         }
-        std::lock_guard guard(running().lock);
-        running().started.reset();
     }
     return failures == 0;
 }
 
-void startWatchdog() {
-    std::thread([] {
+void startWatchdog(std::FILE* lines) {
+    std::thread([lines] {
         for (;;) {
             std::this_thread::sleep_for(std::chrono::seconds(1));
             std::string label;
             std::optional<Steady::time_point> started;
+            double allowed = 0;
             {
                 std::lock_guard guard(running().lock);
                 label = running().label;
                 started = running().started;
+                allowed = running().allowed;
             }
             if (!started) continue;
             double elapsed = std::chrono::duration<double>(Steady::now() - *started).count();
-            if (elapsed > jobTimeout()) {
-                printLine("fail " + label + ": timeout after " + wholeNumber(jobTimeout()) + "s");
+            if (elapsed > allowed) {
+                printLine("fail " + label + ": timeout after " + wholeNumber(jobTimeout()) + "s", lines);
                 std::_Exit(3);
             }
         }

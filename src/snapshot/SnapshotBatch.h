@@ -3,6 +3,7 @@
 // with a result line each, and a watchdog that ends the process with exit
 // code 3 when one job runs longer than the job time-out.
 
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,8 +28,14 @@ std::string settleLine(const std::string& out, const SettleReport& report);
 // VT_SNAPSHOT_TIMEOUT, or 90 seconds when missing or not a number.
 double jobTimeoutFrom(const char* value);
 
-// Renders every job of the file; false when the file cannot be read or a job failed.
+// Renders every job of the file; false when the file cannot be read, holds
+// no job or a job failed.
 bool batch(const std::string& file);
-void startWatchdog();
+// Ends the process with exit code 3, after a fail line on `lines`, when a
+// job rendered through renderWatched runs past its time-out.
+void startWatchdog(std::FILE* lines);
+// Renders one job in the watchdog's sight. A job's own wait is added to its
+// time-out, so the wait it asks for never counts against it.
+void renderWatched(const Job& job, SettleReport* report = nullptr);
 
 }  // namespace Snapshot

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <limits>
 
 namespace Snapshot {
 
@@ -54,7 +55,9 @@ std::optional<Job> jobFromArguments(const std::vector<std::string>& arguments) {
         if (auto width = number(*(it + 4))) job.width = *width;
     if (auto appearance = flag("--appearance", arguments)) job.appearance = appearanceFrom(*appearance);
     if (auto height = flag("--height", arguments)) job.height = number(*height);
-    if (auto wait = flag("--wait", arguments)) job.wait = number(*wait);
+    // A wait that is no number stays as one that render refuses.
+    if (auto wait = flag("--wait", arguments))
+        job.wait = number(*wait).value_or(std::numeric_limits<double>::quiet_NaN());
     return job;
 }
 

@@ -59,7 +59,8 @@ int single(const std::vector<std::string>& arguments, const Snapshot::Job& job) 
     std::unique_ptr<QApplication> application;
     try {
         application = offscreenApplication(arguments);
-        Snapshot::render(job);
+        Snapshot::startWatchdog(stderr);
+        Snapshot::renderWatched(job);
         return 0;
     } catch (...) {
         printFailure(std::current_exception());

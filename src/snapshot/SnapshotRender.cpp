@@ -1,17 +1,21 @@
 #include "snapshot/SnapshotRender.h"
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <cmath>
+#include <cstring>
+#include <filesystem>
 #include <memory>
 
 #include <QApplication>
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QSaveFile>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "base/Files.h"
 #include "feeds/FeedFailure.h"
 #include "snapshot/SnapshotBuilders.h"
 #include "ui/kit/Theme.h"
@@ -66,6 +70,20 @@ struct Host {
             }
     }
 };
+
+// The output rule of every file the user names: a FIFO, device, folder or
+// dangling link is refused, a link is written through, and a file that is
+// already there keeps its mode.
+void writePicture(const std::string& out, const QByteArray& png) {
+    std::filesystem::path target = Files::saveTarget(out);
+    struct stat info {};
+    mode_t mode = ::stat(target.c_str(), &info) == 0 ? (info.st_mode & 07777) : 0644;
+    try {
+        Files::writeAtomically(target, std::string_view(png.constData(), std::size_t(png.size())), mode);
+    } catch (const Files::WriteFailure& failure) {
+        throw Feed::Failure("cannot write " + out + ": " + std::strerror(failure.error()));
+    }
+}
 
 }  // namespace
 
@@ -123,12 +141,14 @@ void hosted(QWidget* view, const std::string& out, QSizeF size, Appearance appea
 
     QByteArray png = Snapshot::settle(settle, [window] { return capture(window); }, eventLoopClock(), report);
 
-    QSaveFile file(QString::fromStdString(out));
-    if (!file.open(QIODevice::WriteOnly) || file.write(png) != png.size() || !file.commit())
-        throw Feed::Failure("cannot write " + out + ": " + file.errorString().toStdString());
+    writePicture(out, png);
 }
 
 void render(const Job& job, SettleReport* report) {
+    if (job.wait && !(std::isfinite(*job.wait) && *job.wait >= 0 && *job.wait <= kMaxWait))
+        throw Feed::Failure("cannot wait for the screen: --wait takes a number of seconds from 0 to 600");
+    // Refused before anything is drawn: a picture that cannot land is not worth the wait.
+    Files::saveTarget(job.out);
     // The appearance is in place before the view is built.
     applyAppearance(job.appearance);
     std::optional<Screen> screen = make(job);

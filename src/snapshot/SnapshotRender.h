@@ -14,6 +14,8 @@ namespace Snapshot {
 
 // The largest side a picture may have, in pixels.
 constexpr double kMaxSide = 16384;
+// The longest wait a job may ask for, in seconds.
+constexpr double kMaxWait = 600;
 
 // Throws with the message callers print; returns once the file is written.
 // `report`, when given, learns how the wait for a still screen ended.

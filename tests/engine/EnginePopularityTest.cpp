@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <limits>
+
 #include "engine/EngineJson.h"
 #include "engine/EnginePopularity.h"
 #include "engine/EngineValues.h"
@@ -28,7 +30,7 @@ TEST_F(Popularity, PutPopWritesChunksOfFiveThousand) {
     for (int i = 0; i < 12001; ++i) rows.push_back({{"term", "term " + std::to_string(i)}, {"pop", i % 100}});
     int commits = 0;
     sqlite3_commit_hook(db->handle(), countCommit, &commits);
-    EXPECT_EQ(Engine::json(Engine::putPop("US", rows, db.get(), "console")), R"({"ok":true,"stored":12001})");
+    EXPECT_EQ(Engine::json(Engine::putPop("US", rows, db.get(), "console")), R"({"ok":true,"refused":0,"stored":12001})");
     sqlite3_commit_hook(db->handle(), nullptr, nullptr);
     EXPECT_EQ(commits, 3);
     EXPECT_EQ(temp.rows("SELECT count(*), min(cc), max(day) FROM console_pop"),
@@ -43,9 +45,50 @@ TEST_F(Popularity, PutPopNormalisesSkipsEmptyValuesAndKeepsLaterOne) {
         {{"term", "dog"}, {"pop", 3.5}, {"extra", true}},
         {{"term", "photo editor"}, {"pop", 44}},
     };
-    EXPECT_EQ(Engine::json(Engine::putPop("us", rows, db.get(), "console")), R"({"ok":true,"stored":5})");
+    EXPECT_EQ(Engine::json(Engine::putPop("us", rows, db.get(), "console")),
+              R"({"ok":true,"refusal":"row 4 (\"dog\"): pop 3.5 is not a whole number from 0 to 100","refused":1,)"
+              R"("stored":2})");
     EXPECT_EQ(temp.rows("SELECT term, pop, source FROM console_pop ORDER BY term"),
-              (std::vector<std::string>{"dog|3.5|console", "photo editor|44|console"}));
+              (std::vector<std::string>{"photo editor|44|console"}));
+}
+
+// Only a whole number on the scale of 100 is a popularity; anything else is
+// refused, counted and never stored, so need-pop keeps asking for it.
+TEST_F(Popularity, PutPopStoresOnlyWholeNumbersFromZeroToHundred) {
+    struct Case {
+        Value pop;
+        std::optional<std::string> stored;  // as SQLite shows it; none when refused
+    };
+    const Case cases[] = {
+        {0, "0"},         {100, "100"},       {42.0, "42"},    {1e2, "100"},
+        {"abc", {}},      {-7, {}},           {101, {}},       {3.5, {}},
+        {-0.5, {}},       {Value::object(), {}}, {Value::array({5}), {}}, {true, {}},
+        {"42", {}},       {Value(std::uint64_t(18446744073709551615ull)), {}},
+        {std::numeric_limits<double>::infinity(), {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pop.dump());
+        db->query("DELETE FROM console_pop");
+        Value reply = Engine::putPop("us", {{{"term", "cat"}, {"pop", c.pop}}}, db.get(), "console");
+        EXPECT_EQ(reply["stored"], c.stored ? 1 : 0);
+        EXPECT_EQ(reply["refused"], c.stored ? 0 : 1);
+        EXPECT_EQ(reply.contains("refusal"), !c.stored);
+        EXPECT_EQ(temp.rows("SELECT pop, typeof(pop) FROM console_pop"),
+                  c.stored ? std::vector<std::string>{*c.stored + "|integer"} : std::vector<std::string>{});
+    }
+}
+
+TEST_F(Popularity, PutPopCountsWhatItWroteAndNamesTheFirstRefusal) {
+    std::vector<Value> rows = {
+        {{"term", "one"}, {"pop", 40}},   {{"term", "two"}},
+        {{"term", "three"}, {"pop", nullptr}}, {{"term", "four"}, {"pop", "abc"}},
+        {{"term", "five"}, {"pop", -7}},  {{"term", "six"}, {"pop", 60}},
+    };
+    EXPECT_EQ(Engine::json(Engine::putPop("us", rows, db.get(), "console")),
+              R"({"ok":true,"refusal":"row 4 (\"four\"): pop \"abc\" is not a whole number from 0 to 100",)"
+              R"("refused":2,"stored":2})");
+    EXPECT_EQ(temp.rows("SELECT term, pop FROM console_pop ORDER BY term"),
+              (std::vector<std::string>{"one|40", "six|60"}));
 }
 
 TEST_F(Popularity, PutPopWithoutTextTermStoresNothing) {

@@ -1,8 +1,15 @@
 // The rank commands through the built executable against the fake App Store.
 
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <unistd.h>
+
+#include <algorithm>
 
 #include "engine/RankTrackingFixture.h"
+
+extern char** environ;
 
 namespace {
 
@@ -17,7 +24,95 @@ protected:
         arguments.insert(arguments.end(), command.begin(), command.end());
         return TestKit::ostralyn(arguments, {{"VT_DB", temp.path().string()}, {"VT_STORE_ENDPOINT", store.endpoint()}});
     }
+
+    // The engine with standard error on a terminal (a pseudo-terminal) and
+    // standard output on a pipe, as a person runs it with its reply piped on.
+    TestKit::Run engineAtTerminal(const std::vector<std::string>& command) {
+        std::vector<std::string> env{"VT_DB=" + temp.path().string(), "VT_STORE_ENDPOINT=" + store.endpoint(), "TZ=UTC"};
+        for (char** entry = environ; *entry; ++entry) {
+            std::string item = *entry;
+            if (item.rfind("VT_DB=", 0) && item.rfind("VT_STORE_ENDPOINT=", 0) && item.rfind("TZ=", 0))
+                env.push_back(item);
+        }
+        std::vector<std::string> args{TestKit::ostralynBin(), "--engine"};
+        args.insert(args.end(), command.begin(), command.end());
+        std::vector<char*> argv, envp;
+        for (auto& a : args) argv.push_back(a.data());
+        for (auto& e : env) envp.push_back(e.data());
+        argv.push_back(nullptr);
+        envp.push_back(nullptr);
+        int terminal = -1, side = -1, out[2];
+        if (::openpty(&terminal, &side, nullptr, nullptr, nullptr) != 0 || ::pipe(out) != 0) {
+            ADD_FAILURE() << "no pseudo-terminal";
+            return {};
+        }
+        pid_t child = ::fork();
+        if (child == 0) {
+            ::setpgid(0, 0);
+            ::dup2(side, STDERR_FILENO);
+            ::dup2(out[1], STDOUT_FILENO);
+            ::execve(argv[0], argv.data(), envp.data());
+            ::_exit(127);
+        }
+        ::close(side);
+        ::close(out[1]);
+        TestKit::Run run;
+        auto deadline = std::chrono::steady_clock::now() + TestKit::kChildBound;
+        pollfd fds[] = {{out[0], POLLIN, 0}, {terminal, POLLIN, 0}};
+        std::string* into[] = {&run.out, &run.err};
+        int open = 2;
+        while (open > 0 && std::chrono::steady_clock::now() < deadline) {
+            if (::poll(fds, 2, 100) <= 0) continue;
+            for (int i = 0; i < 2; ++i) {
+                if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+                char chunk[4096];
+                ssize_t n = ::read(fds[i].fd, chunk, sizeof chunk);
+                if (n > 0) {
+                    into[i]->append(chunk, std::size_t(n));
+                    continue;
+                }
+                ::close(fds[i].fd);  // a terminal whose last writer left reads EIO
+                fds[i].fd = -1;
+                --open;
+            }
+        }
+        for (auto& fd : fds)
+            if (fd.fd >= 0) ::close(fd.fd);
+        auto status = TestKit::waitForExit(child, std::chrono::seconds(5));
+        run.status = status ? TestKit::exitStatus(*status) : TestKit::exitStatus(TestKit::endGroup(child));
+        run.err.erase(std::remove(run.err.begin(), run.err.end(), '\r'), run.err.end());
+        return run;
+    }
 };
+
+// Progress goes to standard error only when it is a terminal; the reply stays as it is.
+TEST_F(RankCommands, LongCommandsTellATerminalHowFarTheyHaveCome) {
+    track({"alpha", "beta", "gamma", "delta"});
+    results = {{"alpha", {"123"}}};
+    const std::string reply = R"({"checked":4,"due":4,"errors":0,"lookups":1,"ok":true,"shallow":0,)"
+                              R"("throttle_hits":0,"throttled":false})" "\n";
+    auto run = engineAtTerminal({"ranks", "123", "US"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, reply);
+    EXPECT_EQ(run.err, "ranks: 123 US 0/4\nranks: 123 US 1/4\nranks: 123 US 2/4\nranks: 123 US 3/4\n"
+                       "ranks: 123 US 4/4\n");
+
+    temp.seed("DELETE FROM ranks; DELETE FROM serp;");
+    auto piped = engine({"ranks", "123", "US"});
+    EXPECT_EQ(piped.out, reply);
+    EXPECT_EQ(piped.err, "");
+
+    temp.seed("DELETE FROM ranks; DELETE FROM serp;");
+    run = engineAtTerminal({"catchup"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.out.find(R"("checked":4)"), std::string::npos) << run.out;
+    EXPECT_TRUE(run.err.ends_with("catchup: 123 US 4/4\n")) << run.err;
+
+    temp.seed("DELETE FROM ranks; DELETE FROM serp;");
+    run = engineAtTerminal({"serp-fill", "123", "us"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(run.err.ends_with("serp-fill: 123 US 4/4\n")) << run.err;
+}
 
 TEST_F(RankCommands, RanksRepliesWithItsCountsAndRowsLand) {
     track({"photo", "editor"});

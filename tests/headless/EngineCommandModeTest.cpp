@@ -93,7 +93,7 @@ TEST(EngineCommandMode, PutPopStoresRowsFileOrNothing) {
     TestKit::writeFile(dir / "noterm.json", R"([{"term":"emu","pop":1},{"pop":2}])");
 
     EXPECT_EQ(ostralyn({"--engine", "put-pop", "US", (dir / "rows.json").string()}, env).out,
-              "{\"ok\":true,\"stored\":2}\n");
+              "{\"ok\":true,\"refused\":0,\"stored\":1}\n");
     const std::string shape = "{\"error\":\"TypeError: popularity rows must be an array of objects\",\"ok\":false}\n";
     EXPECT_EQ(ostralyn({"--engine", "put-pop", "us", (dir / "object.json").string()}, env).out, shape);
     EXPECT_EQ(ostralyn({"--engine", "put-pop", "us", (dir / "mixed.json").string()}, env).out, shape);
@@ -109,6 +109,26 @@ TEST(EngineCommandMode, PutPopStoresRowsFileOrNothing) {
     EXPECT_EQ(sqliteShell(db, "SELECT cc, term, pop, source FROM console_pop"), "us|photo editor|42|console\n");
     EXPECT_EQ(ostralyn({"--engine", "pop", "x", "us", "photo editor"}, env).out,
               "{\"cc\":\"us\",\"need_pop\":[],\"ok\":true,\"popularity\":[{\"measured\":true,\"pop\":42,\"term\":\"photo editor\"}]}\n");
+}
+
+TEST(EngineCommandMode, PutPopRefusesWhatIsNoPopularityAndNeedPopStillAsks) {
+    TempDir dir;
+    TestKit::TempDatabase db;
+    for (const char* term : {"good", "none", "null", "text", "negative", "object"})
+        db.seed(std::string("INSERT INTO tracked VALUES ('1','us','") + term + "','d','manual');");
+    std::map<std::string, std::string> env{{"VT_DB", db.path().string()}};
+    TestKit::writeFile(dir / "rows.json", R"([{"term":"good","pop":57},{"term":"none"},{"term":"null","pop":null},)"
+                                          R"({"term":"text","pop":"abc"},{"term":"negative","pop":-7},)"
+                                          R"({"term":"object","pop":{"v":1}}])");
+    auto run = ostralyn({"--engine", "put-pop", "us", (dir / "rows.json").string()}, env);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out,
+              "{\"ok\":true,\"refusal\":\"row 4 (\\\"text\\\"): pop \\\"abc\\\" is not a whole number from 0 to "
+              "100\",\"refused\":3,\"stored\":1}\n");
+    EXPECT_EQ(sqliteShell(db.path(), "SELECT term, pop FROM console_pop"), "good|57\n");
+    EXPECT_EQ(ostralyn({"--engine", "need-pop", "1", "us"}, env).out,
+              "{\"app_id\":\"1\",\"cc\":\"us\",\"ok\":true,\"terms\":[\"negative\",\"none\",\"null\",\"object\","
+              "\"text\"]}\n");
 }
 
 TEST(EngineCommandMode, ConcurrentWritersAllSucceedOrReportBusy) {

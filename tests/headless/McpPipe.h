@@ -25,7 +25,9 @@ extern char** environ;
 
 class McpPipe {
 public:
-    explicit McpPipe(const std::map<std::string, std::string>& env, std::vector<std::string> arguments = {"--mcp"}) {
+    // `program` is the executable to run, build/ostralyn unless a test placed a copy elsewhere.
+    explicit McpPipe(const std::map<std::string, std::string>& env, std::vector<std::string> arguments = {"--mcp"},
+                     const std::string& program = TestKit::ostralynBin()) {
         std::map<std::string, std::string> environment;
         for (char** entry = environ; *entry; ++entry) {
             std::string item = *entry;
@@ -33,7 +35,7 @@ public:
         }
         environment["TZ"] = "Europe/Berlin";
         for (const auto& [key, value] : env) environment[key] = value;
-        std::vector<std::string> envStrings, args{TestKit::ostralynBin()};
+        std::vector<std::string> envStrings, args{program};
         for (const auto& [key, value] : environment) envStrings.push_back(key + "=" + value);
         args.insert(args.end(), arguments.begin(), arguments.end());
         std::vector<char*> envp, argv;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -11,6 +12,7 @@
 #include <thread>
 
 #include "fakes/FakeClock.h"
+#include "headless/McpPipe.h"
 #include "headless/PopRequestChild.h"
 #include "support/TestKit.h"
 
@@ -168,6 +170,62 @@ TEST(PopRequestChild, PastTheLimitTheWholeGroupIsKilled) {
         helperGone = gone(helper);
     }
     EXPECT_TRUE(helperGone);
+}
+
+// The tool server's popularity child ends with the server, however the server
+// ends, and the folder a killed run leaves is swept when the next one starts.
+TEST(PopRequestChild, AKilledToolServerTakesItsChildAlongAndItsFolderIsSweptAtTheNextStart) {
+    TestKit::TempDir dir;
+    fs::path bin = dir / "bin", run = dir / "run", pid = dir / "pid";
+    fs::create_directory(bin);
+    fs::create_directory(run);
+    fs::permissions(run, fs::perms::owner_all);
+    // The desktop executable is looked for beside the server's own: a copy of
+    // the server with a stand-in that notes its pid and waits.
+    fs::copy_file(TestKit::ostralynBin(), bin / "ostralyn");
+    TestKit::writeFile(bin / "ostralyn-desktop", "#!/bin/sh\necho $$ > '" + pid.string() + ".part'\nmv '" +
+                                                     pid.string() + ".part' '" + pid.string() + "'\nexec sleep 1000\n");
+    fs::permissions(bin / "ostralyn-desktop", fs::perms::owner_all);
+    TestKit::TempDatabase db;
+    db.seed("INSERT INTO added_apps (app_id, name, cc, added) VALUES ('111', 'Mine', 'us', '{day:-3}');");
+    std::map<std::string, std::string> env{{"VT_DB", db.path().string()},
+                                           {"XDG_RUNTIME_DIR", run.string()},
+                                           {"HOME", dir.path().string()},
+                                           {"XDG_CONFIG_HOME", (dir / "config").string()},
+                                           {"XDG_DATA_HOME", (dir / "data").string()},
+                                           {"XDG_STATE_HOME", (dir / "state").string()}};
+    auto folders = [&] {
+        std::vector<fs::path> found;
+        for (const auto& entry : fs::directory_iterator(run))
+            if (entry.path().filename().string().rfind("ostralyn-pop-", 0) == 0) found.push_back(entry.path());
+        return found;
+    };
+    {
+        McpPipe server(env, {"--mcp"}, (bin / "ostralyn").string());
+        server.send(R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"keyword_popularity",)"
+                    R"("arguments":{"terms":["emu"]}}})"
+                    "\n");
+        for (int i = 0; i < 3000 && !fs::exists(pid); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_TRUE(fs::exists(pid));
+        ASSERT_EQ(folders().size(), 1u);
+        ::kill(server.pid(), SIGKILL);
+        EXPECT_EQ(server.wait(), 128 + SIGKILL);
+    }
+    std::string child;
+    std::ifstream(pid) >> child;
+    bool childGone = gone(child);
+    for (int i = 0; i < 500 && !childGone; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        childGone = gone(child);
+    }
+    EXPECT_TRUE(childGone);
+    if (!childGone) ::kill(std::stoi(child), SIGKILL);
+    ASSERT_EQ(folders().size(), 1u);  // nobody was left to remove it
+
+    McpPipe next(env, {"--mcp"}, (bin / "ostralyn").string());
+    next.closeInput();
+    EXPECT_EQ(next.wait(), 0);
+    EXPECT_TRUE(folders().empty());
 }
 
 }  // namespace

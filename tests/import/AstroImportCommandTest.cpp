@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "engine/EngineDatabase.h"
+#include "engine/EngineProgress.h"
 #include "import/AstroImport.h"
 #include "import/AstroModels.h"
 #include "support/TestKit.h"
@@ -84,6 +85,19 @@ TEST(AstroImportCommand, ReadsSourceAndTargetFromTheCommand) {
 
     EXPECT_EQ(Engine::run({"import-astro", source, "--db"}),
               "{\"error\":\"IndexError: list index out of range\",\"ok\":false}");
+
+    // The progress report of the running thread hears each step.
+    std::vector<std::string> steps;
+    {
+        Engine::ProgressReport report([&steps](const std::string& label, std::int64_t done, std::int64_t total) {
+            steps.push_back(label + " " + std::to_string(done) + "/" + std::to_string(total));
+        });
+        Engine::dispatch({"import-astro", source, "--db", (dir / "c/k.sqlite").string()});
+    }
+    ASSERT_GE(steps.size(), 2u);
+    EXPECT_EQ(steps[0], "Copying Astro's database… 0/0");
+    EXPECT_EQ(steps[1], "Reading apps and keywords… 0/0");
+    EXPECT_EQ(Engine::ProgressReport::current(), nullptr);
     hook = previous;
 }
 

@@ -64,6 +64,10 @@ TEST(SnapshotCatalog, JobFromTheCommandLine) {
     job = Snapshot::jobFromArguments({"o", "--snapshot", "K", "*", "o.png", "wide", "--height", "tall"});
     EXPECT_EQ(job->width, 1400);
     EXPECT_FALSE(job->height);
+    // A wait that is no number is kept as one, so that the render refuses it.
+    job = Snapshot::jobFromArguments({"o", "--snapshot", "K", "*", "o.png", "--wait", "long"});
+    ASSERT_TRUE(job->wait);
+    EXPECT_TRUE(std::isnan(*job->wait));
 
     EXPECT_FALSE(Snapshot::jobFromArguments(Args{"o", "--snapshot", "K", "*"}));
     // A later occurrence with enough elements is not looked at.

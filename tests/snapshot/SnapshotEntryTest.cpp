@@ -2,6 +2,9 @@
 // lines and exit codes through the probe program, which adds a section that
 // renders and one that never settles.
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -68,15 +71,11 @@ TEST(SnapshotEntry, SingleJobThroughTheExecutable) {
 TEST(SnapshotEntry, BatchThroughTheExecutable) {
     TestKit::TempDir dir;
     std::map<std::string, std::string> env{{"VT_DB", (dir / "k.sqlite").string()}};
-    TestKit::writeFile(dir / "empty.txt", "# nothing to draw\n\n");
-    auto run = TestKit::ostralyn({"--snapshot-batch", (dir / "empty.txt").string()}, env);
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out, "");
-
     std::string missing = (dir / "missing.txt").string();
-    run = TestKit::ostralyn({"--snapshot-batch", missing}, env);
+    auto run = TestKit::ostralyn({"--snapshot-batch", missing}, env);
     EXPECT_EQ(run.status, 1);
-    EXPECT_TRUE(run.err.ends_with("cannot read " + missing + "\n")) << run.err;
+    EXPECT_TRUE(run.err.ends_with("The file “" + missing + "” couldn’t be opened: No such file or directory.\n"))
+        << run.err;
 
     TestKit::writeFile(dir / "jobs.txt", "Nowhere\t-\ta.png\t900.5\r\n");
     run = TestKit::ostralyn({"--snapshot-batch", (dir / "jobs.txt").string()}, env);
@@ -139,6 +138,135 @@ TEST(SnapshotEntry, SingleProbeJobWritesItsPicture) {
     auto run = probe({"--snapshot", "Probe still", "-", QString::fromStdString(out), "480", "--height", "120"});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(QImage(QString::fromStdString(out)).size(), QSize(480, 120));
+}
+
+// Every place a picture cannot land, refused before anything is drawn, and
+// left as it was. A FIFO stands for every file that is not a regular one: a
+// real device is no target for a test that may run against a broken build.
+TEST(SnapshotEntry, OutputOnlyOverNothingARegularFileOrTheFileALinkLeadsTo) {
+    TestKit::TempDir dir;
+    std::map<std::string, std::string> env{{"VT_DB", (dir / "k.sqlite").string()}};
+    ASSERT_EQ(::mkfifo((dir / "fifo.png").c_str(), 0600), 0);
+    std::filesystem::create_directory(dir / "folder.png");
+    std::filesystem::create_symlink(dir / "gone" / "x.png", dir / "dangling.png");
+    std::filesystem::create_symlink(dir / "fifo.png", dir / "to-fifo.png");
+    // The same device as /dev/null, made inside the test's folder (root only).
+    bool device = ::mknod((dir / "null.png").c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0;
+    std::filesystem::create_symlink(dir / "null.png", dir / "to-device.png");
+    struct Case {
+        std::string out;
+        std::string why;
+    };
+    std::vector<Case> cases = {
+        {(dir / "fifo.png").string(), "it is not a regular file"},
+        {(dir / "folder.png").string(), "Is a directory"},
+        {(dir / "dangling.png").string(), "its link leads to no file"},
+        {(dir / "to-fifo.png").string(), "its link leads to something that is not a regular file"},
+    };
+    if (device) {
+        cases.push_back({(dir / "null.png").string(), "it is not a regular file"});
+        cases.push_back({(dir / "to-device.png").string(), "its link leads to something that is not a regular file"});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.out);
+        std::string name = std::filesystem::path(c.out).filename().string();
+        std::string message = "The file “" + name + "” couldn’t be saved: " + c.why + ".\n";
+        auto run = TestKit::ostralyn({"--snapshot", "Start", "-", c.out}, env);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_TRUE(run.err.ends_with(message)) << run.err;
+
+        TestKit::writeFile(dir / "jobs.txt", "Start\t-\t" + c.out + "\n");
+        run = TestKit::ostralyn({"--snapshot-batch", (dir / "jobs.txt").string()}, env);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, "fail Start dark 1400 " + c.out + ": " + message) << run.err;
+    }
+    EXPECT_TRUE(std::filesystem::is_fifo(dir / "fifo.png"));
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "folder.png"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "gone"));
+    if (device) EXPECT_TRUE(std::filesystem::is_character_file(dir / "null.png"));
+}
+
+TEST(SnapshotEntry, OutputThroughALinkAndOverAFileKeepsTheirShape) {
+    TestKit::TempDir dir;
+    std::string kept = (dir / "kept.png").string();
+    TestKit::writeFile(kept, "old");
+    ASSERT_EQ(::chmod(kept.c_str(), 0600), 0);
+    std::filesystem::create_symlink(kept, dir / "link.png");
+    auto run = probe({"--snapshot", "Probe still", "-", QString::fromStdString((dir / "link.png").string()), "300"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.png"));
+    EXPECT_EQ(QImage(QString::fromStdString(kept)).width(), 300);
+    EXPECT_EQ(std::filesystem::status(kept).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+
+    std::string fresh = (dir / "fresh.png").string();
+    run = probe({"--snapshot", "Probe still", "-", QString::fromStdString(fresh)});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(std::filesystem::status(fresh).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms(0644));
+}
+
+TEST(SnapshotEntry, WaitMustBeAFiniteNumberOfSecondsUpToTenMinutes) {
+    TestKit::TempDir dir;
+    std::map<std::string, std::string> env{{"VT_DB", (dir / "k.sqlite").string()}};
+    const std::string message = "cannot wait for the screen: --wait takes a number of seconds from 0 to 600\n";
+    for (std::string wait : {"abc", "-1", "600.5", "86400", "2147484", "inf", "nan", ""}) {
+        SCOPED_TRACE(wait);
+        auto run = TestKit::ostralyn({"--snapshot", "Start", "-", (dir / "w.png").string(), "--wait", wait}, env);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_TRUE(run.err.ends_with(message)) << run.err;
+        EXPECT_FALSE(std::filesystem::exists(dir / "w.png"));
+    }
+    auto run = probe({"--snapshot", "Probe still", "-", QString::fromStdString((dir / "w.png").string()), "--wait",
+                      "0.1"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(std::filesystem::exists(dir / "w.png"));
+}
+
+TEST(SnapshotEntry, SingleJobHasTheBatchWatchdog) {
+    TestKit::TempDir dir;
+    std::string out = (dir / "r.png").string();
+    auto run = probe({"--snapshot", "Probe restless", "-", QString::fromStdString(out)},
+                     {{"VT_SNAPSHOT_TIMEOUT", "0.5"}});
+    EXPECT_EQ(run.status, 3);
+    EXPECT_TRUE(run.err.ends_with("fail Probe restless dark 1400 " + out + ": timeout after 0s\n")) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_FALSE(std::filesystem::exists(out));
+}
+
+// The batch file is read as any input file: a regular file of a bounded
+// size, and at least one job in it.
+TEST(SnapshotEntry, BatchFileMustBeARegularFileWithJobs) {
+    TestKit::TempDir dir;
+    std::map<std::string, std::string> env{{"VT_DB", (dir / "k.sqlite").string()}};
+    TestKit::writeFile(dir / "empty.txt", "");
+    TestKit::writeFile(dir / "comments.txt", "# nothing to draw\n\nStart\tonly two\n");
+    TestKit::writeFile(dir / "huge.txt", std::string(5 * 1024 * 1024, '#'));
+    ASSERT_EQ(::mkfifo((dir / "fifo.txt").c_str(), 0600), 0);
+    const std::string noJobs = "separated by tabs\n";
+    struct Case {
+        std::filesystem::path file;
+        std::string ending;
+    };
+    const Case cases[] = {
+        {dir.path(), "” couldn’t be opened: Is a directory.\n"},
+        {dir / "fifo.txt", "” couldn’t be opened: it is not a regular file.\n"},
+        {"/dev/zero", "” couldn’t be opened: it is not a regular file.\n"},
+        {dir / "huge.txt", "” couldn’t be read: it is larger than 4 MiB.\n"},
+        {dir / "empty.txt", noJobs},
+        {dir / "comments.txt", noJobs},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file.string());
+        auto run = TestKit::ostralyn({"--snapshot-batch", c.file.string()}, env);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_TRUE(run.err.ends_with(c.ending)) << run.err;
+    }
+    auto run = TestKit::ostralyn({"--snapshot-batch", (dir / "empty.txt").string()}, env);
+    EXPECT_TRUE(run.err.ends_with("no snapshot jobs in " + (dir / "empty.txt").string() +
+                                  ": each job is a line of section, slug and output file, separated by tabs\n"))
+        << run.err;
 }
 
 }  // namespace

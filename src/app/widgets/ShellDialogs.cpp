@@ -87,9 +87,11 @@ std::unique_ptr<QMessageBox> ShellDialogs::moveBox(const MoveToApplications::Pro
                                              QString::fromStdString(prompt.message), QMessageBox::NoButton, parent);
     box->setTextFormat(Qt::PlainText);
     box->setInformativeText(QString::fromStdString(prompt.informative));
-    QPushButton* show = box->addButton("Show in File Manager", QMessageBox::AcceptRole);
+    box->addButton("Show in File Manager", QMessageBox::AcceptRole);
     QPushButton* later = box->addButton("Not Now", QMessageBox::RejectRole);
-    box->setDefaultButton(show);
+    // A stray Return, or a box closed any other way, must never hand the
+    // program's folder to another program: only a click on Show does that.
+    box->setDefaultButton(later);
     box->setEscapeButton(later);
     return box;
 }
@@ -97,5 +99,6 @@ std::unique_ptr<QMessageBox> ShellDialogs::moveBox(const MoveToApplications::Pro
 bool ShellDialogs::askMove(const MoveToApplications::Prompt& prompt) {
     std::unique_ptr<QMessageBox> box = moveBox(prompt, window_);
     box->exec();
-    return box->clickedButton() == box->defaultButton();
+    QAbstractButton* clicked = box->clickedButton();
+    return clicked && box->buttonRole(clicked) == QMessageBox::AcceptRole;
 }

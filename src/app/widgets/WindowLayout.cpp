@@ -46,8 +46,9 @@ std::optional<QList<int>> paneSizes(const QStringList& texts, int count) {
 void restore(QWidget& window, QSplitter* split) {
     auto settings = UserSettings::open();
     if (std::optional<QRect> frame = frameFrom(settings->value(kFrameKey).toString())) {
-        window.move(frame->topLeft());
-        window.resize(frame->size());
+        // The stored frame is the client area (save() writes geometry()); move()
+        // would place the window manager's frame there, one title bar lower each start.
+        window.setGeometry(*frame);
     }
     if (!split) return;
     if (std::optional<QList<int>> sizes = paneSizes(settings->value(kPanesKey).toStringList(), split->count()))
@@ -56,9 +57,9 @@ void restore(QWidget& window, QSplitter* split) {
 
 void save(const QWidget& window, const QSplitter* split) {
     auto settings = UserSettings::open();
-    settings->setValue(kFrameKey, frameText(window.geometry()));
-    if (split) settings->setValue(kPanesKey, paneTexts(*split));
-    settings->sync();
+    bool changed = UserSettings::update(*settings, kFrameKey, frameText(window.geometry()));
+    if (split && UserSettings::update(*settings, kPanesKey, paneTexts(*split))) changed = true;
+    if (changed) settings->sync();
 }
 
 }  // namespace WindowLayout

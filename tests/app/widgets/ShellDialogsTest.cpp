@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include "app/widgets/ShellDialogs.h"
@@ -94,15 +95,53 @@ TEST(ShellDialogs, MoveQuestionIsTrueOnlyForShowInFileManager) {
         EXPECT_EQ(seen.text.toStdString(), prompt.message);
         EXPECT_EQ(seen.informative.toStdString(), prompt.informative);
     }
-    // The first button is the default; Escape means "Not Now".
+    // "Not Now" is both the default and the escape button.
     auto box = ShellDialogs::moveBox(prompt, nullptr);
     ASSERT_TRUE(box->defaultButton());
-    EXPECT_EQ(box->defaultButton()->text(), "Show in File Manager");
-    EXPECT_EQ(box->escapeButton(), box->buttons().at(1));
+    EXPECT_EQ(box->defaultButton()->text(), "Not Now");
+    EXPECT_EQ(box->escapeButton(), box->defaultButton());
     if (const char* out = std::getenv("OSTRALYN_MOVE_PNG")) {
         box->show();
         box->grab().save(out);
     }
+}
+
+// Only a click on "Show in File Manager" reveals: Return, Escape, a box closed
+// by its window or by the program give no reveal.
+TEST(ShellDialogs, MoveQuestionAnsweredWithoutAClickOnShowRevealsNothing) {
+    KitTestApp::ensure();
+    ShellDialogs dialogs(nullptr);
+    MoveToApplications::Prompt prompt = MoveToApplications::prompt(ShellRestore::Place::temporary);
+    struct Case {
+        const char* name;
+        std::function<void(QMessageBox*)> answer;
+    };
+    const Case cases[] = {
+        {"Return", [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Return); }},
+        {"Enter", [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Enter); }},
+        {"Escape", [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Escape); }},
+        {"closed", [](QMessageBox* box) { box->close(); }},
+        {"done", [](QMessageBox* box) { box->done(QMessageBox::Accepted); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool answered = false;
+        whenModal([&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            ASSERT_TRUE(box);
+            answered = true;
+            c.answer(box);
+        });
+        EXPECT_FALSE(dialogs.askMove(prompt));
+        EXPECT_TRUE(answered);
+    }
+    // A click at the Show button's place is the one way to a reveal.
+    whenModal([](QWidget* modal) {
+        for (QPushButton* button : modal->findChildren<QPushButton*>())
+            if (button->text().remove('&') == "Show in File Manager")
+                QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+    });
+    EXPECT_TRUE(dialogs.askMove(prompt));
 }
 
 TEST(ShellDialogs, SavePanelGivesTheChosenPathOrNone) {

@@ -3,6 +3,7 @@
 // Ctrl+Q, and writes nothing but what its start-up writes.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <map>
@@ -48,15 +49,37 @@ wait $app
 echo "exit $?"
 )SH";
 
+// The program's folders inside `fixture`, and the environment that points it
+// at them, at `database` and at the X server.
+std::map<std::string, std::string> environment(const TestKit::XServer& server, const TestKit::TempDir& fixture,
+                                               const fs::path& database) {
+    for (const char* folder : {"home", "config/Ostralyn", "data", "state", "cache", "run"})
+        fs::create_directories(fixture / folder);
+    fs::permissions(fixture / "run", fs::perms::owner_all, fs::perm_options::replace);
+    std::map<std::string, std::string> env = server.environment();
+    env.insert({{"HOME", (fixture / "home").string()},
+                {"XDG_CONFIG_HOME", (fixture / "config").string()},
+                {"XDG_DATA_HOME", (fixture / "data").string()},
+                {"XDG_STATE_HOME", (fixture / "state").string()},
+                {"XDG_CACHE_HOME", (fixture / "cache").string()},
+                {"XDG_RUNTIME_DIR", (fixture / "run").string()},
+                {"VT_DB", database.string()},
+                // The GL driver's own shader cache is no write of the program.
+                {"MESA_SHADER_CACHE_DISABLE", "true"}});
+    return env;
+}
+
 TEST(WindowedRun, OpensTheRestoredWindowAndQuitsWithCtrlQ) {
     TestKit::TempDir fixture;
     TestKit::TempDatabase database;
     database.seed(
         "INSERT INTO added_apps VALUES ('1111111111','Gearline: Bike Tracker',NULL,'us','2026-01-01');"
         "INSERT INTO added_apps VALUES ('2222222222','Tidewatch',NULL,'de','2026-01-02');");
-    for (const char* folder : {"home", "config/Ostralyn", "data", "state", "cache", "run", "shots"})
-        fs::create_directories(fixture / folder);
-    fs::permissions(fixture / "run", fs::perms::owner_all, fs::perm_options::replace);
+    TestKit::XServer server(1400, 900);
+    std::map<std::string, std::string> env = environment(server, fixture, database.path());
+    // Only loopback: a store request of the rank catch-up is refused at once.
+    env["VT_STORE_ENDPOINT"] = "http://127.0.0.1:9";
+    fs::create_directories(fixture / "shots");
     // A build folder under the temporary folder is a place the program asks
     // to be moved out of, in a modal that would take the Ctrl+Q; this one was
     // asked about already.
@@ -69,19 +92,6 @@ TEST(WindowedRun, OpensTheRestoredWindowAndQuitsWithCtrlQ) {
     const auto homeBefore = files(fixture.path());
     const auto databaseBefore = files(database.path().parent_path());
 
-    TestKit::XServer server(1400, 900);
-    std::map<std::string, std::string> env = server.environment();
-    env.insert({{"HOME", (fixture / "home").string()},
-                {"XDG_CONFIG_HOME", (fixture / "config").string()},
-                {"XDG_DATA_HOME", (fixture / "data").string()},
-                {"XDG_STATE_HOME", (fixture / "state").string()},
-                {"XDG_CACHE_HOME", (fixture / "cache").string()},
-                {"XDG_RUNTIME_DIR", (fixture / "run").string()},
-                {"VT_DB", database.path().string()},
-                // Only loopback: a store request of the rank catch-up is refused at once.
-                {"VT_STORE_ENDPOINT", "http://127.0.0.1:9"},
-                // The GL driver's own shader cache is no write of the program.
-                {"MESA_SHADER_CACHE_DISABLE", "true"}});
     const fs::path shot = fixture / "shots/window.png";
     auto run = TestKit::runProgram({"/bin/sh", "-c", kDriver, "driver", TestKit::ostralynBin(), "Tidewatch", shot.string()},
                                    env, std::nullopt, TestKit::kChildBound);
@@ -105,6 +115,59 @@ TEST(WindowedRun, OpensTheRestoredWindowAndQuitsWithCtrlQ) {
               "NSWindow%20Frame%20main=0 0 1280 800\nonboarding.done=true\nshell.app=2222222222\n"
               "shell.lastApp=2222222222\nshell.lastSection=Ratings\n" +
                   asked + "shell.section=Ratings\n");
+}
+
+// As kDriver, under a window manager that frames the window (openbox): a
+// frame of its own around the client area, as on a desktop.
+const char* kManagedDriver = R"SH(
+openbox >/dev/null 2>&1 & wm=$!
+tries=0
+until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
+  tries=$((tries + 1)); [ $tries -gt 200 ] && break; sleep 0.05
+done
+"$1" & app=$!
+window=$(timeout 40 xdotool search --sync --onlyvisible --name "^$2\$" | head -n 1)
+if [ -z "$window" ]; then echo "no window"; kill $app; wait $app; kill $wm; wait $wm; exit 0; fi
+xdotool windowfocus --sync "$window"
+xdotool key --clearmodifiers ctrl+q
+wait $app
+echo "exit $?"
+kill $wm; wait $wm 2>/dev/null
+exit 0
+)SH";
+
+ino_t inode(const fs::path& file) {
+    struct stat info {};
+    return ::stat(file.c_str(), &info) == 0 ? info.st_ino : 0;
+}
+
+// A start that changes nothing writes nothing: the window comes back where it
+// was (not one title bar lower), so the second start leaves the very same
+// preferences file. A second link holds the first one's file.
+TEST(WindowedRun, ASecondStartUnderAWindowManagerLeavesThePreferencesAlone) {
+    TestKit::TempDir fixture;
+    TestKit::TempDatabase database;
+    TestKit::XServer server(1400, 900);
+    std::map<std::string, std::string> env = environment(server, fixture, database.path());
+    env["VT_NO_CATCHUP"] = "1";
+    const fs::path conf = fixture / "config/Ostralyn/Ostralyn.conf";
+    TestKit::writeFile(conf, "[General]\nonboarding.done=true\nshell.moveToApplicationsAskedPaths=" +
+                                 (fs::canonical(TestKit::ostralynBin()).parent_path() / "ostralyn-desktop").string() +
+                                 "\n");
+    auto start = [&] {
+        return TestKit::runProgram({"/bin/sh", "-c", kManagedDriver, "driver", TestKit::ostralynBin(), "Ostralyn"},
+                                   env, std::nullopt, TestKit::kChildBound);
+    };
+    auto first = start();
+    ASSERT_EQ(first.out, "exit 0\n") << first.err;
+    const std::string stored = TestKit::readFile(conf);
+    ASSERT_NE(stored.find("NSWindow%20Frame%20main="), std::string::npos) << stored;
+    fs::create_hard_link(conf, fixture / "held.conf");
+
+    auto second = start();
+    ASSERT_EQ(second.out, "exit 0\n") << second.err;
+    EXPECT_EQ(TestKit::readFile(conf), stored);
+    EXPECT_EQ(inode(conf), inode(fixture / "held.conf"));
 }
 
 }  // namespace

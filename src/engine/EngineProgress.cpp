@@ -1,0 +1,20 @@
+#include "engine/EngineProgress.h"
+
+#include <utility>
+
+namespace Engine {
+namespace {
+
+// Per thread, so the feed runner's and the tool server's commands on other
+// threads never report into the command mode's terminal.
+thread_local LabelledProgress installed;
+
+}  // namespace
+
+ProgressReport::ProgressReport(LabelledProgress report) : previous_(std::exchange(installed, std::move(report))) {}
+
+ProgressReport::~ProgressReport() { installed = std::move(previous_); }
+
+const LabelledProgress& ProgressReport::current() { return installed; }
+
+}  // namespace Engine
