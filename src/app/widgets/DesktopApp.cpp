@@ -224,9 +224,9 @@ int run(const std::vector<std::string>& arguments) {
         window.activateWindow();
     }, Qt::QueuedConnection);
 
-    instance.serve([&window, &gate, &scenes](const LaunchRequest& request, const QVariantMap& platformData) {
+    instance.serve([&window, &gate, &scenes](const LaunchRequest& request, const QVariantMap& from) {
         // Wayland gives the focus to a window only with the launcher's token.
-        if (QString token = platformData.value("activation-token").toString(); !token.isEmpty())
+        if (QString token = from.value("activation-token").toString(); !token.isEmpty())
             qputenv("XDG_ACTIVATION_TOKEN", token.toUtf8());
         window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
         window.show();
