@@ -11,6 +11,12 @@ bool FirstRunGate::done() const { return UserSettings::text("onboarding.done").v
 
 bool FirstRunGate::showsRoot() const { return done() && !forced_; }
 
+void FirstRunGate::force() {
+    if (forced_) return;
+    forced_ = true;
+    emit changed();
+}
+
 void FirstRunGate::finishOnboarding() {
     UserSettings::setText("onboarding.done", "true");
     forced_ = false;

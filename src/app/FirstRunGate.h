@@ -19,6 +19,8 @@ public:
     // True once onboarding is done and not forced again.
     bool showsRoot() const;
 
+    // A later start asked for the onboarding flow again ("--onboarding").
+    void force();
     // Stores "onboarding.done" and clears `forced`; the root view shows.
     void finishOnboarding();
     // An Astro import finished. While onboarding shows, a first app ends it:

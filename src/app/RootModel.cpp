@@ -34,10 +34,6 @@ constexpr const char* kRemovalText =
     "This deletes its keywords, rank history, rivals and notes from Ostralyn. The app itself is not touched. "
     "You can add it again later.";
 
-bool has(const std::vector<std::string>& arguments, const std::string& name) {
-    return std::find(arguments.begin(), arguments.end(), name) != arguments.end();
-}
-
 void run(const std::function<void()>& work) {
     if (work) work();
 }
@@ -180,21 +176,30 @@ void RootModel::launch(std::function<void()> done) {
     }
     refreshStatus();
     statusLoop_.start();
-    if (has(arguments, "--sign-in")) run(deps_.openSignIn);
-    std::optional<Section> requested;
-    auto switchAt = std::find(arguments.begin(), arguments.end(), "--section");
-    if (switchAt != arguments.end() && switchAt + 1 != arguments.end()) requested = Sections::from(*(switchAt + 1));
-    if (has(arguments, "--add-app")) {
+    LaunchRequest request = LaunchRequest::fromArguments(arguments);
+    if (request.signIn) run(deps_.openSignIn);
+    if (request.section) requested_ = Sections::from(*request.section);
+    if (request.addApp) {
         state_.adding = true;
         notify();
     }
-    loadApps([this, requested, done = std::move(done)] {
+    loadApps([this, done = std::move(done)] {
         state_.loaded = true;
         notify();
         if (deps_.catchupAllowed()) run(deps_.startCatchup);
-        restore(requested);
+        restore(requested_);
         loadCounts(done);
     });
+}
+
+void RootModel::handOver(const LaunchRequest& request) {
+    if (request.signIn) run(deps_.openSignIn);
+    if (std::optional<Section> section = request.section ? Sections::from(*request.section) : std::nullopt) {
+        // Before the first load the restore applies it, as it does the start's own.
+        if (!state_.loaded) requested_ = section;
+        else if (!state_.apps.empty()) goSection(*section);
+    }
+    if (request.addApp) openAddApp(request.addLink);
 }
 
 void RootModel::restore(const std::optional<Section>& requested) {

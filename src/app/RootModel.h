@@ -22,6 +22,7 @@
 #include <QTimer>
 
 #include "app/KeywordsBridge.h"
+#include "app/LaunchRequest.h"
 #include "app/PopularityStatus.h"
 #include "app/RootRouting.h"
 #include "app/Section.h"
@@ -117,6 +118,9 @@ public:
     // Start-up: arguments, move prompt, status, sign-in, --section,
     // --add-app, apps, catch-up, restore, counts. `done` runs at its end.
     void launch(std::function<void()> done = {});
+    // A later start's request, handed over to this window: the sign-in
+    // window, a section of the shown (or first) app, the add-app sheet.
+    void handOver(const LaunchRequest& request);
     // Loaders; `done` runs when the result was handled (applied or dropped as stale).
     void loadApps(std::function<void()> done = {});
     void loadCounts(std::function<void()> done = {});
@@ -195,6 +199,7 @@ private:
     State state_;
     KeywordsBridge bridge_;
     std::optional<bool> lastConnected_;
+    std::optional<Section> requested_;  // the section asked for before the first load
     std::uint64_t appsIssued_ = 0, appsApplied_ = 0;
     std::uint64_t countsIssued_ = 0, countsApplied_ = 0;
     QTimer statusLoop_;

@@ -79,4 +79,18 @@ TEST(FirstRunGateTest, AnImportWhileTheRootViewShowsLeavesTheOnboardingKeys) {
     EXPECT_EQ(UserSettings::text("onboarding.cc"), std::nullopt);
 }
 
+TEST(FirstRunGateTest, ALaterStartForcesTheFlowAgainOnce) {
+    AppTest::PrivatePreferences prefs;
+    UserSettings::setText("onboarding.done", "true");
+    FirstRunGate gate({"ostralyn"});
+    int changes = 0;
+    QObject::connect(&gate, &FirstRunGate::changed, [&] { ++changes; });
+    gate.force();
+    EXPECT_FALSE(gate.showsRoot());
+    gate.force();
+    EXPECT_EQ(changes, 1);
+    gate.finishOnboarding();
+    EXPECT_TRUE(gate.showsRoot());
+}
+
 }  // namespace

@@ -285,6 +285,70 @@ TEST_F(RootModelTest, LaunchSwitchesOpenTheSignInWindowAndTheAddAppSheet) {
     }
 }
 
+TEST_F(RootModelTest, ALaterStartsRequestReachesTheRunningWindow) {
+    RootModel& m = make({"ostralyn"});
+    launch();
+    m.selectApp(std::string("2"));
+    auto handed = [](std::optional<std::string> section, bool signIn = false, bool addApp = false,
+                     std::optional<std::string> link = std::nullopt) {
+        LaunchRequest request;
+        request.section = std::move(section);
+        request.signIn = signIn;
+        request.addApp = addApp;
+        request.addLink = std::move(link);
+        return request;
+    };
+
+    m.handOver(handed("Ratings"));
+    EXPECT_EQ(m.state().appID, "2");
+    EXPECT_EQ(m.state().section, Section::ratings);
+    // A title that is no section changes nothing, as on the command line.
+    m.handOver(handed("ratings"));
+    EXPECT_EQ(m.state().section, Section::ratings);
+    // From Today the section opens on the first app, as the Go menu does.
+    m.selectApp(std::string("today"));
+    m.handOver(handed("Watch"));
+    EXPECT_EQ(m.state().appID, "1");
+    EXPECT_EQ(m.state().section, Section::watch);
+    EXPECT_EQ(ShellPrefs::read("shell.section"), "Watch");
+
+    EXPECT_EQ(signIns, 0);
+    m.handOver(handed(std::nullopt, true));
+    EXPECT_EQ(signIns, 1);
+    EXPECT_FALSE(m.state().adding);
+    m.handOver(handed(std::nullopt, false, true, "https://apps.apple.com/us/app/tide/id2"));
+    EXPECT_TRUE(m.state().adding);
+    EXPECT_EQ(m.state().addLink, "https://apps.apple.com/us/app/tide/id2");
+}
+
+TEST_F(RootModelTest, ASectionHandedOverBeforeTheFirstLoadWinsOverTheStoredOne) {
+    ShellPrefs::write("shell.lastApp", "2");
+    ShellPrefs::write("shell.lastSection", "Watch");
+    engine.hold("added-apps");
+    RootModel& m = make({"ostralyn"});
+    bool done = false;
+    m.launch([&] { done = true; });
+    ASSERT_TRUE(AppTest::waitUntil([&] { return engine.calls("added-apps").size() == 1; }));
+    LaunchRequest request;
+    request.section = "Reviews";
+    m.handOver(request);
+    engine.release("added-apps", 0);
+    ASSERT_TRUE(AppTest::waitUntil([&] { return done; }));
+    EXPECT_EQ(m.state().appID, "2");
+    EXPECT_EQ(m.state().section, Section::reviews);
+}
+
+TEST_F(RootModelTest, ASectionHandedOverWithNoAppsChangesNothing) {
+    engine.answer("added-apps", kNoApps);
+    RootModel& m = make({"ostralyn"});
+    launch();
+    LaunchRequest request;
+    request.section = "Ratings";
+    m.handOver(request);
+    EXPECT_EQ(m.state().appID, std::nullopt);
+    EXPECT_EQ(m.state().section, Section::keywords);
+}
+
 TEST_F(RootModelTest, NoCatchupWhereItIsNotAllowedAndNoMovePromptWhenHeadless) {
     catchupAllowed = false;
     headless = true;

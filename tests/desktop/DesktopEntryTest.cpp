@@ -66,8 +66,22 @@ TEST(DesktopEntry, InstallsAnEntryWhoseCommandAndIconAreInstalled) {
         EXPECT_EQ(qAlpha(image.pixel(pixels / 2, pixels / 8)), 255);
     }
 
+    // A later start raises the running window, so launchers offer no "New Window".
+    EXPECT_EQ(keys["SingleMainWindow"], "true");
+    EXPECT_EQ(keys["X-GNOME-SingleWindow"], "true");
+
     auto validate = TestKit::runProgram({"/bin/sh", "-c", "exec desktop-file-validate \"$0\"", entry.string()}, {},
                                         std::nullopt, TestKit::kChildBound);
+    // A validator older than the 1.5 format does not know SingleMainWindow;
+    // it then checks everything else.
+    if ((validate.out + validate.err).find("key \"SingleMainWindow\"") != std::string::npos) {
+        std::string text = TestKit::readFile(entry);
+        text.erase(text.find("SingleMainWindow=true\n"), std::string("SingleMainWindow=true\n").size());
+        TestKit::writeFile(prefix / "older.desktop", text);
+        std::string older = (prefix / "older.desktop").string();
+        validate = TestKit::runProgram({"/bin/sh", "-c", "exec desktop-file-validate \"$0\"", older}, {}, std::nullopt,
+                                       TestKit::kChildBound);
+    }
     EXPECT_EQ(validate.status, 0);
     EXPECT_EQ(validate.out + validate.err, "");
 }

@@ -15,8 +15,10 @@
 
 #include "ads/AdsShared.h"
 #include "ads/KeepAliveAgent.h"
+#include "app/AppInstance.h"
 #include "app/FirstRunGate.h"
 #include "app/HelpCommands.h"
+#include "app/LaunchRequest.h"
 #include "app/MoveToApplications.h"
 #include "app/PopularityStatus.h"
 #include "app/RootModel.h"
@@ -149,7 +151,18 @@ int run(const std::vector<std::string>& arguments) {
     static int argc = 1;
     static char name[] = "ostralyn";
     static char* argv[] = {name, nullptr};
+    // Read before the platform plugin may take the launcher's token for itself.
+    const QVariantMap platformData = AppInstance::platformData();
     QApplication app(argc, argv);
+    // One window per user and database: a later start hands its request to
+    // the one running and ends before it touches anything.
+    AppInstance instance(AppInstance::sessionAddress(), AppInstance::busName(EngineDatabase::defaultURL()));
+    if (instance.claim() == AppInstance::Claim::running) {
+        if (instance.handOver(LaunchRequest::fromArguments(arguments), platformData)) return 0;
+        // It may have been quitting just now; then this start takes its place.
+        if (instance.claim() != AppInstance::Claim::owned)
+            std::cerr << "ostralyn: the Ostralyn that is already running does not answer; opening another window.\n";
+    }
     QApplication::setFont(Theme::asBody());
     AppearanceFollower appearance;
     // Before any window is built, so no splitter restores a layout that no longer fits.
@@ -211,7 +224,21 @@ int run(const std::vector<std::string>& arguments) {
         window.activateWindow();
     }, Qt::QueuedConnection);
 
-    QObject::connect(&app, &QCoreApplication::aboutToQuit, [&window, rootSplit] {
+    instance.serve([&window, &gate, &scenes](const LaunchRequest& request, const QVariantMap& from) {
+        // Wayland gives the focus to a window only with the launcher's token.
+        if (QString token = from.value("activation-token").toString(); !token.isEmpty())
+            qputenv("XDG_ACTIVATION_TOKEN", token.toUtf8());
+        window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
+        window.show();
+        window.raise();
+        window.activateWindow();
+        if (request.onboarding) gate.force();
+        if (RootModel* root = window.model()) root->handOver(request);
+        else if (request.signIn) scenes.openSignIn();
+    });
+
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, [&window, rootSplit, &instance] {
+        instance.release();
         RankCatchup::shared().cancel();
         WindowLayout::save(window, rootSplit());
     });

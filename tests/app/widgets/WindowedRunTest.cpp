@@ -12,6 +12,7 @@
 
 #include "support/TestKit.h"
 #include "support/XServer.h"
+#include "app/widgets/WindowedHome.h"
 
 namespace {
 
@@ -53,19 +54,9 @@ echo "exit $?"
 // at them, at `database` and at the X server.
 std::map<std::string, std::string> environment(const TestKit::XServer& server, const TestKit::TempDir& fixture,
                                                const fs::path& database) {
-    for (const char* folder : {"home", "config/Ostralyn", "data", "state", "cache", "run"})
-        fs::create_directories(fixture / folder);
-    fs::permissions(fixture / "run", fs::perms::owner_all, fs::perm_options::replace);
+    WindowedHome::make(fixture.path());
     std::map<std::string, std::string> env = server.environment();
-    env.insert({{"HOME", (fixture / "home").string()},
-                {"XDG_CONFIG_HOME", (fixture / "config").string()},
-                {"XDG_DATA_HOME", (fixture / "data").string()},
-                {"XDG_STATE_HOME", (fixture / "state").string()},
-                {"XDG_CACHE_HOME", (fixture / "cache").string()},
-                {"XDG_RUNTIME_DIR", (fixture / "run").string()},
-                {"VT_DB", database.string()},
-                // The GL driver's own shader cache is no write of the program.
-                {"MESA_SHADER_CACHE_DISABLE", "true"}});
+    env.merge(WindowedHome::environment(fixture.path(), database));
     return env;
 }
 
@@ -77,15 +68,7 @@ TEST(WindowedRun, OpensTheRestoredWindowAndQuitsWithCtrlQ) {
         "INSERT INTO added_apps VALUES ('2222222222','Tidewatch',NULL,'de','2026-01-02');");
     TestKit::XServer server(1400, 900);
     std::map<std::string, std::string> env = environment(server, fixture, database.path());
-    // Only loopback: a store request of the rank catch-up is refused at once.
-    env["VT_STORE_ENDPOINT"] = "http://127.0.0.1:9";
-    fs::create_directories(fixture / "shots");
-    // A build folder under the temporary folder is a place the program asks
-    // to be moved out of, in a modal that would take the Ctrl+Q; this one was
-    // asked about already.
-    const std::string asked =
-        "shell.moveToApplicationsAskedPaths=" +
-        (fs::canonical(TestKit::ostralynBin()).parent_path() / "ostralyn-desktop").string() + "\n";
+    const std::string asked = WindowedHome::askedLine();
     TestKit::writeFile(fixture / "config/Ostralyn/Ostralyn.conf",
                        "[General]\nonboarding.done=true\nshell.lastApp=2222222222\nshell.lastSection=Ratings\n" +
                            asked);
