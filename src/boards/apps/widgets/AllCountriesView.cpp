@@ -77,6 +77,9 @@ void AllCountriesView::render() {
         case AllCountriesModel::Shown::body:
             drawn_ = model_.feed();
             next = new AllCountriesBody(model_.app(), *model_.feed(), cc_, actions_, this);
+            // A reload keeps what the user searched for and how the table is sorted.
+            if (auto* before = qobject_cast<AllCountriesBody*>(content_.data()))
+                static_cast<AllCountriesBody*>(next)->keepChoices(*before);
             break;
     }
     shown_ = shown;
