@@ -1,5 +1,6 @@
 #include "app/widgets/RootView.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QEvent>
 #include <QFrame>
@@ -335,15 +336,21 @@ void RootView::renderAllCountries() {
         // The token it starts with asks for nothing; later changes reload.
         allCountries_->model().reloadTokenChanged(model_.environment().reloadToken);
         static_cast<QGridLayout*>(boardArea_->layout())->addWidget(allCountries_, 0, 0);
+        // Covered, the boards stay mounted but out of reach.
+        boards_->setVisible(false);
+        boards_->setEnabled(false);
         allCountries_->show();
+        // The table's keys (Esc goes back) need the focus the hidden board had.
+        allCountries_->setFocus(Qt::OtherFocusReason);
     } else if (!on && allCountries_) {
+        const bool focused = allCountries_->isAncestorOf(QApplication::focusWidget());
         allCountries_->hide();
         allCountries_->deleteLater();
         allCountries_ = nullptr;
+        boards_->setEnabled(true);
+        boards_->setVisible(true);
+        if (QWidget* board = boards_->currentBoard(); board && focused) board->setFocus(Qt::OtherFocusReason);
     }
-    // Covered, the boards stay mounted but out of reach.
-    boards_->setVisible(!on);
-    boards_->setEnabled(!on);
 }
 
 QWidget* RootView::todayBoard() {

@@ -315,6 +315,8 @@ KeywordsView* keywordsBoard(RootView& view) {
 
 TEST_F(RootViewTest, AllCountriesCoversTheKeptBoardsAndAKeywordJumpRebuildsOnlyTheKeywords) {
     engine.answer("list", R"({"ok":true,"terms":[{"term":"tide clock"},{"term":"sleep"}]})");
+    engine.answer("countries", R"({"ok":true,"window":null,"rank_day":null,"rev_complete":null,"rows":[)"
+                               R"({"cc":"us","keywords":2,"top10":0,"entered":null,"left":null,"stars":null,"ratings":null}]})");
     Window window = open();
     ASSERT_TRUE(waitUntil([&] { return loaded(window); }));
     QPointer<KeptBoards> boards = window.view->keptBoards();
@@ -326,7 +328,8 @@ TEST_F(RootViewTest, AllCountriesCoversTheKeptBoardsAndAKeywordJumpRebuildsOnlyT
     window.model->selectSection(Section::keywords);
     WidgetTest::drain();
 
-    // All Countries covers the boards; closing it shows the very same ones.
+    // All Countries covers the boards; Esc closes it and shows the very same ones.
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.view.get()));
     window.model->setAllCountries(true);
     WidgetTest::drain();
     AllCountriesView* all = find<AllCountriesView>(window.view.get());
@@ -336,8 +339,10 @@ TEST_F(RootViewTest, AllCountriesCoversTheKeptBoardsAndAKeywordJumpRebuildsOnlyT
     EXPECT_EQ(window.view->keptBoards(), boards.data());
     EXPECT_FALSE(boards->isVisible());
     EXPECT_FALSE(boards->isEnabled());
-    window.model->setAllCountries(false);
+    ASSERT_TRUE(waitUntil([&] { return all->body() != nullptr; }));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     WidgetTest::drain();
+    EXPECT_FALSE(window.model->state().allCountries);
     EXPECT_EQ(find<AllCountriesView>(window.view.get()), nullptr);
     ASSERT_TRUE(boards && keywords && reviews);
     EXPECT_TRUE(boards->isVisible());
