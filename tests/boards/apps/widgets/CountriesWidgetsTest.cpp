@@ -326,7 +326,7 @@ TEST_F(CountriesWidgets, ClosingTheSheetDuringTheCopyStillChecksTheRanks) {
     open.sheet->close();
     drain();
     engine.release();
-    EXPECT_TRUE(TestKit::spinUntil([&] { return engine.calls("ranks").size() == 1; }, std::chrono::seconds(5)));
+    ASSERT_TRUE(TestKit::spinUntil([&] { return engine.calls("ranks").size() == 1; }, std::chrono::seconds(5)));
     EXPECT_EQ(engine.calls("ranks").front(), (Engine::Command{"ranks", "6700000001", "au"}));
     // Once the run is over the model goes too.
     EXPECT_TRUE(TestKit::spinUntil([&] {

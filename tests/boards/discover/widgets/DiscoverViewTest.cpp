@@ -234,6 +234,7 @@ TEST_F(DiscoverViewTest, TicksAndTheFilterKeepTheResultsAndTheirScrollPosition) 
     QTest::mouseClick(strict, Qt::LeftButton);
     ASSERT_EQ(view->model().minPop(), 20);
     QApplication::processEvents();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
     ASSERT_TRUE(scroller) << "the results were built again";
     EXPECT_EQ(view->findChild<DiscoverTableView*>(), table);
