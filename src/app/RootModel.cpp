@@ -83,7 +83,13 @@ RootModel::RootModel(Deps deps, QObject* parent) : QObject(parent), deps_(std::m
     connect(&statusLoop_, &QTimer::timeout, this, [this] { refreshStatus(); });
     // A queued check waits for a board that has its list (attached alone is too early).
     connect(&bridge_, &KeywordsBridge::attachedChanged, this, [this] { runPendingCheck(); });
-    connect(&bridge_, &KeywordsBridge::stateChanged, this, [this] { runPendingCheck(); });
+    connect(&bridge_, &KeywordsBridge::stateChanged, this, [this] {
+        // A rank check that ended moved keywords in or out of the top 10.
+        const bool checking = bridge_.state().checking;
+        if (checking_ && !checking) loadCounts();
+        checking_ = checking;
+        runPendingCheck();
+    });
 }
 
 RootModel::~RootModel() { pool_.waitForDone(); }
@@ -355,6 +361,9 @@ void RootModel::onSectionChanged() {
 }
 
 void RootModel::onCountryChanged() {
+    // A search chosen in the go-to palette belongs to the board it was chosen
+    // for; another country's keywords board starts without it.
+    state_.kwQuery.clear();
     ShellPrefs::write("shell.cc", state_.cc);
     ShellPrefs::write("shell.lastCountry", state_.cc);
     if (state_.appID && *state_.appID != kToday) {

@@ -723,6 +723,33 @@ TEST_F(RootModelTest, ARankCheckWaitsForALoadedBoardAndRunsOnce) {
     EXPECT_FALSE(m.state().pendingCheck);
 }
 
+TEST_F(RootModelTest, TheCountsFollowARankCheckToItsEndAndAnotherCountry) {
+    countBy = [](std::size_t n) { return n == 0 ? Counts{{"1", 7}, {"2", 0}} : Counts{{"1", 9}, {"2", 0}}; };
+    RootModel& m = make();
+    launch();
+    ASSERT_EQ(m.state().counts, (Counts{{"1", 7}, {"2", 0}}));
+    const std::size_t before = countCalls();
+
+    QUuid board = QUuid::createUuid();
+    KeywordsBridge::State state;
+    state.canCheck = true;
+    state.checking = true;
+    m.bridge().attach(board, {}, state);
+    state.done = 5;
+    m.bridge().push(board, state);
+    EXPECT_EQ(countCalls(), before) << "nothing to count while the check runs";
+    state.checking = false;
+    state.checked = "Checked today";
+    m.bridge().push(board, state);
+    ASSERT_TRUE(AppTest::waitUntil([&] { return m.state().counts == Counts{{"1", 9}, {"2", 0}}; }));
+    EXPECT_EQ(countCalls(), before + 1);
+
+    // Another country counts the shown app there.
+    m.selectCountry("de");
+    ASSERT_TRUE(AppTest::waitUntil([&] { return countCalls() == before + 2; }));
+    EXPECT_EQ(counted().back().cc.at(*m.state().appID), "de");
+}
+
 TEST_F(RootModelTest, RemovingTheShownAppShowsTheFirstLeft) {
     RootModel& m = make();
     launch();

@@ -52,6 +52,14 @@ void KeptBoards::setCurrent(Section section) {
     }
 }
 
+void KeptBoards::discard(Section section) {
+    QWidget* gone = board(section);
+    if (!gone) return;
+    boards_.erase(section);
+    gone->hide();
+    gone->deleteLater();
+}
+
 void KeptBoards::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     for (const auto& [section, widget] : boards_) widget->setGeometry(rect());

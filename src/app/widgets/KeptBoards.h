@@ -20,6 +20,8 @@ public:
     explicit KeptBoards(Factory factory, QWidget* parent = nullptr);
 
     void setCurrent(Section section);
+    // Drops the kept board of a section; the next showing builds it afresh.
+    void discard(Section section);
     std::optional<Section> current() const { return current_; }
     QWidget* currentBoard() const;
     // The kept board of a section, or null.

@@ -1,8 +1,10 @@
 #include "app/widgets/RootView.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QEvent>
 #include <QFrame>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QPushButton>
@@ -195,7 +197,7 @@ void RootView::renderContent(DetailBranch branch) {
     std::optional<AppRow> app = model_.current();
     std::string key = branchName(branch);
     if (branch == DetailBranch::app && app)
-        key += "|" + RootRouting::boardsKey(app->id, state.cc) + "|" + std::to_string(state.kwJump) + "|" + (state.allCountries ? "all" : "");
+        key += "|" + RootRouting::boardsKey(app->id, state.cc);
     if (branch == DetailBranch::error) key += "|" + state.error.value_or("");
     if (key == contentKey_ && content_) {
         if (auto* today = dynamic_cast<TodayView*>(content_)) {
@@ -210,6 +212,8 @@ void RootView::renderContent(DetailBranch branch) {
     tabs_ = nullptr;
     reloadBar_ = nullptr;
     boards_ = nullptr;
+    boardArea_ = nullptr;
+    allCountries_ = nullptr;
     QWidget* next = nullptr;
     switch (branch) {
         case DetailBranch::today: next = todayBoard(); break;
@@ -244,58 +248,47 @@ QWidget* RootView::appLayout(const AppRow& app) {
     reloadBar_ = new ReloadBar(layout);
     column->addWidget(reloadBar_);
     column->addWidget(shellDivider(QFrame::HLine, layout));
-    QWidget* board = nullptr;
-    if (state.allCountries) {
-        AllCountriesBody::Actions actions;
-        actions.pick = [this](const std::string& cc) {
-            model_.selectCountry(cc);
-            model_.setAllCountries(false);
-        };
-        actions.close = [this] { model_.setAllCountries(false); };
-        actions.addCountry = [this] { model_.setNewCountry(true); };
-        auto* all = new AllCountriesView(app, state.cc, std::move(actions), &model_.feeds(), layout);
-        // The token it starts with asks for nothing; later changes reload.
-        all->model().reloadTokenChanged(model_.environment().reloadToken);
-        board = all;
-    } else {
-        // The content is rebuilt for another app or country, so the kept
-        // boards of one app and country start afresh with the next.
-        std::string label = appLabel(app), cc = state.cc;
-        FeedRunner* feeds = &model_.feeds();
-        boards_ = new KeptBoards(
-            [this, label, cc, app, feeds](Section section) -> QWidget* {
-                switch (section) {
-                    case Section::discover: return discoverBoard(app, cc);
-                    case Section::keywords: return keywordsBoard(app, cc);
-                    case Section::aso: return new ListingView(app, nullptr, feeds);
-                    case Section::watch: {
-                        auto* watch = new WatchView(app, cc, feeds);
-                        // The token it starts with asks for nothing; later changes reload.
-                        watch->model().reloadTokenChanged(model_.environment().reloadToken);
-                        return watch;
-                    }
-                    case Section::asa: return new AdsView(app, nullptr, feeds);
-                    case Section::ratings: {
-                        auto* ratings = new RatingsView(app, cc, feeds);
-                        ratings->model().reloadTokenChanged(model_.environment().reloadToken);
-                        return ratings;
-                    }
-                    case Section::reviews: {
-                        auto* reviews = new ReviewsView(feeds);
-                        reviews->loader()->setReloadToken(model_.environment().reloadToken);
-                        return reviews;
-                    }
-                    case Section::shots: return new ShotsView(app, cc, nullptr, feeds);
-                    case Section::cpp: return new CPPView(app, nullptr, feeds);
-                    case Section::ppo: return new PPOView(app, nullptr, feeds);
-                    case Section::decisions: return new DecisionsView(feeds);
-                    default: return new BoardPlaceholder(Sections::title(section), label, cc);
+    // The kept boards live as long as this app and country; the all-countries
+    // table only covers them, so closing it shows them as they were left.
+    boardArea_ = new QWidget(layout);
+    auto* area = new QGridLayout(boardArea_);
+    area->setContentsMargins(0, 0, 0, 0);
+    std::string label = appLabel(app), cc = state.cc;
+    FeedRunner* feeds = &model_.feeds();
+    boards_ = new KeptBoards(
+        [this, label, cc, app, feeds](Section section) -> QWidget* {
+            switch (section) {
+                case Section::discover: return discoverBoard(app, cc);
+                case Section::keywords: return keywordsBoard(app, cc);
+                case Section::aso: return new ListingView(app, nullptr, feeds);
+                case Section::watch: {
+                    auto* watch = new WatchView(app, cc, feeds);
+                    // The token it starts with asks for nothing; later changes reload.
+                    watch->model().reloadTokenChanged(model_.environment().reloadToken);
+                    return watch;
                 }
-            },
-            layout);
-        board = boards_;
-    }
-    column->addWidget(board, 1);
+                case Section::asa: return new AdsView(app, nullptr, feeds);
+                case Section::ratings: {
+                    auto* ratings = new RatingsView(app, cc, feeds);
+                    ratings->model().reloadTokenChanged(model_.environment().reloadToken);
+                    return ratings;
+                }
+                case Section::reviews: {
+                    auto* reviews = new ReviewsView(feeds);
+                    reviews->loader()->setReloadToken(model_.environment().reloadToken);
+                    return reviews;
+                }
+                case Section::shots: return new ShotsView(app, cc, nullptr, feeds);
+                case Section::cpp: return new CPPView(app, nullptr, feeds);
+                case Section::ppo: return new PPOView(app, nullptr, feeds);
+                case Section::decisions: return new DecisionsView(feeds);
+                default: return new BoardPlaceholder(Sections::title(section), label, cc);
+            }
+        },
+        boardArea_);
+    area->addWidget(boards_, 0, 0);
+    kwJump_ = state.kwJump;
+    column->addWidget(boardArea_, 1);
     renderTabs();
     return layout;
 }
@@ -304,7 +297,13 @@ void RootView::renderTabs() {
     const RootModel::State& state = model_.state();
     if (tabs_) tabs_->setInputs({state.section, Sections::tabOrder(), model_.badges(), &model_.bridge(), state.detailWidth});
     if (reloadBar_) reloadBar_->setActive(state.reloading);
+    renderAllCountries();
     if (boards_) {
+        // A keyword jump rebuilds the keywords board alone, on the new search.
+        if (state.kwJump != kwJump_) {
+            kwJump_ = state.kwJump;
+            boards_->discard(Section::keywords);
+        }
         boards_->setCurrent(state.section);
         // Every loading board below reloads when the token moves on.
         LoaderView::raiseReloadToken(boards_, state.reload);
@@ -317,20 +316,48 @@ void RootView::renderTabs() {
         keywords->controller().reloadTokenChanged(model_.environment().reloadToken);
     if (auto* ratings = boards_ ? qobject_cast<RatingsView*>(boards_->board(Section::ratings)) : nullptr)
         ratings->model().reloadTokenChanged(model_.environment().reloadToken);
-    if (auto* all = content_ ? content_->findChild<AllCountriesView*>() : nullptr)
-        all->model().reloadTokenChanged(model_.environment().reloadToken);
+    if (allCountries_) allCountries_->model().reloadTokenChanged(model_.environment().reloadToken);
+}
+
+void RootView::renderAllCountries() {
+    if (!boardArea_) return;
+    const RootModel::State& state = model_.state();
+    std::optional<AppRow> app = model_.current();
+    const bool on = state.allCountries && app;
+    if (on && !allCountries_) {
+        AllCountriesBody::Actions actions;
+        actions.pick = [this](const std::string& cc) {
+            model_.selectCountry(cc);
+            model_.setAllCountries(false);
+        };
+        actions.close = [this] { model_.setAllCountries(false); };
+        actions.addCountry = [this] { model_.setNewCountry(true); };
+        allCountries_ = new AllCountriesView(*app, state.cc, std::move(actions), &model_.feeds(), boardArea_);
+        // The token it starts with asks for nothing; later changes reload.
+        allCountries_->model().reloadTokenChanged(model_.environment().reloadToken);
+        static_cast<QGridLayout*>(boardArea_->layout())->addWidget(allCountries_, 0, 0);
+        // Covered, the boards stay mounted but out of reach.
+        boards_->setVisible(false);
+        boards_->setEnabled(false);
+        allCountries_->show();
+        // The table's keys (Esc goes back) need the focus the hidden board had.
+        allCountries_->setFocus(Qt::OtherFocusReason);
+    } else if (!on && allCountries_) {
+        const bool focused = allCountries_->isAncestorOf(QApplication::focusWidget());
+        allCountries_->hide();
+        allCountries_->deleteLater();
+        allCountries_ = nullptr;
+        boards_->setEnabled(true);
+        boards_->setVisible(true);
+        if (QWidget* board = boards_->currentBoard(); board && focused) board->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 QWidget* RootView::todayBoard() {
     // A card opens its app in the current section; a counter opens its
     // section for the first app of the list.
     TodayView::Actions actions{[this](const std::string& id) { model_.selectApp(id); },
-                               [this](Section section) {
-                                   std::vector<AppRow> apps = model_.watching();
-                                   if (apps.empty()) return;
-                                   model_.selectApp(apps.front().id);
-                                   model_.selectSection(section);
-                               }};
+                               [this](Section section) { model_.openSectionFromToday(section); }};
     const RootModel::State& state = model_.state();
     auto* view = new TodayView(std::move(actions), state.waiting, state.needReply, std::nullopt, {&model_.feeds(), {}});
     // The token it starts with asks for nothing; later changes reload.

@@ -18,6 +18,7 @@ class QDialog;
 class QFrame;
 class QHBoxLayout;
 class QStackedLayout;
+class AllCountriesView;
 class CatchupStrip;
 class CountryMenu;
 class CountryPill;
@@ -84,6 +85,7 @@ private:
     void addApp();
     QWidget* appLayout(const AppRow& app);
     void renderTabs();
+    void renderAllCountries();
     QWidget* discoverBoard(const AppRow& app, const std::string& cc);
     QWidget* todayBoard();
     QWidget* keywordsBoard(const AppRow& app, const std::string& cc);
@@ -107,6 +109,9 @@ private:
     ShellTabRow* tabs_ = nullptr;
     ReloadBar* reloadBar_ = nullptr;
     KeptBoards* boards_ = nullptr;
+    QWidget* boardArea_ = nullptr;
+    AllCountriesView* allCountries_ = nullptr;
+    int kwJump_ = 0;
     QPointer<QDialog> sheet_;
     QuickSwitch::Overlay* quick_ = nullptr;
 };

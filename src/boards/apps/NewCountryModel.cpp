@@ -40,6 +40,17 @@ std::set<std::string> NewCountryModel::defaults(const SeedsFeed& reply) {
     return keys;
 }
 
+void NewCountryModel::release() {
+    released_ = true;
+    if (!busy()) deleteLater();
+}
+
+void NewCountryModel::settle() {
+    emit settled();
+    // A run outlives its sheet; the model goes once the run is over.
+    if (released_ && !busy()) deleteLater();
+}
+
 bool NewCountryModel::busy() const { return words_ == StepState::running || ranks_ == StepState::running; }
 
 NewCountryModel::Panel NewCountryModel::panel() const {
@@ -135,7 +146,7 @@ void NewCountryModel::select(const std::string& code) {
                 chosen_ = defaults(*seeds_);
                 emit changed();
             }
-            emit settled();
+            settle();
         },
         [this, code](std::exception_ptr failure) {
             if (sel_ == code) {
@@ -146,7 +157,7 @@ void NewCountryModel::select(const std::string& code) {
                 chosen_.clear();
                 emit changed();
             }
-            emit settled();
+            settle();
         });
 }
 
@@ -206,7 +217,7 @@ void NewCountryModel::copyWords(std::string code, std::vector<std::string> keys)
             words_ = StepState::failed;
             error_ = UserMessage::plain(failure);
             emit changed();
-            emit settled();
+            settle();
         });
 }
 
@@ -217,13 +228,13 @@ void NewCountryModel::checkRanks(std::string code) {
             ranks_ = StepState::done;
             ranksNote_ = std::to_string(result.checked.value_or(0)) + " checked";
             emit changed();
-            emit settled();
+            settle();
         },
         [this](std::exception_ptr failure) {
             ranks_ = StepState::failed;
             error_ = UserMessage::plain(failure);
             emit changed();
-            emit settled();
+            settle();
         });
 }
 

@@ -56,6 +56,9 @@ public:
     void select(const std::string& code);
     void toggle(const Seed& seed);
     void track();
+    // The sheet is gone: the model deletes itself once no step runs, so a
+    // started run still ends in the engine.
+    void release();
 
     bool busy() const;
     Panel panel() const;
@@ -94,6 +97,7 @@ signals:
 private:
     void copyWords(std::string code, std::vector<std::string> keys);
     void checkRanks(std::string code);
+    void settle();
 
     AppRow app_;
     NewCountryFeed feed_;
@@ -107,4 +111,5 @@ private:
     std::optional<std::string> ranksNote_;
     std::optional<std::string> error_;
     bool more_ = false;
+    bool released_ = false;
 };

@@ -28,6 +28,8 @@
 #include "app/widgets/TabBar.h"
 #include "app/widgets/WindowFixture.h"
 #include "boards/apps/widgets/AddAppSheet.h"
+#include "boards/apps/widgets/AllCountriesView.h"
+#include "boards/keywords/widgets/KeywordsView.h"
 #include "boards/discover/widgets/DiscoverView.h"
 #include "boards/ratings/widgets/RatingsView.h"
 #include "boards/watch/widgets/WatchView.h"
@@ -304,6 +306,82 @@ TEST_F(RootViewTest, SectionsSwitchInsideTheKeptBoardsWhileAnotherCountryStartsA
     window.model->selectSection(Section::ratings);
     WidgetTest::drain();
     EXPECT_EQ(window.view->tabRow()->controls(), nullptr);
+}
+
+// The kept keywords board, if one is on show.
+KeywordsView* keywordsBoard(RootView& view) {
+    return view.keptBoards() ? dynamic_cast<KeywordsView*>(view.keptBoards()->currentBoard()) : nullptr;
+}
+
+TEST_F(RootViewTest, AllCountriesCoversTheKeptBoardsAndAKeywordJumpRebuildsOnlyTheKeywords) {
+    engine.answer("list", R"({"ok":true,"terms":[{"term":"tide clock"},{"term":"sleep"}]})");
+    engine.answer("countries", R"({"ok":true,"window":null,"rank_day":null,"rev_complete":null,"rows":[)"
+                               R"({"cc":"us","keywords":2,"top10":0,"entered":null,"left":null,"stars":null,"ratings":null}]})");
+    Window window = open();
+    ASSERT_TRUE(waitUntil([&] { return loaded(window); }));
+    QPointer<KeptBoards> boards = window.view->keptBoards();
+    ASSERT_TRUE(boards);
+    QPointer<QWidget> keywords = boards->currentBoard();
+    window.model->selectSection(Section::reviews);
+    WidgetTest::drain();
+    QPointer<QWidget> reviews = boards->currentBoard();
+    window.model->selectSection(Section::keywords);
+    WidgetTest::drain();
+
+    // All Countries covers the boards; Esc closes it and shows the very same ones.
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.view.get()));
+    window.model->setAllCountries(true);
+    WidgetTest::drain();
+    AllCountriesView* all = find<AllCountriesView>(window.view.get());
+    ASSERT_TRUE(all);
+    EXPECT_TRUE(all->isVisible());
+    ASSERT_TRUE(boards && keywords && reviews);
+    EXPECT_EQ(window.view->keptBoards(), boards.data());
+    EXPECT_FALSE(boards->isVisible());
+    EXPECT_FALSE(boards->isEnabled());
+    ASSERT_TRUE(waitUntil([&] { return all->body() != nullptr; }));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    WidgetTest::drain();
+    EXPECT_FALSE(window.model->state().allCountries);
+    EXPECT_EQ(find<AllCountriesView>(window.view.get()), nullptr);
+    ASSERT_TRUE(boards && keywords && reviews);
+    EXPECT_TRUE(boards->isVisible());
+    EXPECT_EQ(boards->currentBoard(), keywords.data());
+
+    // A keyword jump rebuilds the keywords board alone, on the chosen search.
+    window.model->pick({RootModel::QuickPick::Kind::keyword, "sleep"});
+    WidgetTest::drain();
+    ASSERT_TRUE(boards);
+    EXPECT_EQ(window.view->keptBoards(), boards.data());
+    EXPECT_FALSE(keywords);
+    EXPECT_TRUE(reviews);
+    ASSERT_TRUE(keywordsBoard(*window.view));
+    EXPECT_TRUE(waitUntil([&] { return keywordsBoard(*window.view)->controller().filter() == "sleep"; }));
+
+    // The search stays with that board: another country's board starts without it.
+    window.model->selectCountry("de");
+    WidgetTest::drain();
+    ASSERT_TRUE(keywordsBoard(*window.view));
+    EXPECT_TRUE(waitUntil([&] { return keywordsBoard(*window.view)->controller().board().has_value(); }));
+    EXPECT_EQ(keywordsBoard(*window.view)->controller().filter(), "");
+    window.model->selectApp(std::string("2"));
+    WidgetTest::drain();
+    ASSERT_TRUE(keywordsBoard(*window.view));
+    EXPECT_TRUE(waitUntil([&] { return keywordsBoard(*window.view)->controller().board().has_value(); }));
+    EXPECT_EQ(keywordsBoard(*window.view)->controller().filter(), "");
+}
+
+TEST_F(RootViewTest, ACounterOfTodayWithNoAppsLeavesForTheStartScreen) {
+    engine.answer("added-apps", R"({"ok":true,"apps":[]})");
+    Window window = open();
+    ASSERT_TRUE(waitUntil([&] { return loaded(window); }));
+    window.view->sidebar()->rows().front()->click();
+    WidgetTest::drain();
+    ASSERT_TRUE(waitUntil([&] { return find<CounterTileView>(window.view.get()) != nullptr; }));
+    window.view->findChildren<CounterTileView*>().at(1)->clickAt({5, 5});
+    WidgetTest::drain();
+    EXPECT_EQ(window.model->state().appID, std::nullopt);
+    EXPECT_STREQ(shownName(shownBy(window.view->content())), "start");
 }
 
 TEST_F(RootViewTest, AnAppRowOffersItsRemoval) {

@@ -744,6 +744,19 @@ void AllCountriesBody::setQuery(const std::string& query) {
     refresh();
 }
 
+void AllCountriesBody::keepChoices(const AllCountriesBody& before) {
+    sort_ = before.sort_;
+    asc_ = before.asc_;
+    auto* field = findChild<QLineEdit*>("countryQuery");
+    const auto* typed = before.findChild<QLineEdit*>("countryQuery");
+    if (field && typed) {
+        field->setText(typed->text());
+        if (typed->hasFocus()) field->setFocus(Qt::OtherFocusReason);
+    }
+    query_ = before.query_;
+    refresh();
+}
+
 void AllCountriesBody::clickHead(AllCountries::Col col) {
     AllCountries::clickHead(sort_, asc_, col);
     refresh();

@@ -31,6 +31,9 @@ public:
     AllCountriesBody(AppRow app, CountriesFeed feed, std::string cc, Actions actions = {}, QWidget* parent = nullptr);
 
     void setQuery(const std::string& query);
+    // A body built for a reloaded reply takes over the search and sort the
+    // user chose in the one it replaces (and the field's focus).
+    void keepChoices(const AllCountriesBody& before);
     void clickHead(AllCountries::Col col);
     // A click on the row of this code.
     void pick(const std::string& code);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -68,6 +69,8 @@ void AllCountriesView::render() {
     // The body keeps its search and sort while the same reply stays.
     const bool sameFeed = drawn_ && model_.feed() && FeedRecord::equal(*drawn_, *model_.feed());
     if (content_ && shown == shown_ && (shown != AllCountriesModel::Shown::body || sameFeed)) return;
+    // The focus stays inside the board as its content changes, so its keys (Esc) keep working.
+    const bool focused = hasFocus() || (content_ && content_->isAncestorOf(QApplication::focusWidget()));
     QWidget* next = nullptr;
     switch (shown) {
         case AllCountriesModel::Shown::skeleton: next = new Skeleton(this); break;
@@ -77,6 +80,9 @@ void AllCountriesView::render() {
         case AllCountriesModel::Shown::body:
             drawn_ = model_.feed();
             next = new AllCountriesBody(model_.app(), *model_.feed(), cc_, actions_, this);
+            // A reload keeps what the user searched for and how the table is sorted.
+            if (auto* before = qobject_cast<AllCountriesBody*>(content_.data()))
+                static_cast<AllCountriesBody*>(next)->keepChoices(*before);
             break;
     }
     shown_ = shown;
@@ -86,4 +92,5 @@ void AllCountriesView::render() {
         content_->deleteLater();
     }
     content_ = next;
+    if (focused && !next->isAncestorOf(QApplication::focusWidget())) next->setFocus(Qt::OtherFocusReason);
 }

@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -340,7 +341,8 @@ void NewCountryBody::build() {
     search_->setStyleSheet("background: transparent;");
     search_->setText(QString::fromStdString(model_->query()));
     connect(search_, &QLineEdit::textChanged, this, [this](const QString& q) { model_->setQuery(q.toStdString()); });
-    connect(search_, &QLineEdit::returnPressed, this, [this] { model_->submit(); });
+    // Return here only chooses the first match; it never reaches the sheet's default button.
+    search_->installEventFilter(this);
     searchLayout->addWidget(search_, 1);
     column->addWidget(searchRow);
 
@@ -585,6 +587,26 @@ void NewCountryBody::fillFooter() {
 
 QString NewCountryBody::footerHint() const { return hint_->text(); }
 
+void NewCountryBody::focusSearchOnShow() { focusOnShow_ = true; }
+
+bool NewCountryBody::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == search_ && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            model_->submit();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void NewCountryBody::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!focusOnShow_) return;
+    focusOnShow_ = false;
+    search_->setFocus(Qt::OtherFocusReason);
+}
+
 void NewCountryBody::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     fitHint();
@@ -620,12 +642,19 @@ NewCountrySheet::NewCountrySheet(AppRow app, std::function<void(const std::strin
             if (model_)
                 model_->setFeed(feed);
             else
-                model_ = new NewCountryModel(app, feed, feeds, std::nullopt, std::nullopt, this);
+                model_ = new NewCountryModel(app, feed, feeds);
+            const bool first = !body_;
             body_ = new NewCountryBody(*model_, opened, [this] { accept(); });
+            if (first) body_->focusSearchOnShow();
             return body_.data();
         },
         this, feeds);
     column->addWidget(loader_);
+}
+
+NewCountrySheet::~NewCountrySheet() {
+    // A tracking run goes on to its end in the engine; nothing of it reaches this sheet.
+    if (model_) model_->release();
 }
 
 NewCountryBody* NewCountrySheet::body() const { return body_; }

@@ -38,9 +38,13 @@ public:
     QLineEdit* search() const { return search_; }
     QPushButton* footerButton() const { return button_; }
     QString footerHint() const;
+    // The search field takes the focus when the body is first shown.
+    void focusSearchOnShow();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void build();
@@ -63,6 +67,7 @@ private:
     QPushButton* retry_ = nullptr;
     QLabel* hint_ = nullptr;
     QPushButton* button_ = nullptr;
+    bool focusOnShow_ = false;
 };
 
 // The dialog: loads the candidates and shows the body. Its model lives as
@@ -71,6 +76,7 @@ class NewCountrySheet : public QDialog {
 public:
     NewCountrySheet(AppRow app, std::function<void(const std::string&)> opened, FeedRunner* feeds = nullptr,
                     QWidget* parent = nullptr);
+    ~NewCountrySheet() override;
 
     LoaderView* loader() const { return loader_; }
     // The newest body, if any.
@@ -78,6 +84,7 @@ public:
 
 private:
     LoaderView* loader_ = nullptr;
-    NewCountryModel* model_ = nullptr;
+    // No parent: a running step outlives the sheet (see the destructor).
+    QPointer<NewCountryModel> model_;
     QPointer<NewCountryBody> body_;
 };

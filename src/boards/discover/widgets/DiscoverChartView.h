@@ -16,6 +16,7 @@ public:
     DiscoverChartView(DiscoverModel& model, double plotHeight, QWidget* parent = nullptr);
 
     void setPlotHeight(double height);
+    double plotHeight() const { return plotHeight_; }
     // The plotting area inside the tile.
     QRectF plotArea() const;
     // The help text under a point of the widget, empty for none.

@@ -258,10 +258,26 @@ void DiscoverView::refreshControls() {
     for (int i = 0; i < segments.size() && i < 5; ++i) segments[i]->setChecked(model_->minPop() == values[i]);
 }
 
+std::string DiscoverView::resultsShape() const {
+    // What the results are built from; a tick or a filter change keeps it.
+    const double boardWidth = UiContext::of(this).boardWidth;
+    return model_->prefix() + "|" + std::to_string(boardWidth) + "|" + std::to_string(model_->rows().size()) + "|" +
+           (model_->noPopularity() ? "nopop" : "pop");
+}
+
 void DiscoverView::refresh() {
     if (focusOnly_) return refreshControls();
-    builtFor_ = UiContext::of(this).boardWidth;
     refreshControls();
+    // The results on show are redrawn in place, so their scroll position stays.
+    if (content_ == "results" && table_ && nextContent() == "results" && resultsShape() == builtShape_) {
+        table_->refresh();
+        if (chart_) chart_->setPlotHeight(chart_->plotHeight());
+        trackBar_->setVisible(!model_->rows().empty());
+        trackBar_->refresh();
+        return;
+    }
+    builtFor_ = UiContext::of(this).boardWidth;
+    builtShape_ = resultsShape();
     if (contentWidget_) {
         // Out of the layout at once: the deferred delete may come after the next paint.
         contentLayout_->removeWidget(contentWidget_);
@@ -274,14 +290,24 @@ void DiscoverView::refresh() {
     trackBar_->refresh();
 }
 
-QWidget* DiscoverView::buildContent() {
-    std::vector<DiscoverRow> rows = model_->rows();
+QString DiscoverView::nextContent() const {
+    const bool none = model_->rows().empty();
     const auto& phase = model_->phase();
-    if (!Discover::hasTwoLetters(model_->text())) return content_ = "empty", emptyState();
-    if (phase.kind == DiscoverModel::Phase::Kind::Failed && rows.empty())
-        return content_ = "error", errorState(phase.message);
-    if (rows.empty() && (phase.kind == DiscoverModel::Phase::Kind::Loading || phase.kind == DiscoverModel::Phase::Kind::Idle)) {
-        content_ = "skeleton";
+    if (!Discover::hasTwoLetters(model_->text())) return "empty";
+    if (phase.kind == DiscoverModel::Phase::Kind::Failed && none) return "error";
+    if (none && (phase.kind == DiscoverModel::Phase::Kind::Loading || phase.kind == DiscoverModel::Phase::Kind::Idle))
+        return "skeleton";
+    return none ? "none" : "results";
+}
+
+QWidget* DiscoverView::buildContent() {
+    const QString next = nextContent();
+    table_ = nullptr;
+    chart_ = nullptr;
+    if (next == "empty") return content_ = next, emptyState();
+    if (next == "error") return content_ = next, errorState(model_->phase().message);
+    if (next == "skeleton") {
+        content_ = next;
         auto* holder = new QWidget(this);
         auto* column = new QVBoxLayout(holder);
         column->setContentsMargins(22, 0, 22, 0);
@@ -289,8 +315,8 @@ QWidget* DiscoverView::buildContent() {
         column->addStretch(1);
         return holder;
     }
-    if (!rows.empty()) return content_ = "results", results();
-    return content_ = "none", noPhrases();
+    if (next == "results") return content_ = next, results();
+    return content_ = next, noPhrases();
 }
 
 QWidget* DiscoverView::emptyState() {
@@ -420,11 +446,12 @@ QWidget* DiscoverView::results() {
         stack->addWidget(child);
         stack->boxLayout()->setAlignment(child, wide ? Qt::AlignTop : Qt::Alignment());
     };
-    add(new DiscoverTableView(*model_, stack));
+    table_ = new DiscoverTableView(*model_, stack);
+    add(table_);
     if (!model_->noPopularity()) {
-        auto* chart = new DiscoverChartView(*model_, Discover::chartHeight(wide, boardWidth, n), stack);
-        if (wide) chart->setFixedWidth(static_cast<int>(Discover::chartSide(boardWidth)));
-        add(chart);
+        chart_ = new DiscoverChartView(*model_, Discover::chartHeight(wide, boardWidth, n), stack);
+        if (wide) chart_->setFixedWidth(static_cast<int>(Discover::chartSide(boardWidth)));
+        add(chart_);
     }
     column->addWidget(stack);
     if (model_->noPopularity())

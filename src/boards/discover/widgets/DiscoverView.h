@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 
+#include <QPointer>
 #include <QWidget>
 
 #include "boards/discover/DiscoverModel.h"
@@ -13,6 +14,8 @@
 class QLabel;
 class QLineEdit;
 class QVBoxLayout;
+class DiscoverChartView;
+class DiscoverTableView;
 class DiscoverTrackBar;
 class Spinner;
 
@@ -40,6 +43,9 @@ private:
     void refresh();
     void refreshControls();
     QWidget* buildContent();
+    // The central state the model calls for now.
+    QString nextContent() const;
+    std::string resultsShape() const;
     QWidget* emptyState();
     QWidget* errorState(const std::string& message);
     QWidget* noPhrases();
@@ -59,4 +65,7 @@ private:
     bool appeared_ = false;
     bool focusOnly_ = false;
     double builtFor_ = 0;  // the board width the content was built for
+    std::string builtShape_;
+    QPointer<DiscoverTableView> table_;
+    QPointer<DiscoverChartView> chart_;
 };

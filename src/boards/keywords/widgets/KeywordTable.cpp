@@ -552,7 +552,9 @@ QMenu* KeywordTable::buildColumnMenu(QWidget* parent) {
 }
 
 void KeywordTable::contextMenuEvent(QContextMenuEvent* event) {
-    QModelIndex at = indexAt(viewport()->mapFrom(this, event->pos()));
+    // A mouse event reaches the table through its viewport, in the viewport's
+    // coordinates; the menu key names the current row.
+    QModelIndex at = event->reason() == QContextMenuEvent::Keyboard ? currentIndex() : indexAt(event->pos());
     QMenu* menu = buildMenu(menuKeywords(at.isValid() ? std::optional<int>(at.row()) : std::nullopt), this);
     if (!menu) return;
     menu->setAttribute(Qt::WA_DeleteOnClose);

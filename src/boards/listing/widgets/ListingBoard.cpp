@@ -312,19 +312,56 @@ QWidget* ListingBody::usPanel(QWidget* parent) {
     return box;
 }
 
+namespace {
+
+// Loads the listing, then the US keyword list, and builds the board from
+// both. One loader for the pair, so a reload keeps the last board on screen
+// until both new replies are in (or one fails), and the new board opens on
+// the locale the user had chosen.
+class ListingLoader : public LoaderView {
+public:
+    ListingLoader(std::string appID, FeedRunner* runner, QWidget* parent)
+        : LoaderView({"aso", appID}, "feed.py", parent), appID_(std::move(appID)),
+          runner_(runner ? runner : &FeedRunner::shared()) {}
+
+protected:
+    void startLoad(int generation) override {
+        Feed::deliver(
+            runner_->run<ASOFeed>(args(), script()), this,
+            [this, generation](ASOFeed feed) {
+                if (!current(generation)) return;
+                Feed::deliver(
+                    runner_->run<KWList>({"list", appID_, "us"}, "kw_engine.py"), this,
+                    [this, generation, feed = std::move(feed)](KWList list) {
+                        if (!current(generation)) return;
+                        feed_ = feed;
+                        terms_ = list.terms.value_or(std::vector<TrackedTerm>{});
+                        applyRecord(generation);
+                    },
+                    [this, generation](std::exception_ptr failure) { applyFailure(generation, failure); });
+            },
+            [this, generation](std::exception_ptr failure) { applyFailure(generation, failure); });
+    }
+
+    QWidget* buildContent() override {
+        auto* body = new ListingBody(*feed_, terms_);
+        if (body_) body->select(body_->selection());
+        body_ = body;
+        return body;
+    }
+
+private:
+    std::string appID_;
+    FeedRunner* runner_;
+    std::optional<ASOFeed> feed_;
+    std::vector<TrackedTerm> terms_;
+    QPointer<ListingBody> body_;
+};
+
+}  // namespace
+
 ListingView::ListingView(const AppRow& app, QWidget* parent, FeedRunner* runner) : QWidget(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    const std::string id = app.id;
-    layout->addWidget(new Loader<ASOFeed>(
-        {"aso", id}, "feed.py",
-        [id, runner](const ASOFeed& feed, std::function<void()>) -> QWidget* {
-            return new Loader<KWList>(
-                {"list", id, "us"}, "kw_engine.py",
-                [feed](const KWList& list, std::function<void()>) -> QWidget* {
-                    return new ListingBody(feed, list.terms.value_or(std::vector<TrackedTerm>{}));
-                },
-                nullptr, runner);
-        },
-        this, runner));
+    layout->addWidget(new ListingLoader(app.id, runner, this));
 }

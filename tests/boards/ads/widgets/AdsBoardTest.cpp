@@ -10,6 +10,8 @@
 #include <QApplication>
 #include <QImage>
 #include <QLabel>
+#include <QPointer>
+#include <QTest>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -329,6 +331,29 @@ TEST_F(AdsLive, LoadsTheAppsFeedAndKeepsItWhenAReloadFails) {
         EXPECT_EQ(request.args, (Engine::Command{"adsboard", "1111111111"}));
     }
     EXPECT_EQ(engineCalls.load(), 0);
+}
+
+TEST_F(AdsLive, AReloadKeepsTheChosenCountry) {
+    producer->answer("feed.py", "adsboard", kReply);
+    AdsView view(AppRow{"1111111111", "gearline", "Gearline"}, nullptr, &runner);
+    LoaderView::raiseReloadToken(&view, 0);
+    present(view, {1400, 820}, Appearance::light);
+    ASSERT_TRUE(TestKit::spinUntil([&] { return view.findChild<AdsBody*>() != nullptr; }));
+    QPointer<AdsBody> first = view.findChild<AdsBody*>();
+    for (AdsCountryRow* row : first->findChildren<AdsCountryRow*>())
+        if (row->country().cc == "gb") QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(10, 10));
+    QApplication::processEvents();
+    ASSERT_EQ(highlighted(*first), "gb");
+
+    LoaderView::raiseReloadToken(&view, 1);
+    AdsBody* next = nullptr;
+    ASSERT_TRUE(TestKit::spinUntil([&] {
+        for (AdsBody* body : view.findChildren<AdsBody*>())
+            if (body != first.data() && body->isVisible()) next = body;
+        return next != nullptr;
+    }));
+    EXPECT_EQ(highlighted(*next), "gb");
+    EXPECT_EQ(terms(*next), std::vector<std::string>{"habit app"});
 }
 
 // A fresh machine: no producer is set up, so the board says so plainly.

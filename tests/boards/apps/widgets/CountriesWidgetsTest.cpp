@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include <QApplication>
 #include <QGraphicsEffect>
 #include <QLabel>
 #include <QLayout>
@@ -127,6 +128,40 @@ TEST_F(CountriesWidgets, TheViewNamesItsErrorPanelAndRecoversOnRetry) {
     EXPECT_NE(view.body(), nullptr);
 }
 
+TEST_F(CountriesWidgets, AReloadKeepsTheSearchAndTheSortTheUserChose) {
+    engine.answer({"countries"}, kRows);
+    AllCountriesView view(app, "us", {}, &engine.runner);
+    view.model().reloadTokenChanged(0);
+    view.resize(1400, 700);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    ASSERT_TRUE(TestKit::spinUntil([&] { return view.body() != nullptr; }));
+    QPointer<AllCountriesBody> first = view.body();
+    auto* field = first->findChild<QLineEdit*>("countryQuery");
+    ASSERT_TRUE(field);
+    field->setFocus();
+    QTest::keyClicks(field, "r");  // Germany and France
+    first->clickHead(AllCountries::Col::name);
+    ASSERT_EQ(codes(*first), (std::vector<std::string>{"fr", "de"}));
+
+    // The reload brings other figures and Spain.
+    engine.answer({"countries"},
+                  R"({"ok":true,"window":null,"rank_day":"2025-03-06","rev_complete":null,"rows":[)"
+                  R"({"cc":"us","keywords":51,"top10":4,"entered":1,"left":0,"stars":4.5,"ratings":10},)"
+                  R"({"cc":"es","keywords":5,"top10":1,"entered":1,"left":0,"stars":null,"ratings":null},)"
+                  R"({"cc":"de","keywords":41,"top10":3,"entered":null,"left":null,"stars":null,"ratings":null},)"
+                  R"({"cc":"fr","keywords":10,"top10":0,"entered":0,"left":2,"stars":null,"ratings":null}]})");
+    view.model().reloadTokenChanged(1);
+    ASSERT_TRUE(TestKit::spinUntil([&] { return view.body() && view.body() != first.data(); }));
+    AllCountriesBody* second = view.body();
+    EXPECT_EQ(second->findChild<QLineEdit*>("countryQuery")->text(), "r");
+    EXPECT_TRUE(second->findChild<QLineEdit*>("countryQuery")->hasFocus());
+    EXPECT_EQ(second->sort(), "name");
+    EXPECT_TRUE(second->asc());
+    EXPECT_EQ(codes(*second), (std::vector<std::string>{"fr", "de"}));
+    EXPECT_EQ(second->footerText(), "2 of 4 countries");
+}
+
 TEST_F(CountriesWidgets, TheSheetTracksThenOffersOpen) {
     engine.answer({"track-country"}, R"({"ok":true,"cc":"au","keywords":3})");
     engine.answer({"ranks"}, R"({"ok":true,"checked":3,"errors":0,"due":3})");
@@ -220,6 +255,84 @@ TEST_F(CountriesWidgets, TheSheetKeepsTheChosenCountryWhenItReloads) {
     EXPECT_EQ(second->footerButton()->text(), "Track 2 words ↩");
     EXPECT_EQ(engine.calls("seeds").size(), 1u);
     EXPECT_EQ(engine.calls("new-country").size(), 2u);
+}
+
+// Lets queued work and deferred deletes run.
+void drain() {
+    for (int i = 0; i < 5; ++i) {
+        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// The sheet as the window opens it, with Australia's lists on show.
+struct OpenSheet {
+    NewCountrySheet* sheet;
+    explicit OpenSheet(ScriptedEngine& engine, const AppRow& app) {
+        engine.answer({"new-country"}, R"({"ok":true,"window":null,"tracked":3,"ads":[],"sold":[{"cc":"au","ratings":640},{"cc":"it","ratings":310}]})");
+        engine.answer({"seeds"}, R"({"ok":true,"cc":"au","seeds":[{"kind":"country","cc":"us","lang":"en-US","same":false,"terms":["notes","journal"]}]})");
+        engine.answer({"track-country"}, R"({"ok":true,"cc":"au","keywords":2})");
+        engine.answer({"ranks"}, R"({"ok":true,"checked":2,"errors":0,"due":2})");
+        sheet = new NewCountrySheet(app, {}, &engine.runner);
+        sheet->setAttribute(Qt::WA_DeleteOnClose);
+        sheet->open();
+    }
+};
+
+TEST_F(CountriesWidgets, ReturnInTheSearchOnlyChoosesAndTheFieldHasTheFocus) {
+    OpenSheet open(engine, app);
+    QPointer<NewCountrySheet> sheet = open.sheet;
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
+    ASSERT_TRUE(TestKit::spinUntil([&] { return sheet->body() && sheet->body()->isVisible(); }));
+    NewCountryBody* body = sheet->body();
+    // Typed at once, the text lands in the search field.
+    ASSERT_TRUE(TestKit::spinUntil([&] { return QApplication::focusWidget() == body->search(); }));
+    int settled = 0;
+    QObject::connect(&body->model(), &NewCountryModel::settled, [&] { ++settled; });
+    QTest::keyClicks(QApplication::focusWidget(), "au");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_TRUE(TestKit::spinUntil([&] { return settled > 0; }));
+    ASSERT_EQ(body->model().sel(), "au");
+    ASSERT_TRUE(body->footerButton()->isEnabled());
+
+    // Return again on the chosen country, and on a search that matches
+    // nothing: neither tracks, and the sheet stays open.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(QApplication::focusWidget(), "zz");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    drain();
+    ASSERT_TRUE(sheet);
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(body->search()->text(), "zz");
+    EXPECT_TRUE(engine.calls("track-country").empty());
+    EXPECT_FALSE(body->model().words().has_value());
+    sheet->close();
+}
+
+TEST_F(CountriesWidgets, ClosingTheSheetDuringTheCopyStillChecksTheRanks) {
+    OpenSheet open(engine, app);
+    ASSERT_TRUE(TestKit::spinUntil([&] { return open.sheet->body() != nullptr; }));
+    NewCountryBody* body = open.sheet->body();
+    QPointer<NewCountryModel> model = &body->model();
+    int settled = 0;
+    QObject::connect(model.data(), &NewCountryModel::settled, [&] { ++settled; });
+    model->select("au");
+    ASSERT_TRUE(TestKit::spinUntil([&] { return settled > 0; }));
+    engine.hold({"track-country"});
+    body->footerButton()->click();
+    ASSERT_TRUE(TestKit::spinUntil([&] { return engine.holding(); }));
+
+    open.sheet->close();
+    drain();
+    engine.release();
+    ASSERT_TRUE(TestKit::spinUntil([&] { return engine.calls("ranks").size() == 1; }, std::chrono::seconds(5)));
+    EXPECT_EQ(engine.calls("ranks").front(), (Engine::Command{"ranks", "6700000001", "au"}));
+    // Once the run is over the model goes too.
+    EXPECT_TRUE(TestKit::spinUntil([&] {
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return model.isNull();
+    }, std::chrono::seconds(5)));
 }
 
 TEST_F(CountriesWidgets, TheSeedPanelWaitsOnlyUntilTheListsAnswer) {

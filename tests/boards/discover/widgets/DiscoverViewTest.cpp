@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
 #include <QVBoxLayout>
 
 #include "app/widgets/SnapshotFixture.h"
@@ -200,6 +205,41 @@ TEST_F(DiscoverViewTest, TableTicksAndHelpTexts) {
     }
     EXPECT_EQ(table->helpAt(table->tickRect(1).center()), "Already tracked");
     EXPECT_EQ(table->helpAt(table->tickRect(0).center()), "Tick to track");
+}
+
+TEST_F(DiscoverViewTest, TicksAndTheFilterKeepTheResultsAndTheirScrollPosition) {
+    std::vector<DiscoverRow> rows;
+    for (int i = 0; i < 40; ++i) rows.push_back(row("bird " + std::to_string(100 + i), 10 + i, 30 + i));
+    auto holder = board(loaded(std::move(rows), std::set<std::string>{}));
+    holder->show();
+    auto* table = view->findChild<DiscoverTableView*>();
+    ASSERT_NE(table, nullptr);
+    QPointer<QScrollArea> scroller;
+    for (QScrollArea* area : view->findChildren<QScrollArea*>())
+        if (area->isAncestorOf(table)) scroller = area;
+    ASSERT_TRUE(scroller);
+    QApplication::processEvents();
+    ASSERT_GT(scroller->verticalScrollBar()->maximum(), 300);
+    scroller->verticalScrollBar()->setValue(300);
+
+    // A tick on a line in view, then a stricter "Min pop.".
+    const std::size_t line = 12;
+    const QPointF at = table->tickRect(line).center();
+    QTest::mouseClick(table, Qt::LeftButton, {}, at.toPoint());
+    ASSERT_EQ(view->model().picked().size(), 1u);
+    QAbstractButton* strict = nullptr;
+    for (QAbstractButton* segment : view->findChildren<QAbstractButton*>())
+        if (segment->accessibleName() == "Minimum popularity" && segment->text() == "20+") strict = segment;
+    ASSERT_TRUE(strict);
+    QTest::mouseClick(strict, Qt::LeftButton);
+    ASSERT_EQ(view->model().minPop(), 20);
+    QApplication::processEvents();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    ASSERT_TRUE(scroller) << "the results were built again";
+    EXPECT_EQ(view->findChild<DiscoverTableView*>(), table);
+    EXPECT_EQ(scroller->verticalScrollBar()->value(), 300);
+    EXPECT_EQ(view->content(), "results");
 }
 
 TEST_F(DiscoverViewTest, TheSkeletonStandsStillInSnapshotsAndSizesItsBars) {

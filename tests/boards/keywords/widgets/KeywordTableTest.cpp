@@ -9,6 +9,7 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QSignalSpy>
+#include <QTest>
 #include <QVariantAnimation>
 
 #include "app/AppTestSupport.h"
@@ -268,6 +269,65 @@ TEST_F(KeywordTableTest, MenuItemsReportTheirEditsAndCommands) {
     TermEdit note = edits.at(1).at(0).value<TermEdit>();
     EXPECT_EQ(note.kind, TermEdit::Kind::note);
     EXPECT_EQ(note.note, "n");
+}
+
+// A right-click through the window, as the desktop delivers it: the
+// context menu then reaches the table by way of its viewport.
+QMenu* rightClick(KeywordTable& table, int row) {
+    const QPoint at = table.visualRect(table.tableModel().index(row, 0)).center();
+    QTest::mouseClick(table.window()->windowHandle(), Qt::RightButton, {},
+                      table.viewport()->mapTo(table.window(), at));
+    for (QMenu* menu : table.findChildren<QMenu*>())
+        if (menu->isVisible()) return menu;
+    return nullptr;
+}
+
+TEST_F(KeywordTableTest, RightClickActsOnTheRowUnderThePointer) {
+    std::vector<KWRow> rows;
+    for (const char* term : {"alpha", "beta", "gamma", "delta", "omega"})
+        rows.push_back(row(std::string(R"({"term":")") + term + R"(","note":"about )" + term + R"("})"));
+    KeywordTable table("6443", "fr");
+    table.setRows(rows);
+    table.setAllRows(rows);
+    table.resize(700, 400);
+    table.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&table));
+    ASSERT_TRUE(table.horizontalHeader()->isVisible());
+    ASSERT_GT(table.horizontalHeader()->height(), 0);
+    QSignalSpy commands(&table, &KeywordTable::commandRequested);
+    QSignalSpy edits(&table, &KeywordTable::editRequested);
+
+    struct Case {
+        int row;
+        const char* keyword;
+    };
+    for (const Case& c : {Case{0, "alpha"}, Case{2, "gamma"}, Case{4, "omega"}}) {
+        SCOPED_TRACE(c.keyword);
+        const QString keyword = QString::fromUtf8(c.keyword);
+        QMenu* menu = rightClick(table, c.row);
+        ASSERT_NE(menu, nullptr);
+        QAction* stop = find(menu, "Stop tracking \u201c" + keyword + "\u201d");
+        ASSERT_NE(stop, nullptr);
+        find(menu, "Edit note\u2026")->trigger();
+        ASSERT_FALSE(edits.isEmpty());
+        EXPECT_EQ(edits.takeLast().at(0).value<TermEdit>().note, "about " + std::string(c.keyword));
+        stop->trigger();
+        ASSERT_EQ(commands.count(), 1);
+        EXPECT_EQ(commands.takeFirst().at(1).value<std::vector<std::string>>(),
+                  (std::vector<std::string>{"untrack", "6443", "fr", c.keyword}));
+        menu->close();
+    }
+
+    // On a selected row the menu takes the whole selection; beside it, that row alone.
+    table.setSelectedKeywords({"beta", "delta"});
+    QMenu* onSelection = rightClick(table, 3);
+    ASSERT_NE(onSelection, nullptr);
+    EXPECT_NE(find(onSelection, "Stop tracking 2 keywords"), nullptr);
+    onSelection->close();
+    QMenu* beside = rightClick(table, 4);
+    ASSERT_NE(beside, nullptr);
+    EXPECT_NE(find(beside, "Stop tracking \u201comega\u201d"), nullptr);
+    beside->close();
 }
 
 TEST_F(KeywordTableTest, ColumnChoicesPersistButWidthsOnlyForTheirSet) {

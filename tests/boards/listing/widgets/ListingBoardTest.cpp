@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QMouseEvent>
+#include <QPointer>
 #include <QTest>
 
 #include "ListingBoardFixture.h"
@@ -144,6 +145,38 @@ TEST_F(Fixture, ARowClickSelectsItsLocaleAndEveryWidthClassKeepsIt) {
         EXPECT_EQ(body->findChildren<LocaleLineView*>().size(), 8u);
         if (c.picture) grab(root, c.picture);
     }
+}
+
+// The board on screen, if any.
+ListingBody* shownBody(QWidget& root) {
+    for (ListingBody* body : root.findChildren<ListingBody*>())
+        if (body->isVisible()) return body;
+    return nullptr;
+}
+
+TEST_F(Fixture, AReloadKeepsTheBoardOnScreenAndTheChosenLocale) {
+    ListingView root(AppRow{ListingBoardFixture::kApp}, nullptr, &runner);
+    LoaderView::raiseReloadToken(&root, 0);
+    present(root, {1400, 820}, Appearance::light);
+    QPointer<ListingBody> first = awaitBody(root);
+    ASSERT_TRUE(first);
+    for (LocaleLineView* line : first->findChildren<LocaleLineView*>())
+        if (line->line().code == "es-MX") QTest::mouseClick(line, Qt::LeftButton, {}, line->rect().center());
+    QApplication::processEvents();
+    ASSERT_EQ(first->selection(), "es-MX");
+
+    LoaderView::raiseReloadToken(&root, 1);
+    bool gap = false;
+    ListingBody* next = nullptr;
+    ASSERT_TRUE(TestKit::spinUntil([&] {
+        next = shownBody(root);
+        if (!next) gap = true;
+        return next && next != first.data();
+    }));
+    EXPECT_FALSE(gap) << "the board left the screen during the reload";
+    EXPECT_EQ(next->selection(), "es-MX");
+    ASSERT_TRUE(next->diff());
+    EXPECT_EQ(next->diff()->model().locale, "es-MX");
 }
 
 TEST_F(Fixture, AFailedListingShowsTheErrorBoxAndNeverAsksForKeywords) {
