@@ -1,5 +1,9 @@
 #include "app/widgets/WindowLayout.h"
 
+#include <algorithm>
+
+#include <QGuiApplication>
+#include <QScreen>
 #include <QSplitter>
 #include <QWidget>
 
@@ -43,11 +47,40 @@ std::optional<QList<int>> paneSizes(const QStringList& texts, int count) {
     return sizes;
 }
 
-void restore(QWidget& window, QSplitter* split) {
+QRect onScreen(const QRect& frame, const QList<QRect>& screens) {
+    if (screens.isEmpty()) return frame;
+    QRect area = screens.front();
+    qint64 best = 0;
+    for (const QRect& screen : screens) {
+        const QRect common = screen.intersected(frame);
+        const qint64 overlap = qint64(common.width()) * common.height();
+        if (overlap > best) {
+            best = overlap;
+            area = screen;
+        }
+    }
+    const QSize size = frame.size().boundedTo(area.size());
+    const int x = std::clamp(frame.x(), area.left(), area.left() + area.width() - size.width());
+    const int y = std::clamp(frame.y(), area.top(), area.top() + area.height() - size.height());
+    return {QPoint(x, y), size};
+}
+
+QList<QRect> screenAreas() {
+    QList<QRect> areas;
+    if (QScreen* primary = QGuiApplication::primaryScreen()) areas << primary->availableGeometry();
+    for (QScreen* screen : QGuiApplication::screens())
+        if (screen != QGuiApplication::primaryScreen()) areas << screen->availableGeometry();
+    return areas;
+}
+
+// move() places the frame's corner, which is what save() wrote; placing the
+// window inside at that point would move it down by its title bar each time.
+void restore(QWidget& window, QSplitter* split, const QList<QRect>& screens) {
     auto settings = UserSettings::open();
     if (std::optional<QRect> frame = frameFrom(settings->value(kFrameKey).toString())) {
-        window.move(frame->topLeft());
-        window.resize(frame->size());
+        const QRect shown = onScreen(*frame, screens);
+        window.move(shown.topLeft());
+        window.resize(shown.size());
     }
     if (!split) return;
     if (std::optional<QList<int>> sizes = paneSizes(settings->value(kPanesKey).toStringList(), split->count()))
@@ -56,7 +89,7 @@ void restore(QWidget& window, QSplitter* split) {
 
 void save(const QWidget& window, const QSplitter* split) {
     auto settings = UserSettings::open();
-    settings->setValue(kFrameKey, frameText(window.geometry()));
+    settings->setValue(kFrameKey, frameText(QRect(window.pos(), window.size())));
     if (split) settings->setValue(kPanesKey, paneTexts(*split));
     settings->sync();
 }

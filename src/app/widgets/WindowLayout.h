@@ -1,7 +1,9 @@
 #pragma once
 // The main window's remembered layout in the preferences file: its frame
-// ("x y w h" under "NSWindow Frame main") and the frames of its splitter's
-// panes (a list of "x, y, w, h"), saved at quit and restored at start after
+// ("x y w h" under "shell.windowFrame": where the window manager placed the
+// frame's corner and the size of the window inside it, so it comes back
+// where it was left) and the frames of its splitter's panes (a list of
+// "x, y, w, h"), saved at quit and restored at start after
 // ShellPrefs::clampSplitAutosave dropped the layouts that no longer fit.
 
 #include <optional>
@@ -11,13 +13,15 @@
 #include <QString>
 #include <QStringList>
 
+#include "app/ShellRestore.h"
+
 class QSplitter;
 class QWidget;
 
 namespace WindowLayout {
 
-inline constexpr const char* kFrameKey = "NSWindow Frame main";
-inline constexpr const char* kPanesKey = "NSSplitView Subview Frames main, root";
+inline constexpr const char* kFrameKey = ShellRestore::kWindowFramePrefix;
+inline constexpr const char* kPanesKey = ShellRestore::kSplitFramesPrefix;
 
 QString frameText(const QRect& frame);
 // A frame of at least four numbers with a positive size; none otherwise.
@@ -26,8 +30,15 @@ QStringList paneTexts(const QSplitter& split);
 // The pane widths, when the texts describe exactly `count` panes.
 std::optional<QList<int>> paneSizes(const QStringList& texts, int count);
 
-// Applies the saved layout; `split` may be null (no root view yet).
-void restore(QWidget& window, QSplitter* split);
+// The frame moved, and shrunk where it is larger, into the available area
+// of the screen it overlaps most (the first screen when it overlaps none);
+// a frame inside a screen comes back unchanged.
+QRect onScreen(const QRect& frame, const QList<QRect>& screens);
+// The available areas of the screens, the primary one first.
+QList<QRect> screenAreas();
+
+// Applies the saved layout on one of `screens`; `split` may be null (no root view yet).
+void restore(QWidget& window, QSplitter* split, const QList<QRect>& screens);
 void save(const QWidget& window, const QSplitter* split);
 
 }  // namespace WindowLayout

@@ -48,40 +48,57 @@ wait $app
 echo "exit $?"
 )SH";
 
-TEST(WindowedRun, OpensTheRestoredWindowAndQuitsWithCtrlQ) {
+// A home, a fixture database with two apps and a preferences file that
+// brings back "Tidewatch" on Ratings, and the environment to run in them.
+struct Home {
     TestKit::TempDir fixture;
     TestKit::TempDatabase database;
-    database.seed(
-        "INSERT INTO added_apps VALUES ('1111111111','Gearline: Bike Tracker',NULL,'us','2026-01-01');"
-        "INSERT INTO added_apps VALUES ('2222222222','Tidewatch',NULL,'de','2026-01-02');");
-    for (const char* folder : {"home", "config/Ostralyn", "data", "state", "cache", "run", "shots"})
-        fs::create_directories(fixture / folder);
-    fs::permissions(fixture / "run", fs::perms::owner_all, fs::perm_options::replace);
-    // A build folder under the temporary folder is a place the program asks
-    // to be moved out of, in a modal that would take the Ctrl+Q; this one was
-    // asked about already.
-    const std::string asked =
-        "shell.moveToApplicationsAskedPaths=" +
-        (fs::canonical(TestKit::ostralynBin()).parent_path() / "ostralyn-desktop").string() + "\n";
-    TestKit::writeFile(fixture / "config/Ostralyn/Ostralyn.conf",
-                       "[General]\nonboarding.done=true\nshell.lastApp=2222222222\nshell.lastSection=Ratings\n" +
-                           asked);
+    std::string asked;
+
+    explicit Home(const std::string& preferences = "") {
+        database.seed(
+            "INSERT INTO added_apps VALUES ('1111111111','Gearline: Bike Tracker',NULL,'us','2026-01-01');"
+            "INSERT INTO added_apps VALUES ('2222222222','Tidewatch',NULL,'de','2026-01-02');");
+        for (const char* folder : {"home", "config/Ostralyn", "data", "state", "cache", "run", "shots"})
+            fs::create_directories(fixture / folder);
+        fs::permissions(fixture / "run", fs::perms::owner_all, fs::perm_options::replace);
+        // A build folder under the temporary folder is a place the program asks
+        // to be moved out of, in a modal that would take the Ctrl+Q; this one was
+        // asked about already.
+        asked = "shell.moveToApplicationsAskedPaths=" +
+                (fs::canonical(TestKit::ostralynBin()).parent_path() / "ostralyn-desktop").string() + "\n";
+        TestKit::writeFile(fixture / "config/Ostralyn/Ostralyn.conf",
+                           "[General]\n" + preferences +
+                               "onboarding.done=true\nshell.lastApp=2222222222\nshell.lastSection=Ratings\n" + asked);
+    }
+    std::map<std::string, std::string> environment(const TestKit::XServer& server) const {
+        std::map<std::string, std::string> env = server.environment();
+        env.insert({{"HOME", (fixture / "home").string()},
+                    {"XDG_CONFIG_HOME", (fixture / "config").string()},
+                    {"XDG_DATA_HOME", (fixture / "data").string()},
+                    {"XDG_STATE_HOME", (fixture / "state").string()},
+                    {"XDG_CACHE_HOME", (fixture / "cache").string()},
+                    {"XDG_RUNTIME_DIR", (fixture / "run").string()},
+                    {"VT_DB", database.path().string()},
+                    // Only loopback: a store request of the rank catch-up is refused at once.
+                    {"VT_STORE_ENDPOINT", "http://127.0.0.1:9"},
+                    // The GL driver's own shader cache is no write of the program.
+                    {"MESA_SHADER_CACHE_DISABLE", "true"}});
+        return env;
+    }
+    std::string preferences() const { return TestKit::readFile(fixture / "config/Ostralyn/Ostralyn.conf"); }
+};
+
+TEST(WindowedRun, OpensTheRestoredWindowAndQuitsWithCtrlQ) {
+    Home home;
+    TestKit::TempDir& fixture = home.fixture;
+    TestKit::TempDatabase& database = home.database;
+    const std::string& asked = home.asked;
     const auto homeBefore = files(fixture.path());
     const auto databaseBefore = files(database.path().parent_path());
 
     TestKit::XServer server(1400, 900);
-    std::map<std::string, std::string> env = server.environment();
-    env.insert({{"HOME", (fixture / "home").string()},
-                {"XDG_CONFIG_HOME", (fixture / "config").string()},
-                {"XDG_DATA_HOME", (fixture / "data").string()},
-                {"XDG_STATE_HOME", (fixture / "state").string()},
-                {"XDG_CACHE_HOME", (fixture / "cache").string()},
-                {"XDG_RUNTIME_DIR", (fixture / "run").string()},
-                {"VT_DB", database.path().string()},
-                // Only loopback: a store request of the rank catch-up is refused at once.
-                {"VT_STORE_ENDPOINT", "http://127.0.0.1:9"},
-                // The GL driver's own shader cache is no write of the program.
-                {"MESA_SHADER_CACHE_DISABLE", "true"}});
+    std::map<std::string, std::string> env = home.environment(server);
     const fs::path shot = fixture / "shots/window.png";
     auto run = TestKit::runProgram({"/bin/sh", "-c", kDriver, "driver", TestKit::ostralynBin(), "Tidewatch", shot.string()},
                                    env, std::nullopt, TestKit::kChildBound);
@@ -100,11 +117,44 @@ TEST(WindowedRun, OpensTheRestoredWindowAndQuitsWithCtrlQ) {
                                            "rank-catchup.lock", "rank-catchup.log"})
                         .count(name));
     }
-    EXPECT_EQ(TestKit::readFile(fixture / "config/Ostralyn/Ostralyn.conf"),
-              "[General]\nNSSplitView%20Subview%20Frames%20main%2C%20root=\"0, 0, 240, 782\", \"241, 0, 1039, 782\"\n"
-              "NSWindow%20Frame%20main=0 0 1280 800\nonboarding.done=true\nshell.app=2222222222\n"
-              "shell.lastApp=2222222222\nshell.lastSection=Ratings\n" +
-                  asked + "shell.section=Ratings\n");
+    EXPECT_EQ(home.preferences(),
+              "[General]\nonboarding.done=true\nshell.app=2222222222\nshell.lastApp=2222222222\n"
+              "shell.lastSection=Ratings\n" +
+                  asked +
+                  "shell.section=Ratings\nshell.windowFrame=0 0 1280 800\n"
+                  "shell.windowPanes=\"0, 0, 240, 782\", \"241, 0, 1039, 782\"\n");
+}
+
+// Under a window manager that puts a title bar on the window, three
+// launches in a row open the window where the last one left it: the frame
+// read from the old key name comes back unchanged every time.
+const char* kRelaunches = R"SH(
+openbox --sm-disable >/dev/null 2>&1 & wm=$!
+for i in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break; sleep 0.1; done
+for run in 1 2 3; do
+  "$1" & app=$!
+  window=$(timeout 40 xdotool search --sync --onlyvisible --name "^Tidewatch\$" | head -n 1)
+  if [ -z "$window" ]; then echo "no window"; kill $app; wait $app; break; fi
+  xdotool windowfocus --sync "$window"
+  xdotool key --clearmodifiers ctrl+q
+  wait $app
+  grep '^shell.windowFrame=' "$2"
+done
+kill $wm; wait $wm 2>/dev/null
+exit 0
+)SH";
+
+TEST(WindowedRun, TheWindowComesBackWhereItWasLeftUnderAWindowManager) {
+    Home home("NSWindow%20Frame%20main=120 97 1000 700\n");
+    TestKit::XServer server(1400, 900);
+    auto run = TestKit::runProgram({"/bin/sh", "-c", kRelaunches, "driver", TestKit::ostralynBin(),
+                                    (home.fixture / "config/Ostralyn/Ostralyn.conf").string()},
+                                   home.environment(server), std::nullopt, TestKit::kChildBound);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "shell.windowFrame=120 97 1000 700\nshell.windowFrame=120 97 1000 700\n"
+                       "shell.windowFrame=120 97 1000 700\n")
+        << run.err;
+    EXPECT_EQ(home.preferences().find("NSWindow"), std::string::npos);
 }
 
 }  // namespace
