@@ -12,19 +12,43 @@
 
 namespace WindowLayout {
 
-QString frameText(const QRect& frame) {
-    return QString("%1 %2 %3 %4").arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height());
-}
+namespace {
 
-std::optional<QRect> frameFrom(const QString& text) {
+QList<int> numbersOf(const QString& text) {
     QList<int> numbers;
     for (const QString& piece : text.split(u' ', Qt::SkipEmptyParts)) {
         bool ok = false;
         double value = piece.toDouble(&ok);
         if (ok) numbers << static_cast<int>(value);
     }
+    return numbers;
+}
+
+}  // namespace
+
+QString frameText(const QRect& frame, const QMargins& decorations) {
+    QString text = QString("%1 %2 %3 %4").arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height());
+    if (!decorations.isNull())
+        text += QString(" %1 %2 %3 %4")
+                    .arg(decorations.left())
+                    .arg(decorations.top())
+                    .arg(decorations.right())
+                    .arg(decorations.bottom());
+    return text;
+}
+
+std::optional<QRect> frameFrom(const QString& text) {
+    const QList<int> numbers = numbersOf(text);
     if (numbers.size() < 4 || numbers[2] <= 0 || numbers[3] <= 0) return std::nullopt;
     return QRect(numbers[0], numbers[1], numbers[2], numbers[3]);
+}
+
+QMargins decorationsFrom(const QString& text) {
+    const QList<int> numbers = numbersOf(text);
+    if (numbers.size() < 8) return {};
+    for (int i = 4; i < 8; ++i)
+        if (numbers[i] < 0 || numbers[i] > 200) return {};
+    return QMargins(numbers[4], numbers[5], numbers[6], numbers[7]);
 }
 
 QStringList paneTexts(const QSplitter& split) {
@@ -77,10 +101,13 @@ QList<QRect> screenAreas() {
 // window inside at that point would move it down by its title bar each time.
 void restore(QWidget& window, QSplitter* split, const QList<QRect>& screens) {
     auto settings = UserSettings::open();
-    if (std::optional<QRect> frame = frameFrom(settings->value(kFrameKey).toString())) {
-        const QRect shown = onScreen(*frame, screens);
+    const QString text = settings->value(kFrameKey).toString();
+    if (std::optional<QRect> frame = frameFrom(text)) {
+        // Fitted with its title bar and borders, so no edge leaves the screen.
+        const QMargins decorations = decorationsFrom(text);
+        const QRect shown = onScreen(QRect(frame->topLeft(), frame->size().grownBy(decorations)), screens);
         window.move(shown.topLeft());
-        window.resize(shown.size());
+        window.resize(shown.size().shrunkBy(decorations));
     }
     if (!split) return;
     if (std::optional<QList<int>> sizes = paneSizes(settings->value(kPanesKey).toStringList(), split->count()))
@@ -89,7 +116,10 @@ void restore(QWidget& window, QSplitter* split, const QList<QRect>& screens) {
 
 void save(const QWidget& window, const QSplitter* split) {
     auto settings = UserSettings::open();
-    settings->setValue(kFrameKey, frameText(QRect(window.pos(), window.size())));
+    const QRect outer = window.frameGeometry(), inner = window.geometry();
+    const QMargins decorations(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                               outer.bottom() - inner.bottom());
+    settings->setValue(kFrameKey, frameText(QRect(window.pos(), window.size()), decorations));
     if (split) settings->setValue(kPanesKey, paneTexts(*split));
     settings->sync();
 }

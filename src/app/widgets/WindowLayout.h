@@ -9,6 +9,7 @@
 #include <optional>
 
 #include <QList>
+#include <QMargins>
 #include <QRect>
 #include <QString>
 #include <QStringList>
@@ -23,9 +24,12 @@ namespace WindowLayout {
 inline constexpr const char* kFrameKey = ShellRestore::kWindowFramePrefix;
 inline constexpr const char* kPanesKey = ShellRestore::kSplitFramesPrefix;
 
-QString frameText(const QRect& frame);
+// "x y w h", then the window manager's borders "left top right bottom" when it drew any.
+QString frameText(const QRect& frame, const QMargins& decorations = {});
 // A frame of at least four numbers with a positive size; none otherwise.
 std::optional<QRect> frameFrom(const QString& text);
+// The borders saved after the frame; none when absent or not plausible.
+QMargins decorationsFrom(const QString& text);
 QStringList paneTexts(const QSplitter& split);
 // The pane widths, when the texts describe exactly `count` panes.
 std::optional<QList<int>> paneSizes(const QStringList& texts, int count);

@@ -64,12 +64,22 @@ TEST(WindowLayout, RestoredFramesStayOnAVisibleScreen) {
         EXPECT_EQ(WindowLayout::onScreen(c.frame, c.screens), c.expected);
     }
 
+    // With the window manager's borders saved, the whole decorated frame fits.
     KitTestApp::ensure();
     AppTest::PrivatePreferences preferences;
-    UserSettings::setText(WindowLayout::kFrameKey, "100 217 1000 800");
-    QWidget window;
-    WindowLayout::restore(window, nullptr, {left});
-    EXPECT_EQ(QRect(window.pos(), window.size()), QRect(100, 100, 1000, 800));
+    for (const auto& [text, expected] : {std::pair{"100 217 1000 800", QRect(100, 100, 1000, 800)},
+                                         std::pair{"100 217 1000 800 1 21 1 5", QRect(100, 74, 1000, 800)},
+                                         std::pair{"100 50 1000 900 1 21 1 5", QRect(100, 0, 1000, 874)}}) {
+        SCOPED_TRACE(text);
+        UserSettings::setText(WindowLayout::kFrameKey, text);
+        QWidget window;
+        WindowLayout::restore(window, nullptr, {left});
+        EXPECT_EQ(QRect(window.pos(), window.size()), expected);
+    }
+    EXPECT_EQ(WindowLayout::frameText(QRect(5, 6, 700, 500), QMargins(1, 21, 1, 5)), "5 6 700 500 1 21 1 5");
+    EXPECT_EQ(WindowLayout::decorationsFrom("5 6 700 500 1 21 1 5"), QMargins(1, 21, 1, 5));
+    // A frame text of another shape (a screen's frame after it) has no borders.
+    EXPECT_EQ(WindowLayout::decorationsFrom("10 20 1200 800 0 0 1920 1080"), QMargins());
 }
 
 // A window with a two-pane splitter, laid out offscreen.

@@ -151,9 +151,14 @@ TEST(WindowedRun, TheWindowComesBackWhereItWasLeftUnderAWindowManager) {
                                     (home.fixture / "config/Ostralyn/Ostralyn.conf").string()},
                                    home.environment(server), std::nullopt, TestKit::kChildBound);
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, "shell.windowFrame=120 97 1000 700\nshell.windowFrame=120 97 1000 700\n"
-                       "shell.windowFrame=120 97 1000 700\n")
-        << run.err;
+    // The frame, then the borders the window manager drew, the same every time.
+    std::vector<std::string> frames;
+    for (std::size_t start = 0, end; (end = run.out.find('\n', start)) != std::string::npos; start = end + 1)
+        frames.push_back(run.out.substr(start, end - start));
+    ASSERT_EQ(frames.size(), 3u) << run.out << run.err;
+    EXPECT_TRUE(frames[0].starts_with("shell.windowFrame=120 97 1000 700 ")) << frames[0];
+    EXPECT_EQ(frames[1], frames[0]);
+    EXPECT_EQ(frames[2], frames[0]);
     EXPECT_EQ(home.preferences().find("NSWindow"), std::string::npos);
 }
 
