@@ -30,6 +30,28 @@ std::string setting(const std::string& json, const std::string& app, const std::
     }
 }
 
+void renameOldWindowKeys() {
+    struct Renamed {
+        const char* prefix;
+        const char* oldKey;
+        const char* key;
+    };
+    static const Renamed kRenamed[] = {
+        {"NSWindow Frame ", "NSWindow Frame main", ShellRestore::kWindowFramePrefix},
+        {"NSSplitView Subview Frames ", "NSSplitView Subview Frames main, root", ShellRestore::kSplitFramesPrefix},
+    };
+    auto settings = UserSettings::open();
+    bool changed = false;
+    for (const QString& key : settings->allKeys())
+        for (const Renamed& renamed : kRenamed) {
+            if (!key.startsWith(renamed.prefix)) continue;
+            if (key == renamed.oldKey && !settings->contains(renamed.key)) settings->setValue(renamed.key, settings->value(key));
+            settings->remove(key);
+            changed = true;
+        }
+    if (changed) settings->sync();
+}
+
 void clampSplitAutosave(double screenWidth) {
     auto settings = UserSettings::open();
     QVariantMap defaults;

@@ -16,6 +16,12 @@ std::map<std::string, std::string> countries(const std::string& json);
 // encoded, the text unchanged.
 std::string setting(const std::string& json, const std::string& app, const std::string& cc);
 
+// The window's layout keys once bore another desktop's class names
+// ("NSWindow Frame main", "NSSplitView Subview Frames main, root"): their
+// values move to the plain names unless those are set, and every key of the
+// old names goes, so they are read once.
+void renameOldWindowKeys();
+
 // Deletes the saved splitter layouts of the main window that no longer fit
 // it (ShellRestore::staleSplitKeys), before any window restores them.
 void clampSplitAutosave(double screenWidth);

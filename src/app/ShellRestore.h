@@ -14,8 +14,8 @@ namespace ShellRestore {
 
 // Preference keys by prefix: the saved frame of the main window ("x y w h")
 // and the saved pane frames of its splitter (a list of "x, y, w, h").
-inline constexpr const char* kWindowFramePrefix = "NSWindow Frame main";
-inline constexpr const char* kSplitFramesPrefix = "NSSplitView Subview Frames main";
+inline constexpr const char* kWindowFramePrefix = "shell.windowFrame";
+inline constexpr const char* kSplitFramesPrefix = "shell.windowPanes";
 
 // The splitter keys whose panes no longer fit the widest saved window (or
 // the screen when no window width is saved), sorted; a pure function of a

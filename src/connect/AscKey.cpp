@@ -1,5 +1,7 @@
 // The API key in the secret store and the ES256 bearer token made from it,
 // cached for 1000 s under one lock so concurrent requests share a signature.
+// Every token is handed out only after the store still holds the key it was
+// signed from, so a disconnect in any process stops this one's next call.
 
 #include <openssl/bio.h>
 #include <openssl/bn.h>
@@ -32,6 +34,7 @@ std::mutex tokenLock;
 struct Cached {
     std::string token;
     std::chrono::system_clock::time_point until;
+    Key key;
 };
 std::optional<Cached> cached;
 
@@ -103,7 +106,10 @@ void save(const Key& key) {
     try {
         secretStore().write(kService, kAccount, "App Store Connect API key (" + key.key_id + ")", keyJson(key));
     } catch (const SecretStoreError& error) {
-        throw Engine::Failure("The secret store refused the key (" + std::to_string(error.code()) + ")");
+        // Mostly the store never answered: no keyring is unlocked in this session.
+        throw Engine::Failure("The secret store refused the key (" + std::to_string(error.code()) +
+                              "). This usually means no unlocked keyring answers in this desktop session: unlock "
+                              "the login keyring (signing in to the desktop does) and try again.");
     }
     cached.reset();
 }
@@ -137,9 +143,12 @@ void remove() {
 std::string token() {
     std::lock_guard lock(tokenLock);
     const Clock& clock = Clock::current();
-    if (cached && cached->until > clock.now()) return cached->token;
     auto key = storedKey();
-    if (!key) throw Engine::Failure("NOT CONNECTED: add your App Store Connect API key first");
+    if (!key) {
+        cached.reset();
+        throw Engine::Failure("NOT CONNECTED: add your App Store Connect API key first");
+    }
+    if (cached && cached->key == *key && cached->until > clock.now()) return cached->token;
     auto issuedAt = std::chrono::duration_cast<std::chrono::seconds>(clock.now().time_since_epoch()).count();
     // Keys in ascending order, compact: the JSON writer sorts them.
     Value header{{"alg", "ES256"}, {"kid", key->key_id}, {"typ", "JWT"}};
@@ -147,7 +156,7 @@ std::string token() {
     std::string input = Base64::url(header.dump()) + "." + Base64::url(claims.dump());
     PKey pkey = signingKey(*key);
     std::string token = input + "." + sign(pkey.get(), input);
-    cached = Cached{token, clock.now() + std::chrono::seconds(1000)};
+    cached = Cached{token, clock.now() + std::chrono::seconds(1000), *key};
     return token;
 }
 

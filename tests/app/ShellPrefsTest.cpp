@@ -71,11 +71,11 @@ TEST(ShellPrefsTest, ChoicesGoToTheOnePreferencesFile) {
 
 TEST(ShellPrefsTest, ClampDeletesOnlyTheStaleSplitterLayoutsFromTheFile) {
     AppTest::PrivatePreferences preferences;
-    const QString wide = "NSSplitView Subview Frames main, root";
-    const QString narrow = "NSSplitView Subview Frames main, other";
+    const QString wide = "shell.windowPanes";
+    const QString narrow = "shell.windowPanesOther";
     {
         auto settings = UserSettings::open();
-        settings->setValue("NSWindow Frame main", "0 0 1200 800");
+        settings->setValue("shell.windowFrame", "0 0 1200 800");
         settings->setValue(wide, QStringList{"0, 0, 260, 800", "261, 0, 1000, 800"});
         settings->setValue(narrow, QStringList{"0, 0, 260, 800", "261, 0, 900, 800"});
         settings->setValue("shell.section", "keywords");
@@ -85,8 +85,35 @@ TEST(ShellPrefsTest, ClampDeletesOnlyTheStaleSplitterLayoutsFromTheFile) {
     auto settings = UserSettings::open();
     EXPECT_FALSE(settings->contains(wide));
     EXPECT_EQ(settings->value(narrow).toStringList(), (QStringList{"0, 0, 260, 800", "261, 0, 900, 800"}));
-    EXPECT_EQ(settings->value("NSWindow Frame main").toString(), "0 0 1200 800");
+    EXPECT_EQ(settings->value("shell.windowFrame").toString(), "0 0 1200 800");
     EXPECT_EQ(settings->value("shell.section").toString(), "keywords");
+}
+
+// The layout keys once named after another desktop's classes are read once
+// under their plain names and never written again; a plain key already set wins.
+TEST(ShellPrefsTest, OldWindowKeysMoveToPlainNamesOnce) {
+    const QStringList panes{"0, 0, 240, 782", "241, 0, 1039, 782"};
+    for (bool plainSet : {false, true}) {
+        SCOPED_TRACE(plainSet);
+        AppTest::PrivatePreferences preferences;
+        std::filesystem::create_directories(preferences.file().parent_path());
+        TestKit::writeFile(preferences.file(),
+                           "[General]\nNSSplitView%20Subview%20Frames%20main%2C%20root=\"0, 0, 240, 782\", \"241, 0, "
+                           "1039, 782\"\nNSSplitView%20Subview%20Frames%20main%2C%20other=\"0, 0, 1, 1\"\n"
+                           "NSWindow%20Frame%20main=100 217 1280 800\nshell.section=Ratings\n" +
+                               std::string(plainSet ? "shell.windowFrame=5 6 700 500\n" : ""));
+        ShellPrefs::renameOldWindowKeys();
+        auto settings = UserSettings::open();
+        EXPECT_EQ(settings->value("shell.windowFrame").toString(), plainSet ? "5 6 700 500" : "100 217 1280 800");
+        EXPECT_EQ(settings->value("shell.windowPanes").toStringList(), panes);
+        EXPECT_EQ(settings->value("shell.section").toString(), "Ratings");
+        EXPECT_EQ(TestKit::readFile(preferences.file()).find("NS"), std::string::npos);
+        // Once only: a later run finds nothing of the old names to read.
+        settings->setValue("shell.windowFrame", "1 2 300 200");
+        settings->sync();
+        ShellPrefs::renameOldWindowKeys();
+        EXPECT_EQ(UserSettings::open()->value("shell.windowFrame").toString(), "1 2 300 200");
+    }
 }
 
 }  // namespace

@@ -12,7 +12,7 @@ namespace {
 
 using Keys = std::vector<std::string>;
 
-const char* const kPanes = "NSSplitView Subview Frames main, root";
+const char* const kPanes = "shell.windowPanes";
 
 QVariantMap withPanes(QVariant panes) { return {{kPanes, panes}}; }
 
@@ -28,22 +28,22 @@ TEST(ShellRestoreTest, StaleSplitKeysClampPanesToTheWidestSavedWindowOrTheScreen
         Keys expected;
     };
     const Case cases[] = {
-        {"panes wider than the saved window", {{kPanes, panes(260, 1000)}, {"NSWindow Frame main", "0 0 1200 800"}},
+        {"panes wider than the saved window", {{kPanes, panes(260, 1000)}, {"shell.windowFrame", "0 0 1200 800"}},
          1440, {kPanes}},
-        {"panes that fit the saved window", {{kPanes, panes(260, 1000)}, {"NSWindow Frame main", "0 0 1300 800"}},
+        {"panes that fit the saved window", {{kPanes, panes(260, 1000)}, {"shell.windowFrame", "0 0 1300 800"}},
          1440, {}},
         {"within the two points of tolerance",
-         {{kPanes, panes(260, 1000)}, {"NSWindow Frame main", "0 0 1259 800"}}, 1440, {}},
+         {{kPanes, panes(260, 1000)}, {"shell.windowFrame", "0 0 1259 800"}}, 1440, {}},
         {"no saved window: the screen", withPanes(panes(260, 1000)), 1440, {}},
         {"no saved window, narrow screen", withPanes(panes(260, 1000)), 1024, {kPanes}},
         {"the widest of two saved windows",
-         {{kPanes, panes(260, 1000)}, {"NSWindow Frame main", "0 0 900 800"},
-          {"NSWindow Frame main 2", "10 10 1300 800"}},
+         {{kPanes, panes(260, 1000)}, {"shell.windowFrame", "0 0 900 800"},
+          {"shell.windowFrame2", "10 10 1300 800"}},
          1024, {}},
         {"a window frame of three numbers is no width",
-         {{kPanes, panes(260, 1000)}, {"NSWindow Frame main", "0 0 900"}}, 1440, {}},
+         {{kPanes, panes(260, 1000)}, {"shell.windowFrame", "0 0 900"}}, 1440, {}},
         {"pieces that are not numbers are dropped",
-         {{kPanes, panes(260, 1000)}, {"NSWindow Frame main", "0 x 0 1200 800"}}, 1440, {kPanes}},
+         {{kPanes, panes(260, 1000)}, {"shell.windowFrame", "0 x 0 1200 800"}}, 1440, {kPanes}},
         {"a pane of three fields is damaged", withPanes(QStringList{"0, 0, 200"}), 1440, {kPanes}},
         {"a pane width that is not a number is damaged", withPanes(QStringList{"0, 0, wide, 800"}), 1440, {kPanes}},
         {"fields trimmed of tabs", withPanes(QStringList{"0,\t0 ,\t300\t, 800"}), 1440, {}},
@@ -51,7 +51,7 @@ TEST(ShellRestoreTest, StaleSplitKeysClampPanesToTheWidestSavedWindowOrTheScreen
         {"a list holding a number is never stale", withPanes(QVariantList{QString("0, 0, 1, 1"), 5}), 1440, {}},
         {"an empty list is not stale", withPanes(QStringList{}), 10, {}},
         {"other windows' keys are left alone",
-         {{"NSSplitView Subview Frames other", panes(2000, 2000)}, {"NSWindow Frame other", "0 0 5000 800"}}, 1440,
+         {{"shell.otherPanes", panes(2000, 2000)}, {"shell.otherFrame", "0 0 5000 800"}}, 1440,
          {}},
     };
     for (const Case& c : cases) {
@@ -61,11 +61,10 @@ TEST(ShellRestoreTest, StaleSplitKeysClampPanesToTheWidestSavedWindowOrTheScreen
 }
 
 TEST(ShellRestoreTest, StaleKeysComeSorted) {
-    QVariantMap defaults{{"NSSplitView Subview Frames main, b", QStringList{"bad"}},
-                         {"NSSplitView Subview Frames main, a", QStringList{"bad"}},
-                         {"NSSplitView Subview Frames main, c", QStringList{"0, 0, 10, 10"}}};
-    EXPECT_EQ(ShellRestore::staleSplitKeys(defaults, 1440),
-              (Keys{"NSSplitView Subview Frames main, a", "NSSplitView Subview Frames main, b"}));
+    QVariantMap defaults{{"shell.windowPanesB", QStringList{"bad"}},
+                         {"shell.windowPanesA", QStringList{"bad"}},
+                         {"shell.windowPanesC", QStringList{"0, 0, 10, 10"}}};
+    EXPECT_EQ(ShellRestore::staleSplitKeys(defaults, 1440), (Keys{"shell.windowPanesA", "shell.windowPanesB"}));
 }
 
 TEST(ShellRestoreTest, PlaceTellsAppImagesTemporaryFoldersAndRemovableMedia) {

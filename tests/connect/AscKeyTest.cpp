@@ -68,7 +68,10 @@ TEST_F(ConnectTest, SaveReplacesTheOneItemAndRemoveToleratesAMissingOne) {
 
 TEST_F(ConnectTest, SecretStoreRefusalsCarryTheirCodeAndAFailedReadIsNoKey) {
     store.refuseWrites(4);
-    EXPECT_EQ(TestKit::failureOf([] { ASC::save({kIssuer, kKeyId, TestKeys::kSecond}); }), "The secret store refused the key (4)");
+    // Mostly no keyring is unlocked in the session, and the message says so.
+    EXPECT_EQ(TestKit::failureOf([] { ASC::save({kIssuer, kKeyId, TestKeys::kSecond}); }),
+              "The secret store refused the key (4). This usually means no unlocked keyring answers in this desktop "
+              "session: unlock the login keyring (signing in to the desktop does) and try again.");
     store.refuseRemoves(7);
     EXPECT_EQ(TestKit::failureOf([] { ASC::remove(); }), "The secret store could not disconnect the key (7)");
     EXPECT_TRUE(ASC::storedKey());
@@ -107,6 +110,29 @@ TEST_F(ConnectTest, TokenIsCachedFor1000SecondsAndInvalidatedOnlyByItsOwnText) {
     EXPECT_NE(second, first);
     ASC::invalidate(second);
     EXPECT_NE(ASC::token(), second);
+}
+
+// Another process disconnects (or swaps) the key behind this one's cached
+// token: neither a read nor a public reply may go out on the old token.
+TEST_F(ConnectTest, AKeyGoneFromTheStoreStopsEveryLaterCallDespiteTheCachedToken) {
+    fake.script("GET", "/v1/apps", {FakeAppStoreConnect::json(FakeAppStoreConnect::document({}))});
+    ASC::call("GET", "/v1/apps", {{"limit", "200"}, {"fields[apps]", "name"}});
+    ASSERT_EQ(fake.requests().size(), 1u);
+    store.remove("ostralyn-asc-key", "default");
+
+    TestKit::TempDir folder;
+    TestKit::writeFile(folder / "reply.txt", "Thanks!");
+    const std::string notConnected = "NOT CONNECTED: add your App Store Connect API key first";
+    EXPECT_EQ(TestKit::failureOf([&] { ASC::reply({"reply", "R1", (folder / "reply.txt").string()}); }), notConnected);
+    EXPECT_EQ(TestKit::failureOf([] { ASC::setField("123", "en-US", "keywords", "a,b"); }), notConnected);
+    EXPECT_EQ(TestKit::failureOf([] { ASC::reviews(50); }), notConnected);
+    EXPECT_EQ(fake.requests().size(), 1u);
+    EXPECT_TRUE(journal().empty());
+
+    // A key put back by another process is the one the next token is signed from.
+    store.write("ostralyn-asc-key", "default", "by hand",
+                nlohmann::json{{"issuer", kIssuer}, {"key_id", "ZZZZZ99999"}, {"p8", TestKeys::kSecond}}.dump());
+    EXPECT_EQ(FakeAppStoreConnect::decode(ASC::token()).first["kid"], "ZZZZZ99999");
 }
 
 TEST_F(ConnectTest, TwentyConcurrentCallsShareOneSignedToken) {

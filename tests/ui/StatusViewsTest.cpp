@@ -132,3 +132,27 @@ TEST_F(StatusViewsTest, RivalsErrorPanelTitle) {
         EXPECT_EQ(texts.contains("Couldn't load your rivals"), !c.title);
     }
 }
+
+// The failure strip shows one line per failure with its detail behind it,
+// hides without any, and takes the colours of the window it is in.
+TEST_F(StatusViewsTest, FailureLinesShowEachLineAndFollowTheAppearance) {
+    QWidget window;
+    UiContext context;
+    context.appearance = Appearance::dark;
+    UiContext::set(&window, context);
+    auto* strip = new FailureLines(&window);
+    strip->setLines("Reviews didn't load", {{"Pace: App Store Connect 429: Slow down", ""}, {"Offline", "Failed <here>"}});
+    window.resize(480, 160);
+    window.show();
+    EXPECT_FALSE(strip->isHidden());
+    EXPECT_EQ(strip->texts(), (QStringList{"Pace: App Store Connect 429: Slow down", "Offline"}));
+    const Theme& dark = Theme::of(Appearance::dark);
+    EXPECT_EQ(messageColor(*strip, "Reviews didn't load"), dark.badText);
+    EXPECT_EQ(messageColor(*strip, "Offline"), dark.primary);
+    for (QLabel* label : strip->findChildren<QLabel*>())
+        if (label->text() == "Offline") EXPECT_EQ(label->toolTip(), "Failed &lt;here&gt;");
+
+    strip->setLines("Reviews didn't load", {});
+    EXPECT_TRUE(strip->isHidden());
+    EXPECT_TRUE(strip->texts().isEmpty());
+}

@@ -46,6 +46,44 @@ TEST(UserMessage, PlainSentenceOfText) {
     }
 }
 
+// What the App Store Connect client and the HTTP layer say reaches the
+// window without program-language kinds or ".: ", and keeps its detail.
+TEST(UserMessage, ServiceFailuresReadAsSentencesWithTheirDetailKept) {
+    const std::string notConnected =
+        "App Store Connect isn't connected. To connect your API key, run in a terminal: "
+        "ostralyn --engine asc-connect ISSUER KEYID KEY.p8";
+    struct Case {
+        std::string raw, sentence, detail;
+    };
+    const Case cases[] = {
+        {"URLError: Failed to connect to 127.0.0.1 port 9 after 0 ms: Couldn't connect to server", kOffline,
+         "Failed to connect to 127.0.0.1 port 9 after 0 ms: Couldn't connect to server"},
+        {"ValueError: the preference services/appStoreConnect is not a host name",
+         "The preference services/appStoreConnect is not a host name", ""},
+        {"App Store Connect 500: An unexpected error occurred.: The server had a problem.",
+         "App Store Connect 500: An unexpected error occurred. The server had a problem.", ""},
+        {"Pace: ValueError: the preference x is not a host name", "Pace: the preference x is not a host name", ""},
+        {"NOT CONNECTED: add your App Store Connect API key first", notConnected,
+         "NOT CONNECTED: add your App Store Connect API key first"},
+        {"App Store Connect refused the key (401). Check that it is active and has App Manager access.",
+         "App Store Connect refused the key (401). Check that it is active and has App Manager access. To connect "
+         "another key, run in a terminal: ostralyn --engine asc-connect ISSUER KEYID KEY.p8",
+         ""},
+        {"Note: rank missing", "Note: rank missing", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.raw);
+        const std::string sentence = UserMessage::plain(c.raw);
+        EXPECT_EQ(sentence, c.sentence);
+        EXPECT_EQ(sentence.find("Error:"), std::string::npos);
+        EXPECT_EQ(sentence.find(".:"), std::string::npos);
+        EXPECT_EQ(UserMessage::detail(c.raw), c.detail);
+    }
+    EXPECT_EQ(UserMessage::tidy("Beat: App Store Connect 429: Rate limit exceeded.: Try later"),
+              "Beat: App Store Connect 429: Rate limit exceeded. Try later");
+    EXPECT_EQ(UserMessage::tidy("Beat: KeyError: typeerror: x"), "Beat: typeerror: x");
+}
+
 TEST(UserMessage, ConnectionFailuresOfLibcurlAreOfflineWhateverTheirText) {
     auto of = [](auto error) { return UserMessage::plain(std::make_exception_ptr(error)); };
     EXPECT_EQ(of(UserMessage::NetworkFailure(CURLE_COULDNT_CONNECT, "ValueError: x")), kOffline);

@@ -167,6 +167,7 @@ int run(const std::vector<std::string>& arguments) {
     AppearanceFollower appearance;
     // Before any window is built, so no splitter restores a layout that no longer fits.
     QScreen* screen = QGuiApplication::primaryScreen();
+    ShellPrefs::renameOldWindowKeys();
     ShellPrefs::clampSplitAutosave(screen ? screen->availableGeometry().width() : 1440);
 
     LazyConsole console;
@@ -216,7 +217,7 @@ int run(const std::vector<std::string>& arguments) {
     mainWindow = &window;
     dialogs.setWindow(&window);
     auto rootSplit = [&window] { return window.findChild<QSplitter*>("rootSplit"); };
-    WindowLayout::restore(window, rootSplit());
+    WindowLayout::restore(window, rootSplit(), WindowLayout::screenAreas());
     window.show();
     // Once the loop runs, the window comes to the front.
     QMetaObject::invokeMethod(&window, [&window] {

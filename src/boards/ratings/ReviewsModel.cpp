@@ -30,10 +30,20 @@ void ReplyDraft::setText(const QString& text) {
 ReviewsModel::ReviewsModel(FeedRunner* runner, std::filesystem::path replyFolder, QObject* parent)
     : QObject(parent), runner_(runner ? runner : &FeedRunner::shared()), replyFolder_(std::move(replyFolder)) {}
 
-void ReviewsModel::setReviews(std::vector<Review> reviews) {
-    all_ = std::move(reviews);
+void ReviewsModel::setReviews(std::vector<Review> reviews) { setFeed(std::move(reviews), {}); }
+
+void ReviewsModel::setFeed(std::vector<Review> reviews, std::vector<std::string> errors) {
+    all_ = ReviewsRules::keepFailed(all_, std::move(reviews), errors);
+    failures_ = std::move(errors);
+    loadFailure_.reset();
     ++feedGeneration_;
     settle();
+}
+
+void ReviewsModel::setLoadFailure(std::optional<std::string> message) {
+    if (message == loadFailure_) return;
+    loadFailure_ = std::move(message);
+    emit changed();
 }
 
 void ReviewsModel::setFilter(ReplyFilter filter) {

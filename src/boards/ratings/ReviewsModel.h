@@ -66,7 +66,16 @@ public:
 
     // A load or reload of the feed: the view state stays as it was.
     void setReviews(std::vector<Review> reviews);
+    // The same with the feed's `errors`: an app named there keeps the reviews
+    // it had, and the lines stay for the board to show.
+    void setFeed(std::vector<Review> reviews, std::vector<std::string> errors);
     const std::vector<Review>& all() const { return all_; }
+    // The apps whose reviews the last load could not read, as the engine words them.
+    const std::vector<std::string>& failures() const { return failures_; }
+    // The raw message of a reload that failed as a whole while the board
+    // shows what it had; none once a load succeeds.
+    void setLoadFailure(std::optional<std::string> message);
+    const std::optional<std::string>& loadFailure() const { return loadFailure_; }
     // Counts the loads, so a cache of drawn rows knows its reviews were replaced.
     std::uint64_t feedGeneration() const { return feedGeneration_; }
     const ReviewsState& state() const { return state_; }
@@ -116,6 +125,8 @@ private:
     FeedRunner* runner_;
     std::filesystem::path replyFolder_;
     std::vector<Review> all_;
+    std::vector<std::string> failures_;
+    std::optional<std::string> loadFailure_;
     std::uint64_t feedGeneration_ = 0;
     ReviewsState state_;
     QPointer<ReplyDraft> draft_;

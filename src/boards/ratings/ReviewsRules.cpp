@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <set>
 
 #include <unicode/datefmt.h>
 #include <unicode/dtptngen.h>
@@ -82,6 +83,35 @@ ReviewRefs visible(const std::vector<Review>& all, const ReviewsState& state) {
         if (passes(*review, state.filter, state.skipped)) out.push_back(review);
     }
     return out;
+}
+
+std::vector<Review> keepFailed(const std::vector<Review>& before, std::vector<Review> fresh,
+                               const std::vector<std::string>& errors) {
+    std::set<std::string> answered, names;
+    for (const Review& review : fresh) answered.insert(review.appId);
+    for (const Review& review : before) names.insert(review.app);
+    // A line names the app with the longest name it begins with ("Beta: Budget"
+    // rather than "Beta" for "Beta: Budget: …").
+    std::set<std::string> failedNames;
+    for (const std::string& line : errors) {
+        const std::string* best = nullptr;
+        for (const std::string& name : names)
+            if (line.starts_with(name + ": ") && (!best || name.size() > best->size())) best = &name;
+        if (best) failedNames.insert(*best);
+    }
+    bool kept = false;
+    for (const Review& review : before)
+        if (!answered.contains(review.appId) && failedNames.contains(review.app)) {
+            fresh.push_back(review);
+            kept = true;
+        }
+    // The later day first, an empty day last; one day keeps its order.
+    if (kept)
+        std::stable_sort(fresh.begin(), fresh.end(), [](const Review& a, const Review& b) {
+            if (a.date.empty() != b.date.empty()) return b.date.empty();
+            return a.date > b.date;
+        });
+    return fresh;
 }
 
 std::vector<ReviewAppGroup> byApp(const std::vector<Review>& all) {

@@ -79,6 +79,12 @@ const Review* detail(const std::vector<Review>& all, const ReviewsState& state);
 // The other reviews of the detail's topic across every app; none for praise.
 ReviewRefs same(const std::vector<Review>& all, const Review& review);
 
+// The reviews after a load: the fresh ones, plus the earlier reviews of each
+// app the load could not read (no fresh rows, and an `errors` line that
+// begins with its name and ": "), newest day first as the engine orders them.
+std::vector<Review> keepFailed(const std::vector<Review>& before, std::vector<Review> fresh,
+                               const std::vector<std::string>& errors);
+
 // 30 days before `today`, "yyyy-MM-dd".
 std::string cutoffDay(const QDate& today);
 ReviewTiles tiles(const ReviewRefs& scope, const std::set<std::string>& skipped, const QDate& today);

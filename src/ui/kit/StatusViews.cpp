@@ -55,6 +55,8 @@ QLabel* messageLabel(const std::string& message, QWidget* parent) {
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     label->setAlignment(Qt::AlignHCenter);
     label->setWordWrap(true);
+    // The sentence stays plain; what the program said is behind it.
+    label->setToolTip(QString::fromStdString(UserMessage::detail(message)).toHtmlEscaped());
     return label;
 }
 
@@ -212,6 +214,71 @@ void WatchError::changeEvent(QEvent* event) {
 }
 
 void WatchError::restyle() { setTextColor(message_, Theme::of(this).secondary); }
+
+FailureLines::FailureLines(QWidget* parent) : QWidget(parent) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(12, 9, 12, 9);
+    row->setSpacing(10);
+    row->addWidget(new SymbolView(16, &Theme::badText, this), 0, Qt::AlignTop);
+    auto* column = new QVBoxLayout;
+    column->setSpacing(3);
+    title_ = new QLabel(this);
+    title_->setTextFormat(Qt::PlainText);
+    title_->setFont(Theme::asEmphasis());
+    column->addWidget(title_);
+    lines_ = new QWidget(this);
+    auto* lineColumn = new QVBoxLayout(lines_);
+    lineColumn->setContentsMargins(0, 0, 0, 0);
+    lineColumn->setSpacing(2);
+    column->addWidget(lines_);
+    row->addLayout(column, 1);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
+    hide();
+}
+
+void FailureLines::setLines(const QString& title, const std::vector<Line>& lines) {
+    title_->setText(title);
+    for (QLabel* old : lines_->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) delete old;
+    for (const Line& line : lines) {
+        auto* label = new QLabel(line.text, lines_);
+        label->setTextFormat(Qt::PlainText);
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        label->setWordWrap(true);
+        label->setFont(Theme::asCaption());
+        label->setToolTip(line.detail.toHtmlEscaped());
+        lines_->layout()->addWidget(label);
+    }
+    restyle();
+    setVisible(!lines.empty());
+}
+
+QString FailureLines::title() const { return title_->text(); }
+
+QStringList FailureLines::texts() const {
+    QStringList out;
+    for (QLabel* label : lines_->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) out << label->text();
+    return out;
+}
+
+void FailureLines::changeEvent(QEvent* event) {
+    if (title_ && UiContext::mayChangeAppearance(*event)) restyle();
+    QWidget::changeEvent(event);
+}
+
+void FailureLines::restyle() {
+    const Theme& theme = Theme::of(this);
+    setTextColor(title_, theme.badText);
+    for (QLabel* label : lines_->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) setTextColor(label, theme.primary);
+    update();
+}
+
+void FailureLines::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(faded(Theme::of(this).bad, 0.10));
+    painter.drawRoundedRect(QRectF(rect()), 10, 10);
+}
 
 QColor stateColor(const std::optional<std::string>& state, const Theme& theme) {
     static const std::set<std::string> good = {"READY_FOR_SALE", "READY_FOR_DISTRIBUTION", "APPROVED",

@@ -6,8 +6,10 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <QColor>
+#include <QStringList>
 #include <QWidget>
 
 #include "ui/kit/Theme.h"
@@ -66,6 +68,31 @@ protected:
 private:
     void restyle();
     QLabel* message_ = nullptr;
+};
+
+// Failures beside content that stays on screen (a reload that failed, the
+// apps a feed could not read): a warning symbol, a title and one selectable
+// line per failure, each with its detail as tooltip, on a faint tint of the
+// bad colour. Hidden while there is no line.
+class FailureLines : public QWidget {
+public:
+    struct Line {
+        QString text;
+        QString detail;
+    };
+    explicit FailureLines(QWidget* parent = nullptr);
+    void setLines(const QString& title, const std::vector<Line>& lines);
+    QString title() const;
+    QStringList texts() const;
+
+protected:
+    void changeEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    void restyle();
+    QLabel* title_ = nullptr;
+    QWidget* lines_ = nullptr;
 };
 
 // The colour of an App Store Connect state word, compared exactly.

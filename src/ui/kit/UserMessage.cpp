@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <QRegularExpression>
 #include <QString>
 
 #include "base/Regex.h"
@@ -19,6 +20,10 @@ bool containsAny(const std::string& text, std::initializer_list<const char*> nee
         if (text.find(needle) != std::string::npos) return true;
     return false;
 }
+
+// The key is missing or refused: the window says how to connect one.
+const char* const kNotConnected = "App Store Connect isn't connected. To connect your API key, run in a terminal: ";
+const char* const kConnectAnother = " To connect another key, run in a terminal: ";
 
 // Unicode-aware trimming of white space and line breaks.
 std::string trimmed(const std::string& text) { return QString::fromStdString(text).trimmed().toStdString(); }
@@ -43,17 +48,38 @@ std::string plain(const std::string& text) {
     if (containsAny(lower, {"offline", "not connected to the internet", "network connection was lost",
                             "could not connect to the server", "timed out", "urlerror", "nodename nor servname"}))
         return kOffline;
+    if (trim.rfind("NOT CONNECTED:", 0) == 0 && lower.find("app store connect") != std::string::npos)
+        return kNotConnected + std::string(kConnectKeyCommand);
+    if (trim.rfind("App Store Connect refused the key", 0) == 0) return tidy(trim) + kConnectAnother + kConnectKeyCommand;
     for (const char* kind : {"IndexError", "TypeError", "KeyError", "AttributeError", "ZeroDivisionError", "Traceback",
                              "NameError"})
         if (trim.rfind(kind, 0) == 0) return kInternal;
     static const Text::Regex errorKind("^[A-Za-z]*(Error|Exit|Exception): *");
     auto match = errorKind.search(trim);
-    if (!match) return trim;
-    QString rest = QString::fromStdString(trim.substr(match->front().size()));
+    if (!match) return tidy(trim);
+    QString rest = QString::fromStdString(tidy(trim.substr(match->front().size())));
     if (rest.isEmpty()) return kInternal;
     // Upper-case the first character, which may be more than one code unit.
     int firstLength = rest.at(0).isHighSurrogate() && rest.size() > 1 ? 2 : 1;
     return (rest.left(firstLength).toUpper() + rest.mid(firstLength)).toStdString();
+}
+
+std::string tidy(const std::string& text) {
+    QString out = QString::fromStdString(trimmed(text));
+    // An error kind at the start or after an app's or a service's "name: ".
+    static const QRegularExpression kind("(^|: )[A-Za-z]*(Error|Exit|Exception): *");
+    out.replace(kind, "\\1");
+    // A title that ends a sentence, joined to its detail by ": ".
+    static const QRegularExpression doubled("([.!?\u2026]): ");
+    out.replace(doubled, "\\1 ");
+    return out.trimmed().toStdString();
+}
+
+std::string detail(const std::string& text) {
+    const std::string tidied = tidy(text);
+    const std::string sentence = plain(text);
+    if (tidied.empty() || lowered(sentence).find(lowered(tidied)) != std::string::npos) return {};
+    return tidied;
 }
 
 std::string plain(std::exception_ptr error) {

@@ -8,8 +8,19 @@
 
 namespace UserMessage {
 
+// The command that connects an App Store Connect key: the window has no
+// form for the key, so its messages name the terminal command.
+inline constexpr const char* kConnectKeyCommand = "ostralyn --engine asc-connect ISSUER KEYID KEY.p8";
+
 // One plain English sentence for a raw failure text; never empty.
 std::string plain(const std::string& text);
+// The raw text as the program worded it, without the program-language error
+// kinds ("URLError: ", also after a ": ") and with ".: " written as ". ";
+// what a line shows when the detail itself is the message.
+std::string tidy(const std::string& text);
+// The raw text's detail beside its plain sentence: the tidied text when it
+// says more than the sentence, else empty (a tooltip, a detail line).
+std::string detail(const std::string& text);
 // A network failure that could not connect is the offline sentence at once;
 // any other failure is judged by its text.
 std::string plain(std::exception_ptr error);

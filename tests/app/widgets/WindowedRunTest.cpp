@@ -9,6 +9,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "support/TestKit.h"
 #include "support/XServer.h"
@@ -94,10 +95,11 @@ TEST(WindowedRun, OpensTheRestoredWindowAndQuitsWithCtrlQ) {
                         .count(name));
     }
     EXPECT_EQ(TestKit::readFile(fixture / "config/Ostralyn/Ostralyn.conf"),
-              "[General]\nNSSplitView%20Subview%20Frames%20main%2C%20root=\"0, 0, 240, 782\", \"241, 0, 1039, 782\"\n"
-              "NSWindow%20Frame%20main=0 0 1280 800\nonboarding.done=true\nshell.app=2222222222\n"
-              "shell.lastApp=2222222222\nshell.lastSection=Ratings\n" +
-                  asked + "shell.section=Ratings\n");
+              "[General]\nonboarding.done=true\nshell.app=2222222222\nshell.lastApp=2222222222\n"
+              "shell.lastSection=Ratings\n" +
+                  asked +
+                  "shell.section=Ratings\nshell.windowFrame=0 0 1280 800\n"
+                  "shell.windowPanes=\"0, 0, 240, 782\", \"241, 0, 1039, 782\"\n");
 }
 
 // As kDriver, under a window manager that frames the window (openbox): a
@@ -144,13 +146,56 @@ TEST(WindowedRun, ASecondStartUnderAWindowManagerLeavesThePreferencesAlone) {
     auto first = start();
     ASSERT_EQ(first.out, "exit 0\n") << first.err;
     const std::string stored = TestKit::readFile(conf);
-    ASSERT_NE(stored.find("NSWindow%20Frame%20main="), std::string::npos) << stored;
+    ASSERT_NE(stored.find("shell.windowFrame="), std::string::npos) << stored;
     fs::create_hard_link(conf, fixture / "held.conf");
 
     auto second = start();
     ASSERT_EQ(second.out, "exit 0\n") << second.err;
     EXPECT_EQ(TestKit::readFile(conf), stored);
     EXPECT_EQ(inode(conf), inode(fixture / "held.conf"));
+}
+
+// Under a window manager that puts a title bar on the window, three
+// launches in a row open the window where the last one left it: the frame
+// read from the old key name comes back unchanged every time.
+const char* kRelaunches = R"SH(
+openbox --sm-disable >/dev/null 2>&1 & wm=$!
+for i in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break; sleep 0.1; done
+for run in 1 2 3; do
+  "$1" & app=$!
+  window=$(timeout 40 xdotool search --sync --onlyvisible --name "^Tidewatch\$" | head -n 1)
+  if [ -z "$window" ]; then echo "no window"; kill $app; wait $app; break; fi
+  xdotool windowfocus --sync "$window"
+  xdotool key --clearmodifiers ctrl+q
+  wait $app
+  grep '^shell.windowFrame=' "$2"
+done
+kill $wm; wait $wm 2>/dev/null
+exit 0
+)SH";
+
+TEST(WindowedRun, TheWindowComesBackWhereItWasLeftUnderAWindowManager) {
+    TestKit::TempDir fixture;
+    TestKit::TempDatabase database;
+    database.seed("INSERT INTO added_apps VALUES ('2222222222','Tidewatch',NULL,'de','2026-01-02');");
+    TestKit::XServer server(1400, 900);
+    std::map<std::string, std::string> env = environment(server, fixture, database.path());
+    const fs::path conf = fixture / "config/Ostralyn/Ostralyn.conf";
+    TestKit::writeFile(conf, "[General]\nNSWindow%20Frame%20main=120 97 1000 700\nonboarding.done=true\n"
+                             "shell.lastApp=2222222222\nshell.lastSection=Ratings\n" +
+                                 WindowedHome::askedLine());
+    auto run = TestKit::runProgram({"/bin/sh", "-c", kRelaunches, "driver", TestKit::ostralynBin(), conf.string()},
+                                   env, std::nullopt, TestKit::kChildBound);
+    ASSERT_EQ(run.status, 0) << run.err;
+    // The frame, then the borders the window manager drew, the same every time.
+    std::vector<std::string> frames;
+    for (std::size_t start = 0, end; (end = run.out.find('\n', start)) != std::string::npos; start = end + 1)
+        frames.push_back(run.out.substr(start, end - start));
+    ASSERT_EQ(frames.size(), 3u) << run.out << run.err;
+    EXPECT_TRUE(frames[0].starts_with("shell.windowFrame=120 97 1000 700 ")) << frames[0];
+    EXPECT_EQ(frames[1], frames[0]);
+    EXPECT_EQ(frames[2], frames[0]);
+    EXPECT_EQ(TestKit::readFile(conf).find("NSWindow"), std::string::npos);
 }
 
 }  // namespace

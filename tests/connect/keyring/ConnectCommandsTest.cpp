@@ -6,6 +6,7 @@
 #include <regex>
 
 #include "../ListingFixture.h"
+#include "connect/ASC.h"
 #include "fakes/FakeAppStoreConnect.h"
 #include "fakes/FakeReplyDraft.h"
 #include "fakes/TestKeys.h"
@@ -139,11 +140,31 @@ TEST_F(ConnectCommands, ListingReviewsAndReplies) {
               "Thank you!");
 }
 
+// The window's process holds a fresh token when a terminal disconnects the
+// key: its next read and its next reply go nowhere.
+TEST_F(ConnectCommands, ADisconnectInAnotherProcessStopsThisOnesCachedToken) {
+    connect();
+    setenv("VT_ASC_ENDPOINT", fake.endpoint().c_str(), 1);
+    setenv("XDG_DATA_HOME", data.path().c_str(), 1);
+    ASC::call("GET", "/v1/apps", {{"limit", "200"}, {"fields[apps]", "name"}});
+    const auto before = fake.requests().size();
+
+    EXPECT_EQ(run({"asc-disconnect"}).out, "{\"connected\":false,\"ok\":true}\n");
+    TestKit::writeFile(data / "reply.txt", "Thank you!");
+    const std::string notConnected = "NOT CONNECTED: add your App Store Connect API key first";
+    EXPECT_EQ(TestKit::failureOf([&] { ASC::reply({"reply", "R1", (data / "reply.txt").string()}); }), notConnected);
+    EXPECT_EQ(TestKit::failureOf([] { ASC::reviews(50); }), notConnected);
+    EXPECT_EQ(fake.requests().size(), before);
+    EXPECT_TRUE(fake.requests("POST", "/v1/customerReviewResponses").empty());
+    unsetenv("VT_ASC_ENDPOINT");
+    unsetenv("XDG_DATA_HOME");
+}
+
 TEST_F(ConnectCommands, NoSecretServiceMeansNotConnectedAndARefusedKey) {
     std::map<std::string, std::string> noBus{{"DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus"}, {"DISPLAY", ""}};
     EXPECT_EQ(run({"asc-status"}, std::nullopt, noBus).out, "{\"connected\":false,\"ok\":true}\n");
     auto refused = run({"asc-connect", kIssuer, "ABCDE12345", "-"}, std::string(TestKeys::kFirst), noBus);
-    EXPECT_TRUE(std::regex_match(refused.out, std::regex(R"re(\{"error":"The secret store refused the key \(-?\d+\)","ok":false\}\n)re")))
+    EXPECT_TRUE(std::regex_match(refused.out, std::regex(R"re(\{"error":"The secret store refused the key \(-?\d+\)\. This usually means no unlocked keyring answers in this desktop session: .*","ok":false\}\n)re")))
         << refused.out;
     EXPECT_TRUE(fake.requests().empty());
 }

@@ -13,6 +13,8 @@
 #include "ui/kit/BoardPieces.h"
 #include "ui/kit/CountryFlag.h"
 #include "ui/kit/Loader.h"
+#include "ui/kit/StatusViews.h"
+#include "ui/kit/UserMessage.h"
 #include "ui/kit/Symbol.h"
 
 namespace {
@@ -363,5 +365,17 @@ private:
 ListingView::ListingView(const AppRow& app, QWidget* parent, FeedRunner* runner) : QWidget(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new ListingLoader(app.id, runner, this));
+    failure_ = new FailureLines(this);
+    layout->addWidget(failure_);
+    layout->setSpacing(0);
+    layout->addWidget(loader_ = new ListingLoader(app.id, runner, this));
+    // The listing on screen stays after a failed reload (a key disconnected
+    // meanwhile, say); the line above it says so and what to do.
+    connect(loader_, &LoaderView::outcomeApplied, this, [this] {
+        std::vector<FailureLines::Line> lines;
+        if (loader_->shown() == LoaderView::Shown::content && loader_->error())
+            lines.push_back({QString::fromStdString(UserMessage::plain(*loader_->error())),
+                             QString::fromStdString(UserMessage::detail(*loader_->error()))});
+        failure_->setLines("The listing didn't reload", lines);
+    });
 }

@@ -16,7 +16,9 @@
 #include "feeds/ListingRecords.h"
 #include "ui/kit/BoardLayout.h"
 
+class FailureLines;
 class FeedRunner;
+class LoaderView;
 class LocaleDiffView;
 
 class RingTileView : public QWidget {
@@ -106,4 +108,12 @@ class ListingView : public QWidget {
 public:
     // `runner` defaults to the program's feed runner.
     explicit ListingView(const AppRow& app, QWidget* parent = nullptr, FeedRunner* runner = nullptr);
+
+    LoaderView* loader() const { return loader_; }
+    // Why the listing on screen did not reload; hidden while it did.
+    FailureLines* failure() const { return failure_; }
+
+private:
+    LoaderView* loader_;
+    FailureLines* failure_;
 };

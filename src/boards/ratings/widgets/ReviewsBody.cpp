@@ -18,7 +18,9 @@
 #include "ui/kit/CountryFlag.h"
 #include "ui/kit/RatingViews.h"
 #include "ui/kit/ShortName.h"
+#include "ui/kit/StatusViews.h"
 #include "ui/kit/Theme.h"
+#include "ui/kit/UserMessage.h"
 
 namespace {
 
@@ -278,6 +280,9 @@ ReviewsBody::ReviewsBody(ReviewsModel& board, const UiContext& context, QWidget*
     column->setContentsMargins(pad, pad, pad, pad);
     column->setSpacing(14);
 
+    failures_ = new FailureLines(area);
+    column->addWidget(failures_);
+
     auto* top = new AdaptiveStack(wc_ != WidthClass::wide, 10, area);
     tilesHolder_ = new QWidget(top);
     auto* holder = new QVBoxLayout(tilesHolder_);
@@ -380,7 +385,25 @@ void ReviewsBody::rebuildTiles() {
     tiles_ = row;
 }
 
+// What the board could not read stays in view beside the reviews it kept:
+// a reload that failed as a whole, then each app the engine could not read.
+void ReviewsBody::showFailures() {
+    std::vector<FailureLines::Line> lines;
+    if (const auto& failure = board_.loadFailure())
+        lines.push_back({QString::fromStdString(UserMessage::plain(*failure)),
+                         QString::fromStdString(UserMessage::detail(*failure))});
+    bool refusedKey = false;
+    for (const std::string& line : board_.failures()) {
+        lines.push_back({QString::fromStdString(UserMessage::tidy(line)), {}});
+        refusedKey = refusedKey || line.find("refused the key (401)") != std::string::npos;
+    }
+    if (refusedKey)
+        lines.push_back({QString("To connect another key, run in a terminal: ") + UserMessage::kConnectKeyCommand, {}});
+    failures_->setLines("Reviews didn't load", lines);
+}
+
 void ReviewsBody::refresh() {
+    showFailures();
     rebuildTiles();
     list_->refresh();
     nav_->update();

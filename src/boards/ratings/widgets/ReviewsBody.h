@@ -19,6 +19,7 @@
 
 
 
+class FailureLines;
 class QBoxLayout;
 
 // The navigation column: "All apps", one row per app, the topic bar, five topic rows.
@@ -72,14 +73,17 @@ public:
     ReviewsNav* nav() const { return nav_; }
     ReplyFilterPicker* filter() const { return filter_; }
     QWidget* tiles() const { return tiles_; }
+    FailureLines* failures() const { return failures_; }
 
 private:
     void refresh();
+    void showFailures();
     void rebuildTiles();
 
     ReviewsModel& board_;
     WidthClass wc_;
     UiContext context_;
+    FailureLines* failures_ = nullptr;
     QWidget* tilesHolder_ = nullptr;
     QPointer<QWidget> tiles_;
     ReplyFilterPicker* filter_ = nullptr;

@@ -19,7 +19,7 @@ void install() {
         layout->setContentsMargins(0, 0, 0, 0);
         // The picture's board keeps its model; nothing is sent from a picture.
         auto* model = new ReviewsModel(nullptr, {}, view.get());
-        model->setReviews(feed.reviews.value_or(std::vector<Review>{}));
+        model->setFeed(feed.reviews.value_or(std::vector<Review>{}), feed.errors.value_or(std::vector<std::string>{}));
         layout->addWidget(new ReviewsBody(*model, request.context, view.get()));
         return view;
     });

@@ -14,6 +14,7 @@
 #include "snapshot/SnapshotBuilders.h"
 #include "snapshot/SnapshotData.h"
 #include "ui/kit/Loader.h"
+#include "ui/kit/StatusViews.h"
 
 namespace {
 
@@ -191,6 +192,32 @@ TEST_F(Fixture, AFailedListingShowsTheErrorBoxAndNeverAsksForKeywords) {
     EXPECT_EQ(outer->error(), "App Store Connect 500: boom: down");
     EXPECT_EQ(root.findChildren<LoaderView*>().size(), 1u) << "the keyword list is not asked for";
     EXPECT_EQ(root.findChild<ListingBody*>(), nullptr);
+}
+
+// The key is disconnected by another process while the board is open: the
+// reload sends nothing on the cached token, the listing stays, and the line
+// above it says how to connect a key again.
+TEST_F(Fixture, AReloadAfterTheKeyWentSendsNothingAndSaysHowToConnect) {
+    ListingView root(AppRow{ListingBoardFixture::kApp}, nullptr, &runner);
+    present(root, {1400, 820}, Appearance::light);
+    ASSERT_TRUE(awaitBody(root));
+    EXPECT_TRUE(root.failure()->isHidden());
+    const auto asked = fake.requests().size();
+
+    store.remove("ostralyn-asc-key", "default");
+    root.loader()->reload();
+    ASSERT_TRUE(TestKit::spinUntil([&] { return root.loader()->error().has_value(); }));
+    EXPECT_EQ(fake.requests().size(), asked);
+    EXPECT_NE(root.findChild<ListingBody*>(), nullptr);
+    EXPECT_FALSE(root.failure()->isHidden());
+    ASSERT_EQ(root.failure()->texts().size(), 1);
+    EXPECT_TRUE(root.failure()->texts()[0].contains("ostralyn --engine asc-connect ISSUER KEYID KEY.p8"));
+    grab(root, "listing-reload-not-connected");
+
+    ASC::save({ListingBoardFixture::kIssuer, ListingBoardFixture::kKeyId, TestKeys::kFirst});
+    root.loader()->reload();
+    ASSERT_TRUE(TestKit::spinUntil([&] { return !root.loader()->error(); }));
+    EXPECT_TRUE(root.failure()->isHidden());
 }
 
 }  // namespace

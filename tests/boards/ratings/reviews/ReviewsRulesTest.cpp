@@ -73,6 +73,41 @@ TEST(ReviewsRules, FilterTopicAndAppTogether) {
     }
 }
 
+// A reload in which some apps could not be read (a rate limit, a refused
+// key) keeps their earlier reviews; an app that answered replaces its own.
+TEST(ReviewsRules, AppsTheLoadCouldNotReadKeepTheirReviews) {
+    const std::vector<Review> before = {
+        review("a1", "10", "Alpha", 4, "praise", std::nullopt, "2026-12-10"),
+        review("b1", "20", "Beta: Budget", 2, "price", std::nullopt, "2026-12-08"),
+        review("c1", "30", "Beta", 1, "bug", std::nullopt, "2026-12-05"),
+        review("b0", "20", "Beta: Budget", 5, "praise", std::nullopt, ""),
+    };
+    struct Case {
+        const char* what;
+        std::vector<Review> fresh;
+        std::vector<std::string> errors;
+        Ids expected;
+    };
+    const Case cases[] = {
+        {"every app failed", {}, {"Alpha: App Store Connect 429: Rate limit", "Beta: Budget: URLError: x", "Beta: y"},
+         {"a1", "b1", "c1", "b0"}},
+        {"one failed, in day order with the fresh",
+         {review("a2", "10", "Alpha", 3, "other", std::nullopt, "2026-12-09")},
+         {"Beta: Budget: App Store Connect 403: Forbidden"},
+         {"a2", "b1", "b0"}},
+        {"the longest name a line begins with claims it", {}, {"Beta: Budget: x"}, {"b1", "b0"}},
+        {"an app that answered is never kept", {review("c2", "30", "Beta", 5, "praise")}, {"Beta: Budget: x", "Beta: z"},
+         {"b1", "c2", "b0"}},
+        {"no errors: the fresh feed alone", {review("a2", "10", "Alpha", 3, "other")}, {}, {"a2"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Ids got;
+        for (const Review& r : ReviewsRules::keepFailed(before, c.fresh, c.errors)) got.push_back(r.id);
+        EXPECT_EQ(got, c.expected);
+    }
+}
+
 TEST(ReviewsRules, TopicsParseExactlyAndUnknownShowsAsOther) {
     struct Case {
         std::string text;

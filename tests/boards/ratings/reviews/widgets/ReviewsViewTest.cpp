@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <mutex>
 
+#include <nlohmann/json.hpp>
+
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -97,6 +99,18 @@ protected:
     std::string replyAnswer = R"({"ok":true,"state":"PENDING_PUBLISH"})";
     FeedErrors ring;
     FeedRunner runner{[this](const Engine::Command& args) { return answer(args); }, nullptr, ring};
+
+    // The board on a wide window, once its first load came.
+    std::unique_ptr<ReviewsView> openWide() {
+        auto view = std::make_unique<ReviewsView>(&runner);
+        UiContext context = UiContext::fallback();
+        context.boardWidth = 1400;
+        UiContext::set(view.get(), context);
+        view->resize(1400, 820);
+        view->show();
+        EXPECT_TRUE(TestKit::spinUntil([&] { return view->body() != nullptr; }));
+        return view;
+    }
 };
 
 TEST_F(ReviewsScreens, BoardPicturesByWidthLightAndDark) {
@@ -226,6 +240,83 @@ TEST_F(ReviewsScreens, EditorLimitConfirmationAndAnswer) {
     EXPECT_FALSE(detail->sentLine()->isHidden());
     EXPECT_FALSE(detail->sendButton()->isEnabled());
     EXPECT_EQ(detail->editor()->toPlainText(), "Fixed in 2.1, thanks for telling us.");
+}
+
+// The apps whose reviews the engine could not read are named on the board,
+// in the engine's words without program-language kinds, and their reviews
+// stay; a reload that fails as a whole says so and how to connect a key.
+TEST_F(ReviewsScreens, FailedAppsAreNamedAndKeepTheirReviews) {
+    std::string feed = threeApps();
+    reviews = feed.substr(0, feed.size() - 1) + R"(,"errors":["Driftwood: App Store Connect 403: Forbidden: not yours"]})";
+    auto opened = openWide();
+    ReviewsView& view = *opened;
+    ASSERT_NE(view.body(), nullptr);
+    EXPECT_FALSE(view.body()->failures()->isHidden());
+    EXPECT_EQ(view.body()->failures()->texts(), QStringList{"Driftwood: App Store Connect 403: Forbidden: not yours"});
+
+    // Every app fails: a rate limit, a refused key, a refusal.
+    reviews = R"({"ok":true,"reviews":[],"errors":[)"
+              R"("Trailmark: Hiking Maps: App Store Connect 429: Rate limit exceeded.: Try again later",)"
+              R"("Pocket Ledger: App Store Connect refused the key (401). Check that it is active and has App Man",)"
+              R"("Nightjar Sleep: URLError: Failed to connect to 127.0.0.1 port 9 after 0 ms"]})";
+    view.loader()->reload();
+    ASSERT_TRUE(TestKit::spinUntil([&] { return view.body()->failures()->texts().size() == 4; }));
+    EXPECT_EQ(view.body()->failures()->texts(),
+              (QStringList{"Trailmark: Hiking Maps: App Store Connect 429: Rate limit exceeded. Try again later",
+                           "Pocket Ledger: App Store Connect refused the key (401). Check that it is active and has App Man",
+                           "Nightjar Sleep: Failed to connect to 127.0.0.1 port 9 after 0 ms",
+                           "To connect another key, run in a terminal: ostralyn --engine asc-connect ISSUER KEYID KEY.p8"}));
+    EXPECT_EQ(view.body()->list()->model()->rowCount(), 6);
+    EXPECT_EQ(view.model().tiles().needing.size(), 4u);
+    view.grab().save(QString::fromStdString(picture("reviews-every-app-failed")));
+
+    // The key went meanwhile: the board stays and says how to connect one.
+    reviews = R"({"ok":false,"error":"NOT CONNECTED: add your App Store Connect API key first"})";
+    view.loader()->reload();
+    ASSERT_TRUE(TestKit::spinUntil([&] { return view.model().loadFailure().has_value(); }));
+    ASSERT_FALSE(view.body()->failures()->texts().isEmpty());
+    EXPECT_TRUE(view.body()->failures()->texts().front().contains("ostralyn --engine asc-connect ISSUER KEYID KEY.p8"));
+    EXPECT_EQ(view.body()->list()->model()->rowCount(), 6);
+    // Rebuilt pieces show once their queued show has run.
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    view.grab().save(QString::fromStdString(picture("reviews-reload-not-connected")));
+
+    reviews = threeApps();
+    view.loader()->reload();
+    ASSERT_TRUE(TestKit::spinUntil([&] { return !view.model().loadFailure() && view.body()->failures()->isHidden(); }));
+}
+
+// A reply that fails shows a plain sentence; the engine's words stay behind it.
+TEST_F(ReviewsScreens, AFailedReplyReadsPlainlyWithItsDetailKept) {
+    auto opened = openWide();
+    ReviewsView& view = *opened;
+    ASSERT_TRUE(view.body() && view.body()->detail());
+    ReviewDetail* detail = view.body()->detail();
+    struct Case {
+        std::string error;
+        QString shown, tip;
+    };
+    const Case cases[] = {
+        {"URLError: Failed to connect to 127.0.0.1 port 9 after 0 ms: Couldn't connect to server",
+         "You're offline or Apple can't be reached. Check your connection and try again.",
+         "Failed to connect to 127.0.0.1 port 9 after 0 ms: Couldn't connect to server"},
+        {"App Store Connect 500: An unexpected error occurred.: The server had a problem.",
+         "App Store Connect 500: An unexpected error occurred. The server had a problem.", ""},
+    };
+    int sent = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.error);
+        replyAnswer = nlohmann::json{{"ok", false}, {"error", c.error}}.dump();
+        detail->editor()->setPlainText("We are on it.");
+        QTest::mouseClick(detail->sendButton(), Qt::LeftButton);
+        ASSERT_NE(detail->confirmation(), nullptr);
+        for (QAbstractButton* button : detail->confirmation()->buttons())
+            if (button->text() == "Send") button->click();
+        ++sent;
+        ASSERT_TRUE(TestKit::spinUntil([&] { return replyCalls() == sent && !view.model().draft()->sending(); }));
+        EXPECT_EQ(detail->errorLine()->text(), c.shown);
+        EXPECT_EQ(detail->errorLine()->toolTip(), c.tip);
+    }
 }
 
 TEST_F(ReviewsScreens, NavigationAndRowsDriveTheFilters) {
