@@ -146,8 +146,7 @@ public:
 
     static constexpr const char* kDatabaseBusy = "The keyword database is busy. Ranks update in a few minutes.";
     static constexpr const char* kAlreadyUpdating = "Ranks are already updating. This check runs again later.";
-    static constexpr const char* kReadOnly =
-        "The data folder can't be written, so ranks can't update. The data is shown read-only.";
+    static constexpr const char* kReadOnly = "The data folder is read-only, so ranks can't update.";
 
     // The one instance of the windowed application, made with Deps::live().
     static RankCatchup& shared();
