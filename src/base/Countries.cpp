@@ -17,13 +17,20 @@ bool twoLetters(std::string_view code) {
            std::isalpha(static_cast<unsigned char>(code[1]));
 }
 
-// ICU answers an unknown region with the code itself, flagged as a fallback.
+icu::UnicodeString displayName(const char* upperCode) {
+    icu::UnicodeString display;
+    icu::Locale("", upperCode).getDisplayCountry(icu::Locale("en", "US"), display);
+    return display;
+}
+
+// ICU answers a code it does not know with the code itself, and names ZZ,
+// its placeholder for no region, "Unknown Region": neither is a name.
 std::string lookup(const std::string& upperCode) {
     if (!twoLetters(upperCode)) return upperCode;
-    icu::Locale region("", upperCode.c_str());
-    icu::UnicodeString display;
-    region.getDisplayCountry(icu::Locale("en", "US"), display);
-    if (display.isEmpty() || display == icu::UnicodeString::fromUTF8(upperCode)) return upperCode;
+    static const icu::UnicodeString unknown = displayName("ZZ");
+    icu::UnicodeString display = displayName(upperCode.c_str());
+    if (display.isEmpty() || display == icu::UnicodeString::fromUTF8(upperCode) || display == unknown)
+        return upperCode;
     std::string out;
     display.toUTF8String(out);
     return out;

@@ -17,6 +17,7 @@
 #include "catchup/CatchupLocks.h"
 #include "catchup/CatchupLog.h"
 #include "catchup/RankFreshnessPolicy.h"
+#include "engine/DatabaseFile.h"
 #include "engine/EngineDatabase.h"
 #include "engine/EngineFreshness.h"
 #include "engine/KeepAlive.h"
@@ -92,6 +93,7 @@ RankCatchup::Deps RankCatchup::Deps::live() {
         }
         return states;
     };
+    deps.writable = [] { return DatabaseFile::writable(EngineDatabase::defaultURL()); };
     deps.busy = []() -> std::optional<std::string> {
         if (WriteLock::held(EngineDatabase::defaultURL())) return std::string(kDatabaseBusy);
         return std::nullopt;
@@ -244,6 +246,8 @@ RankCatchup::Outcome RankCatchup::pass(std::stop_token stop) {
 
 RankCatchup::Outcome RankCatchup::pass(std::stop_token stop, std::uint64_t generation, int& number) {
     const int n = number = ++passes_;
+    // Without this, the lock file that cannot be made reads as another process's pass.
+    if (deps_.writable && !deps_.writable()) return Outcome::failed(kReadOnly);
     if (deps_.busy)
         if (auto message = deps_.busy()) return Outcome::busy(*message);
     auto lock = ProcessLock::take(deps_.lockFile);

@@ -119,6 +119,8 @@ public:
 
     struct Deps {
         std::function<std::vector<PairState>()> pairs;
+        // False when the database cannot be changed (a read-only copy, another user's folder).
+        std::function<bool()> writable;
         // A message when another connection is writing the database.
         std::function<std::optional<std::string>()> busy;
         // Asked every watchEvery while a pass works; a message ends the pass as busy.
@@ -144,6 +146,7 @@ public:
 
     static constexpr const char* kDatabaseBusy = "The keyword database is busy. Ranks update in a few minutes.";
     static constexpr const char* kAlreadyUpdating = "Ranks are already updating. This check runs again later.";
+    static constexpr const char* kReadOnly = "The data folder is read-only, so ranks can't update.";
 
     // The one instance of the windowed application, made with Deps::live().
     static RankCatchup& shared();

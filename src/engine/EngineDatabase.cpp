@@ -2,10 +2,12 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <sqlite3.h>
 
 #include "base/Folders.h"
 #include "base/Text.h"
+#include "engine/DatabaseFile.h"
 
 namespace {
 
@@ -22,6 +24,51 @@ std::string message(sqlite3* handle) {
 
 [[noreturn]] void operational(const std::string& text) {
     throw Engine::Failure("OperationalError: " + text);
+}
+
+// A connection that only reads, for a file this process may not change.
+sqlite3* openReadOnly(const std::string& path) {
+    sqlite3* handle = nullptr;
+    // Characters that end or escape a URI path are written as escapes.
+    std::string uri = "file:";
+    for (char c : path) {
+        if (c == '%' || c == '?' || c == '#') {
+            static const char hex[] = "0123456789ABCDEF";
+            uri += '%';
+            uri += hex[(static_cast<unsigned char>(c) >> 4) & 0xF];
+            uri += hex[static_cast<unsigned char>(c) & 0xF];
+        } else {
+            uri += c;
+        }
+    }
+    auto open = [&](const std::string& name) {
+        if (handle) sqlite3_close(handle);
+        handle = nullptr;
+        int rc = sqlite3_open_v2(name.c_str(), &handle, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+        if (rc == SQLITE_OK) sqlite3_busy_timeout(handle, kBusyTimeoutMs);
+        return rc;
+    };
+    auto version = [&]() -> std::optional<double> {
+        sqlite3_stmt* statement = nullptr;
+        std::optional<double> found;
+        if (sqlite3_prepare_v2(handle, "PRAGMA user_version", -1, &statement, nullptr) == SQLITE_OK &&
+            sqlite3_step(statement) == SQLITE_ROW)
+            found = sqlite3_column_double(statement, 0);
+        sqlite3_finalize(statement);
+        return found;
+    };
+    std::optional<double> found;
+    if (open(uri + "?mode=ro") == SQLITE_OK) found = version();
+    // A WAL database cannot be read where its shared-memory file cannot be
+    // made; without its writer the file alone holds every committed change.
+    if (!found && open(uri + "?mode=ro&immutable=1") == SQLITE_OK) found = version();
+    if (!found || *found < 2) {
+        std::string text = found ? "the database is older than this version and cannot be upgraded read-only"
+                                 : message(handle);
+        sqlite3_close(handle);
+        operational(text);
+    }
+    return handle;
 }
 
 }  // namespace
@@ -71,6 +118,11 @@ EngineDatabase::EngineDatabase(const std::filesystem::path& url, bool inMemory) 
     if (!inMemory) {
         if (url.has_parent_path()) std::filesystem::create_directories(url.parent_path());
         path = url.string();
+        // A copy on a read-only disk or another user's folder is still shown.
+        if (!DatabaseFile::writable(url)) {
+            handle_ = openReadOnly(path);
+            return;
+        }
     }
     if (int rc = sqlite3_open(path.c_str(), &handle_); rc != SQLITE_OK) {
         std::string text = message(handle_);

@@ -7,9 +7,11 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <string>
 #include <unordered_set>
 
 #include "base/Clock.h"
+#include "base/Text.h"
 #include "engine/EngineDatabase.h"
 #include "engine/EngineDifficulty.h"
 #include "engine/EngineRanks.h"
@@ -59,7 +61,7 @@ public:
                 if (!pending_.empty()) flush(false);
                 throw;
             } catch (const std::exception& error) {
-                ++errors_;
+                if (++errors_ == 1) firstError_ = Text::validUtf8(error.what());
                 if (isThrottle(error)) {
                     ++throttleHits_;
                     if (++streak_ >= kThrottleStop) {
@@ -82,9 +84,12 @@ public:
         }
         flush(!throttled_);
 
-        return {{"checked", checked_},        {"due", total},         {"errors", errors_},
-                {"lookups", lookups_},        {"ok", true},           {"shallow", static_cast<std::int64_t>(shallow_.size())},
-                {"throttle_hits", throttleHits_}, {"throttled", throttled_}};
+        Reply reply = {{"checked", checked_},        {"due", total},         {"errors", errors_},
+                       {"lookups", lookups_},        {"ok", true},           {"shallow", static_cast<std::int64_t>(shallow_.size())},
+                       {"throttle_hits", throttleHits_}, {"throttled", throttled_}};
+        // Counts alone leave the user guessing why the searches failed.
+        if (errors_ > 0) reply["first_error"] = firstError_;
+        return reply;
     }
 
 private:
@@ -172,6 +177,7 @@ private:
     double pause_ = kMinPause;
     int streak_ = 0;
     std::int64_t checked_ = 0, errors_ = 0, lookups_ = 0, throttleHits_ = 0;
+    std::string firstError_;
     bool throttled_ = false;
 };
 

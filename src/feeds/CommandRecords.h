@@ -129,11 +129,12 @@ struct RanksResult {
     std::optional<std::int64_t> checked;
     std::optional<std::int64_t> errors;
     std::optional<std::int64_t> due;
+    std::optional<std::string> first_error;  // the first failed search's message, when any failed
 
     static constexpr auto fields() {
         using R = RanksResult;
         using FeedRecord::field;
-        return std::tuple{field("ok", &R::ok), field("error", &R::error), field("checked", &R::checked),
-                          field("errors", &R::errors), field("due", &R::due)};
+        return std::tuple{field("ok", &R::ok),         field("error", &R::error), field("checked", &R::checked),
+                          field("errors", &R::errors), field("due", &R::due),     field("first_error", &R::first_error)};
     }
 };

@@ -28,6 +28,8 @@ TEST(CountriesTest, NamesAreEnglishWithTheUpperCasedCodeAsFallback) {
                                                      {"gb", "United Kingdom"},
                                                      {"jp", "Japan"},
                                                      {"qq", "QQ"},
+                                                     {"zz", "ZZ"},  // ICU's "Unknown Region" is no name
+                                                     {"ZZ", "ZZ"},
                                                      {"x", "X"},
                                                      {"d1", "D1"}}) {
         SCOPED_TRACE(c.code);
@@ -52,6 +54,7 @@ TEST(CountriesTest, MatchesByEqualCodeOrPartOfTheLowerCasedName) {
                                                      {"de", "Germ", false},  // the caller lower-cases
                                                      {"qq", "qq", true},
                                                      {"qq", "q", true},
+                                                     {"zz", "unknown", false},
                                                      {"ax", "åland", true}}) {  // lower-cased beyond ASCII
         SCOPED_TRACE(std::string(c.code) + " / " + c.query);
         EXPECT_EQ(Countries::matches(c.code, c.query), c.match);

@@ -57,6 +57,7 @@ public:
             if (pairsError) throw Engine::Failure(*pairsError);
             return pairs;
         };
+        d.writable = [this] { return writable; };
         d.busy = [this]() -> std::optional<std::string> { return busy; };
         d.interrupt = [this]() -> std::optional<std::string> { return interrupt; };
         d.lockFile = dir / "rank-catchup.lock";
@@ -117,6 +118,7 @@ public:
     RankCatchup::CatchupCounts catchupCounts;
     std::map<std::string, RankCatchup::FillCounts> fills;
     std::chrono::system_clock::time_point now = TestKit::utc("2026-03-02T11:00:00");
+    bool writable = true;
     int restsThatEnd = 0, watchThatEnds = 0;
 
     int pairsCalls = 0;
@@ -252,6 +254,18 @@ TEST_F(Catchup, AnotherProcessHoldingTheLockMakesThePassBusy) {
     EXPECT_EQ(firstPass(world), Outcome::busy(RankCatchup::kAlreadyUpdating));
     EXPECT_EQ(phase, Phase::waiting(RankCatchup::kAlreadyUpdating));
     EXPECT_EQ(world.read(world.pairsCalls), 0);
+    EXPECT_EQ(world.read(world.rests).front(), 15min);
+}
+
+TEST_F(Catchup, ADatabaseThatCannotBeWrittenSaysSoInsteadOfBusy) {
+    // The lock file cannot be made beside a read-only database, which once
+    // read as another process's pass.
+    World world;
+    world.writable = false;
+    EXPECT_EQ(firstPass(world), Outcome::failed(RankCatchup::kReadOnly));
+    EXPECT_EQ(phase, Phase::failed(RankCatchup::kReadOnly));
+    EXPECT_EQ(world.read(world.pairsCalls), 0);
+    EXPECT_FALSE(std::filesystem::exists(world.dir / "rank-catchup.lock"));
     EXPECT_EQ(world.read(world.rests).front(), 15min);
 }
 

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <thread>
 
+#include "support/BuildPaths.h"
 #include "support/TestKit.h"
 
 using TestKit::ostralyn;
@@ -162,6 +166,59 @@ TEST(EngineCommandMode, ConcurrentWritersAllSucceedOrReportBusy) {
     // Every put-pop that ran stored the whole file: 3000 rows, never a part of it.
     EXPECT_EQ(sqliteShell(db, "SELECT count(*), count(DISTINCT term) FROM console_pop"), "3000|3000\n");
     EXPECT_EQ(sqliteShell(db, "PRAGMA integrity_check"), "ok\n");
+}
+
+// A database that this user may read but not change: the folder of another
+// user, or a read-only copy. Root writes anywhere, so as root the engine runs
+// as the unprivileged user "nobody".
+TEST(EngineCommandMode, ADatabaseThatCannotBeWrittenIsReadReadOnly) {
+    struct Case {
+        const char* name;
+        mode_t folder;
+        mode_t file;
+    };
+    const Case cases[] = {
+        {"another user's folder", 0555, 0444},
+        {"a read-only copy in a writable folder", 0777, 0444},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const auto folder = dir / "data";
+        const auto db = folder / "keywords.sqlite";
+        std::filesystem::create_directories(folder);
+        ASSERT_EQ(ostralyn({"--engine", "added-apps"}, {{"VT_DB", db.string()}}).status, 0);
+        sqliteShell(db, "INSERT INTO added_apps VALUES ('123','Lumen',NULL,'us','2026-12-01');"
+                        "INSERT INTO tracked VALUES ('123','us','alpha','2026-12-01','manual');"
+                        "INSERT INTO tracked VALUES ('123','us','beta','2026-12-01','manual');");
+        ASSERT_EQ(sqliteShell(db, "SELECT count(*) FROM tracked"), "2\n");
+        ASSERT_FALSE(std::filesystem::exists(folder / "keywords.sqlite-wal"));  // the last writer cleaned up
+        ::chmod(dir.path().c_str(), 0755);
+        ::chmod(db.c_str(), c.file);
+        ::chmod(folder.c_str(), c.folder);
+
+        auto engine = [&](std::vector<std::string> arguments) {
+            arguments.insert(arguments.begin(), "--engine");
+            if (::geteuid() != 0) return ostralyn(arguments, {{"VT_DB", db.string()}});
+            std::vector<std::string> argv{"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                                          TestKit::ostralynBin()};
+            argv.insert(argv.end(), arguments.begin(), arguments.end());
+            return TestKit::runProgram(argv, {{"VT_DB", db.string()}, {"HOME", dir.path().string()}}, std::nullopt,
+                                       std::chrono::seconds(30));
+        };
+        auto read = engine({"list", "123", "us"});
+        EXPECT_EQ(read.status, 0) << read.err;
+        EXPECT_NE(read.out.find(R"("ok":true)"), std::string::npos) << read.out;
+        EXPECT_NE(read.out.find(R"("term":"alpha")"), std::string::npos) << read.out;
+        EXPECT_NE(read.out.find(R"("term":"beta")"), std::string::npos) << read.out;
+
+        auto write = engine({"track", "123", "us", "gamma"});
+        EXPECT_EQ(write.out, "{\"error\":\"OperationalError: attempt to write a readonly database\",\"ok\":false}\n");
+
+        ::chmod(folder.c_str(), 0755);
+        ::chmod(db.c_str(), 0644);
+        EXPECT_EQ(sqliteShell(db, "SELECT term FROM tracked ORDER BY term"), "alpha\nbeta\n");
+    }
 }
 
 }  // namespace

@@ -26,6 +26,8 @@ TEST(UserMessage, PlainSentenceOfText) {
         {"  \n\t ", "Something went wrong. Try again."},
         {"Database is LOCKED", kBusy},
         {"http error 429 after database is busy", kBusy},
+        {"OperationalError: attempt to write a readonly database",
+         "The data folder is read-only, so this change can't be saved."},
         {"HTTP Error 403: Forbidden", kLimit},
         {"HTTP Error 503: Service Unavailable", kServers},
         {"http error 50", "http error 50"},

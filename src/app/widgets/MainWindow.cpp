@@ -9,6 +9,8 @@
 #include <QPlainTextEdit>
 #include <QTextEdit>
 
+#include "import/AstroImporter.h"
+
 namespace {
 
 // Menu titles carry App Store labels: an ampersand is shown, not a mnemonic.
@@ -40,6 +42,12 @@ MainWindow::MainWindow(FirstRunGate& gate, std::function<std::unique_ptr<RootMod
     setWindowTitle("Ostralyn");
     setMinimumSize(900, 560);
     resize(1280, 800);
+    // The importer's sheet lives in this window, so whoever asks for it (the
+    // menu, another window) brings the window up first.
+    if (importer)
+        connect(importer, &AstroImporter::presentedChanged, this, [this, importer] {
+            if (importer->presented()) present();
+        });
     gate_ = new FirstRunView(gate, std::move(makeModel), std::move(hooks), importer, this);
     gate_->modelMade = [this](RootModel& model) {
         connect(&model, &RootModel::changed, this, [this] { scheduleMenus(); });
@@ -52,6 +60,13 @@ MainWindow::MainWindow(FirstRunGate& gate, std::function<std::unique_ptr<RootMod
     if (RootModel* model = gate_->model()) gate_->modelMade(*model);
     qApp->installEventFilter(this);
     rebuildMenus();
+}
+
+void MainWindow::present() {
+    if (isMinimized()) setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    show();
+    raise();
+    activateWindow();
 }
 
 MainWindow::~MainWindow() {

@@ -25,6 +25,8 @@ public:
 
     FirstRunView* gateView() const { return gate_; }
     RootModel* model() const { return gate_->model(); }
+    // Shows the window, restored from the taskbar, in front and focused.
+    void present();
     // Builds the menu bar now from the current state (normally done on the next turn after a change).
     void rebuildMenus();
     // The menu item with that title as the menus stand now; null when there is none.

@@ -225,8 +225,16 @@ void NewCountryModel::checkRanks(std::string code) {
     Feed::deliver(
         feeds_->run<RanksResult>({"ranks", app_.id, code}, "kw_engine.py"), this,
         [this](RanksResult result) {
-            ranks_ = StepState::done;
-            ranksNote_ = std::to_string(result.checked.value_or(0)) + " checked";
+            const std::int64_t checked = result.checked.value_or(0), errors = result.errors.value_or(0);
+            // Every search refused is a failed step, not "0 checked".
+            if (checked == 0 && errors > 0) {
+                ranks_ = StepState::failed;
+                error_ = UserMessage::plain(result.first_error.value_or(""));
+            } else {
+                ranks_ = StepState::done;
+                ranksNote_ = std::to_string(checked) + " checked";
+                if (errors > 0) *ranksNote_ += ", " + std::to_string(errors) + " failed";
+            }
             emit changed();
             settle();
         },

@@ -28,7 +28,8 @@ const std::vector<KWColumnSpec>& all() {
     static const std::vector<KWColumnSpec> columns = {
         {KWColumn::keyword, "keyword", "Keyword", Key::term, 140, 200, std::nullopt, false},
         {KWColumn::popularity, "popularity", "Popularity", Key::pop, 92, 100, 120, true},
-        {KWColumn::rank7d, "rank7d", "Rank", Key::rank, 84, 92, 110, true},
+        // The merged column shows the 7-day change too, so its title says so.
+        {KWColumn::rank7d, "rank7d", "Rank · 7d", Key::rank, 84, 92, 110, true},
         {KWColumn::rank, "rank", "Rank", Key::rank, 52, 58, 72, true},
         {KWColumn::change7d, "7d", "7d", Key::delta, 44, 50, 64, true},
         {KWColumn::history, "history", "History", Key::rank, 64, 76, 96, false},

@@ -487,6 +487,7 @@ KeywordsBridge::State KeywordsController::bridgeState() const {
     } else if (auto result = resultOnShow()) {
         state.checked = result->text();
         state.failed = result->failed > 0;
+        if (state.failed && result->reason) state.checkedHelp = UserMessage::plain(*result->reason);
     } else if (auto day = KWDay::shortLabel(derived_.stats.checkedDay)) {
         state.checked = "Checked " + *day;
         state.checkedHelp = "Newest rank check: " + derived_.stats.checkedDay.value_or("");

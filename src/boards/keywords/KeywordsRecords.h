@@ -28,6 +28,7 @@ struct CheckResult {
     std::int64_t checked = 0;
     std::int64_t failed = 0;
     std::optional<std::int64_t> stoppedOf;  // the total of a cancelled check
+    std::optional<std::string> reason;      // the first failure's message, when some failed
     bool operator==(const CheckResult&) const = default;
 
     // "Checked 1,234 keywords, 1 failed" or "Stopped at 25 of 60 keywords",

@@ -43,6 +43,8 @@ void RankChecker::start(std::int64_t due) {
     done_ = 0;
     pending_ = 0;
     lastLanded_.reset();
+    stopping_ = false;
+    reason_.reset();
     const std::uint64_t generation = ++generation_;
     // The first batch goes out on the next turn of the loop, so a cancel
     // right after the start stops the check before it asks anything.
@@ -55,8 +57,10 @@ void RankChecker::start(std::int64_t due) {
 
 void RankChecker::cancel() {
     if (!job_) return;
-    inFlight_.cancel();
-    finish(0, total_);
+    // The engine stores a batch it has started whatever becomes of its
+    // caller, so that batch is waited for rather than dropped.
+    if (asking_) stopping_ = true;
+    else finish(0, total_);
 }
 
 void RankChecker::setResult(std::optional<CheckResult> result) {
@@ -72,19 +76,25 @@ void RankChecker::setError(std::optional<std::string> error) {
 void RankChecker::batch() {
     FeedRunner& runner = feeds_ ? *feeds_ : FeedRunner::shared();
     inFlight_ = runner.run<RanksResult>({"ranks", app_, cc_, "--max", kBatch}, "kw_engine.py");
+    asking_ = true;
     const std::uint64_t generation = generation_;
     Feed::deliver(
         inFlight_, this,
         [this, generation](RanksResult reply) {
-            if (generation == generation_ && job_) replied(reply);
+            if (generation != generation_ || !job_) return;
+            asking_ = false;
+            replied(reply);
         },
         [this, generation](std::exception_ptr failure) {
-            if (generation == generation_ && job_) failed(Feed::describe(failure));
+            if (generation != generation_ || !job_) return;
+            asking_ = false;
+            failed(Feed::describe(failure));
         });
 }
 
 void RankChecker::replied(const RanksResult& reply) {
     const std::int64_t c = reply.checked.value_or(0);
+    if (!reason_ && reply.first_error && !reply.first_error->empty()) reason_ = reply.first_error;
     done_ += c;
     pending_ += c;
     if (check_) {
@@ -100,11 +110,15 @@ void RankChecker::replied(const RanksResult& reply) {
     if (reply.due.value_or(0) == 0) return finish(0, std::nullopt);
     if (c == 0) return finish(std::max(total_ - done_, reply.errors.value_or(0)), std::nullopt);
     if (done_ >= total_) return finish(0, std::nullopt);
+    if (stopping_) return finish(0, total_);
     batch();
 }
 
 void RankChecker::failed(const std::string& message) {
+    // A cancelled check is never reported as an error.
+    if (stopping_) return finish(0, total_);
     error_ = message;
+    if (!reason_) reason_ = message;
     emit errorChanged();
     finish(total_ - done_, std::nullopt);
 }
@@ -120,8 +134,10 @@ void RankChecker::finish(std::int64_t failedCount, std::optional<std::int64_t> s
     if (pending_ > 0) land();
     check_.reset();
     job_ = false;
+    asking_ = false;
+    stopping_ = false;
     inFlight_ = {};
     emit checkChanged();
-    result_ = CheckResult{done_, failedCount, stoppedOf};
+    result_ = CheckResult{done_, failedCount, stoppedOf, failedCount > 0 ? reason_ : std::nullopt};
     emit resultChanged();
 }

@@ -42,8 +42,9 @@ public:
 
     // Starts checking `due` keywords; nothing while a check runs or for due <= 0.
     void start(std::int64_t due);
-    // Stops the running check: the batch in flight is dropped and the
-    // outcome records where it stopped. Nothing when idle.
+    // Stops the running check. A batch already asked for still runs to its
+    // end in the engine, so the check ends once it lands, counting it.
+    // Nothing when idle.
     void cancel();
     // The screen words a check that found nothing due itself.
     void setResult(std::optional<CheckResult> result);
@@ -78,5 +79,8 @@ private:
     std::int64_t pending_ = 0;
     std::optional<std::chrono::system_clock::time_point> lastLanded_;
     std::uint64_t generation_ = 0;  // a reply of an ended check is dropped
+    bool asking_ = false;           // a batch is in flight
+    bool stopping_ = false;         // cancelled; ends when the batch in flight lands
+    std::optional<std::string> reason_;  // the first failure's message
     QFuture<RanksResult> inFlight_;
 };

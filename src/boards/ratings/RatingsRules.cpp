@@ -204,6 +204,17 @@ Columns columns(WidthClass wc) {
     return {};
 }
 
+Columns columns(WidthClass wc, const std::vector<RivalRow>& rows) {
+    Columns c = columns(wc);
+    auto any = [&rows](auto filled) { return std::any_of(rows.begin(), rows.end(), filled); };
+    if (!any([](const RivalRow& row) { return hasRatings(row) && row.avg; })) c.rating = 0;
+    if (!any([](const RivalRow& row) { return hasRatings(row); })) c.ratings = 0;
+    if (!any([](const RivalRow& row) { return row.count7d || row.count30d; })) c.gains = 0;
+    if (!any([](const RivalRow& row) { return weeklyGrowth(row).has_value(); })) c.growth = 0;
+    if (!any([](const RivalRow& row) { return recentCounts(row).size() >= 2; })) c.history = 0;
+    return c;
+}
+
 double gainBarWidth(WidthClass wc) { return std::max(40.0, columns(wc).gains - 110); }
 
 double ratingsBarWidth(WidthClass wc) { return std::min(100.0, columns(wc).ratings - 56); }

@@ -89,6 +89,10 @@ struct Columns {
     double rating, ratings, gains, growth, history, appMin;
 };
 Columns columns(WidthClass wc);
+// The width class's columns less those that every row would show as a dash
+// (no ratings, no weekly or monthly change, no growth, no history), so a
+// column and its cells leave together.
+Columns columns(WidthClass wc, const std::vector<RivalRow>& rows);
 // The Gains column less 110, at least 40.
 double gainBarWidth(WidthClass wc);
 // The Ratings column less 56, at most 100.

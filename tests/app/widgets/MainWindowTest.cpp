@@ -3,6 +3,8 @@
 #include <map>
 #include <set>
 
+#include <QApplication>
+#include <QDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -15,6 +17,7 @@
 #include "app/widgets/MainWindow.h"
 #include "app/widgets/ShellTrailingTools.h"
 #include "app/widgets/WindowFixture.h"
+#include "import/AstroImporter.h"
 
 namespace {
 
@@ -23,7 +26,11 @@ using WidgetTest::waitUntil;
 class FakeCommands : public AppCommands {
 public:
     std::vector<std::string> calls;
-    void importFromAstro() override { calls.push_back("import"); }
+    AstroImporter* importer = nullptr;  // opened as the application's command does
+    void importFromAstro() override {
+        calls.push_back("import");
+        if (importer) importer->open();
+    }
     void openSettings() override { calls.push_back("settings"); }
     void quit() override { calls.push_back("quit"); }
     void about() override { calls.push_back("about"); }
@@ -46,10 +53,10 @@ std::map<QString, QAction*> items(QMenuBar* bar) {
 
 class MainWindowTest : public WidgetTest::WindowFixture {
 protected:
-    std::unique_ptr<MainWindow> open(std::vector<std::string> arguments = {}) {
+    std::unique_ptr<MainWindow> open(std::vector<std::string> arguments = {}, AstroImporter* importer = nullptr) {
         gate = std::make_unique<FirstRunGate>(arguments);
         auto window = std::make_unique<MainWindow>(
-            *gate, [this, arguments] { return makeModel(arguments); }, RootView::Hooks{}, commands, nullptr);
+            *gate, [this, arguments] { return makeModel(arguments); }, RootView::Hooks{}, commands, importer);
         window->show();
         return window;
     }
@@ -218,6 +225,49 @@ TEST_F(MainWindowTest, CtrlKOpensThePaletteUnlessATextFieldHasFocus) {
     EXPECT_TRUE(window->model()->state().quick);
     EXPECT_TRUE(ui.questions.empty());
     EXPECT_EQ(field->text(), "tide ");
+}
+
+TEST_F(MainWindowTest, ImportFromAstroBringsTheWindowUpWithTheSheet) {
+    UserSettings::setText("onboarding.done", "true");
+    TestKit::TempDir dir;
+    AstroImporter::Services services;
+    services.home = dir.path();
+    services.work = dir / "work";
+    services.locate = [] { return std::nullopt; };
+    services.count = [](const auto&, const auto&) { return std::nullopt; };
+    services.background = [](std::function<void()> job) { job(); };
+    struct Case {
+        const char* name;
+        std::function<void(MainWindow&)> away;
+    };
+    const Case cases[] = {
+        {"minimised to the taskbar", [](MainWindow& w) { w.showMinimized(); }},
+        {"closed while another window stays", [](MainWindow& w) { w.close(); }},
+    };
+    const bool quits = QApplication::quitOnLastWindowClosed();
+    QApplication::setQuitOnLastWindowClosed(false);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AstroImporter importer(services);
+        commands.importer = &importer;
+        auto window = open({}, &importer);
+        ASSERT_TRUE(waitUntil([&] { return loaded(*window); }));
+        QAction* item = window->menuItem("Import from Astro…");
+        ASSERT_TRUE(item);
+        c.away(*window);
+        ASSERT_TRUE(waitUntil([&] { return window->isMinimized() || !window->isVisible(); }));
+        item->trigger();
+        ASSERT_TRUE(waitUntil([&] { return window->isVisible() && !window->isMinimized(); }));
+        EXPECT_TRUE(importer.presented());
+        QDialog* sheet = nullptr;
+        for (QDialog* dialog : window->findChildren<QDialog*>())
+            if (dialog->isVisible()) sheet = dialog;
+        ASSERT_TRUE(sheet);
+        EXPECT_EQ(sheet->window()->parentWidget()->window(), window.get());
+        sheet->reject();
+        commands.importer = nullptr;
+    }
+    QApplication::setQuitOnLastWindowClosed(quits);
 }
 
 }  // namespace

@@ -271,6 +271,37 @@ TEST_F(NewCountrySheet, TrackSendsSortedKeysThenChecksRanks) {
     EXPECT_EQ(model.chosen(), (Keys{"ads", "ca", "us"}));
 }
 
+TEST_F(NewCountrySheet, RefusedSearchesAreAFailedRankStep) {
+    struct Case {
+        const char* name;
+        std::string reply;
+        State ranks;
+        std::optional<std::string> note, error;
+    } cases[] = {
+        {"every search refused",
+         R"({"ok":true,"checked":0,"errors":8,"due":8,"first_error":"HTTPError: HTTP Error 403: Forbidden"})",
+         State::failed, std::nullopt, "Apple is limiting requests right now. Try again in a few minutes."},
+        {"refused without a message", R"({"ok":true,"checked":0,"errors":8,"due":8})", State::failed, std::nullopt,
+         "Something went wrong. Try again."},
+        {"some refused", R"({"ok":true,"checked":12,"errors":3,"due":15,"first_error":"HTTPError: HTTP Error 403: Forbidden"})",
+         State::done, "12 checked, 3 failed", std::nullopt},
+        {"nothing due", R"({"ok":true,"checked":0,"errors":0,"due":0})", State::done, "0 checked", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine.answer({"track-country"}, R"({"ok":true,"cc":"fr","keywords":2})");
+        engine.answer({"ranks"}, c.reply);
+        const auto lists = seedsOf({seed("country", "ca", true, {"a", "b"})});
+        NewCountryModel model(app, candidates({"fr"}), &engine.runner, "fr", lists);
+        settle(model, [&] { model.track(); });
+        EXPECT_EQ(model.words(), State::done);
+        EXPECT_EQ(model.ranks(), c.ranks);
+        EXPECT_EQ(model.ranksNote(), c.note);
+        EXPECT_EQ(model.error(), c.error);
+        EXPECT_EQ(model.offersOpen(), c.ranks == State::done);
+    }
+}
+
 TEST_F(NewCountrySheet, AFailedStepKeepsTheChoiceAndRetryRunsBothSteps) {
     engine.answer({"track-country"},
                   R"({"ok":false,"error":"No keywords to copy from the chosen sources. Pick another source or add keywords first."})");

@@ -450,6 +450,43 @@ TEST_F(KeywordsControllerTest, StartCheckCases) {
     }
 }
 
+TEST_F(KeywordsControllerTest, AFailedCheckSaysWhyInItsHelp) {
+    struct Case {
+        const char* name;
+        std::string reply;
+        std::string checked;
+        std::optional<std::string> help;
+    };
+    const Case cases[] = {
+        {"every search refused",
+         R"({"ok":true,"checked":0,"due":2,"errors":2,"first_error":"HTTPError: HTTP Error 403: Forbidden"})",
+         "Checked 0 keywords, 2 failed", "Apple is limiting requests right now. Try again in a few minutes."},
+        {"the batch failed", R"({"ok":false,"error":"OperationalError: database is locked"})",
+         "Checked 0 keywords, 2 failed", "The keyword database is busy. Try again in a moment."},
+        {"nothing failed", R"({"ok":true,"checked":2,"due":2,"errors":0})", "Checked 2 keywords", std::nullopt},
+    };
+    const QLocale previous;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        KeywordsTest::Rig local;
+        local.engine.answer("list", json(boardOf({term("a", 3, "2026-11-14"), term("b", 4, "2026-11-14")})));
+        local.engine.answer("ratings", R"({"ok":true})");
+        local.engine.answer("ranks", c.reply);
+        RankChecker own("123", "us", local.runner.get(), &clock);
+        KeywordsController screen(AppRow{"123", "app", "App"}, "us", "", std::nullopt, depsOver(local, own));
+        screen.start();
+        ASSERT_TRUE(waitUntil([&] { return screen.board().has_value(); }));
+        screen.startCheck();
+        ASSERT_TRUE(waitUntil([&] { return own.result().has_value(); }));
+        const KeywordsBridge::State state = screen.bridgeState();
+        EXPECT_EQ(state.checked, c.checked);
+        EXPECT_EQ(state.failed, c.help.has_value());
+        EXPECT_EQ(state.checkedHelp, c.help);
+    }
+    QLocale::setDefault(previous);
+}
+
 TEST(KeywordsFlash, RankChangesByTheTable) {
     const Ranks previous = {{"ranked", 10}, {"unranked", std::nullopt}, {"gone", 4}};
     struct Case {

@@ -104,7 +104,7 @@ TEST_F(RankCheckerTest, AFailingBatchCountsTheRestAsFailed) {
     checker.start(60);
     ASSERT_TRUE(waitUntil([&] { return idle(); }));
     EXPECT_EQ(checker.error(), "App Store search is not answering.");
-    EXPECT_EQ(checker.result(), (CheckResult{25, 35, std::nullopt}));
+    EXPECT_EQ(checker.result(), (CheckResult{25, 35, std::nullopt, "App Store search is not answering."}));
     EXPECT_EQ(checker.landed(), 1);
 
     // The next start clears the old error and result at once.
@@ -115,7 +115,36 @@ TEST_F(RankCheckerTest, AFailingBatchCountsTheRestAsFailed) {
     EXPECT_EQ(checker.check(), (RankCheck{0, 40}));
     ASSERT_TRUE(waitUntil([&] { return idle(); }));
     EXPECT_EQ(checker.error(), "down");
-    EXPECT_EQ(checker.result(), (CheckResult{0, 40, std::nullopt}));
+    EXPECT_EQ(checker.result(), (CheckResult{0, 40, std::nullopt, "down"}));
+}
+
+TEST_F(RankCheckerTest, TheFirstFailureIsTheReasonOfFailedKeywords) {
+    auto refused = [](int checked, int due, int errors, const char* first) {
+        return R"({"ok":true,"checked":)" + std::to_string(checked) + R"(,"due":)" + std::to_string(due) +
+               R"(,"errors":)" + std::to_string(errors) + R"(,"first_error":")" + first + R"("})";
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::string> replies;
+        CheckResult result;
+    };
+    const Case cases[] = {
+        {"the first batch's message wins", {refused(25, 40, 2, "first"), refused(0, 15, 3, "second")},
+         {25, 15, std::nullopt, "first"}},
+        {"a later batch's message when the first had none", {ranks(25, 40), refused(0, 15, 3, "second")},
+         {25, 15, std::nullopt, "second"}},
+        {"failed searches but nothing left failed", {refused(25, 30, 1, "first"), ranks(5, 5)},
+         {30, 0, std::nullopt, std::nullopt}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        KeywordsTest::Rig local;
+        local.engine.answerInTurn("ranks", c.replies);
+        RankChecker one("123", "us", local.runner.get(), &clock);
+        one.start(c.result.checked + c.result.failed);
+        ASSERT_TRUE(waitUntil([&] { return !one.running(); }));
+        EXPECT_EQ(one.result(), c.result);
+    }
 }
 
 TEST_F(RankCheckerTest, CancelBeforeTheFirstBatch) {
@@ -131,25 +160,51 @@ TEST_F(RankCheckerTest, CancelBeforeTheFirstBatch) {
     EXPECT_EQ(checker.landed(), 0);
 }
 
-TEST_F(RankCheckerTest, CancelMidway) {
-    rig.engine.answer("ranks", ranks(25, 60));
-    rig.engine.hold("ranks");
-    rig.engine.release("ranks", 0);
-    rig.engine.release("ranks", 1);
-    step = std::chrono::milliseconds(1000);  // the second batch's ranks wait for the spacing
-    Seen seen(checker);
-    checker.start(60);
-    ASSERT_TRUE(waitUntil([&] { return rig.engine.calls().size() == 3; }));
-    EXPECT_EQ(checker.check(), (RankCheck{50, 60}));
-    checker.cancel();
-    EXPECT_EQ(checker.result(), (CheckResult{50, 0, 60}));
-    // The pending 25 are announced at the end.
-    EXPECT_EQ(seen.landed, (std::vector<std::int64_t>{1, 2}));
-    // The third batch's late reply changes nothing.
-    rig.engine.releaseAll();
-    QCoreApplication::processEvents();
-    EXPECT_EQ(checker.result(), (CheckResult{50, 0, 60}));
-    EXPECT_EQ(checker.landed(), 2);
+TEST_F(RankCheckerTest, CancelMidwayCountsTheBatchInFlight) {
+    // The engine stores a batch it has started whether or not anyone still
+    // waits for it, so the check ends when that batch lands, counting it.
+    struct Case {
+        const char* name;
+        std::string late;  // the third batch's reply, let go after the cancel
+        CheckResult result;
+        std::vector<std::int64_t> landed;
+    };
+    const Case cases[] = {
+        {"the late batch is counted and announced", ranks(25, 50), {75, 0, 100}, {1, 2, 3}},
+        {"a late failure is no error", R"({"ok":false,"error":"down"})", {50, 0, 100}, {1, 2}},
+        {"a late batch that ends the check", ranks(50, 50), {100, 0, std::nullopt}, {1, 2, 3}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fakes::FakeClock fresh;
+        KeywordsTest::Rig local{[&](const Engine::Command& args) {
+            fresh.advance(std::chrono::milliseconds(3000));  // every batch is announced as it lands
+            return local.engine.call()(args);
+        }};
+        local.engine.answerInTurn("ranks", {ranks(25, 100), ranks(25, 75), c.late});
+        local.engine.hold("ranks");
+        local.engine.release("ranks", 0);
+        local.engine.release("ranks", 1);
+        RankChecker one("123", "us", local.runner.get(), &fresh);
+        Seen seen(one);
+        one.start(100);
+        ASSERT_TRUE(waitUntil([&] { return local.engine.calls().size() == 3; }));
+        EXPECT_EQ(one.check(), (RankCheck{50, 100}));
+        one.cancel();
+        // Still waiting for the batch the engine is working on.
+        EXPECT_TRUE(one.running());
+        EXPECT_FALSE(one.result());
+        one.cancel();  // a second cancel changes nothing
+        local.engine.releaseAll();
+        ASSERT_TRUE(waitUntil([&] { return !one.running(); }));
+        EXPECT_EQ(one.result(), c.result);
+        EXPECT_FALSE(one.error());
+        EXPECT_FALSE(one.check());
+        EXPECT_EQ(seen.landed, c.landed);
+        // No batch is asked for after the cancel.
+        QCoreApplication::processEvents();
+        EXPECT_EQ(local.engine.calls("ranks").size(), 3u);
+    }
 }
 
 TEST_F(RankCheckerTest, StartsThatChangeNothing) {

@@ -1,10 +1,12 @@
 #include "boards/keywords/widgets/KeywordTable.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <QAccessible>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -585,6 +587,27 @@ void KeywordTable::applyColumns() {
         header->resizeSection(section, static_cast<int>(state && state->width ? *state->width : spec.idealWidth));
     }
     applying_ = false;
+    fitTitles();
+}
+
+double KeywordTable::titleWidth(KWColumn column) const {
+    // The section's horizontal padding (the header style sheet) and the sort mark.
+    constexpr double kPadding = 2 * 8 + 2;
+    const QString title = QString::fromUtf8(KWColumns::spec(column).title) + QStringLiteral(" \u25BE");
+    return std::ceil(QFontMetricsF(horizontalHeader()->font()).horizontalAdvance(title)) + kPadding;
+}
+
+void KeywordTable::fitTitles() {
+    QHeaderView* header = horizontalHeader();
+    const bool was = applying_;
+    applying_ = true;
+    for (int section = 0; section < model_->columnCount(); ++section) {
+        const KWColumn column = model_->column(section);
+        if (column == KWColumn::keyword || header->isSectionHidden(section)) continue;
+        const int need = static_cast<int>(titleWidth(column));
+        if (header->sectionSize(section) < need) header->resizeSection(section, need);
+    }
+    applying_ = was;
 }
 
 void KeywordTable::columnsChangedByUser() {
@@ -594,7 +617,9 @@ void KeywordTable::columnsChangedByUser() {
     for (int section = 0; section < model_->columnCount(); ++section) {
         const KWColumnSpec& spec = KWColumns::spec(model_->column(section));
         int width = header->sectionSize(section);
-        int limited = static_cast<int>(std::clamp<double>(width, spec.minWidth, spec.maxWidth.value_or(1e6)));
+        const KWColumn column = model_->column(section);
+        const double least = column == KWColumn::keyword ? spec.minWidth : std::max(spec.minWidth, titleWidth(column));
+        int limited = static_cast<int>(std::clamp<double>(width, least, std::max(least, spec.maxWidth.value_or(1e6))));
         if (!header->isSectionHidden(section) && limited != width) {
             applying_ = true;
             header->resizeSection(section, limited);
@@ -637,6 +662,7 @@ void KeywordTable::restyle() {
     if (horizontalHeader()->styleSheet() != sheet) {
         horizontalHeader()->setStyleSheet(sheet);
         horizontalHeader()->setFont(Theme::asMicro());
+        fitTitles();
     }
     setFrameShape(QFrame::NoFrame);
 }

@@ -139,6 +139,11 @@ protected:
 
 private:
     void applyColumns();
+    // Widens every shown column whose title, with a sort mark, does not fit
+    // the header's font, whatever font the desktop gives it.
+    void fitTitles();
+    // The width that the column's title needs in the header's font.
+    double titleWidth(KWColumn column) const;
     void columnsChangedByUser();
     void announce();
     void restyle();

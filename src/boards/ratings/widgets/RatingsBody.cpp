@@ -436,14 +436,15 @@ QWidget* RatingsBody::table(const RivalRow& ours, QWidget* parent) {
     auto* inside = new QVBoxLayout(card);
     inside->setContentsMargins(0, 0, 0, 0);
     inside->setSpacing(0);
-    header_ = new RatingsHeader(wc_, card);
+    const RatingsRules::Columns columns = RatingsRules::columns(wc_, rows_);
+    header_ = new RatingsHeader(columns, card);
     inside->addWidget(header_);
     auto* list = new QWidget;
     auto* lines = new QVBoxLayout(list);
     lines->setContentsMargins(0, 0, 0, 0);
     lines->setSpacing(0);
     auto add = [&](const RivalRow& row, std::optional<QImage> icon) {
-        auto* line = new RatingsLine(row, maxAbs, cMaxLog, std::move(icon), wc_, list);
+        auto* line = new RatingsLine(row, maxAbs, cMaxLog, std::move(icon), wc_, columns, list);
         lines_.push_back(line);
         lines->addWidget(line);
     };

@@ -65,8 +65,7 @@ double paintSignedGrowth(QPainter& painter, const QPointF& baseline, double valu
     return signedGrowthWidth(value, font);
 }
 
-RatingsCells ratingsCells(WidthClass wc, double width, double height) {
-    const RatingsRules::Columns c = RatingsRules::columns(wc);
+RatingsCells ratingsCells(const RatingsRules::Columns& c, double width, double height) {
     double fixed = 0;
     int shown = 1;
     for (double w : {c.rating, c.ratings, c.gains, c.growth, c.history})
@@ -92,16 +91,18 @@ RatingsCells ratingsCells(WidthClass wc, double width, double height) {
     return cells;
 }
 
-RatingsHeader::RatingsHeader(WidthClass wc, QWidget* parent) : QWidget(parent), wc_(wc) {
+RatingsHeader::RatingsHeader(RatingsRules::Columns columns, QWidget* parent) : QWidget(parent), columns_(columns) {
     setFixedHeight(28);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
 QStringList RatingsHeader::titles() const {
-    const RatingsCells cells = ratingsCells(wc_, width(), height());
-    QStringList out{"App", "Rating"};
+    const RatingsCells cells = ratingsCells(columns_, width(), height());
+    QStringList out{"App"};
+    if (!cells.rating.isEmpty()) out << "Rating";
     if (!cells.ratings.isEmpty()) out << "Ratings";
-    out << "+7 d · 30 d" << "% / wk";
+    if (!cells.gains.isEmpty()) out << "+7 d · 30 d";
+    if (!cells.growth.isEmpty()) out << "% / wk";
     if (!cells.history.isEmpty()) out << "8 days";
     return out;
 }
@@ -110,20 +111,20 @@ void RatingsHeader::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const Theme& theme = Theme::of(this);
     painter.fillRect(rect(), theme.card);
-    const RatingsCells cells = ratingsCells(wc_, width(), height());
+    const RatingsCells cells = ratingsCells(columns_, width(), height());
     const QFont font = Theme::asMicro();
     drawText(painter, cells.app, "App", font, theme.secondary);
-    drawText(painter, cells.rating, "Rating", font, theme.secondary);
+    if (!cells.rating.isEmpty()) drawText(painter, cells.rating, "Rating", font, theme.secondary);
     if (!cells.ratings.isEmpty()) drawText(painter, cells.ratings, "Ratings", font, theme.secondary);
-    drawText(painter, cells.gains, "+7 d · 30 d", font, theme.secondary);
-    drawText(painter, cells.growth, "% / wk", font, theme.secondary);
+    if (!cells.gains.isEmpty()) drawText(painter, cells.gains, "+7 d · 30 d", font, theme.secondary);
+    if (!cells.growth.isEmpty()) drawText(painter, cells.growth, "% / wk", font, theme.secondary);
     if (!cells.history.isEmpty()) drawText(painter, cells.history, "8 days", font, theme.secondary);
 }
 
 bool RatingsHeader::event(QEvent* event) {
     if (event->type() != QEvent::ToolTip) return QWidget::event(event);
     auto* help = static_cast<QHelpEvent*>(event);
-    const RatingsCells cells = ratingsCells(wc_, width(), height());
+    const RatingsCells cells = ratingsCells(columns_, width(), height());
     QString text;
     if (cells.gains.contains(help->pos())) text = kGainsHelp;
     else if (cells.growth.contains(help->pos())) text = "Ratings gained this week as % of last week's total";
@@ -133,15 +134,16 @@ bool RatingsHeader::event(QEvent* event) {
 }
 
 RatingsLine::RatingsLine(RivalRow row, std::int64_t maxAbs, double cMaxLog, std::optional<QImage> icon, WidthClass wc,
-                         QWidget* parent)
-    : QWidget(parent), row_(std::move(row)), maxAbs_(maxAbs), cMaxLog_(cMaxLog), icon_(std::move(icon)), wc_(wc) {
+                         RatingsRules::Columns columns, QWidget* parent)
+    : QWidget(parent), row_(std::move(row)), maxAbs_(maxAbs), cMaxLog_(cMaxLog), icon_(std::move(icon)), wc_(wc),
+      columns_(columns) {
     setFixedHeight(40);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAccessibleName(QString::fromStdString(RatingsRules::displayName(row_)));
 }
 
 QString RatingsLine::helpAt(const QPointF& point) const {
-    const RatingsCells cells = ratingsCells(wc_, width(), height());
+    const RatingsCells cells = ratingsCells(columns_, width(), height());
     const bool rated = RatingsRules::hasRatings(row_);
     if (cells.app.contains(point)) return QString::fromStdString(RatingsRules::displayName(row_));
     if (cells.rating.contains(point))
@@ -165,7 +167,7 @@ void RatingsLine::paintEvent(QPaintEvent*) {
     const Theme& theme = Theme::of(this);
     const QColor ours = Tint::ours(theme);
     if (row_.ours) painter.fillRect(rect(), theme.tint(ours));
-    const RatingsCells cells = ratingsCells(wc_, width(), height());
+    const RatingsCells cells = ratingsCells(columns_, width(), height());
     const QFont body = weighted(Theme::asBody(), row_.ours ? QFont::DemiBold : QFont::Normal);
     const QFont micro = weighted(Theme::asMicro(), row_.ours ? QFont::DemiBold : QFont::Normal);
     const QFontMetricsF microMetrics(micro);
@@ -177,13 +179,14 @@ void RatingsLine::paintEvent(QPaintEvent*) {
     paintRivalIcon(painter, QRectF(cells.app.left(), mid - 9, 18, 18), {row_.appId, name, row_.ours, icon_}, theme);
     drawText(painter, cells.app.adjusted(26, 0, 0, 0), QString::fromStdString(name), body, theme.primary);
 
-    // Rating: stars and the average.
-    if (rated && row_.avg) {
+    // Rating: stars and the average. A column that no line fills is left out.
+    const bool ratingShown = !cells.rating.isEmpty(), growthShown = !cells.growth.isEmpty();
+    if (ratingShown && rated && row_.avg) {
         const QSizeF stars = ratingStarsSize(10);
         paintRatingStars(painter, QPointF(cells.rating.left(), mid - stars.height() / 2), *row_.avg, 10, theme);
         drawText(painter, cells.rating.adjusted(stars.width() + 6, 0, 0, 0), QString::asprintf("%.2f", *row_.avg), micro,
                  theme.primary);
-    } else {
+    } else if (ratingShown) {
         drawText(painter, cells.rating, "–", body, theme.secondary);
     }
 
@@ -199,7 +202,7 @@ void RatingsLine::paintEvent(QPaintEvent*) {
     }
 
     // Gains: the 30-day and 7-day bars over one track, then both numbers.
-    {
+    if (!cells.gains.isEmpty()) {
         const double track = RatingsRules::gainBarWidth(wc_);
         const QRectF frame(cells.gains.left(), mid - 3, track, 6);
         QColor faint = theme.secondary;
@@ -228,13 +231,14 @@ void RatingsLine::paintEvent(QPaintEvent*) {
     }
 
     // Growth.
-    if (const auto growth = RatingsRules::weeklyGrowth(row_)) {
+    const auto growth = RatingsRules::weeklyGrowth(row_);
+    if (growthShown && growth) {
         const double baseline = mid - (microMetrics.ascent() + microMetrics.descent()) / 2 + microMetrics.ascent();
         painter.save();
         painter.setClipRect(cells.growth);
         paintSignedGrowth(painter, QPointF(cells.growth.left(), baseline), *growth, micro, theme);
         painter.restore();
-    } else {
+    } else if (growthShown) {
         drawText(painter, cells.growth, "–", micro, theme.secondary);
     }
 

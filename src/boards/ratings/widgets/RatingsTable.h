@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QWidget>
 
+#include "boards/ratings/RatingsRules.h"
 #include "feeds/RatingRecords.h"
 #include "ui/kit/BoardLayout.h"
 #include "ui/kit/Theme.h"
@@ -22,11 +23,11 @@ double signedGrowthWidth(double value, const QFont& font);
 struct RatingsCells {
     QRectF app, rating, ratings, gains, growth, history;
 };
-RatingsCells ratingsCells(WidthClass wc, double width, double height);
+RatingsCells ratingsCells(const RatingsRules::Columns& columns, double width, double height);
 
 class RatingsHeader : public QWidget {
 public:
-    explicit RatingsHeader(WidthClass wc, QWidget* parent = nullptr);
+    explicit RatingsHeader(RatingsRules::Columns columns, QWidget* parent = nullptr);
     QSize sizeHint() const override { return {640, 28}; }
     QSize minimumSizeHint() const override { return {0, 28}; }
     // The header's texts in order, hidden columns left out.
@@ -37,13 +38,13 @@ protected:
     bool event(QEvent* event) override;
 
 private:
-    WidthClass wc_;
+    RatingsRules::Columns columns_;
 };
 
 class RatingsLine : public QWidget {
 public:
     RatingsLine(RivalRow row, std::int64_t maxAbs, double cMaxLog, std::optional<QImage> icon, WidthClass wc,
-                QWidget* parent = nullptr);
+                RatingsRules::Columns columns, QWidget* parent = nullptr);
     const RivalRow& row() const { return row_; }
     QSize sizeHint() const override { return {640, 40}; }
     QSize minimumSizeHint() const override { return {0, 40}; }
@@ -60,4 +61,5 @@ private:
     double cMaxLog_;
     std::optional<QImage> icon_;
     WidthClass wc_;
+    RatingsRules::Columns columns_;
 };

@@ -231,6 +231,50 @@ TEST_F(KeywordTableTest, WidthChoosesTheColumns) {
     }
 }
 
+TEST_F(KeywordTableTest, TheSevenDayChangeShowsOnlyUnderATitleThatNamesIt) {
+    KeywordTable table("6443", "fr");
+    table.setRows(sample());
+    for (double width : {659.9, 660.0, 1350.0}) {
+        SCOPED_TRACE(width);
+        table.setTableWidth(width);
+        auto& model = table.tableModel();
+        // "alpha" rose from 5 to 3; the cells that draw that change are the
+        // split change column and the merged rank column.
+        for (int section = 0; section < model.columnCount(); ++section) {
+            const KWColumn column = model.column(section);
+            const bool showsChange = column == KWColumn::change7d || column == KWColumn::rank7d;
+            const QString label = model.data(model.index(0, section), Qt::AccessibleTextRole).toString();
+            const QString title = model.headerData(section, Qt::Horizontal, Qt::DisplayRole).toString();
+            SCOPED_TRACE(label.toStdString());
+            EXPECT_EQ(title.contains("7d"), showsChange) << title.toStdString();
+        }
+    }
+}
+
+TEST_F(KeywordTableTest, TitlesFitTheHeadersFont) {
+    KeywordTable table("6443", "fr");
+    table.setRows(sample());
+    QHeaderView* header = table.horizontalHeader();
+    QFont large = header->font();
+    large.setPixelSize(20);  // a desktop with a larger font
+    for (const QFont& font : {header->font(), large}) {
+        header->setFont(font);
+        for (double width : {659.9, 660.0, 1150.0, 1350.0}) {
+            SCOPED_TRACE(std::to_string(font.pixelSize()) + " px at " + std::to_string(width));
+            table.setTableWidth(width);
+            table.setSortOrder({{KWSort::Key::pop, false}});
+            auto& model = table.tableModel();
+            const QFontMetricsF metrics(font);
+            for (int section = 0; section < model.columnCount(); ++section) {
+                if (model.column(section) == KWColumn::keyword) continue;
+                const QString title = model.headerData(section, Qt::Horizontal, Qt::DisplayRole).toString();
+                // The header style pads each title by 8 on either side.
+                EXPECT_GE(header->sectionSize(section), metrics.horizontalAdvance(title) + 16) << title.toStdString();
+            }
+        }
+    }
+}
+
 TEST_F(KeywordTableTest, MenuItemsReportTheirEditsAndCommands) {
     KeywordTable table("6443", "fr");
     table.setRows(sample());

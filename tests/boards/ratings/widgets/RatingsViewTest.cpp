@@ -128,6 +128,26 @@ TEST_F(RatingsPictures, EmptyCollectingAndCompactBoards) {
     }
 }
 
+TEST_F(RatingsPictures, AColumnThatNoLineFillsLeavesWithItsTitle) {
+    // A new app and a rival first seen three days ago: no weekly or monthly
+    // change and no growth anywhere, but the rival has two counts to draw.
+    database.seed("INSERT INTO added_apps VALUES ('8888888','Newcomer',NULL,'us','{day:-1}');"
+                  "INSERT INTO rating_apps VALUES ('8888888','Newcomer App','d');"
+                  "INSERT INTO rivals VALUES ('8888888','2000006');"
+                  "INSERT INTO ratings VALUES ('{day:0}','8888888','us',4.0,30);");
+    RatingsBody* body = board("8888888", 1400);
+    ASSERT_NE(body, nullptr);
+    ASSERT_EQ(body->lines().size(), 2u);
+    ASSERT_NE(body->header(), nullptr);
+    EXPECT_EQ(body->header()->titles(), (QStringList{"App", "Rating", "Ratings", "8 days"}));
+    // Nor does any line keep a cell there: the gains' help is nowhere on it.
+    for (const RatingsLine* line : body->lines()) {
+        SCOPED_TRACE(line->row().appId);
+        for (double x = 0; x < line->width(); x += 4)
+            EXPECT_NE(line->helpAt(QPointF(x, 20)), "Needs a week of history");
+    }
+}
+
 // The pictures through the executable, light and dark; OSTRALYN_RATINGS_PNG
 // names a folder that keeps them for a look.
 TEST_F(RatingsPictures, PicturesThroughTheProgram) {
