@@ -36,17 +36,17 @@ endif()
 
 # Precompiled headers. Most compile time goes to parsing the same Qt,
 # GoogleTest, nlohmann-json and standard headers again in every file, so
-# three small donor targets precompile them once and every target of the
-# same kind reuses the result. A target whose macros do not fit a donor's
+# small donor targets precompile them once and every target of the same kind
+# reuses the result. A target whose macros do not fit a donor's
 # header still builds: the compiler then reads the header as text.
 set(OSTRALYN_PCH_STD
     <algorithm> <array> <atomic> <chrono> <cmath> <condition_variable> <cstdint> <filesystem>
     <fstream> <functional> <map> <memory> <mutex> <optional> <set> <stdexcept> <stop_token>
     <string> <string_view> <thread> <tuple> <utility> <vector> <nlohmann/json.hpp>)
-set(OSTRALYN_PCH_QT
-    <QColor> <QEvent> <QFontMetricsF> <QHBoxLayout> <QImage> <QLabel> <QLineEdit> <QLocale>
-    <QObject> <QPainter> <QPainterPath> <QPointer> <QPushButton> <QString> <QTimer>
-    <QVariantAnimation> <QVBoxLayout> <QWidget>)
+set(OSTRALYN_PCH_QT_CORE <QLocale> <QObject> <QPointer> <QString> <QTimer>)
+set(OSTRALYN_PCH_QT_WIDGETS
+    <QColor> <QEvent> <QFontMetricsF> <QHBoxLayout> <QImage> <QLabel> <QLineEdit> <QPainter>
+    <QPainterPath> <QPushButton> <QVariantAnimation> <QVBoxLayout> <QWidget>)
 
 # The targets that `target` takes usage requirements from, itself included.
 function(ostralyn_usage_closure target result)
@@ -87,25 +87,43 @@ function(ostralyn_targets_below folder result)
   set(${result} ${found} PARENT_SCOPE)
 endfunction()
 
-function(ostralyn_precompile_headers)
-  find_package(Qt6 REQUIRED COMPONENTS Widgets)
-  file(WRITE ${PROJECT_BINARY_DIR}/pch/donor.cpp "// The donor of a precompiled header.\n")
-  add_library(pch_plain STATIC ${PROJECT_BINARY_DIR}/pch/donor.cpp)
-  target_link_libraries(pch_plain PRIVATE nlohmann_json::nlohmann_json)
-  target_precompile_headers(pch_plain PRIVATE ${OSTRALYN_PCH_STD})
-  add_library(pch_widgets STATIC ${PROJECT_BINARY_DIR}/pch/donor.cpp)
-  target_link_libraries(pch_widgets PRIVATE nlohmann_json::nlohmann_json Qt6::Widgets)
-  target_precompile_headers(pch_widgets PRIVATE ${OSTRALYN_PCH_STD} ${OSTRALYN_PCH_QT})
-  set(donors pch_plain pch_widgets)
-  if(TARGET GTest::gtest)
-    add_library(pch_tests STATIC ${PROJECT_BINARY_DIR}/pch/donor.cpp)
-    target_link_libraries(pch_tests PRIVATE nlohmann_json::nlohmann_json GTest::gtest)
-    target_precompile_headers(pch_tests PRIVATE ${OSTRALYN_PCH_STD} <gtest/gtest.h>)
-    add_library(pch_widget_tests STATIC ${PROJECT_BINARY_DIR}/pch/donor.cpp)
-    target_link_libraries(pch_widget_tests PRIVATE nlohmann_json::nlohmann_json Qt6::Widgets GTest::gtest)
-    target_precompile_headers(pch_widget_tests PRIVATE ${OSTRALYN_PCH_STD} ${OSTRALYN_PCH_QT} <gtest/gtest.h>)
-    list(APPEND donors pch_tests pch_widget_tests)
+# One donor per kind of target: without Qt, on Qt Core (position-independent
+# code, which a header must be precompiled with too) or on Qt Widgets; with or
+# without GoogleTest.
+function(ostralyn_pch_donor name)
+  add_library(${name} STATIC ${PROJECT_BINARY_DIR}/pch/donor.cpp)
+  target_link_libraries(${name} PRIVATE nlohmann_json::nlohmann_json ${ARGN})
+  set(headers ${OSTRALYN_PCH_STD})
+  if("Qt6::Core" IN_LIST ARGN OR "Qt6::Widgets" IN_LIST ARGN)
+    list(APPEND headers ${OSTRALYN_PCH_QT_CORE})
   endif()
+  if("Qt6::Widgets" IN_LIST ARGN)
+    list(APPEND headers ${OSTRALYN_PCH_QT_WIDGETS})
+  endif()
+  if("GTest::gtest" IN_LIST ARGN)
+    list(APPEND headers <gtest/gtest.h>)
+  endif()
+  target_precompile_headers(${name} PRIVATE ${headers})
+endfunction()
+
+function(ostralyn_precompile_headers)
+  find_package(Qt6 REQUIRED COMPONENTS Core Widgets)
+  file(WRITE ${PROJECT_BINARY_DIR}/pch/donor.cpp "// The donor of a precompiled header.\n")
+  set(donors)
+  foreach(qt plain core widgets)
+    set(links)
+    if(qt STREQUAL "core")
+      set(links Qt6::Core)
+    elseif(qt STREQUAL "widgets")
+      set(links Qt6::Widgets)
+    endif()
+    ostralyn_pch_donor(pch_${qt} ${links})
+    list(APPEND donors pch_${qt})
+    if(TARGET GTest::gtest)
+      ostralyn_pch_donor(pch_${qt}_tests ${links} GTest::gtest)
+      list(APPEND donors pch_${qt}_tests)
+    endif()
+  endforeach()
 
   ostralyn_targets_below(${PROJECT_SOURCE_DIR} targets)
   foreach(target IN LISTS targets)
@@ -121,25 +139,18 @@ function(ostralyn_precompile_headers)
       continue()
     endif()
     ostralyn_usage_closure(${target} uses)
-    set(widgets FALSE)
-    set(gtest FALSE)
-    if("Qt6::Widgets" IN_LIST uses)
-      set(widgets TRUE)
-    endif()
-    if("GTest::gtest" IN_LIST uses OR "GTest::GTest" IN_LIST uses)
-      set(gtest TRUE)
-    endif()
     if(NOT "nlohmann_json::nlohmann_json" IN_LIST uses)
       continue()
     endif()
-    if(widgets AND gtest)
-      set(donor pch_widget_tests)
-    elseif(widgets)
+    if("Qt6::Widgets" IN_LIST uses)
       set(donor pch_widgets)
-    elseif(gtest)
-      set(donor pch_tests)
+    elseif("Qt6::Core" IN_LIST uses)
+      set(donor pch_core)
     else()
       set(donor pch_plain)
+    endif()
+    if("GTest::gtest" IN_LIST uses OR "GTest::GTest" IN_LIST uses)
+      set(donor ${donor}_tests)
     endif()
     if(TARGET ${donor})
       target_precompile_headers(${target} REUSE_FROM ${donor})
