@@ -39,6 +39,7 @@
 #include "import/AstroImporter.h"
 #include "import/widgets/AstroChooser.h"
 #include "ui/kit/AppIcons.h"
+#include "ui/kit/KitLook.h"
 #include "ui/kit/Theme.h"
 
 namespace {
@@ -151,6 +152,7 @@ int run(const std::vector<std::string>& arguments) {
     static char* argv[] = {name, nullptr};
     QApplication app(argc, argv);
     QApplication::setFont(Theme::asBody());
+    installKitToolTips();
     AppearanceFollower appearance;
     // Before any window is built, so no splitter restores a layout that no longer fits.
     QScreen* screen = QGuiApplication::primaryScreen();
