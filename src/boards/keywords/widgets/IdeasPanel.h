@@ -15,7 +15,6 @@
 
 #include "boards/keywords/IdeasModel.h"
 
-class QButtonGroup;
 class QComboBox;
 class QFrame;
 class QHBoxLayout;
@@ -24,6 +23,7 @@ class QLineEdit;
 class QListView;
 class QProgressBar;
 class QPushButton;
+class SegmentedChoice;
 class QStackedWidget;
 class QVBoxLayout;
 
@@ -117,7 +117,7 @@ private:
     QLabel* genreCaption_ = nullptr;
     QComboBox* genre_ = nullptr;
     QPushButton* get_ = nullptr;
-    QButtonGroup* stops_ = nullptr;
+    SegmentedChoice* stops_ = nullptr;
     QPushButton* score_ = nullptr;
     QWidget* statusRow_ = nullptr;
     QProgressBar* busyBar_ = nullptr;
