@@ -19,6 +19,7 @@
 
 
 
+class EmptyNote;
 class QBoxLayout;
 
 // The navigation column: "All apps", one row per app, the topic bar, five topic rows.
@@ -72,6 +73,8 @@ public:
     ReviewsNav* nav() const { return nav_; }
     ReplyFilterPicker* filter() const { return filter_; }
     QWidget* tiles() const { return tiles_; }
+    // What shows when the feed has no reviews at all; null otherwise.
+    EmptyNote* empty() const { return empty_; }
 
 private:
     void refresh();
@@ -87,4 +90,5 @@ private:
     QBoxLayout* listRow_ = nullptr;
     QPointer<ReviewDetail> detail_;
     ReviewsNav* nav_ = nullptr;
+    EmptyNote* empty_ = nullptr;
 };
