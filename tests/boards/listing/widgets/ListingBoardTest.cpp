@@ -113,7 +113,9 @@ TEST_F(Fixture, LoadsTheListingThenTheUsKeywordsAndComparesEnUs) {
         for (char32_t c : piece->text().toUcs4()) EXPECT_TRUE(someFontDraws(c)) << piece->text().toStdString();
     }
     bool info = false;
-    for (SymbolView* symbol : body->findChildren<SymbolView*>()) info = info || symbol->name() == "info.circle";
+    // SymbolView has no meta-object of its own, so findChildren cannot tell it apart.
+    for (QWidget* widget : body->findChildren<QWidget*>())
+        if (auto* symbol = dynamic_cast<SymbolView*>(widget)) info = info || symbol->name() == "info.circle";
     EXPECT_TRUE(info);
     EXPECT_FALSE(image.isNull());
 }
