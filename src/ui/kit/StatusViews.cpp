@@ -229,7 +229,9 @@ EmptyNote::EmptyNote(const std::string& symbol, const QString& title, const QStr
     reason_->setFont(Theme::asCaption());
     reason_->setAlignment(Qt::AlignHCenter);
     reason_->setWordWrap(true);
-    reason_->setMaximumWidth(420);
+    // A wrapped label needs a width to ask its height of.
+    reason_->setFixedWidth(420);
+    reason_->setMinimumHeight(reason_->heightForWidth(420));
     layout->addWidget(reason_, 0, Qt::AlignHCenter);
     layout->addStretch(1);
     restyle();
