@@ -87,6 +87,8 @@ public:
     QLabel* countLine() const { return count_; }
     QLabel* emptyTitle() const { return emptyTitle_; }
     QPushButton* showAllButton() const { return showAll_; }
+    // The minimum popularity choices, "Any" to "60+".
+    SegmentedChoice* popChoice() const { return stops_; }
     std::vector<QPushButton*> seedChips() const;
     QComboBox* sourcePicker() const { return source_; }
     QLineEdit* queryField() const { return query_; }
