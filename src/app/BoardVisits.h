@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/Section.h"
+#include "shell/Section.h"
 
 class BoardVisits {
 public:

@@ -9,7 +9,7 @@
 #include <QLocale>
 #include <QString>
 
-#include "app/KeywordsBridge.h"
+#include "shell/KeywordsBridge.h"
 
 struct KeywordsControlsModel {
     bool checking = false;

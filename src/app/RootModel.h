@@ -21,11 +21,11 @@
 #include <QThreadPool>
 #include <QTimer>
 
-#include "app/KeywordsBridge.h"
+#include "shell/KeywordsBridge.h"
 #include "app/LaunchRequest.h"
 #include "app/PopularityStatus.h"
 #include "app/RootRouting.h"
-#include "app/Section.h"
+#include "shell/Section.h"
 #include "app/ShellActions.h"
 #include "app/ShellServices.h"
 #include "feeds/AppRecords.h"

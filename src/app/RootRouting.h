@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "app/Section.h"
+#include "shell/Section.h"
 
 enum class DetailBranch {
     today,    // the Today board

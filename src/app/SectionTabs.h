@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/Section.h"
+#include "shell/Section.h"
 
 // The three labelled groups of tabs, in the bar's order.
 enum class TabGroup { search, page, act };

@@ -9,7 +9,7 @@
 #include <tuple>
 #include <vector>
 
-#include "app/Section.h"
+#include "shell/Section.h"
 #include "feeds/FeedRecord.h"
 
 struct ShellActions {

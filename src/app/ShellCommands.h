@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/KeywordsBridge.h"
+#include "shell/KeywordsBridge.h"
 #include "app/ShellActions.h"
 
 // Commands that work with or without a main window.

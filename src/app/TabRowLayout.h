@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Section.h"
+#include "shell/Section.h"
 #include "app/SectionTabs.h"
 
 namespace TabRow {

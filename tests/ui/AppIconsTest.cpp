@@ -71,6 +71,28 @@ TEST(AppIcons, RegistryFindsByIdSlugAndAlias) {
     EXPECT_FALSE(AppIcons::row("reg-missing"));
 }
 
+TEST(AppIcons, OwnAppsGoByTheirStoredNamesOthersByTheStoresAndTheNamelessByTheirIds) {
+    KitTestApp::ensure();
+    AppIcons::registerRows({row("6700000101", "name-own", "Sky Notes")});
+    struct Case {
+        const char* id;
+        std::optional<std::string> store;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"6700000101", std::nullopt, "Sky Notes"},
+        {"6700000101", std::string("Sky Notes: Cloud Journal"), "Sky Notes"},
+        {"6700000102", std::string("Trailhead: Hike Log"), "Trailhead: Hike Log"},
+        {"6700000102", std::string("6700000102"), "6700000102"},  // the engine's stand-in for no name
+        {"6700000102", std::string(), "6700000102"},
+        {"6700000102", std::nullopt, "6700000102"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.id) + " " + c.store.value_or("(none)"));
+        EXPECT_EQ(appName(c.id, c.store), c.shown);
+    }
+}
+
 TEST(AppIcons, IconFileIsReadOnceItExists) {
     KitTestApp::ensure();
     TestKit::TempDir dir;

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "ui/kit/PaintedWidget.h"
 #include "ui/kit/Theme.h"
 
 namespace {
@@ -21,23 +22,6 @@ void setForeground(QWidget* widget, const QColor& color) {
     palette.setColor(QPalette::WindowText, color);
     widget->setPalette(palette);
 }
-
-// The rounded card behind the strip's content.
-class Card : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        const Theme& theme = Theme::of(this);
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QRectF box = QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25);
-        painter.setBrush(theme.card);
-        painter.setPen(QPen(theme.cardStroke, 0.5));
-        painter.drawRoundedRect(box, 8, 8);
-    }
-};
 
 }  // namespace
 
@@ -71,7 +55,10 @@ CatchupStrip::CatchupStrip(CatchupStatus::Loop loop, std::function<void()> show,
     : QWidget(parent), status_(std::move(loop), std::move(show)) {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(8, 0, 8, 8);
-    card_ = new Card(this);
+    // The rounded card behind the strip's content.
+    card_ = PaintedWidget::backdrop(
+        [](QPainter& painter, const QRectF& rect, const Theme& theme) { paintTileBackground(painter, rect, 8, theme.card, theme); },
+        this);
     outer->addWidget(card_);
     auto* column = new QVBoxLayout(card_);
     column->setContentsMargins(12, 12, 12, 12);

@@ -41,6 +41,7 @@
 #include "import/AstroImporter.h"
 #include "import/widgets/AstroChooser.h"
 #include "ui/kit/AppIcons.h"
+#include "ui/kit/KitLook.h"
 #include "ui/kit/Theme.h"
 
 namespace {
@@ -164,6 +165,7 @@ int run(const std::vector<std::string>& arguments) {
             std::cerr << "ostralyn: the Ostralyn that is already running does not answer; opening another window.\n";
     }
     QApplication::setFont(Theme::asBody());
+    installKitToolTips();
     AppearanceFollower appearance;
     // Before any window is built, so no splitter restores a layout that no longer fits.
     QScreen* screen = QGuiApplication::primaryScreen();

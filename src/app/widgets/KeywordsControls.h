@@ -7,7 +7,7 @@
 
 #include <QWidget>
 
-#include "app/KeywordsBridge.h"
+#include "shell/KeywordsBridge.h"
 #include "app/KeywordsControlsModel.h"
 
 class QAction;

@@ -7,7 +7,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-#include "app/KeywordsBridge.h"
+#include "shell/KeywordsBridge.h"
 #include "app/widgets/ShellDivider.h"
 #include "app/widgets/CountryPill.h"
 #include "app/widgets/ReloadBar.h"

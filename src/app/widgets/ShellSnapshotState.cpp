@@ -4,7 +4,7 @@
 
 #include "ads/AdsShared.h"
 #include "app/PopularityStatus.h"
-#include "app/Section.h"
+#include "shell/Section.h"
 #include "app/TopTen.h"
 #include "app/widgets/ShellSnapshot.h"
 #include "base/Clock.h"

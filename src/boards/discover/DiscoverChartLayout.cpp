@@ -42,11 +42,19 @@ std::vector<Candidate> candidates(QPointF p, double w) {
         {{p.x() - w / 2, p.y() - 22, w, h}, false},
         {{p.x() - w / 2, p.y() + 8, w, h}, false},
     };
-    const QPointF spots[] = {{16, -18}, {16, 18}, {-16, -18}, {-16, 18}, {24, -30}, {24, 30}, {-24, -30}, {-24, 30}};
+    // After the near spots, a wider ring, so a crowded dot still finds a
+    // label rather than standing unnamed.
+    const QPointF spots[] = {{16, -18}, {16, 18}, {-16, -18}, {-16, 18}, {24, -30}, {24, 30}, {-24, -30}, {-24, 30},
+                             {40, 0},   {-40, 0}, {36, -44}, {36, 44},   {-36, -44}, {-36, 44}, {56, -16}, {56, 16},
+                             {-56, -16}, {-56, 16}, {48, -58}, {48, 58}, {-48, -58}, {-48, 58}};
     for (const auto& spot : spots) {
         double left = spot.x() > 0 ? p.x() + spot.x() : p.x() + spot.x() - w;
         out.push_back({{left, p.y() + spot.y() - 7, w, h}, true});
     }
+    // Last, straight above or below the dot: a dot near the plot's left edge
+    // has no room for a long phrase beside it.
+    for (double rise : {-36.0, -50.0, -64.0, -78.0, 36.0, 50.0})
+        out.push_back({{p.x() - w / 2, p.y() + rise - 7, w, h}, true});
     return out;
 }
 

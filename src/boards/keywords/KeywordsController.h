@@ -21,7 +21,7 @@
 #include <QObject>
 #include <QUuid>
 
-#include "app/KeywordsBridge.h"
+#include "shell/KeywordsBridge.h"
 #include "boards/keywords/IdeasRecords.h"
 #include "boards/keywords/KWDerived.h"
 #include "boards/keywords/KeywordsRecords.h"

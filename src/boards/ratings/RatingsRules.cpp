@@ -47,7 +47,6 @@ const RivalRow* ours(const std::vector<RivalRow>& rows) {
     return nullptr;
 }
 
-std::string displayName(const RivalRow& row) { return row.name ? *row.name : row.appId; }
 
 std::optional<double> weeklyGrowth(const RivalRow& row) {
     if (!row.count || !row.count7d) return std::nullopt;

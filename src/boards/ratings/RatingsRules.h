@@ -28,7 +28,6 @@ QString sortLabel(RatingsSort sort);
 std::vector<RivalRow> counted(const std::vector<RivalRow>& rows);
 // The first row marked as ours, or null.
 const RivalRow* ours(const std::vector<RivalRow>& rows);
-std::string displayName(const RivalRow& row);
 // count_7d ÷ (count − count_7d) × 100 when a week earlier held at least one rating.
 std::optional<double> weeklyGrowth(const RivalRow& row);
 bool hasRatings(const RivalRow& row);

@@ -187,6 +187,11 @@ ReviewTiles tiles(const ReviewRefs& scope, const std::set<std::string>& skipped,
     return out;
 }
 
+QString averageText(const ReviewTiles& tiles) {
+    if (tiles.rated <= 0) return QStringLiteral("\u2013");
+    return QString::asprintf("%.2f", tiles.average);
+}
+
 QString repliedPercent(int replied, int total) {
     if (total <= 0) return QStringLiteral("\u2013");
     return QString::number(std::int64_t(std::floor(100.0 * replied / total + 0.5))) + "%";

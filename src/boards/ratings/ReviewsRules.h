@@ -89,6 +89,8 @@ std::vector<Review> keepFailed(const std::vector<Review>& before, std::vector<Re
 std::string cutoffDay(const QDate& today);
 ReviewTiles tiles(const ReviewRefs& scope, const std::set<std::string>& skipped, const QDate& today);
 // "13%" for 1 of 8 (halves up), "–" when there are none.
+// The average of the rated reviews to two decimals with a full stop, "–" when none is rated.
+QString averageText(const ReviewTiles& tiles);
 QString repliedPercent(int replied, int total);
 
 // Reviews of the scope per topic in declaration order; unknown topics count nowhere.

@@ -12,8 +12,11 @@
 #include <QVBoxLayout>
 
 #include "base/Folders.h"
+#include "ui/kit/ActionButton.h"
+#include "ui/kit/BoardLayout.h"
 #include "ui/kit/BrandIcon.h"
 #include "ui/kit/Motion.h"
+#include "ui/kit/PaintedWidget.h"
 #include "ui/kit/Spinner.h"
 #include "ui/kit/Symbol.h"
 #include "ui/kit/Theme.h"
@@ -40,45 +43,26 @@ QLabel* label(const QString& text, const QFont& font, const QColor& color, bool 
     return shown;
 }
 
-// The prominent button tinted with the accent; the default button of the sheet.
-QPushButton* prominent(const QString& title, const Theme& theme, QWidget* parent) {
-    auto* button = new QPushButton(title, parent);
+// The accent button; the default button of the sheet.
+QPushButton* prominent(const QString& title, QWidget* parent) {
+    auto* button = new ActionButton(title, ActionButton::Look::accent, false, parent);
     button->setDefault(true);
     button->setAutoDefault(true);
-    button->setStyleSheet(QString("QPushButton { background: %1; color: white; border: none; border-radius: 6px;"
-                                  " padding: 5px 16px; font-weight: 600; }"
-                                  "QPushButton:disabled { background: %2; color: %3; border: 1px solid %4; }")
-                              .arg(theme.accent.name(), theme.card.name(QColor::HexArgb),
-                                   theme.secondary.name(QColor::HexArgb), theme.cardStroke.name(QColor::HexArgb)));
     return button;
 }
 
 QPushButton* plain(const QString& title, QWidget* parent) {
-    auto* button = new QPushButton(title, parent);
+    auto* button = new ActionButton(title, parent);
     button->setAutoDefault(false);
     return button;
 }
 
-// A rounded card in the faint secondary wash, for the source row and the tiles.
-class WashCard : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(wash(Theme::of(this)));
-        painter.drawRoundedRect(QRectF(rect()), 8, 8);
-    }
-};
-
 // One count of a finished import: the number over its label, the label
-// shrinking to 0.8 of its size before it would be cut.
-class StatTile : public WashCard {
+// shrinking to 0.8 of its size before it would be cut, on a rounded card in
+// the faint secondary wash.
+class StatTile : public QWidget {
 public:
-    StatTile(const QString& value, const QString& caption, QWidget* parent) : WashCard(parent) {
+    StatTile(const QString& value, const QString& caption, QWidget* parent) : QWidget(parent) {
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(4, 10, 4, 10);
         column->setSpacing(2);
@@ -95,8 +79,13 @@ public:
     }
 
 protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        paintRoundedFill(painter, QRectF(rect()), 8, wash(Theme::of(this)));
+    }
     void resizeEvent(QResizeEvent* event) override {
-        WashCard::resizeEvent(event);
+        QWidget::resizeEvent(event);
         QFont font = Theme::asCaption();
         double room = width() - 8;
         double wanted = QFontMetricsF(font).horizontalAdvance(caption_->text());
@@ -235,12 +224,8 @@ void AstroImportSheet::render() {
     }
     bar_ = nullptr;
     progressText_ = nullptr;
-    if (content_) {
-        column_->removeWidget(content_);
-        // Hidden at once: a snapshot grabs before the deletion comes round.
-        content_->hide();
-        content_->deleteLater();
-    }
+    // Hidden at once: a snapshot grabs before the deletion comes round.
+    retireContent(content_);
     switch (stage) {
         case AstroImporter::Stage::Ready: content_ = ready(); break;
         case AstroImporter::Stage::Running: content_ = running(); break;
@@ -277,7 +262,9 @@ QWidget* AstroImportSheet::ready() {
                             Theme::asBody(), theme.secondary, true, phase));
 
     const auto& source = model_.source();
-    auto* card = new WashCard(phase);
+    auto* card = PaintedWidget::backdrop(
+        [](QPainter& painter, const QRectF& rect, const Theme& theme) { paintRoundedFill(painter, rect, 8, wash(theme)); },
+        phase);
     auto* line = new QHBoxLayout(card);
     line->setContentsMargins(10, 10, 10, 10);
     line->setSpacing(8);
@@ -316,7 +303,7 @@ QWidget* AstroImportSheet::ready() {
 
     auto* cancel = plain("Cancel", phase);
     connect(cancel, &QPushButton::clicked, this, [this] { dismiss_(); });
-    auto* import = prominent("Import", theme, phase);
+    auto* import = prominent("Import", phase);
     import->setEnabled(source.has_value());
     connect(import, &QPushButton::clicked, this, [this] { model_.start(); });
     column->addWidget(row(phase, 8, {}, true, {cancel, import}));
@@ -366,7 +353,7 @@ QWidget* AstroImportSheet::failed() {
     connect(choose, &QPushButton::clicked, this, [this] { model_.choose(); });
     auto* cancel = plain("Cancel", phase);
     connect(cancel, &QPushButton::clicked, this, [this] { dismiss_(); });
-    auto* retry = prominent("Try again", theme, phase);
+    auto* retry = prominent("Try again", phase);
     retry->setEnabled(model_.source().has_value());
     connect(retry, &QPushButton::clicked, this, [this] { model_.start(); });
     column->addWidget(row(phase, 8, {choose}, true, {cancel, retry}));
@@ -402,7 +389,7 @@ QWidget* AstroImportSheet::done() {
     if (summary.apps == 0)
         column->addWidget(label("Astro's database has no apps to import.", Theme::asBody(), theme.secondary, true,
                                 phase));
-    auto* finish = prominent("Done", theme, phase);
+    auto* finish = prominent("Done", phase);
     connect(finish, &QPushButton::clicked, this, [this] { dismiss_(); });
     column->addWidget(row(phase, 8, {}, true, {finish}));
     return phase;

@@ -18,6 +18,7 @@
 #include "boards/apps/widgets/AstroImportLink.h"
 #include "onboarding/OnboardingModel.h"
 #include "onboarding/widgets/OnboardingPieces.h"
+#include "ui/kit/ActionButton.h"
 #include "ui/kit/Motion.h"
 #include "ui/kit/RemoteImage.h"
 #include "ui/kit/Spinner.h"
@@ -266,9 +267,7 @@ void AppPickStep::rebuild() {
         message_ = plainLabel("Check your connection, or paste the app's App Store link instead.", Theme::asBody(), panel);
         message_->setFixedWidth(kWidth);
         stack->addWidget(message_, 0, Qt::AlignHCenter);
-        retry_ = new QPushButton("Retry", panel);
-        retry_->setMinimumSize(88, 32);
-        retry_->setFont(Theme::asBody());
+        retry_ = new ActionButton("Retry", panel);
         connect(retry_, &QPushButton::clicked, this, [this] { picker_.retry(); });
         stack->addWidget(retry_, 0, Qt::AlignHCenter);
         resultsLayout_->addWidget(panel, 0, Qt::AlignHCenter);

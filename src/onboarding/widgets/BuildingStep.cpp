@@ -18,6 +18,7 @@
 #include "feeds/FeedRunner.h"
 #include "onboarding/OnboardingModel.h"
 #include "onboarding/widgets/OnboardingPieces.h"
+#include "ui/kit/ActionButton.h"
 #include "ui/kit/BrandIcon.h"
 #include "ui/kit/KeywordCells.h"
 #include "ui/kit/Motion.h"
@@ -37,10 +38,7 @@ QColor tertiary(const Theme& theme) { return faded(theme.primary, 0.3); }
 QFont callout() { return Theme::font(12, QFont::Normal); }
 
 QPushButton* linkButton(const QString& title, QWidget* parent) {
-    auto* button = new QPushButton(title, parent);
-    button->setFlat(true);
-    button->setFont(Theme::asBody());
-    button->setCursor(Qt::PointingHandCursor);
+    auto* button = new ActionButton(title, ActionButton::Look::link, false, parent);
     button->setAutoDefault(false);
     return button;
 }
@@ -262,9 +260,6 @@ void BuildingStep::recolour() {
     const Theme& theme = Theme::of(this);
     setLabelColor(waiting_, theme.secondary);
     setLabelColor(failureText_, theme.badText);
-    for (QPushButton* link : {tryAgain_, pickAnother_, copyError_})
-        link->setStyleSheet(QString("QPushButton { border: none; background: transparent; color: %1; padding: 0; }")
-                                .arg(theme.accent.name()));
     failure_->update();
 }
 

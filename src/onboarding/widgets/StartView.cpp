@@ -15,6 +15,7 @@
 #include "boards/apps/AddAppModel.h"
 #include "import/AstroImporter.h"
 #include "snapshot/SnapshotBuilders.h"
+#include "ui/kit/ActionButton.h"
 #include "ui/kit/Symbol.h"
 #include "ui/kit/Theme.h"
 #include "ui/kit/UiContext.h"
@@ -184,10 +185,7 @@ StartView::StartView(std::function<void()> add, Paste paste, std::function<void(
     connect(first_, &QAbstractButton::clicked, this, [this] { performFirst(); });
     connect(second_, &QAbstractButton::clicked, this, [this] { openImporter_(); });
 
-    signInLink_ = new QPushButton("Sign in to Apple Ads for keyword popularity", this);
-    signInLink_->setFont(Theme::asCaption());
-    signInLink_->setFlat(true);
-    signInLink_->setCursor(Qt::PointingHandCursor);
+    signInLink_ = new ActionButton("Sign in to Apple Ads for keyword popularity", ActionButton::Look::link, true, this);
     signInLink_->setAutoDefault(false);
     connect(signInLink_, &QPushButton::clicked, this, [this] {
         if (signIn_) signIn_();
@@ -261,8 +259,6 @@ void StartView::restyle() {
     QPalette palette = subtitle_->palette();
     palette.setColor(QPalette::WindowText, theme.secondary);
     subtitle_->setPalette(palette);
-    signInLink_->setStyleSheet(QString("QPushButton { border: none; background: transparent; color: %1; padding: 0; }")
-                                   .arg(theme.accent.name()));
 }
 
 void StartView::installSnapshot() {

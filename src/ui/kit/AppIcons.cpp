@@ -82,6 +82,12 @@ std::optional<QImage> image(const std::string& key) {
 
 }  // namespace AppIcons
 
+std::string appName(const std::string& id, const std::optional<std::string>& storeName) {
+    if (auto own = AppIcons::row(id); own && !own->name.empty()) return own->name;
+    if (storeName && !storeName->empty() && *storeName != id) return *storeName;
+    return id;
+}
+
 AppIconFace appIconFace(const std::string& key) {
     AppIconFace face;
     auto found = AppIcons::row(key);

@@ -27,6 +27,11 @@ struct AppTint {
 };
 AppTint appColor(const std::string& id);
 
+// The name an app goes by on a board: one of the user's own apps by the name
+// stored for it, any other app by the name the store gave, and only an app
+// without either by its id. `storeName` equal to the id counts as none.
+std::string appName(const std::string& id, const std::optional<std::string>& storeName);
+
 namespace AppIcons {
 
 constexpr int kCacheLimit = 400;

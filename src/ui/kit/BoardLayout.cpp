@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QScrollArea>
 
+#include "ui/kit/KitLook.h"
 #include "ui/kit/Theme.h"
 
 WidthClass widthClass(double boardWidth) {
@@ -257,6 +258,7 @@ QWidget* makeScroller(QWidget* content, const UiContext& context, QWidget* paren
     area->setWidgetResizable(true);
     area->setFrameShape(QFrame::NoFrame);
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    useKitScrollBars(area);
     area->setWidget(content);
     return area;
 }

@@ -6,6 +6,7 @@
 #include <thread>
 #include <utility>
 
+#include <QFutureWatcher>
 #include <QPromise>
 #include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
@@ -15,6 +16,7 @@
 #include "feeds/RatingRecords.h"
 #include "http/HttpRequest.h"
 #include "store/AppStore.h"
+#include "ui/kit/AppIcons.h"
 
 namespace {
 
@@ -98,6 +100,17 @@ bool RivalAvatar::operator==(const RivalAvatar& other) const {
     return !image || image->cacheKey() == other.image->cacheKey();
 }
 
+void RivalAvatar::deliver(QObject* owner, const std::string& app, const std::string& cc,
+                          std::function<void(std::vector<RivalAvatar>)> done) {
+    auto* watcher = new QFutureWatcher<std::vector<RivalAvatar>>(owner);
+    QObject::connect(watcher, &QFutureWatcherBase::finished, owner, [watcher, done = std::move(done)] {
+        watcher->deleteLater();
+        if (watcher->future().resultCount() == 0) return;
+        done(watcher->future().result());
+    });
+    watcher->setFuture(load(app, cc));
+}
+
 QFuture<std::vector<RivalAvatar>> RivalAvatar::load(const std::string& app, const std::string& cc) {
     return RivalAvatarLoader::shared().load(app, cc);
 }
@@ -159,7 +172,7 @@ QFuture<std::vector<RivalAvatar>> RivalAvatarLoader::load(const std::string& app
             [this, key, rivals = std::move(rivals), finish](std::map<std::string, QImage> byId) {
                 Avatars avatars;
                 for (const auto& row : rivals) {
-                    RivalAvatar avatar{row.appId, row.name.value_or(row.appId), std::nullopt};
+                    RivalAvatar avatar{row.appId, appName(row.appId, row.name), std::nullopt};
                     if (auto image = byId.find(row.appId); image != byId.end()) avatar.image = image->second;
                     avatars.push_back(std::move(avatar));
                 }

@@ -4,6 +4,7 @@
 // so that switching boards never downloads again.
 
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <optional>
 #include <stop_token>
@@ -30,6 +31,10 @@ struct RivalAvatar {
     // The rivals of the app in the country, in the feed's order, from the
     // program's loader. Never fails. Call it on the GUI thread.
     static QFuture<std::vector<RivalAvatar>> load(const std::string& app, const std::string& cc);
+    // The same, handed to `done` on the GUI thread while `owner` lives; an
+    // empty answer is not handed on.
+    static void deliver(QObject* owner, const std::string& app, const std::string& cc,
+                        std::function<void(std::vector<RivalAvatar>)> done);
 };
 
 // Loads and caches avatars. The cache lives on the thread that made the

@@ -11,6 +11,8 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
+#include "ui/kit/ActionButton.h"
+#include "ui/kit/Symbol.h"
 #include "ui/kit/UserMessage.h"
 
 namespace {
@@ -24,9 +26,9 @@ QColor secondaryAt(const Theme& theme, double opacity) {
 void block(QPainter& painter, const QRectF& rect) { painter.drawRoundedRect(rect, 6, 6); }
 
 // The warning triangle in one colour of the theme, looked up when it paints.
-class SymbolView : public QWidget {
+class WarningView : public QWidget {
 public:
-    SymbolView(double size, QColor Theme::*role, QWidget* parent) : QWidget(parent), role_(role) {
+    WarningView(double size, QColor Theme::*role, QWidget* parent) : QWidget(parent), role_(role) {
         setFixedSize(int(size), int(size));
         setAccessibilityHidden();
     }
@@ -154,15 +156,14 @@ ErrorBox::ErrorBox(const std::string& message, std::function<void()> retry, QWid
     layout->setContentsMargins(16, 16, 16, 16);
     layout->setSpacing(8);
     layout->addStretch(1);
-    layout->addWidget(new SymbolView(22, &Theme::badText, this), 0, Qt::AlignHCenter);
+    layout->addWidget(new WarningView(22, &Theme::badText, this), 0, Qt::AlignHCenter);
     message_ = messageLabel(message, this);
     message_->setFont(Theme::asBody());
     restyle();
     layout->addWidget(message_);
     if (retry) {
         layout->addSpacing(4);
-        auto* button = new QPushButton("Retry", this);
-        button->setFont(Theme::asBody());
+        auto* button = new ActionButton("Retry", this);
         QObject::connect(button, &QPushButton::clicked, this, [retry] { retry(); });
         layout->addWidget(button, 0, Qt::AlignHCenter);
     }
@@ -183,7 +184,7 @@ WatchError::WatchError(const std::string& message, std::function<void()> retry, 
     auto* layout = new QVBoxLayout(this);
     layout->setSpacing(10);
     layout->addStretch(1);
-    layout->addWidget(new SymbolView(30, &Theme::warn, this), 0, Qt::AlignHCenter);
+    layout->addWidget(new WarningView(30, &Theme::warn, this), 0, Qt::AlignHCenter);
     auto* heading = new QLabel(title.value_or("Couldn't load your rivals"), this);
     heading->setFont(Theme::asEmphasis());
     layout->addWidget(heading, 0, Qt::AlignHCenter);
@@ -197,9 +198,7 @@ WatchError::WatchError(const std::string& message, std::function<void()> retry, 
     centred->addWidget(message_, 100);
     centred->addStretch(1);
     layout->addLayout(centred);
-    auto* button = new QPushButton("Retry", this);
-    button->setFont(Theme::asEmphasis());
-    button->setMinimumHeight(30);
+    auto* button = new ActionButton("Retry", this);
     QObject::connect(button, &QPushButton::clicked, this, [retry] {
         if (retry) retry();
     });
@@ -278,6 +277,47 @@ void FailureLines::paintEvent(QPaintEvent*) {
     painter.setPen(Qt::NoPen);
     painter.setBrush(faded(Theme::of(this).bad, 0.10));
     painter.drawRoundedRect(QRectF(rect()), 10, 10);
+}
+
+EmptyNote::EmptyNote(const std::string& symbol, const QString& title, const QString& reason, QWidget* parent)
+    : QWidget(parent) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(16, 24, 16, 24);
+    layout->setSpacing(8);
+    layout->addStretch(1);
+    layout->addWidget(new SymbolView(symbol, 30, &Theme::secondary, this), 0, Qt::AlignHCenter);
+    title_ = new QLabel(title, this);
+    title_->setTextFormat(Qt::PlainText);
+    title_->setFont(Theme::asEmphasis());
+    title_->setAlignment(Qt::AlignHCenter);
+    layout->addWidget(title_);
+    reason_ = new QLabel(reason, this);
+    reason_->setTextFormat(Qt::PlainText);
+    reason_->setFont(Theme::asCaption());
+    reason_->setAlignment(Qt::AlignHCenter);
+    reason_->setWordWrap(true);
+    // A wrapped label needs a width to ask its height of.
+    reason_->setFixedWidth(420);
+    reason_->setMinimumHeight(reason_->heightForWidth(420));
+    layout->addWidget(reason_, 0, Qt::AlignHCenter);
+    layout->addStretch(1);
+    restyle();
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+}
+
+QString EmptyNote::title() const { return title_->text(); }
+
+QString EmptyNote::reason() const { return reason_->text(); }
+
+void EmptyNote::changeEvent(QEvent* event) {
+    if (title_ && UiContext::mayChangeAppearance(*event)) restyle();
+    QWidget::changeEvent(event);
+}
+
+void EmptyNote::restyle() {
+    const Theme& theme = Theme::of(this);
+    setTextColor(title_, theme.primary);
+    setTextColor(reason_, theme.secondary);
 }
 
 QColor stateColor(const std::optional<std::string>& state, const Theme& theme) {

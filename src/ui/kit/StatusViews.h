@@ -95,6 +95,23 @@ private:
     QWidget* lines_ = nullptr;
 };
 
+// What a board shows in place of content it has none of: a symbol, a title
+// and a sentence saying why, centred, in the secondary and primary colours.
+class EmptyNote : public QWidget {
+public:
+    EmptyNote(const std::string& symbol, const QString& title, const QString& reason, QWidget* parent = nullptr);
+    QString title() const;
+    QString reason() const;
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void restyle();
+    QLabel* title_ = nullptr;
+    QLabel* reason_ = nullptr;
+};
+
 // The colour of an App Store Connect state word, compared exactly.
 QColor stateColor(const std::optional<std::string>& state, const Theme& theme);
 

@@ -188,6 +188,16 @@ const std::map<std::string_view, Glyph>& glyphs() {
              stroke(p, c, ring, 1.8);
              stroke(p, c, polyline({{8, 12.5}, {11, 15.5}, {16.5, 9}}), 2);
          }},
+        {"info.circle",
+         [](QPainter& p, const QColor& c) {
+             QPainterPath ring;
+             ring.addEllipse(QPointF(12, 12), 9, 9);
+             stroke(p, c, ring, 1.8);
+             stroke(p, c, polyline({{12, 11}, {12, 16.5}}), 2);
+             QPainterPath dot;
+             dot.addEllipse(QPointF(12, 7.6), 1.3, 1.3);
+             fill(p, c, dot);
+         }},
         {"key.fill",
          [](QPainter& p, const QColor& c) {
              QPainterPath bow;

@@ -7,7 +7,7 @@
 #include <QScrollBar>
 #include <QTest>
 
-#include "app/KeywordsBridge.h"
+#include "shell/KeywordsBridge.h"
 #include "app/widgets/KeywordsControls.h"
 #include "app/widgets/ShellTabRow.h"
 #include "app/widgets/TabBar.h"

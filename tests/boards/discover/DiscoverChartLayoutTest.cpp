@@ -93,6 +93,21 @@ TEST(DiscoverChartLayoutTest, LabelsNeverOverlapEachOtherOrDotsAndStayInThePlot)
     EXPECT_TRUE(placed[7].label.has_value());  // the picked phrase gets the best free spot
 }
 
+TEST(DiscoverChartLayoutTest, ACrowdedBottomRowStillNamesEveryPhrase) {
+    // The sample's long phrases: five at popularity 5, two of them at one point.
+    const std::vector<DiscoverRow> rows{dot("bird call", 55, 50),          dot("bird call free", 41, 47),
+                                        dot("bird call app 2026", 38, 23), dot("bird call free 2026", 23, 47),
+                                        dot("bird call app 2026 free", 5, 30), dot("bird call uk", 5, 42),
+                                        dot("bird call app", 5, 19),       dot("bird call 2026", 5, 43),
+                                        dot("bird call app 2025", 5, 19)};
+    const DiscoverChart::Measure wide = [](const std::string& phrase) { return 6.0 * double(phrase.size()); };
+    for (QSizeF area : {QSizeF(560, 300), QSizeF(640, 330)}) {
+        SCOPED_TRACE(area.width());
+        std::vector<Placed> placed = DiscoverChart::layout(rows, DiscoverChart::scales(area), {}, wide);
+        for (const Placed& item : placed) EXPECT_TRUE(item.label.has_value()) << item.row.term;
+    }
+}
+
 TEST(DiscoverChartLayoutTest, NoteCountsMissingPopularityBeforeMissingDifficulty) {
     struct Case {
         const char* name;

@@ -20,6 +20,7 @@
 
 #include "base/Countries.h"
 #include "boards/apps/widgets/CountriesText.h"
+#include "ui/kit/ActionButton.h"
 #include "ui/kit/AppIcons.h"
 #include "ui/kit/BoardLayout.h"
 #include "ui/kit/BoardPieces.h"
@@ -681,20 +682,10 @@ AllCountriesBody::AllCountriesBody(AppRow app, CountriesFeed feed, std::string c
     auto* barRow = new QHBoxLayout(bar);
     barRow->setContentsMargins(22, 10, 22, 10);
     barRow->setSpacing(12);
-    auto* back = new QPushButton("Back", bar);
+    auto* back = new ActionButton("Back", bar);
     back->setObjectName("back");
     back->setToolTip("Back to the board you came from (Esc)");
-    back->setFont(Theme::asBody());
-    {
-        QPixmap chevron(24, 24);
-        chevron.setDevicePixelRatio(2);
-        chevron.fill(Qt::transparent);
-        QPainter p(&chevron);
-        p.setRenderHint(QPainter::Antialiasing);
-        paintSymbol(p, QRectF(1, 1, 10, 10), "chevron.left", Theme::of(parent ? parent : this).primary);
-        p.end();
-        back->setIcon(QIcon(chevron));
-    }
+    back->setLeadingSymbol("chevron.left");
     connect(back, &QPushButton::clicked, this, [this] {
         if (actions_.close) actions_.close();
     });

@@ -20,6 +20,7 @@
 
 #include "boards/decisions/widgets/DecisionsDetail.h"
 #include "boards/decisions/widgets/DecisionsPieces.h"
+#include "ui/kit/BoardLayout.h"
 #include "ui/kit/Loader.h"
 #include "ui/kit/Theme.h"
 
@@ -370,11 +371,7 @@ void DecisionsBody::rebuild() {
 
     QWidget* next = makeBoardScroll(!wide, page, context, this);
     layout()->addWidget(next);
-    if (content_) {
-        layout()->removeWidget(content_);
-        content_->hide();
-        content_->deleteLater();
-    }
+    retireContent(content_);
     content_ = next;
 }
 

@@ -17,6 +17,7 @@
 #include "boards/decisions/widgets/DecisionsBoard.h"
 #include "boards/decisions/widgets/DecisionsPieces.h"
 #include "boards/listing/widgets/ListingPieces.h"
+#include "ui/kit/ActionButton.h"
 #include "ui/kit/AppIcons.h"
 #include "ui/kit/BoardLayout.h"
 #include "ui/kit/PaintedWidget.h"
@@ -227,22 +228,17 @@ void DecisionsDetail::present(const DecisionItem& item, bool busy, const std::op
     auto decide = [this, inbox](const char* choice) {
         return [this, inbox, choice] { inbox->decide(item_, choice); };
     };
-    approve_ = new QPushButton("Approve", content_);
-    approve_->setStyleSheet(QString("QPushButton { color: white; background: %1; border-radius: 6px; padding: 4px 12px; }"
-                                    "QPushButton:disabled { background: %2; }")
-                                .arg(css(theme.accent), css(faded(theme.accent, 0.45))));
+    approve_ = new ActionButton("Approve", ActionButton::Look::accent, false, content_);
     approve_->setToolTip(
         "Logs your choice; the agent acts on its next run. Nothing here writes to Apple, RevenueCat or ad consoles.");
     connect(approve_, &QPushButton::clicked, this, decide("approve"));
-    dismiss_ = new QToolButton(content_);
-    dismiss_->setText("Dismiss…");
-    dismiss_->setPopupMode(QToolButton::InstantPopup);
+    dismiss_ = new ActionButton("Dismiss…", content_);
     auto* menu = new QMenu(dismiss_);
     connect(menu->addAction("Not now"), &QAction::triggered, this, decide("dismiss-now"));
     connect(menu->addAction("Wrong"), &QAction::triggered, this, decide("dismiss-wrong"));
     connect(menu->addAction("Never again (becomes a rule)"), &QAction::triggered, this, decide("dismiss-never"));
     dismiss_->setMenu(menu);
-    later_ = new QPushButton("Later", content_);
+    later_ = new ActionButton("Later", content_);
     later_->setToolTip("Hide for 3 days");
     connect(later_, &QPushButton::clicked, this, decide("later"));
     for (QWidget* button : {static_cast<QWidget*>(approve_), static_cast<QWidget*>(dismiss_),
@@ -254,7 +250,7 @@ void DecisionsDetail::present(const DecisionItem& item, bool busy, const std::op
     }
     askWhy_ = nullptr;
     if (item.path) {
-        askWhy_ = new QPushButton("Ask why", content_);
+        askWhy_ = new ActionButton("Ask why", content_);
         askWhy_->setToolTip("Open the full proposal");
         askWhy_->setFocusPolicy(Qt::TabFocus);
         std::string path = *item.path;

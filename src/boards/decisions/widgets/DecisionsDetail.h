@@ -12,7 +12,6 @@
 
 class DecisionsBody;
 class QPushButton;
-class QToolButton;
 
 class DecisionsDetail : public QWidget {
     Q_OBJECT
@@ -24,7 +23,7 @@ public:
 
     // The buttons, for the tests: Approve, the Dismiss… menu, Later, Ask why (or null).
     QPushButton* approve() const { return approve_; }
-    QToolButton* dismiss() const { return dismiss_; }
+    QPushButton* dismiss() const { return dismiss_; }
     QPushButton* later() const { return later_; }
     QPushButton* askWhy() const { return askWhy_; }
 
@@ -36,7 +35,7 @@ private:
     DecisionItem item_;
     QWidget* content_ = nullptr;
     QPushButton* approve_ = nullptr;
-    QToolButton* dismiss_ = nullptr;
+    QPushButton* dismiss_ = nullptr;
     QPushButton* later_ = nullptr;
     QPushButton* askWhy_ = nullptr;
 };

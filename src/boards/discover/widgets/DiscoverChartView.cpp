@@ -1,5 +1,7 @@
 #include "boards/discover/widgets/DiscoverChartView.h"
 
+#include <algorithm>
+
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
@@ -34,7 +36,9 @@ DiscoverChartView::DiscoverChartView(DiscoverModel& model, double plotHeight, QW
 
 void DiscoverChartView::setPlotHeight(double height) {
     plotHeight_ = height;
-    bool empty = DiscoverChart::plotted(model_.rows()).empty();
+    const std::size_t plotted = DiscoverChart::plotted(model_.rows()).size();
+    const bool empty = plotted == 0;
+    setAccessibleName(QStringLiteral("Popularity versus difficulty chart, %1 phrases").arg(plotted));
     setFixedHeight(static_cast<int>(2 * kInset + kHeaderHeight + 8 + (empty ? 120 : height)));
     update();
 }
@@ -93,19 +97,28 @@ void DiscoverChartView::paintPlot(QPainter& painter, QSizeF size, const std::vec
         QPointF nearest(std::clamp(item.dot.x(), r.left(), r.right()), std::clamp(item.dot.y(), r.top(), r.bottom()));
         painter.drawLine(item.dot, nearest);
     }
+    // Phrases with the same values share one dot: drawn twice, its soft edge
+    // would darken and the second ring would cut into the first.
+    // Halos first, so a picked phrase's halo never covers a shared dot.
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(faded(theme.accent, 0.25));
+    for (const auto& item : placed)
+        if (picked.count(item.row.term) > 0) painter.drawEllipse(item.dot, 9, 9);
+    std::vector<QPointF> drawn;
     for (const auto& item : placed) {
         bool isPicked = picked.count(item.row.term) > 0;
         bool isBelow = item.row.pop && *item.row.pop < minPop;
+        const bool shared = std::any_of(drawn.begin(), drawn.end(),
+                                        [&](const QPointF& dot) { return QLineF(dot, item.dot).length() < 0.5; });
         painter.setPen(Qt::NoPen);
-        if (isPicked) {
-            painter.setBrush(faded(theme.accent, 0.25));
-            painter.drawEllipse(item.dot, 9, 9);
+        if (!shared) {
+            drawn.push_back(item.dot);
+            painter.setBrush(isBelow ? faded(theme.secondary, 0.5) : theme.accent);
+            painter.drawEllipse(item.dot, 4.5, 4.5);
+            painter.setBrush(Qt::NoBrush);
+            painter.setPen(QPen(theme.windowBackground, 1.5));
+            painter.drawEllipse(item.dot, 3.75, 3.75);
         }
-        painter.setBrush(isBelow ? faded(theme.secondary, 0.5) : theme.accent);
-        painter.drawEllipse(item.dot, 4.5, 4.5);
-        painter.setBrush(Qt::NoBrush);
-        painter.setPen(QPen(theme.windowBackground, 1.5));
-        painter.drawEllipse(item.dot, 3.75, 3.75);
         if (item.label) {
             painter.setFont(labelFont(isPicked));
             painter.setPen(isBelow ? theme.secondary : theme.primary);

@@ -3,6 +3,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QSignalBlocker>
 
 #include "boards/discover/DiscoverModel.h"
 #include "ui/kit/PointHelp.h"
@@ -10,6 +11,7 @@
 #include "ui/kit/BoardPieces.h"
 #include "ui/kit/BrandIcon.h"
 #include "ui/kit/Theme.h"
+#include "ui/kit/TickBox.h"
 
 namespace {
 
@@ -62,6 +64,7 @@ void paintMetric(QPainter& painter, const QRectF& frame, std::optional<double> v
 DiscoverTableView::DiscoverTableView(DiscoverModel& model, QWidget* parent) : QWidget(parent), model_(model) {
     setMouseTracking(true);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+
     // Padding, tick, the phrase's 140 and the three metric columns.
     setMinimumWidth(10 + 18 + 12 + 140 + 12 + 92 + 12 + 92 + 12 + 100 + 10);
     refresh();
@@ -70,7 +73,55 @@ DiscoverTableView::DiscoverTableView(DiscoverModel& model, QWidget* parent) : QW
 void DiscoverTableView::refresh() {
     lines_ = Discover::order(model_.rows(), Discover::prefixKey(model_.prefix()));
     setFixedHeight(heightForWidth(width()));
+    syncBoxes();
     update();
+}
+
+// One kit tick box per line, kept across refreshes so focus stays where it is.
+void DiscoverTableView::syncBoxes() {
+    while (boxes_.size() > lines_.size()) {
+        boxes_.back()->hide();
+        boxes_.back()->deleteLater();
+        boxes_.pop_back();
+    }
+    while (boxes_.size() < lines_.size()) {
+        const std::size_t index = boxes_.size();
+        auto* box = new TickBox(QString(), this);
+        box->setLabelHidden(true);
+        box->setFocusPolicy(Qt::StrongFocus);
+        connect(box, &QAbstractButton::clicked, this, [this, index](bool on) {
+            if (index < lines_.size()) model_.setPicked(lines_[index].term, on);
+        });
+        boxes_.push_back(box);
+    }
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        const DiscoverRow& row = lines_[i];
+        TickBox* box = boxes_[i];
+        QSignalBlocker quiet(box);
+        box->setText(q(row.term));
+        box->setAccessibleName(q(row.term));
+        QStringList spoken{row.tracked ? QStringLiteral("Already tracked") : QStringLiteral("Tick to track"),
+                           popHelp(row), difficultyHelp(row)};
+        if (row.tracked) spoken << rankHelp(row);
+        if (below(row, model_.minPop())) spoken << QStringLiteral("Below the popularity filter");
+        box->setAccessibleDescription(spoken.join(QStringLiteral(", ")));
+        box->setChecked(model_.picked().count(row.term) > 0);
+        box->setEnabled(!row.tracked);
+        const QRectF tick = columns(lineRect(i)).tick;
+        box->setGeometry(QRect(static_cast<int>(tick.center().x() - 9), static_cast<int>(tick.center().y() - 9), 18, 18));
+        box->show();
+    }
+}
+
+std::optional<std::string> DiscoverTableView::focusedTerm() const {
+    for (std::size_t i = 0; i < boxes_.size() && i < lines_.size(); ++i)
+        if (boxes_[i]->hasFocus()) return lines_[i].term;
+    return std::nullopt;
+}
+
+void DiscoverTableView::focusTerm(const std::string& term) {
+    for (std::size_t i = 0; i < boxes_.size() && i < lines_.size(); ++i)
+        if (lines_[i].term == term && boxes_[i]->isEnabled()) boxes_[i]->setFocus(Qt::TabFocusReason);
 }
 
 QSize DiscoverTableView::sizeHint() const { return QSize(600, heightForWidth(600)); }
@@ -98,7 +149,8 @@ DiscoverTableView::Columns DiscoverTableView::columns(const QRectF& line) const 
 
 QRectF DiscoverTableView::tickRect(std::size_t index) const {
     QRectF tick = columns(lineRect(index)).tick;
-    return QRectF(tick.center().x() - 7, tick.center().y() - 7, 14, 14);
+    return QRectF(tick.center().x() - TickBox::kBox / 2, tick.center().y() - TickBox::kBox / 2, TickBox::kBox,
+                  TickBox::kBox);
 }
 
 std::optional<std::size_t> DiscoverTableView::lineAt(QPointF point) const {
@@ -162,24 +214,6 @@ void DiscoverTableView::paintEvent(QPaintEvent*) {
         QColor ink = below(row, model_.minPop()) ? theme.secondary : theme.primary;
         Columns c = columns(line);
 
-        QRectF box = tickRect(i);
-        painter.setOpacity(row.tracked ? 0.45 : 1);
-        QPainterPath boxPath;
-        boxPath.addRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
-        if (on) {
-            painter.fillPath(boxPath, theme.accent);
-            QPen check(Qt::white, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-            painter.setPen(check);
-            painter.drawPolyline(QPolygonF{QPointF(box.left() + 3.5, box.center().y()),
-                                           QPointF(box.left() + 6, box.bottom() - 3.5),
-                                           QPointF(box.right() - 3, box.top() + 3.5)});
-        } else {
-            painter.fillPath(boxPath, theme.windowBackground);
-            painter.setPen(QPen(theme.secondary, 0.8));
-            painter.drawPath(boxPath);
-        }
-        painter.setOpacity(1);
-
         QFont phrase = Theme::asBody();
         if (row.term == exact) phrase.setWeight(QFont::DemiBold);
         painter.setFont(phrase);
@@ -211,14 +245,6 @@ void DiscoverTableView::paintEvent(QPaintEvent*) {
     painter.restore();
     painter.setPen(QPen(theme.cardStroke, 0.5));
     painter.drawPath(outline);
-}
-
-void DiscoverTableView::mousePressEvent(QMouseEvent* event) {
-    auto index = lineAt(event->position());
-    if (!index || lines_[*index].tracked) return;
-    if (!tickRect(*index).adjusted(-2, -2, 2, 2).contains(event->position())) return;
-    const std::string& term = lines_[*index].term;
-    model_.setPicked(term, model_.picked().count(term) == 0);
 }
 
 void DiscoverTableView::mouseMoveEvent(QMouseEvent* event) {

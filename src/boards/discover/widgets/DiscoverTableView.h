@@ -1,15 +1,20 @@
 #pragma once
 // The Discover table: a header and one line per phrase in display order,
 // with a tick box, the phrase, popularity and difficulty (number and bar)
-// and the app's rank. Ticks go straight into the model.
+// and the app's rank. Ticks go straight into the model. Each tick box is a
+// kit check box, so the phrases can be ticked from the keyboard and are read
+// out by a screen reader with the line's figures.
 
 #include <optional>
+#include <string>
+#include <vector>
 
 #include <QWidget>
 
 #include "feeds/CommandRecords.h"
 
 class DiscoverModel;
+class TickBox;
 
 class DiscoverTableView : public QWidget {
     Q_OBJECT
@@ -26,6 +31,11 @@ public:
     QRectF tickRect(std::size_t index) const;
     // The help text under a point, empty for none.
     QString helpAt(QPointF point) const;
+    // The tick box of each line, in display order.
+    const std::vector<TickBox*>& tickBoxes() const { return boxes_; }
+    // The term whose tick box has the keyboard focus, if any; and focus for it.
+    std::optional<std::string> focusedTerm() const;
+    void focusTerm(const std::string& term);
 
     void refresh();
     QSize sizeHint() const override;
@@ -34,7 +44,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
-    void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent*) override;
     bool event(QEvent* event) override;
@@ -48,5 +57,8 @@ private:
 
     DiscoverModel& model_;
     std::vector<DiscoverRow> lines_;
+    void syncBoxes();
+
     std::optional<std::size_t> hover_;
+    std::vector<TickBox*> boxes_;
 };

@@ -7,7 +7,7 @@
 #include "base/Text.h"
 #include "boards/discover/DiscoverModel.h"
 #include "boards/discover/DiscoverRules.h"
-#include "boards/discover/widgets/AccentButton.h"
+#include "ui/kit/ActionButton.h"
 #include "ui/kit/BrandIcon.h"
 #include "ui/kit/Spinner.h"
 #include "ui/kit/Theme.h"

@@ -12,13 +12,14 @@
 #include <QShortcut>
 
 #include "boards/discover/DiscoverRules.h"
-#include "boards/discover/widgets/AccentButton.h"
 #include "boards/discover/widgets/DiscoverChartView.h"
 #include "boards/discover/widgets/DiscoverSkeleton.h"
 #include "boards/discover/widgets/DiscoverTableView.h"
 #include "boards/discover/widgets/DiscoverTrackBar.h"
+#include "ui/kit/ActionButton.h"
 #include "ui/kit/BoardLayout.h"
 #include "ui/kit/BrandIcon.h"
+#include "ui/kit/KitLook.h"
 #include "ui/kit/Spinner.h"
 #include "ui/kit/Symbol.h"
 #include "ui/kit/Theme.h"
@@ -278,14 +279,18 @@ void DiscoverView::refresh() {
     }
     builtFor_ = UiContext::of(this).boardWidth;
     builtShape_ = resultsShape();
-    if (contentWidget_) {
-        // Out of the layout at once: the deferred delete may come after the next paint.
-        contentLayout_->removeWidget(contentWidget_);
-        contentWidget_->hide();
-        contentWidget_->deleteLater();
-    }
+    // A rebuild keeps the keyboard focus on the phrase whose box had it.
+    std::optional<std::string> focusedTerm;
+    if (auto* table = contentWidget_ ? contentWidget_->findChild<DiscoverTableView*>() : nullptr)
+        focusedTerm = table->focusedTerm();
+    retireContent(contentWidget_);
     contentWidget_ = buildContent();
     contentLayout_->addWidget(contentWidget_);
+    if (focusedTerm) {
+        // Shown now rather than on the next turn of the loop, so it can take the focus.
+        contentWidget_->show();
+        if (auto* table = contentWidget_->findChild<DiscoverTableView*>()) table->focusTerm(*focusedTerm);
+    }
     trackBar_->setVisible(!model_->rows().empty());
     trackBar_->refresh();
 }
@@ -411,6 +416,7 @@ QWidget* DiscoverView::results() {
     scroller->setFrameShape(QFrame::NoFrame);
     scroller->setWidgetResizable(true);
     scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    useKitScrollBars(scroller);
     auto* inner = new QWidget(scroller);
     inner->setAutoFillBackground(false);
     scroller->viewport()->setAutoFillBackground(false);

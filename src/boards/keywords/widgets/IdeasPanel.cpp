@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include <QAbstractItemView>
-#include <QButtonGroup>
 #include <QComboBox>
 #include <QEvent>
 #include <QFrame>
@@ -19,14 +18,18 @@
 #include <QStackedWidget>
 #include <QStandardItemModel>
 #include <QStyle>
-#include <QStyleOptionButton>
 #include <QVBoxLayout>
 
+#include "ui/kit/ActionButton.h"
 #include "ui/kit/BrandIcon.h"
+#include "ui/kit/ChoicePicker.h"
 #include "ui/kit/KeywordCells.h"
+#include "ui/kit/KitLook.h"
 #include "ui/kit/Motion.h"
+#include "ui/kit/SegmentedChoice.h"
 #include "ui/kit/Symbol.h"
 #include "ui/kit/Theme.h"
+#include "ui/kit/TickBox.h"
 
 namespace {
 
@@ -69,43 +72,6 @@ QString popularityPart(const IdeaRow& row) {
     if (row.measured == false) return QStringLiteral("no popularity data");
     return QStringLiteral("popularity %1").arg(*row.pop);
 }
-
-// A push button whose title is followed, 6 points further, by a shortcut
-// hint in smaller type at 75 % opacity, in the colour the style gives the title.
-class HintButton : public QPushButton {
-public:
-    HintButton(QString hint, QWidget* parent) : QPushButton(parent), hint_(std::move(hint)) {}
-
-    QSize sizeHint() const override {
-        QSize size = QPushButton::sizeHint();
-        size.rwidth() += 6 + QFontMetrics(Theme::asMicro()).horizontalAdvance(hint_);
-        return size;
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        QStyleOptionButton option;
-        initStyleOption(&option);
-        style()->drawControl(QStyle::CE_PushButtonBevel, &option, &painter, this);
-
-        const int hintWidth = QFontMetrics(Theme::asMicro()).horizontalAdvance(hint_);
-        const int titleWidth = option.fontMetrics.horizontalAdvance(option.text);
-        const int left = (width() - titleWidth - 6 - hintWidth) / 2;
-        QStyleOptionButton title = option;
-        title.rect = QRect(left, 0, titleWidth, height());
-        style()->drawControl(QStyle::CE_PushButtonLabel, &title, &painter, this);
-
-        const QPalette::ColorGroup group = isEnabled() ? QPalette::Normal : QPalette::Disabled;
-        painter.setOpacity(0.75);
-        painter.setFont(Theme::asMicro());
-        painter.setPen(option.palette.color(group, QPalette::ButtonText));
-        painter.drawText(QRect(left + titleWidth + 6, 0, hintWidth, height()), Qt::AlignLeft | Qt::AlignVCenter, hint_);
-    }
-
-private:
-    QString hint_;
-};
 
 }  // namespace
 
@@ -194,12 +160,7 @@ void IdeaRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     const QRectF inner = rect.adjusted(6, 0, -6, 0);
     double x = inner.left();
 
-    QStyleOptionButton box;
-    box.rect = QRect(static_cast<int>(x), static_cast<int>(inner.center().y() - 7), 14, 14);
-    box.state = (picked || tracked) ? QStyle::State_On : QStyle::State_Off;
-    if (!tracked) box.state |= QStyle::State_Enabled;
-    const QStyle* style = option.widget ? option.widget->style() : nullptr;
-    if (style) style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, painter, option.widget);
+    paintTickBox(*painter, QRectF(x, inner.center().y() - 7, 14, 14), picked || tracked, !tracked, theme);
     x += 14 + 8;
 
     const QRectF trackedRect(inner.right() - kTrackedWidth, inner.top(), kTrackedWidth, inner.height());
@@ -312,6 +273,7 @@ IdeasPanel::IdeasPanel(IdeasModel& model, std::function<void()> close, QWidget* 
     list_->setItemDelegate(new IdeaRowDelegate(list_));
     list_->setFrameShape(QFrame::NoFrame);
     list_->setUniformItemSizes(true);
+    useKitScrollBars(list_);
     list_->setSelectionMode(QAbstractItemView::NoSelection);
     list_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -376,7 +338,7 @@ QWidget* IdeasPanel::buildForm() {
     auto* sourceRow = new QHBoxLayout;
     sourceRow->setSpacing(10);
     sourceRow->addWidget(caption(QStringLiteral("Source"), form));
-    source_ = new QComboBox(form);
+    source_ = new ChoicePicker(form);
     source_->setAccessibleName(QStringLiteral("Source"));
     for (IdeaTool tool : {IdeaTool::hints, IdeaTool::suggest, IdeaTool::top}) source_->addItem(q(IdeaToolText::rawValue(tool)));
     source_->insertSeparator(3);
@@ -408,13 +370,13 @@ QWidget* IdeasPanel::buildForm() {
     queryRow->addWidget(queryBox_, 1);
     genreCaption_ = caption(QStringLiteral("Genre"), form);
     queryRow->addWidget(genreCaption_);
-    genre_ = new QComboBox(form);
+    genre_ = new ChoicePicker(form);
     genre_->setAccessibleName(QStringLiteral("Genre"));
     connect(genre_, &QComboBox::activated, this, [this](int index) {
         model_.setGenre(index <= 0 ? std::string() : genresShown_[static_cast<std::size_t>(index - 1)]);
     });
     queryRow->addWidget(genre_, 1);
-    get_ = new QPushButton(QStringLiteral("Get"), form);
+    get_ = new ActionButton(QStringLiteral("Get"), form);
     connect(get_, &QPushButton::clicked, this, [this] { model_.get(); });
     queryRow->addWidget(get_);
     rows->addLayout(queryRow);
@@ -422,27 +384,18 @@ QWidget* IdeasPanel::buildForm() {
     auto* popRow = new QHBoxLayout;
     popRow->setSpacing(10);
     popRow->addWidget(caption(QStringLiteral("Min pop."), form));
-    auto* segments = new QHBoxLayout;
-    segments->setSpacing(0);
-    stops_ = new QButtonGroup(form);
-    stops_->setExclusive(true);
-    for (std::int64_t stop : IdeasModel::kPopStops) {
-        auto* segment = new QPushButton(stop == 0 ? QStringLiteral("Any") : QStringLiteral("%1+").arg(stop), form);
-        segment->setCheckable(true);
-        segment->setFont(Theme::asCaption());
-        segment->setAccessibleDescription(QStringLiteral("Minimum popularity"));
-        stops_->addButton(segment, static_cast<int>(stop));
-        segments->addWidget(segment);
-    }
-    connect(stops_, &QButtonGroup::idClicked, this, [this](int id) { model_.setMinPop(id); });
-    popRow->addLayout(segments);
+    QStringList stopLabels;
+    for (std::int64_t stop : IdeasModel::kPopStops)
+        stopLabels << (stop == 0 ? QStringLiteral("Any") : QStringLiteral("%1+").arg(stop));
+    stops_ = new SegmentedChoice(stopLabels, form);
+    stops_->setAccessibleDescription(QStringLiteral("Minimum popularity"));
+    connect(stops_, &SegmentedChoice::chosen, this,
+            [this](int index) { model_.setMinPop(IdeasModel::kPopStops[static_cast<std::size_t>(index)]); });
+    popRow->addWidget(stops_);
     popRow->addStretch(1);
     rows->addLayout(popRow);
 
-    score_ = new QPushButton(QStringLiteral("Score difficulty for the top 25"), form);
-    score_->setFlat(true);
-    score_->setFont(Theme::asCaption());
-    score_->setCursor(Qt::PointingHandCursor);
+    score_ = new ActionButton(QStringLiteral("Score difficulty for the top 25"), ActionButton::Look::link, true, form);
     connect(score_, &QPushButton::clicked, this, [this] { model_.loadSuggest(25); });
     rows->addWidget(score_, 0, Qt::AlignLeft);
     return form;
@@ -473,10 +426,7 @@ QWidget* IdeasPanel::buildEmpty() {
     seedLayout_->setSpacing(6);
     makeSeedChips();
     stack->addWidget(seedRow_, 0, Qt::AlignHCenter);
-    showAll_ = new QPushButton(QStringLiteral("Show all"), page);
-    showAll_->setFlat(true);
-    showAll_->setFont(Theme::asCaption());
-    showAll_->setCursor(Qt::PointingHandCursor);
+    showAll_ = new ActionButton(QStringLiteral("Show all"), ActionButton::Look::link, true, page);
     connect(showAll_, &QPushButton::clicked, this, [this] { model_.setMinPop(0); });
     stack->addWidget(showAll_, 0, Qt::AlignHCenter);
     stack->addStretch(1);
@@ -505,7 +455,9 @@ QWidget* IdeasPanel::buildFooter() {
     added->addWidget(addedText_);
     row->addWidget(addedGroup_);
     row->addStretch(1);
-    track_ = new HintButton(QStringLiteral("Ctrl+↩"), footer);
+    auto* track = new ActionButton(QString(), ActionButton::Look::accent, false, footer);
+    track->setTrailing(QStringLiteral("Ctrl+↩"));
+    track_ = track;
     track_->setDefault(true);
     connect(track_, &QPushButton::clicked, this, [this] { model_.doTrack(model_.toTrack()); });
     row->addWidget(track_);
@@ -567,7 +519,9 @@ void IdeasPanel::sync() {
 
     get_->setEnabled(model_.canGet());
     get_->setAccessibleName(QStringLiteral("Get ") + q(IdeaToolText::rawValue(tool)).toLower());
-    if (auto* stop = stops_->button(static_cast<int>(model_.minPop()))) stop->setChecked(true);
+    const auto& popStops = IdeasModel::kPopStops;
+    if (auto stop = std::find(popStops.begin(), popStops.end(), model_.minPop()); stop != popStops.end())
+        stops_->setCurrent(static_cast<int>(stop - popStops.begin()));
     score_->setVisible(tool == IdeaTool::suggest && !model_.rows().empty());
 
     // The busy text (or the console's progress) hides the note without losing it.
@@ -657,6 +611,4 @@ void IdeasPanel::restyle() {
                       .arg(card, stroke, theme.accent.name(), theme.primary.name(),
                            theme.secondary.name(QColor::HexArgb)));
     addedText_->setStyleSheet(QStringLiteral("color: %1;").arg(theme.goodText.name()));
-    score_->setStyleSheet(QStringLiteral("color: %1; text-align: left; border: none;").arg(theme.accentText.name()));
-    showAll_->setStyleSheet(QStringLiteral("color: %1; border: none;").arg(theme.accentText.name()));
 }

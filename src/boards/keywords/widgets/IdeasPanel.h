@@ -15,7 +15,6 @@
 
 #include "boards/keywords/IdeasModel.h"
 
-class QButtonGroup;
 class QComboBox;
 class QFrame;
 class QHBoxLayout;
@@ -24,6 +23,7 @@ class QLineEdit;
 class QListView;
 class QProgressBar;
 class QPushButton;
+class SegmentedChoice;
 class QStackedWidget;
 class QVBoxLayout;
 
@@ -87,6 +87,8 @@ public:
     QLabel* countLine() const { return count_; }
     QLabel* emptyTitle() const { return emptyTitle_; }
     QPushButton* showAllButton() const { return showAll_; }
+    // The minimum popularity choices, "Any" to "60+".
+    SegmentedChoice* popChoice() const { return stops_; }
     std::vector<QPushButton*> seedChips() const;
     QComboBox* sourcePicker() const { return source_; }
     QLineEdit* queryField() const { return query_; }
@@ -117,7 +119,7 @@ private:
     QLabel* genreCaption_ = nullptr;
     QComboBox* genre_ = nullptr;
     QPushButton* get_ = nullptr;
-    QButtonGroup* stops_ = nullptr;
+    SegmentedChoice* stops_ = nullptr;
     QPushButton* score_ = nullptr;
     QWidget* statusRow_ = nullptr;
     QProgressBar* busyBar_ = nullptr;

@@ -18,6 +18,7 @@
 #include "boards/keywords/widgets/KeywordsMotion.h"
 #include "ui/kit/DeltaLabel.h"
 #include "ui/kit/KeywordCells.h"
+#include "ui/kit/KitLook.h"
 #include "ui/kit/Symbol.h"
 #include "ui/kit/Theme.h"
 #include "ui/kit/UiContext.h"
@@ -357,6 +358,7 @@ KeywordTable::KeywordTable(std::string app, std::string cc, QWidget* parent)
             viewport()->update(QRect(columnViewportPosition(*section), 0, columnWidth(*section), viewport()->height()));
     });
     setItemDelegate(new KeywordCellDelegate(this));
+    useKitScrollBars(this);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setAlternatingRowColors(true);

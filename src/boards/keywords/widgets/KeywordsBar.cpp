@@ -16,7 +16,9 @@
 #include "boards/keywords/widgets/KeywordsLabels.h"
 #include "ui/kit/BoardLayout.h"
 #include "ui/kit/BrandIcon.h"
+#include "ui/kit/ChoicePicker.h"
 #include "ui/kit/ChromeButton.h"
+#include "ui/kit/PaintedWidget.h"
 #include "ui/kit/Spinner.h"
 #include "ui/kit/Symbol.h"
 #include "ui/kit/Theme.h"
@@ -51,22 +53,6 @@ QAction* keyOn(QWidget* owner, const QKeySequence& keys) {
     owner->addAction(action);
     return action;
 }
-
-// The filter field's rounded card: radius 6, a 0.5-point inner border.
-class FieldFrame : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const Theme& theme = Theme::of(this);
-        painter.setPen(QPen(theme.cardStroke, 0.5));
-        painter.setBrush(theme.card);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25), 6, 6);
-    }
-};
 
 }  // namespace
 
@@ -168,7 +154,10 @@ KeywordsBar::KeywordsBar(KeywordsController& controller, bool withControls, QWid
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
 
-    fieldFrame_ = new FieldFrame(this);
+    // The filter field's rounded card: radius 6, a 0.5-point inner border.
+    fieldFrame_ = PaintedWidget::backdrop(
+        [](QPainter& painter, const QRectF& rect, const Theme& theme) { paintTileBackground(painter, rect, 6, theme.card, theme); },
+        this);
     fieldFrame_->setFixedHeight(26);
     fieldFrame_->setMinimumWidth(120);
     fieldFrame_->setMaximumWidth(230);
@@ -198,7 +187,7 @@ KeywordsBar::KeywordsBar(KeywordsController& controller, bool withControls, QWid
             [this](const QString& text) { controller_.setFilter(text.toStdString()); });
     connect(clear_, &QToolButton::clicked, this, [this] { controller_.setFilter(""); });
 
-    tags_ = new QComboBox(this);
+    tags_ = new ChoicePicker(this, true);
     tags_->setMaximumWidth(130);
     tags_->setAccessibleName("Show one tag");
     connect(tags_, &QComboBox::activated, this, [this](int index) {

@@ -12,6 +12,7 @@
 #include "base/Countries.h"
 #include "boards/keywords/widgets/KeywordTable.h"
 #include "boards/keywords/widgets/KeywordsLook.h"
+#include "ui/kit/ActionButton.h"
 #include "ui/kit/BrandIcon.h"
 #include "ui/kit/KeywordCells.h"
 #include "ui/kit/RatingViews.h"
@@ -147,14 +148,13 @@ KeywordsEmpty::KeywordsEmpty(KeywordsEmptyKind kind, const std::string& country,
     if (kind.filter) {
         title_->setText(QStringLiteral("Nothing matches \u201C%1\u201D").arg(q(kind.text)));
         explanation_->setText(QStringLiteral("The filter looks at keywords and notes."));
-        primary_ = new QPushButton(QStringLiteral("Clear filter"), this);
+        primary_ = new ActionButton(QStringLiteral("Clear filter"), this);
     } else {
         title_->setText(QStringLiteral("No keywords tracked yet"));
         explanation_->setText(QStringLiteral("Track the words people search for. Their rank in %1 is checked every day.")
                                   .arg(q(country)));
-        primary_ = new QPushButton(QStringLiteral("Find keywords"), this);
-        prominent_ = true;
-        secondary_ = new QPushButton(QStringLiteral("Type your own"), this);
+        primary_ = new ActionButton(QStringLiteral("Find keywords"), ActionButton::Look::accent, false, this);
+        secondary_ = new ActionButton(QStringLiteral("Type your own"), this);
     }
     explanation_->setMinimumHeight(explanation_->heightForWidth(360));
     buttons->addWidget(primary_);
@@ -176,11 +176,6 @@ void KeywordsEmpty::restyle() {
     const Theme& theme = Theme::of(this);
     ink(title_, theme.primary, Theme::asTitle());
     ink(explanation_, theme.secondary, Theme::asBody());
-    if (prominent_)
-        primary_->setStyleSheet(
-            QStringLiteral("QPushButton { color: white; background: %1; border: none; border-radius: 6px;"
-                           " padding: 5px 14px; }")
-                .arg(theme.accent.name()));
 }
 
 KeywordTableArea::KeywordTableArea(KeywordTable* table, std::string cc, QWidget* parent)

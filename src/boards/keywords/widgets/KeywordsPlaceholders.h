@@ -68,7 +68,6 @@ private:
     QLabel* explanation_;
     QPushButton* primary_;
     QPushButton* secondary_ = nullptr;
-    bool prominent_ = false;  // the primary button is the accent one
 };
 
 // The table, or an empty state in its place, clipped to a card with a

@@ -16,6 +16,7 @@
 
 #include "boards/keywords/widgets/KeywordsLook.h"
 #include "feeds/FeedRunner.h"
+#include "ui/kit/ActionButton.h"
 #include "ui/kit/CountryFlag.h"
 #include "ui/kit/DeltaLabel.h"
 #include "ui/kit/KeywordCells.h"
@@ -109,7 +110,7 @@ RatingsPopover::RatingsPopover(std::string appId, FeedRunner& runner, std::optio
     header->addWidget(title_, 1);
     small_ = new Spinner(12, this);
     header->addWidget(small_);
-    check_ = new QPushButton(QStringLiteral("Check all countries"), this);
+    check_ = new ActionButton(QStringLiteral("Check all countries"), ActionButton::Look::plain, true, this);
     header->addWidget(check_);
     column->addLayout(header);
     waiting_ = new Spinner(24, this);

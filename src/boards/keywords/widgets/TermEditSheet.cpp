@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "boards/keywords/KeywordRowActions.h"
+#include "ui/kit/ActionButton.h"
 #include "ui/kit/Theme.h"
 
 namespace {
@@ -86,9 +87,9 @@ TermEditSheet::TermEditSheet(TermEdit edit, std::vector<std::string> knownTags, 
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    cancel_ = new QPushButton(QStringLiteral("Cancel"), this);
+    cancel_ = new ActionButton(QStringLiteral("Cancel"), this);
     cancel_->setAutoDefault(false);
-    save_ = new QPushButton(QStringLiteral("Save"), this);
+    save_ = new ActionButton(QStringLiteral("Save"), ActionButton::Look::accent, false, this);
     save_->setDefault(true);
     buttons->addWidget(cancel_);
     buttons->addWidget(save_);

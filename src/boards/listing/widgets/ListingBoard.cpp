@@ -295,13 +295,19 @@ QWidget* ListingBody::usPanel(QWidget* parent) {
     divider->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     column->addWidget(divider);
 
-    auto* repeatsTitle = new TextPiece("Repeats ⓘ", Theme::asCaption(), role(&Theme::secondary), box);
-    setHelp(repeatsTitle,
+    // The info mark is drawn, not typed: the interface font has no circled i.
+    auto* repeatsHead = new QWidget(box);
+    setHelp(repeatsHead,
             "Words used in more than one US-read locale. Each locale also serves its own country, so a repeat can be "
             "on purpose.");
+    auto* headRow = new QHBoxLayout(repeatsHead);
+    headRow->setContentsMargins(0, 0, 0, 0);
+    headRow->setSpacing(4);
+    headRow->addWidget(new TextPiece("Repeats", Theme::asCaption(), role(&Theme::secondary), repeatsHead));
+    headRow->addWidget(new SymbolView("info.circle", 11, &Theme::secondary, repeatsHead));
     auto* titleRow = new QHBoxLayout;
     titleRow->setContentsMargins(10, 0, 10, 0);
-    titleRow->addWidget(repeatsTitle);
+    titleRow->addWidget(repeatsHead);
     titleRow->addStretch(1);
     column->addLayout(titleRow);
 

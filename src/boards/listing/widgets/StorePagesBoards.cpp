@@ -16,6 +16,7 @@
 
 #include "boards/listing/StorePagesText.h"
 #include "boards/listing/widgets/ListingPieces.h"
+#include "ui/kit/ActionButton.h"
 #include "ui/kit/BoardLayout.h"
 #include "ui/kit/Loader.h"
 #include "ui/kit/RemoteImage.h"
@@ -82,7 +83,7 @@ QWidget* titleLine(const QString& title, std::function<void()> refresh, int pad,
     row->setContentsMargins(pad, pad, pad, pad);
     row->addWidget(new TextPiece(title, headline(), role(&Theme::primary), line));
     row->addStretch(1);
-    auto* button = new QPushButton("Refresh", line);
+    auto* button = new ActionButton("Refresh", line);
     QObject::connect(button, &QPushButton::clicked, line, [refresh] {
         if (refresh) refresh();
     });

@@ -5,7 +5,6 @@
 #include <functional>
 
 #include <QFontMetricsF>
-#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -17,6 +16,8 @@
 #include "boards/ratings/widgets/RatingsCharts.h"
 #include "boards/ratings/widgets/RatingsTable.h"
 #include "boards/watch/widgets/WatchPieces.h"
+#include "ui/kit/AppIcons.h"
+#include "ui/kit/BoardLayout.h"
 #include "ui/kit/BrandIcon.h"
 #include "ui/kit/PaintedWidget.h"
 #include "ui/kit/RatingViews.h"
@@ -219,15 +220,11 @@ void RatingsBody::loadIcons() {
     if (!ours) return;
     iconTask_ = true;
     if (given_ || rows_.size() < 2) return;
-    auto* watcher = new QFutureWatcher<std::vector<RivalAvatar>>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
-        watcher->deleteLater();
-        if (watcher->future().resultCount() == 0) return;
-        loaded_ = watcher->future().result();
+    RivalAvatar::deliver(this, ours->appId, cc_, [this](std::vector<RivalAvatar> avatars) {
+        loaded_ = std::move(avatars);
         rebuild();
         emit iconsLoaded();
     });
-    watcher->setFuture(RivalAvatar::load(ours->appId, cc_));
 }
 
 void RatingsBody::rebuild() {
@@ -235,10 +232,7 @@ void RatingsBody::rebuild() {
     tiles_.clear();
     picker_ = nullptr;
     header_ = nullptr;
-    if (content_) {
-        content_->hide();
-        content_->deleteLater();
-    }
+    retireContent(content_);
     auto* content = new QWidget(this);
     content_ = content;
     layout()->addWidget(content);
@@ -302,7 +296,7 @@ QWidget* RatingsBody::tileRow(const RivalRow& ours, QWidget* parent) {
             s.hi = 5;
             for (const RivalRow& r : rated) {
                 const double v = r.avg.value_or(0);
-                s.dots.push_back({v, r.ours, QString::fromStdString(RatingsRules::displayName(r)) + " · " +
+                s.dots.push_back({v, r.ours, QString::fromStdString(appName(r.appId, r.name)) + " · " +
                                                  QString::asprintf("%.2f", v) + " stars"});
             }
             s.ticks = {{3.5, "3.5"}, {4, "4"}, {4.5, "4.5"}, {5, "5"}};
@@ -369,7 +363,7 @@ QWidget* RatingsBody::tileRow(const RivalRow& ours, QWidget* parent) {
             s.hi = RatingsRules::growthScaleTop(rows_);
             for (const RivalRow& r : rows_) {
                 const double v = RatingsRules::weeklyGrowth(r).value_or(0);
-                s.dots.push_back({v, r.ours, QString::fromStdString(RatingsRules::displayName(r)) + " · " + RatingsRules::pct(v)});
+                s.dots.push_back({v, r.ours, QString::fromStdString(appName(r.appId, r.name)) + " · " + RatingsRules::pct(v)});
             }
             s.ticks = {{0, "0%"}, {s.hi, QString::number(qlonglong(s.hi)) + "%"}};
             strip = s;

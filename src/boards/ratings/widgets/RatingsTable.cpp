@@ -12,6 +12,7 @@
 #include "boards/ratings/RatingsRules.h"
 #include "boards/ratings/widgets/RatingsCharts.h"
 #include "boards/watch/widgets/WatchPieces.h"
+#include "ui/kit/AppIcons.h"
 #include "ui/kit/BoardPieces.h"
 #include "ui/kit/BrandIcon.h"
 #include "ui/kit/PointHelp.h"
@@ -139,13 +140,13 @@ RatingsLine::RatingsLine(RivalRow row, std::int64_t maxAbs, double cMaxLog, std:
       columns_(columns) {
     setFixedHeight(40);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setAccessibleName(QString::fromStdString(RatingsRules::displayName(row_)));
+    setAccessibleName(QString::fromStdString(appName(row_.appId, row_.name)));
 }
 
 QString RatingsLine::helpAt(const QPointF& point) const {
     const RatingsCells cells = ratingsCells(columns_, width(), height());
     const bool rated = RatingsRules::hasRatings(row_);
-    if (cells.app.contains(point)) return QString::fromStdString(RatingsRules::displayName(row_));
+    if (cells.app.contains(point)) return QString::fromStdString(appName(row_.appId, row_.name));
     if (cells.rating.contains(point))
         return rated && row_.avg ? QString::asprintf("%.2f of 5 stars", *row_.avg) : QString("No ratings yet");
     if (cells.ratings.contains(point)) return RatingsRules::grouped(row_.count.value_or(0)) + " ratings";
@@ -173,7 +174,7 @@ void RatingsLine::paintEvent(QPaintEvent*) {
     const QFontMetricsF microMetrics(micro);
     const double mid = height() / 2.0;
     const bool rated = RatingsRules::hasRatings(row_);
-    const std::string name = RatingsRules::displayName(row_);
+    const std::string name = appName(row_.appId, row_.name);
 
     // App: icon and name.
     paintRivalIcon(painter, QRectF(cells.app.left(), mid - 9, 18, 18), {row_.appId, name, row_.ours, icon_}, theme);

@@ -3,6 +3,7 @@
 #include <QVBoxLayout>
 
 #include "boards/ratings/widgets/RatingsBody.h"
+#include "ui/kit/BoardLayout.h"
 #include "ui/kit/StatusViews.h"
 
 RatingsView::RatingsView(AppRow app, std::string cc, FeedRunner* feeds, QWidget* parent)
@@ -30,10 +31,7 @@ void RatingsView::render() {
         return;
     }
     if (content_ && shown == shown_ && shown == RatingsModel::Shown::skeleton) return;
-    if (content_) {
-        content_->hide();
-        content_->deleteLater();
-    }
+    retireContent(content_);
     shown_ = shown;
     QWidget* next = nullptr;
     switch (shown) {

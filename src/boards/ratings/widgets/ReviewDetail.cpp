@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "boards/ratings/widgets/ReviewPieces.h"
+#include "ui/kit/ActionButton.h"
 #include "ui/kit/AppIcons.h"
 #include "ui/kit/BoardPieces.h"
 #include "ui/kit/CountryFlag.h"
@@ -300,13 +301,13 @@ void ReviewDetail::buildEditor(QVBoxLayout* column) {
     column->addWidget(sentNote_);
 
     auto* buttons = new QHBoxLayout;
-    send_ = new QPushButton("Send reply", this);
+    send_ = new ActionButton("Send reply", ActionButton::Look::accent, false, this);
     send_->setDefault(true);
     send_->setToolTip("Nothing is sent until you press Send");
     spinner_ = new Spinner(12, send_);
     spinner_->hide();
     connect(send_, &QPushButton::clicked, this, [this] { openConfirmation(); });
-    skip_ = new QPushButton("No reply", this);
+    skip_ = new ActionButton("No reply", this);
     skip_->setAutoDefault(false);
     connect(skip_, &QPushButton::clicked, this, [this] { board_.skip(); });
     buttons->addWidget(send_);

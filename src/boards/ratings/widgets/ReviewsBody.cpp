@@ -14,6 +14,7 @@
 #include "boards/ratings/widgets/ReviewList.h"
 #include "base/Text.h"
 #include "ui/kit/AppIcons.h"
+#include "ui/kit/BoardLayout.h"
 #include "ui/kit/BoardPieces.h"
 #include "ui/kit/CountryFlag.h"
 #include "ui/kit/RatingViews.h"
@@ -316,6 +317,16 @@ ReviewsBody::ReviewsBody(ReviewsModel& board, const UiContext& context, QWidget*
     } else if (wc_ != WidthClass::wide) {
         column->addStretch(1);
     }
+    if (board_.all().empty()) {
+        // An empty feed: say why there is nothing, rather than draw empty tiles and a blank list.
+        top->hide();
+        lists->hide();
+        empty_ = new EmptyNote("text.bubble", QStringLiteral("No reviews yet"),
+                               QStringLiteral("Written reviews of the apps in your App Store Connect account show "
+                                              "here once customers write them."),
+                               area);
+        column->insertWidget(0, empty_, 1);
+    }
     outer->addWidget(makeBoardScroll(wc_ != WidthClass::wide, area, context_, this), 1);
 
     connect(&board_, &ReviewsModel::changed, this, &ReviewsBody::refresh);
@@ -326,10 +337,7 @@ ReviewsBody::ReviewsBody(ReviewsModel& board, const UiContext& context, QWidget*
 }
 
 void ReviewsBody::rebuildTiles() {
-    if (tiles_) {
-        tiles_->hide();
-        tiles_->deleteLater();
-    }
+    retireContent(tiles_);
     const Theme& theme = Theme::of(this);
     const ReviewTiles t = board_.tiles();
     auto* row = new TileRow(wc_, 180, 12, tilesHolder_);
@@ -376,9 +384,10 @@ void ReviewsBody::rebuildTiles() {
 
     QWidget* average = tile("Average of written reviews; star-only ratings not included", row);
     auto* averageColumn = static_cast<QVBoxLayout*>(average->layout());
+    const QString averageText = ReviewsRules::averageText(t);
     averageColumn->addLayout(
-        headerLine("Avg written", QString::asprintf("%.2f", t.average), theme.primary, average));
-    averageColumn->addWidget(new RatingStars(t.average, 15, average));
+        headerLine("Avg written", averageText, t.rated > 0 ? theme.primary : theme.secondary, average));
+    if (t.rated > 0) averageColumn->addWidget(new RatingStars(t.average, 15, average));
     row->addTile(average);
 
     tilesHolder_->layout()->addWidget(row);
@@ -412,10 +421,7 @@ void ReviewsBody::refresh() {
     const bool rebuild = !detail_ || !shown || detail_->reviewId() != shown->id ||
                          detail_->mode() != ReviewDetail::modeFor(board_);
     if (rebuild) {
-        if (detail_) {
-            detail_->hide();
-            detail_->deleteLater();
-        }
+        retireContent(detail_);
         detail_ = nullptr;
         if (shown) {
             detail_ = new ReviewDetail(board_, this);

@@ -20,6 +20,7 @@
 
 
 class FailureLines;
+class EmptyNote;
 class QBoxLayout;
 
 // The navigation column: "All apps", one row per app, the topic bar, five topic rows.
@@ -74,6 +75,8 @@ public:
     ReplyFilterPicker* filter() const { return filter_; }
     QWidget* tiles() const { return tiles_; }
     FailureLines* failures() const { return failures_; }
+    // What shows when the feed has no reviews at all; null otherwise.
+    EmptyNote* empty() const { return empty_; }
 
 private:
     void refresh();
@@ -91,4 +94,5 @@ private:
     QBoxLayout* listRow_ = nullptr;
     QPointer<ReviewDetail> detail_;
     ReviewsNav* nav_ = nullptr;
+    EmptyNote* empty_ = nullptr;
 };

@@ -138,10 +138,6 @@ void TodayView::rebuild() {
         }
     }
     layout()->addWidget(next);
-    if (content_) {
-        layout()->removeWidget(content_);
-        content_->hide();
-        content_->deleteLater();
-    }
+    retireContent(content_);
     content_ = next;
 }

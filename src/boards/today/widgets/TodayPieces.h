@@ -11,7 +11,7 @@
 
 #include <QWidget>
 
-#include "app/Section.h"
+#include "shell/Section.h"
 #include "boards/today/TodayPulse.h"
 #include "feeds/TodayRecords.h"
 #include "ui/kit/Theme.h"

@@ -9,6 +9,7 @@
 #include <QVariantAnimation>
 
 #include "boards/today/TodayState.h"
+#include "ui/kit/ActionButton.h"
 #include "ui/kit/BrandIcon.h"
 #include "ui/kit/StatusViews.h"
 #include "ui/kit/Theme.h"
@@ -215,16 +216,11 @@ TodayError::TodayError(const std::string& message, std::function<void()> retry, 
 
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(10);
-    retryButton_ = new QPushButton("Retry", this);
-    retryButton_->setMinimumHeight(30);
+    retryButton_ = new ActionButton("Retry", this);
     connect(retryButton_, &QPushButton::clicked, this, [retry = std::move(retry)] {
         if (retry) retry();
     });
-    detailsButton_ = new QPushButton("Details", this);
-    detailsButton_->setFlat(true);
-    detailsButton_->setFont(Theme::asCaption());
-    detailsButton_->setCursor(Qt::PointingHandCursor);
-    detailsButton_->setStyleSheet(QString("QPushButton { border: none; color: %1; }").arg(theme.accent.name()));
+    detailsButton_ = new ActionButton("Details", ActionButton::Look::link, true, this);
     connect(detailsButton_, &QPushButton::clicked, this, [this] { toggleDetails(); });
     buttons->addStretch(1);
     buttons->addWidget(retryButton_);

@@ -8,7 +8,6 @@
 #include <QEvent>
 #include <QLocale>
 #include <QFontMetricsF>
-#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -18,6 +17,8 @@
 #include "boards/watch/WatchRules.h"
 #include "boards/watch/widgets/WatchEmpty.h"
 #include "boards/watch/widgets/WatchPieces.h"
+#include "ui/kit/AppIcons.h"
+#include "ui/kit/BoardLayout.h"
 #include "ui/kit/BrandIcon.h"
 #include "ui/kit/PaintedWidget.h"
 #include "ui/kit/TableCard.h"
@@ -135,12 +136,25 @@ private:
     QStringList texts_;
 };
 
+// The engine names an app it has no stored name for by its id; the board
+// names the user's own apps by their stored names instead.
+WatchFeed named(WatchFeed feed) {
+    auto name = [](WatchRow& row) {
+        row.name = appName(row.appId, row.name == row.appId ? std::nullopt : std::optional<std::string>(row.name));
+    };
+    if (feed.rows)
+        for (WatchRow& row : *feed.rows) name(row);
+    if (feed.ours) name(*feed.ours);
+    if (feed.gapName) feed.gapName = appName(*feed.gapName, feed.gapName);
+    return feed;
+}
+
 }  // namespace
 
 WatchBody::WatchBody(WatchFeed feed, std::string cc, std::optional<std::string> appID,
                      std::optional<std::vector<RivalAvatar>> avatars, bool adding,
                      std::optional<std::string> addFailed, std::function<void()> addRivals, QWidget* parent)
-    : QWidget(parent), feed_(std::move(feed)), cc_(std::move(cc)), appID_(std::move(appID)), given_(std::move(avatars)),
+    : QWidget(parent), feed_(named(std::move(feed))), cc_(std::move(cc)), appID_(std::move(appID)), given_(std::move(avatars)),
       adding_(adding), addFailed_(std::move(addFailed)), addRivals_(std::move(addRivals)),
       wc_(::widthClass(UiContext::of(parent ? parent : this).boardWidth)) {
     auto* layout = new QVBoxLayout(this);
@@ -151,7 +165,7 @@ WatchBody::WatchBody(WatchFeed feed, std::string cc, std::optional<std::string> 
 const std::vector<RivalAvatar>& WatchBody::avatars() const { return given_ ? *given_ : loaded_; }
 
 void WatchBody::setState(WatchFeed feed, bool adding, std::optional<std::string> addFailed) {
-    feed_ = std::move(feed);
+    feed_ = named(std::move(feed));
     adding_ = adding;
     addFailed_ = std::move(addFailed);
     rebuild();
@@ -177,15 +191,11 @@ void WatchBody::loadIcons() {
     std::optional<std::string> id = appID_;
     if (!id && feed_.ours) id = feed_.ours->appId;
     if (!id || feed_.rivals.value_or(0) <= 0) return;
-    auto* watcher = new QFutureWatcher<std::vector<RivalAvatar>>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
-        watcher->deleteLater();
-        if (watcher->future().resultCount() == 0) return;
-        loaded_ = watcher->future().result();
+    RivalAvatar::deliver(this, *id, cc_, [this](std::vector<RivalAvatar> avatars) {
+        loaded_ = std::move(avatars);
         rebuild();
         emit iconsLoaded();
     });
-    watcher->setFuture(RivalAvatar::load(*id, cc_));
 }
 
 void WatchBody::rebuild() {
@@ -193,10 +203,7 @@ void WatchBody::rebuild() {
     lines_.clear();
     empty_ = nullptr;
     rivalsTile_ = nullptr;
-    if (content_) {
-        content_->hide();
-        content_->deleteLater();
-    }
+    retireContent(content_);
     auto* content = new QWidget(this);
     content_ = content;
     layout()->addWidget(content);

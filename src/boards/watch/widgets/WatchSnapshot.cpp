@@ -41,6 +41,8 @@ void install() {
         if (pieces.isEmpty()) throw Feed::Failure("Watch state needs an app id, as in 1234567890:us");
         const std::string app = pieces[0].toStdString();
         const std::string cc = pieces.size() > 1 ? pieces[1].toStdString() : std::string("us");
+        // The user's apps, as the window knows them, so they go by their stored names.
+        Snapshot::apps();
         WatchFeed feed = report(app, cc);
         std::vector<RivalAvatar> avatars = Snapshot::await(RivalAvatar::load(app, cc));
         return board(request, std::move(feed), cc, app, std::move(avatars), [] {});

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "boards/watch/widgets/WatchBody.h"
+#include "ui/kit/BoardLayout.h"
 #include "ui/kit/StatusViews.h"
 #include "ui/kit/Theme.h"
 
@@ -95,10 +96,7 @@ void WatchView::render() {
         return;
     }
     if (content_ && shown == shown_ && shown == WatchModel::Shown::skeleton) return;
-    if (content_) {
-        content_->hide();
-        content_->deleteLater();
-    }
+    retireContent(content_);
     shown_ = shown;
     QWidget* next = nullptr;
     switch (shown) {

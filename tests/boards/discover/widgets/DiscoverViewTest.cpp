@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
+#include <QAccessible>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QScrollArea>
@@ -14,7 +15,6 @@
 
 #include "app/widgets/SnapshotFixture.h"
 #include "boards/discover/DiscoverFakes.h"
-#include "boards/discover/widgets/AccentButton.h"
 #include "boards/discover/widgets/DiscoverChartView.h"
 #include "boards/discover/widgets/DiscoverSkeleton.h"
 #include "boards/discover/widgets/DiscoverSnapshot.h"
@@ -22,7 +22,9 @@
 #include "boards/discover/widgets/DiscoverTrackBar.h"
 #include "snapshot/SnapshotBuilders.h"
 #include "ui/KitTestApp.h"
+#include "ui/kit/ActionButton.h"
 #include "ui/kit/Spinner.h"
+#include "ui/kit/TickBox.h"
 #include "ui/kit/UiContext.h"
 
 namespace {
@@ -169,11 +171,12 @@ TEST_F(DiscoverViewTest, TableTicksAndHelpTexts) {
     EXPECT_EQ(table->lines()[0].term, "bird");  // the exact phrase first
     EXPECT_EQ(table->lines()[1].term, "bird call");
 
+    // A click at the box's pixel lands on whatever the table shows there.
     auto click = [&](std::size_t line) {
-        QPointF at = table->tickRect(line).center();
-        QMouseEvent press(QEvent::MouseButtonPress, at, table->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                          Qt::NoModifier);
-        QApplication::sendEvent(table, &press);
+        const QPoint at = table->tickRect(line).center().toPoint();
+        QWidget* target = table->childAt(at);
+        if (!target) target = table;
+        QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(table, at));
     };
     click(0);
     EXPECT_EQ(view->model().picked(), (std::set<std::string>{"bird"}));
@@ -224,8 +227,10 @@ TEST_F(DiscoverViewTest, TicksAndTheFilterKeepTheResultsAndTheirScrollPosition) 
 
     // A tick on a line in view, then a stricter "Min pop.".
     const std::size_t line = 12;
-    const QPointF at = table->tickRect(line).center();
-    QTest::mouseClick(table, Qt::LeftButton, {}, at.toPoint());
+    const QPoint at = table->tickRect(line).center().toPoint();
+    QWidget* target = table->childAt(at);
+    if (!target) target = table;
+    QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(table, at));
     ASSERT_EQ(view->model().picked().size(), 1u);
     QAbstractButton* strict = nullptr;
     for (QAbstractButton* segment : view->findChildren<QAbstractButton*>())
@@ -240,6 +245,61 @@ TEST_F(DiscoverViewTest, TicksAndTheFilterKeepTheResultsAndTheirScrollPosition) 
     EXPECT_EQ(view->findChild<DiscoverTableView*>(), table);
     EXPECT_EQ(scroller->verticalScrollBar()->value(), 300);
     EXPECT_EQ(view->content(), "results");
+}
+
+TEST_F(DiscoverViewTest, PhrasesAreTickedFromTheKeyboardAndReadOutWithTheirFigures) {
+    auto holder = board(loaded({row("bird", 39, 39.6), row("bird app", std::nullopt, 40, true),
+                                row("bird call", 80, 60, true, 3), row("birds", 50, 20)},
+                               std::set<std::string>{}));
+    holder->show();
+    holder->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(holder.get()));
+    auto* table = view->findChild<DiscoverTableView*>();
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(table->tickBoxes().size(), table->lines().size());
+
+    // Display order: bird (the exact phrase), bird call, birds, bird app.
+    table->tickBoxes()[0]->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_EQ(view->model().picked(), (std::set<std::string>{"bird"}));
+    // The tick rebuilt the table; the keys stay on the same phrase.
+    auto* focused = qobject_cast<TickBox*>(QApplication::focusWidget());
+    ASSERT_NE(focused, nullptr);
+    EXPECT_EQ(focused->accessibleName(), "bird");
+    EXPECT_TRUE(focused->isChecked());
+    // Tab skips the tracked phrase's disabled box.
+    QTest::keyClick(focused, Qt::Key_Tab);
+    focused = qobject_cast<TickBox*>(QApplication::focusWidget());
+    ASSERT_NE(focused, nullptr);
+    EXPECT_EQ(focused->accessibleName(), "birds");
+    QTest::keyClick(focused, Qt::Key_Space);
+    EXPECT_EQ(view->model().picked(), (std::set<std::string>{"bird", "birds"}));
+
+    table = view->findChild<DiscoverTableView*>();
+    struct Case {
+        std::size_t line;
+        QString name;
+        QString description;
+        bool enabled;
+    };
+    const Case cases[] = {
+        {0, "bird", "Tick to track, Popularity 39 of 100, Difficulty 40 of 100", true},
+        {1, "bird call", "Already tracked, Popularity 80 of 100, Difficulty 60 of 100, Tracked · rank #3", false},
+        {3, "bird app",
+         "Already tracked, No popularity yet, Difficulty 40 of 100, Tracked · not in the top results", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(table->tickBoxes()[c.line]);
+        ASSERT_NE(spoken, nullptr);
+        EXPECT_EQ(spoken->role(), QAccessible::CheckBox);
+        EXPECT_EQ(spoken->text(QAccessible::Name), c.name);
+        EXPECT_EQ(spoken->text(QAccessible::Description), c.description);
+        EXPECT_EQ(!spoken->state().disabled, c.enabled);
+    }
+    auto* chart = view->findChild<DiscoverChartView*>();
+    ASSERT_NE(chart, nullptr);
+    EXPECT_EQ(chart->accessibleName(), "Popularity versus difficulty chart, 3 phrases");
 }
 
 TEST_F(DiscoverViewTest, TheSkeletonStandsStillInSnapshotsAndSizesItsBars) {

@@ -15,6 +15,7 @@
 #include "boards/keywords/widgets/IdeasPanel.h"
 #include "feeds/FeedRunner.h"
 #include "ui/KitTestApp.h"
+#include "ui/kit/SegmentedChoice.h"
 
 namespace {
 
@@ -92,6 +93,21 @@ struct Hosted {
         return image;
     }
 };
+
+TEST_F(IdeasPanelTest, TheMinimumPopularityIsChosenByClickOrArrowKeyAndFollowsTheModel) {
+    Hosted h(inputs(), runner, 340);
+    h.model.applyPreview(IdeasPreview::sample());
+    SegmentedChoice* choice = h.panel->popChoice();
+    ASSERT_NE(choice, nullptr);
+    EXPECT_EQ(choice->labels(), (QStringList{"Any", "5+", "20+", "40+", "60+"}));
+    QTest::mouseClick(choice, Qt::LeftButton, {}, choice->segment(2).center().toPoint());
+    EXPECT_EQ(h.model.minPop(), 20);
+    choice->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(choice, Qt::Key_Right);
+    EXPECT_EQ(h.model.minPop(), 40);
+    h.model.setMinPop(5);  // "Show all" and the like change it from elsewhere
+    EXPECT_EQ(choice->current(), 1);
+}
 
 TEST_F(IdeasPanelTest, RowsOfTheSample) {
     Hosted h(inputs(), runner, 340);

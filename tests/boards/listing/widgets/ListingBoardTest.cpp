@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
+#include <QFontDatabase>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QRawFont>
 #include <QTest>
 
 #include "ListingBoardFixture.h"
@@ -15,10 +19,21 @@
 #include "snapshot/SnapshotData.h"
 #include "ui/kit/Loader.h"
 #include "ui/kit/StatusViews.h"
+#include "ui/kit/Symbol.h"
 
 namespace {
 
 using Fixture = ListingBoardFixture::Test;
+
+// Whether any installed font has a glyph for `c`.
+bool someFontDraws(char32_t c) {
+    static std::map<char32_t, bool> known;
+    if (auto it = known.find(c); it != known.end()) return it->second;
+    bool found = false;
+    for (const QString& family : QFontDatabase::families())
+        if ((found = QRawFont::fromFont(QFont(family)).supportsCharacter(c))) break;
+    return known[c] = found;
+}
 
 // The listing board of the fixture app once both replies have come.
 ListingBody* awaitBody(QWidget& root) {
@@ -92,6 +107,18 @@ TEST_F(Fixture, LoadsTheListingThenTheUsKeywordsAndComparesEnUs) {
     // "humor" twice in pt-BR alone is no repeat; ko's two-letter words never are.
     EXPECT_EQ(repeats, (std::vector<std::string>{"journal×5", "notes×2", "habit×2", "gratitude×2", "diario×2",
                                                  "hábitos×2", "notas×2"}));
+    // Every text of the board has a font that draws it, and the info mark
+    // beside "Repeats" is drawn rather than typed as a character the
+    // interface font lacks.
+    for (TextPiece* piece : body->findChildren<TextPiece*>()) {
+        EXPECT_FALSE(piece->text().contains(QChar(0x24D8))) << piece->text().toStdString();
+        for (char32_t c : piece->text().toUcs4()) EXPECT_TRUE(someFontDraws(c)) << piece->text().toStdString();
+    }
+    bool info = false;
+    // SymbolView has no meta-object of its own, so findChildren cannot tell it apart.
+    for (QWidget* widget : body->findChildren<QWidget*>())
+        if (auto* symbol = dynamic_cast<SymbolView*>(widget)) info = info || symbol->name() == "info.circle";
+    EXPECT_TRUE(info);
     EXPECT_FALSE(image.isNull());
 }
 

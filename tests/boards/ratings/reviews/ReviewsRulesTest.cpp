@@ -245,6 +245,27 @@ TEST(ReviewsRules, TilesCountCutoffRepliesAndRatedAverage) {
     }
 }
 
+TEST(ReviewsRules, AnAverageOfNothingIsADashNotZero) {
+    const QDate today(2026, 12, 17);
+    struct Case {
+        const char* name;
+        std::vector<Review> scope;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"no reviews", {}, "\u2013"},
+        {"only unrated reviews", {review("a", "1", "A", std::nullopt, "x")}, "\u2013"},
+        {"two decimals with a full stop", {review("a", "1", "A", 5, "x"), review("b", "1", "A", 4, "x")}, "4.50"},
+        {"a rated one among unrated", {review("a", "1", "A", 1, "x"), review("b", "1", "A", std::nullopt, "x")}, "1.00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReviewRefs refs;
+        for (const Review& r : c.scope) refs.push_back(&r);
+        EXPECT_EQ(ReviewsRules::averageText(ReviewsRules::tiles(refs, {}, today)), QString::fromUtf8(c.text));
+    }
+}
+
 TEST(ReviewsRules, RepliedShareRoundsHalvesUp) {
     struct Case {
         int replied, total;

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 
 #include <QImage>
 #include <QTest>
@@ -93,6 +94,31 @@ TEST_F(RatingsPictures, TheBoardShowsOurLineFirstAndRivalsByWeeklyGain) {
         body->picker()->choose(int(c.sort));
         EXPECT_EQ(body->sort(), c.sort);
         EXPECT_EQ(lineIds(*body), c.order);
+    }
+}
+
+TEST_F(RatingsPictures, OwnAppsGoByTheirStoredNamesRivalsByTheStoresAndOnlyTheNamelessByTheirIds) {
+    // Fresh, another of the user's apps, is also a rival; one rival has no name from the store.
+    database.seed("INSERT INTO rivals VALUES ('1234567','7654321');"
+                  "DELETE FROM rating_apps WHERE app_id='2000001';");
+    RatingsBody* body = board("1234567", 1400);
+    ASSERT_NE(body, nullptr);
+    std::map<std::string, QString> shown;
+    for (const auto* line : body->lines()) shown[line->row().appId] = line->accessibleName();
+    struct Case {
+        const char* id;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"1234567", "Gearline"},               // stored; the store calls it "Gearline: Bike Tracker"
+        {"7654321", "Fresh"},                  // stored; the store calls it "Fresh App"
+        {"2000002", "Komoot - Cycling Maps"},  // a rival by the store's name
+        {"2000001", "2000001"},                // no name anywhere
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        ASSERT_TRUE(shown.count(c.id));
+        EXPECT_EQ(shown[c.id], QString::fromUtf8(c.name));
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <mutex>
 
 #include <QBuffer>
@@ -119,6 +120,20 @@ TEST_F(WatchPictures, WatchStateBringsTheRivalIconsAndTheChosenCountry) {
         failure = error.what();
     }
     EXPECT_NE(failure.find("needs an app id"), std::string::npos);
+}
+
+TEST_F(WatchPictures, OwnAppsGoByTheirStoredNamesAndANamelessRivalByItsId) {
+    // Komoot loses the name the store gave it; Gearline keeps its stored name.
+    database.seed("DELETE FROM rating_apps WHERE app_id IN ('2000002','1234567');");
+    auto screen = Snapshot::make({"Watch state", "1234567:us", "w.png", 1400});
+    ASSERT_TRUE(screen);
+    auto* body = screen->view->findChild<WatchBody*>();
+    ASSERT_NE(body, nullptr);
+    std::map<std::string, std::string> shown;
+    for (const auto* line : body->lines()) shown[line->row().appId] = line->row().name;
+    EXPECT_EQ(shown["1234567"], "Gearline");
+    EXPECT_EQ(shown["2000001"], "Strava: Run & Ride");
+    EXPECT_EQ(shown["2000002"], "2000002");
 }
 
 TEST_F(WatchPictures, TheBoardPictureAsksForThirtyDaysInTheUsStore) {

@@ -152,6 +152,39 @@ TEST_F(ReviewsScreens, BoardPicturesByWidthLightAndDark) {
     }
 }
 
+TEST_F(ReviewsScreens, AnEmptyFeedSaysWhyInsteadOfDrawingEmptyTiles) {
+    struct Case {
+        const char* name;
+        std::string feed;
+        bool empty;
+    };
+    const Case cases[] = {
+        {"no reviews", R"({"ok":true,"reviews":[]})", true},
+        {"no list", R"({"ok":true})", true},
+        {"reviews", threeApps(), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reviews = c.feed;
+        Snapshot::resetData();
+        auto screen = Snapshot::make({"Reviews", "*", "r.png", 1100});
+        ASSERT_TRUE(screen);
+        auto* body = screen->view->findChild<ReviewsBody*>();
+        ASSERT_NE(body, nullptr);
+        screen->view->resize(1100, 700);
+        screen->view->show();
+        ASSERT_EQ(body->empty() != nullptr, c.empty);
+        EXPECT_EQ(body->list()->isVisibleTo(body), !c.empty);
+        EXPECT_EQ(body->tiles()->isVisibleTo(body), !c.empty);
+        if (c.empty) {
+            EXPECT_TRUE(body->empty()->isVisibleTo(body));
+            EXPECT_EQ(body->empty()->title(), "No reviews yet");
+            EXPECT_FALSE(body->empty()->reason().isEmpty());
+        }
+        screen->view->hide();
+    }
+}
+
 TEST_F(ReviewsScreens, FirstLoadErrorShowsTheBoxWithRetry) {
     reviews = R"({"ok":false,"error":"NOT CONNECTED: add your App Store Connect API key first"})";
     ReviewsView view(&runner);

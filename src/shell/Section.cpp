@@ -1,4 +1,4 @@
-#include "app/Section.h"
+#include "shell/Section.h"
 
 #include <array>
 

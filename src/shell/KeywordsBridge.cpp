@@ -1,4 +1,4 @@
-#include "app/KeywordsBridge.h"
+#include "shell/KeywordsBridge.h"
 
 KeywordsBridge::KeywordsBridge(QObject* parent) : QObject(parent) {}
 

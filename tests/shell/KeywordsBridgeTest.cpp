@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "app/KeywordsBridge.h"
+#include "shell/KeywordsBridge.h"
 
 namespace {
 

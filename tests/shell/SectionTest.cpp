@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "app/Section.h"
+#include "shell/Section.h"
 
 namespace {
 

@@ -1,0 +1,22 @@
+#pragma once
+// The kit's look for the pieces Qt draws by itself: tooltips in the theme's
+// colours instead of the desktop's yellow, and thin scroll bars (a rounded
+// thumb on a clear track, no arrow buttons) that follow light and dark.
+
+class QAbstractScrollArea;
+class QPalette;
+class QScrollBar;
+class QStyle;
+struct Theme;
+
+// Once per program, after the application exists: every tooltip takes the
+// theme of the widget it belongs to.
+void installKitToolTips();
+// The tooltip colours of a theme.
+QPalette toolTipPalette(const Theme& theme);
+
+// The style that draws a kit scroll bar; shared, owned by the application.
+QStyle* kitScrollBarStyle();
+void useKitScrollBar(QScrollBar* bar);
+// Both bars of a scroll area.
+void useKitScrollBars(QAbstractScrollArea* area);
