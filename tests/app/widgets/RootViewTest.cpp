@@ -28,6 +28,7 @@
 #include "app/widgets/TabBar.h"
 #include "app/widgets/WindowFixture.h"
 #include "boards/apps/widgets/AddAppSheet.h"
+#include "boards/apps/widgets/NewCountrySheet.h"
 #include "boards/discover/widgets/DiscoverView.h"
 #include "boards/ratings/widgets/RatingsView.h"
 #include "boards/watch/widgets/WatchView.h"
@@ -372,7 +373,9 @@ TEST_F(RootViewTest, SheetsFollowTheModelAndTheirDismissalReachesIt) {
     window.model->setNewCountry(true);
     WidgetTest::drain();
     ASSERT_TRUE(window.view->openSheet());
-    EXPECT_EQ(window.view->openSheet()->windowTitle(), "New country");
+    EXPECT_TRUE(dynamic_cast<NewCountrySheet*>(window.view->openSheet()));
+    // The page shows the title; the title bar names the program once.
+    EXPECT_EQ(window.view->openSheet()->windowTitle(), "Ostralyn");
     window.view->openSheet()->reject();
     WidgetTest::drain();
     EXPECT_FALSE(window.model->state().newCountry);

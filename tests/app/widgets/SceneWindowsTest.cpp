@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include <QLabel>
+#include <QTest>
 
 #include "app/widgets/SceneWindows.h"
 #include "app/widgets/ScreenPlaceholders.h"
@@ -48,6 +49,33 @@ TEST(SceneWindows, EachWindowIsMadeOnceAndRaisedAfterwards) {
     scenes.signIn()->close();
     settings->close();
     WidgetTest::drain();
+}
+
+TEST(SceneWindows, SettingsOpensOverTheMainWindowAndClosesWithEscOrCtrlW) {
+    KitTestApp::ensure();
+    QWidget main;
+    main.setGeometry(300, 200, 1000, 700);
+    main.show();
+    SceneWindows scenes([]() -> AdsConsole& { throw std::runtime_error("no console here"); }, {});
+    scenes.setOwner(&main);
+    for (Qt::KeyboardModifiers modifiers : {Qt::KeyboardModifiers(Qt::NoModifier), Qt::KeyboardModifiers(Qt::ControlModifier)}) {
+        const Qt::Key key = modifiers == Qt::NoModifier ? Qt::Key_Escape : Qt::Key_W;
+        SCOPED_TRACE(key == Qt::Key_Escape ? "Esc" : "Ctrl+W");
+        QWidget* settings = scenes.openSettings();
+        ASSERT_TRUE(settings->isVisible());
+        // A window of its own that belongs to the main window, over its middle.
+        EXPECT_TRUE(settings->isWindow());
+        EXPECT_EQ(settings->parentWidget(), &main);
+        EXPECT_TRUE(main.frameGeometry().contains(settings->geometry().topLeft()));
+        EXPECT_NEAR(settings->geometry().center().x(), main.frameGeometry().center().x(), 2);
+        // As tall as its tab: no empty pane below the sections.
+        EXPECT_EQ(settings->height(), settings->sizeHint().height());
+        settings->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(settings));
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : settings, key, modifiers);
+        WidgetTest::drain();
+        EXPECT_FALSE(scenes.settings());
+    }
 }
 
 }  // namespace
