@@ -103,8 +103,6 @@ QWidget* SceneWindows::openSettings() {
     }
     if (!settings_) {
         settings_ = frame("settings", "Settings", {SettingsView::kWidth, 420}, owner_);
-        // The window is as tall as the shown tab.
-        settings_->layout()->setSizeConstraint(QLayout::SetFixedSize);
         auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), settings_);
         QObject::connect(escape, &QShortcut::activated, settings_, &QWidget::close);
         auto view = QPointer<SettingsView>();
@@ -120,7 +118,7 @@ QWidget* SceneWindows::openSettings() {
         deps.updater = &Updater::shared();
         deps.signIn = [this] { openSignIn(); };
         deps.signOut = [this] {
-            QPointer<SettingsView> shown = settings_ ? settings_->findChild<SettingsView*>() : nullptr;
+            QPointer<SettingsView> shown = settingsView_;
             AdsSession::signOutConfirmed(
                 [shown](const std::string& question, const std::string& explanation) {
                     return confirmSignOut(shown, question, explanation);
@@ -129,7 +127,7 @@ QWidget* SceneWindows::openSettings() {
         };
         deps.revealDataFolder = [this] {
             const std::string folder = EngineDatabase::defaultURL().parent_path().string();
-            QPointer<SettingsView> shown = settings_ ? settings_->findChild<SettingsView*>() : nullptr;
+            QPointer<SettingsView> shown = settingsView_;
             if (shown) shown->showDataNote({});
             FileManager::reveal(folder, [shown, folder] {
                 if (shown) shown->showDataNote(QString::fromStdString("No file manager could show " + folder + "."));
@@ -138,19 +136,23 @@ QWidget* SceneWindows::openSettings() {
         const ShellLinks::About about = ShellLinks::About::current();
         deps.version = about.version;
         deps.build = about.build;
-        view = new SettingsView(std::move(deps), settings_);
+        view = settingsView_ = new SettingsView(std::move(deps), settings_);
         settings_->layout()->addWidget(view);
-        settings_->adjustSize();
+        // The window is as tall as the shown tab.
+        view->fit = [window = settings_](int height) {
+            if (window) window->setFixedSize(SettingsView::kWidth, height);
+        };
+        view->fit(view->fittedHeight());
         placeOver(settings_, owner_);
     }
-    if (auto* view = settings_->findChild<SettingsView*>()) view->refresh();
+    if (settingsView_) settingsView_->refresh();
     bringUp(settings_);
     return settings_;
 }
 
 void SceneWindows::consoleChanged() {
     if (!settings_) return;
-    if (auto* view = settings_->findChild<SettingsView*>()) view->refresh();
+    if (settingsView_) settingsView_->refresh();
 }
 
 QWidget* SceneWindows::openSignIn() {

@@ -11,6 +11,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "app/widgets/SettingsView.h"
+
 class AdsConsole;
 class AlertDialog;
 
@@ -27,6 +29,8 @@ public:
     QWidget* openSettings();
     QWidget* openSignIn();
     QWidget* settings() const { return settings_; }
+    // The content of the settings window while it is open.
+    SettingsView* settingsView() const { return settingsView_; }
     // The ads session changed: an open settings window shows it at once.
     void consoleChanged();
     QWidget* signIn() const { return signIn_; }
@@ -40,5 +44,6 @@ private:
     std::function<void(AdsConsole&)> made_;
     QPointer<QWidget> owner_;
     QPointer<QWidget> settings_;
+    QPointer<SettingsView> settingsView_;
     QPointer<QWidget> signIn_;
 };

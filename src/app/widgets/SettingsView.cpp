@@ -4,6 +4,7 @@
 #include <QButtonGroup>
 #include <QDateTime>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
@@ -38,6 +39,11 @@ public:
     QSize sizeHint() const override { return {84, 52}; }
 
 protected:
+    // The ring marks a tab reached by the keyboard, not the one the window starts on.
+    void focusInEvent(QFocusEvent* event) override {
+        keyboard_ = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+        QAbstractButton::focusInEvent(event);
+    }
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
@@ -48,7 +54,7 @@ protected:
             painter.setBrush(faded(theme.primary, theme.dark ? 0.14 : 0.08));
             painter.drawRoundedRect(plate, 7, 7);
         }
-        if (hasFocus()) {
+        if (hasFocus() && keyboard_) {
             painter.setPen(QPen(theme.accent, 1.5));
             painter.setBrush(Qt::NoBrush);
             painter.drawRoundedRect(plate, 7, 7);
@@ -66,12 +72,13 @@ protected:
 
 private:
     SettingsTab tab_;
+    bool keyboard_ = false;
 };
 
 // The hairline under the tab row.
 class Hairline : public QWidget {
 public:
-    explicit Hairline(QWidget* parent) : QWidget(parent) { setFixedHeight(1); }
+    explicit Hairline(QWidget* parent) : QWidget(parent) { setFixedHeight(SettingsView::kHairline); }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -135,7 +142,7 @@ SettingsView::SettingsView(Deps deps, QWidget* parent) : QWidget(parent), deps_(
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    auto* strip = new QWidget(this);
+    auto* strip = strip_ = new QWidget(this);
     auto* row = new QHBoxLayout(strip);
     row->setContentsMargins(12, 8, 12, 8);
     row->setSpacing(4);
@@ -186,10 +193,16 @@ void SettingsView::fitTab() {
         const bool shown = i == pages_->currentIndex();
         each->setSizePolicy(QSizePolicy::Preferred, shown ? QSizePolicy::Preferred : QSizePolicy::Ignored);
     }
-    pages_->adjustSize();
-    adjustSize();
-    if (isWindow() || !parentWidget()) return;
-    if (QWidget* window = this->window(); window != this && window->layout()) window->adjustSize();
+    updateGeometry();
+    if (fit) fit(fittedHeight());
+}
+
+// The tab row and the shown page only: the stack would answer for its tallest
+// page. Wrapped texts make the height depend on the width, which is fixed.
+int SettingsView::fittedHeight() const {
+    const QWidget* shown = pages_->currentWidget();
+    const int page = shown->hasHeightForWidth() ? shown->heightForWidth(kWidth) : shown->sizeHint().height();
+    return strip_->sizeHint().height() + kHairline + page;
 }
 
 QWidget* SettingsView::adsTab() {
@@ -381,5 +394,4 @@ void SettingsView::restyle() {
     // Notes, headers and footers are "caption"s in the secondary colour.
     for (QLabel* label : findChildren<QLabel*>())
         FormSection::ink(label, label->objectName() == "caption" ? theme.secondary : theme.primary);
-    for (auto* section : findChildren<FormSection*>()) section->update();
 }

@@ -47,6 +47,8 @@ public:
     };
 
     static constexpr int kWidth = 520;
+    // The line under the tab row.
+    static constexpr int kHairline = 1;
 
     explicit SettingsView(Deps deps, QWidget* parent = nullptr);
 
@@ -60,6 +62,10 @@ public:
     void showRegistration(const AgentRegistration::Result& result);
     // Says under the data folder's button what became of revealing it.
     void showDataNote(const QString& text);
+    // The height the shown tab needs at the window's width.
+    int fittedHeight() const;
+    // Told the fitted height whenever it may have changed (the window sizes itself to it).
+    std::function<void(int height)> fit;
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -73,6 +79,7 @@ private:
     void fitTab();
 
     Deps deps_;
+    QWidget* strip_ = nullptr;
     QStackedWidget* pages_ = nullptr;
     std::vector<QAbstractButton*> tabButtons_;
     KeepAliveStatus keepAlive_;

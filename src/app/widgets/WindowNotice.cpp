@@ -36,7 +36,9 @@ WindowNotice::WindowNotice(QWidget* window) : QWidget(window) {
 }
 
 WindowNotice* WindowNotice::of(const QWidget* window) {
-    return window ? window->findChild<WindowNotice*>("windowNotice", Qt::FindDirectChildrenOnly) : nullptr;
+    // The type has no meta-object of its own: found by name, then checked.
+    return window ? dynamic_cast<WindowNotice*>(window->findChild<QWidget*>("windowNotice", Qt::FindDirectChildrenOnly))
+                  : nullptr;
 }
 
 WindowNotice* WindowNotice::show(QWidget* window, const QString& text) {

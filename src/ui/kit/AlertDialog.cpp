@@ -48,6 +48,7 @@ AlertDialog::AlertDialog(Kind kind, const QString& message, const QString& infor
 
 TextButton* AlertDialog::addButton(const QString& title, TextButton::Role role) {
     auto* button = new TextButton(title, role, this);
+    added_.push_back(button);
     buttons_->addWidget(button);
     connect(button, &QPushButton::clicked, this, [this, button] {
         clicked_ = button;
@@ -58,7 +59,7 @@ TextButton* AlertDialog::addButton(const QString& title, TextButton::Role role) 
 
 void AlertDialog::setDefaultButton(TextButton* button) {
     default_ = button;
-    for (TextButton* each : findChildren<TextButton*>()) each->setDefault(each == button);
+    for (TextButton* each : added_) each->setDefault(each == button);
     // The default button of an alert is drawn in the accent, unless it destroys.
     if (button && button->role() == TextButton::Role::bordered) button->setRole(TextButton::Role::prominent);
     if (button) button->setFocus();

@@ -5,6 +5,7 @@
 // button, Return the default one.
 
 #include <memory>
+#include <vector>
 
 #include <QDialog>
 
@@ -53,5 +54,6 @@ private:
     QHBoxLayout* buttons_ = nullptr;
     TextButton* cancel_ = nullptr;
     TextButton* default_ = nullptr;
+    std::vector<TextButton*> added_;
     TextButton* clicked_ = nullptr;
 };

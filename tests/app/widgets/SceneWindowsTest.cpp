@@ -2,10 +2,13 @@
 
 #include <stdexcept>
 
+#include <QAbstractButton>
 #include <QLabel>
 #include <QTest>
 
 #include "app/widgets/SceneWindows.h"
+#include "app/widgets/SettingsView.h"
+#include "ui/kit/FormSection.h"
 #include "app/widgets/ScreenPlaceholders.h"
 #include "app/widgets/WidgetTestSupport.h"
 
@@ -69,7 +72,21 @@ TEST(SceneWindows, SettingsOpensOverTheMainWindowAndClosesWithEscOrCtrlW) {
         EXPECT_TRUE(main.frameGeometry().contains(settings->geometry().topLeft()));
         EXPECT_NEAR(settings->geometry().center().x(), main.frameGeometry().center().x(), 2);
         // As tall as its tab: no empty pane below the sections.
-        EXPECT_EQ(settings->height(), settings->sizeHint().height());
+        SettingsView* view = scenes.settingsView();
+        ASSERT_TRUE(view);
+        // Each tab: the window as tall as its sections, with no empty pane below them.
+        for (SettingsTab tab : {SettingsTab::general, SettingsTab::updates, SettingsTab::ads}) {
+            QAbstractButton* button = view->tabButton(tab);
+            QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+            WidgetTest::drain();
+            int bottom = 0;
+            for (QWidget* widget : view->findChildren<QWidget*>())
+                if (auto* section = dynamic_cast<FormSection*>(widget); section && section->isVisibleTo(view))
+                    bottom = std::max(bottom, section->mapTo(settings, QPoint(0, section->height())).y());
+            EXPECT_EQ(settings->height(), view->fittedHeight());
+            EXPECT_GE(settings->height() - bottom, 16) << static_cast<int>(tab);
+            EXPECT_LE(settings->height() - bottom, 24) << static_cast<int>(tab);
+        }
         settings->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(settings));
         QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : settings, key, modifiers);
