@@ -34,6 +34,25 @@ std::set<std::string> changed(const fs::path& root, const decltype(files({}))& b
     return out;
 }
 
+// The program's surroundings under `server`: every folder it writes to under
+// `fixture`, the database at `database`.
+std::map<std::string, std::string> programEnvironment(const TestKit::XServer& server, const fs::path& fixture,
+                                                      const fs::path& database) {
+    std::map<std::string, std::string> env = server.environment();
+    env.insert({{"HOME", (fixture / "home").string()},
+                {"XDG_CONFIG_HOME", (fixture / "config").string()},
+                {"XDG_DATA_HOME", (fixture / "data").string()},
+                {"XDG_STATE_HOME", (fixture / "state").string()},
+                {"XDG_CACHE_HOME", (fixture / "cache").string()},
+                {"XDG_RUNTIME_DIR", (fixture / "run").string()},
+                {"VT_DB", database.string()},
+                // Only loopback: a store request of the rank catch-up is refused at once.
+                {"VT_STORE_ENDPOINT", "http://127.0.0.1:9"},
+                // The GL driver's own shader cache is no write of the program.
+                {"MESA_SHADER_CACHE_DISABLE", "true"}});
+    return env;
+}
+
 // Waits (bounded) for the window named `title`, prints its size, takes a
 // picture of the screen, then presses Ctrl+Q in it and prints the exit status.
 const char* kDriver = R"SH(
@@ -70,18 +89,7 @@ TEST(WindowedRun, OpensTheRestoredWindowAndQuitsWithCtrlQ) {
     const auto databaseBefore = files(database.path().parent_path());
 
     TestKit::XServer server(1400, 900);
-    std::map<std::string, std::string> env = server.environment();
-    env.insert({{"HOME", (fixture / "home").string()},
-                {"XDG_CONFIG_HOME", (fixture / "config").string()},
-                {"XDG_DATA_HOME", (fixture / "data").string()},
-                {"XDG_STATE_HOME", (fixture / "state").string()},
-                {"XDG_CACHE_HOME", (fixture / "cache").string()},
-                {"XDG_RUNTIME_DIR", (fixture / "run").string()},
-                {"VT_DB", database.path().string()},
-                // Only loopback: a store request of the rank catch-up is refused at once.
-                {"VT_STORE_ENDPOINT", "http://127.0.0.1:9"},
-                // The GL driver's own shader cache is no write of the program.
-                {"MESA_SHADER_CACHE_DISABLE", "true"}});
+    const std::map<std::string, std::string> env = programEnvironment(server, fixture.path(), database.path());
     const fs::path shot = fixture / "shots/window.png";
     auto run = TestKit::runProgram({"/bin/sh", "-c", kDriver, "driver", TestKit::ostralynBin(), "Tidewatch", shot.string()},
                                    env, std::nullopt, TestKit::kChildBound);
@@ -151,16 +159,7 @@ TEST(WindowedRun, SettingsOpenOverTheMainWindowAndCloseWithEsc) {
         (fs::canonical(TestKit::ostralynBin()).parent_path() / "ostralyn-desktop").string() + "\n";
     TestKit::writeFile(fixture / "config/Ostralyn/Ostralyn.conf", "[General]\nonboarding.done=true\n" + asked);
     TestKit::XServer server(1400, 900);
-    std::map<std::string, std::string> env = server.environment();
-    env.insert({{"HOME", (fixture / "home").string()},
-                {"XDG_CONFIG_HOME", (fixture / "config").string()},
-                {"XDG_DATA_HOME", (fixture / "data").string()},
-                {"XDG_STATE_HOME", (fixture / "state").string()},
-                {"XDG_CACHE_HOME", (fixture / "cache").string()},
-                {"XDG_RUNTIME_DIR", (fixture / "run").string()},
-                {"VT_DB", database.path().string()},
-                {"VT_STORE_ENDPOINT", "http://127.0.0.1:9"},
-                {"MESA_SHADER_CACHE_DISABLE", "true"}});
+    const std::map<std::string, std::string> env = programEnvironment(server, fixture.path(), database.path());
     auto run = TestKit::runProgram({"/bin/sh", "-c", kSettingsDriver, "driver", TestKit::ostralynBin(), "Ostralyn"},
                                    env, std::nullopt, TestKit::kChildBound);
     ASSERT_EQ(run.status, 0) << run.out << run.err;
