@@ -364,6 +364,7 @@ TEST_F(RootViewTest, SheetsFollowTheModelAndTheirDismissalReachesIt) {
     ASSERT_TRUE(sheet);
     auto* adding = qobject_cast<AddAppSheet*>(sheet);
     ASSERT_TRUE(adding);
+    EXPECT_EQ(sheet->windowTitle(), "Ostralyn");  // its page says "Add an app"
     EXPECT_EQ(adding->model().cc(), window.model->state().cc);
     sheet->reject();
     WidgetTest::drain();
