@@ -65,6 +65,13 @@ void AlertDialog::setDefaultButton(TextButton* button) {
     if (button) button->setFocus();
 }
 
+// Wrapped texts make the height depend on the width: a window as tall as
+// the texts need at its fixed width, with no empty band under the buttons.
+void AlertDialog::showEvent(QShowEvent* event) {
+    if (isWindow()) setFixedHeight(layout()->heightForWidth(kWidth));
+    QDialog::showEvent(event);
+}
+
 void AlertDialog::reject() {
     clicked_ = cancel_;
     QDialog::reject();

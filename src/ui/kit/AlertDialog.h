@@ -41,6 +41,7 @@ public:
     static constexpr int kWidth = 420;
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void reject() override;
     void paintEvent(QPaintEvent*) override;
     void changeEvent(QEvent* event) override;

@@ -50,6 +50,9 @@ void answerMessage(Seen& seen, const QString& buttonTitle) {
         seen = {box->messageLabel()->text(), box->informativeLabel()->text(), box->messageLabel()->textFormat()};
         // An alert belongs to the main window and names the program.
         EXPECT_EQ(box->windowTitle(), "Ostralyn");
+        // As tall as its texts: the buttons stand at its foot, with no empty band below.
+        for (QPushButton* button : box->findChildren<QPushButton*>())
+            EXPECT_LE(box->height() - button->mapTo(box, QPoint(0, button->height())).y(), 20) << box->height();
         clickButton(box, buttonTitle);
     });
 }
