@@ -13,8 +13,9 @@
 namespace HelpCommands {
 
 struct Deps {
-    // Hands an https or mailto address to the desktop.
-    std::function<void(const std::string&)> open;
+    // Hands an https or mailto address to the desktop; the window shows
+    // `failure` when nothing could open it.
+    std::function<void(const std::string& address, const std::string& failure)> open;
     std::function<void(const std::string&)> copy;
     // The report's facts for the window's number of apps.
     std::function<ShellLinks::Report(std::optional<int>)> report;

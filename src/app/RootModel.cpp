@@ -30,9 +30,6 @@ bool& ran() {
 namespace {
 
 constexpr const char* kScript = "kw_engine.py";
-constexpr const char* kRemovalText =
-    "This deletes its keywords, rank history, rivals and notes from Ostralyn. The app itself is not touched. "
-    "You can add it again later.";
 
 void run(const std::function<void()>& work) {
     if (work) work();
@@ -616,7 +613,12 @@ void RootModel::exportKeywords(const AppRow& app) {
     std::string chosen = *path;
     Feed::deliver(
         feeds().run<ExportOut>({"export", app.id, state_.cc, "--out", chosen}, kScript), this,
-        [this, chosen](ExportOut out) { deps_.ui->reveal(out.path.value_or(chosen)); },
+        [this, chosen](ExportOut out) {
+            const std::string path = out.path.value_or(chosen);
+            // The file manager may not come up: the window says where the file is.
+            deps_.ui->notice(ExportName::written(out.rows, path));
+            deps_.ui->reveal(path);
+        },
         [this](std::exception_ptr failure) {
             std::string description = Feed::describe(failure);
             ShellErrors::note("export: " + description);

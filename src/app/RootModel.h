@@ -36,6 +36,11 @@ class FeedRunner;
 class RootModel : public QObject {
     Q_OBJECT
 public:
+    // The removal question's informative text.
+    static constexpr const char* kRemovalText =
+        "This deletes its keywords, rank history, rivals and notes from Ostralyn. The app itself is not touched. "
+        "You can add it again later.";
+
     struct State {
         std::vector<AppRow> apps;
         std::optional<std::string> appID;  // an app id, "today" or none

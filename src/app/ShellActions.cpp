@@ -14,4 +14,9 @@ std::string suggested(const std::string& label, const std::string& cc) {
     return start == std::string::npos ? std::string() : clean.substr(start);
 }
 
+std::string written(std::optional<std::int64_t> rows, const std::string& path) {
+    if (!rows) return "Exported the keywords to " + path + ".";
+    return "Exported " + std::to_string(*rows) + (*rows == 1 ? " keyword" : " keywords") + " to " + path + ".";
+}
+
 }  // namespace ExportName

@@ -4,6 +4,7 @@
 // engine's "export" command.
 
 #include <functional>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -58,5 +59,7 @@ namespace ExportName {
 // "<label> <COUNTRY> keywords.csv", without "/" and NUL and with no leading
 // dot, since the label is App Store text.
 std::string suggested(const std::string& label, const std::string& cc);
+// What the window says once the file is written: "Exported 3 keywords to PATH."
+std::string written(std::optional<std::int64_t> rows, const std::string& path);
 
 }  // namespace ExportName

@@ -17,8 +17,11 @@ public:
     virtual std::optional<std::string> chooseExportFile(const std::string& suggestedName) = 0;
     // A modal alert with one button.
     virtual void showError(const std::string& message, const std::string& informative) = 0;
-    // Shows a written file, selected, in the file manager.
+    // Shows a written file, selected, in the file manager; says so in the
+    // window when no file manager could.
     virtual void reveal(const std::string& path) = 0;
+    // A line at the foot of the window telling what became of an action.
+    virtual void notice(const std::string& text) = 0;
 };
 
 class ShellConsole {

@@ -17,6 +17,7 @@
 #include "app/widgets/KeywordsSnapshotState.h"
 #include "app/widgets/DesktopApp.h"
 #include "app/widgets/QuickSwitch.h"
+#include "app/widgets/DialogSnapshotState.h"
 #include "app/widgets/SettingsSnapshotState.h"
 #include "app/widgets/ShellSnapshotState.h"
 #include "app/widgets/StatusSnapshotState.h"
@@ -109,6 +110,7 @@ int main(int argc, char** argv) {
     // The snapshot renderer draws the window shell from the application's own pieces.
     ShellSnapshotState::install();
     SettingsSnapshotState::install();
+    DialogSnapshotState::install();
     StatusSnapshotState::install();
     QuickSwitch::installSnapshot();
     CountryMenuSnapshotState::install();

@@ -15,6 +15,7 @@ std::vector<SectionRow>& table() {
         {"Ads lead-in", std::nullopt, 680, {1.5, 6}, false, false},
         {"Astro", 420.0, 250, {0.6, 4}, false, false},
         {"Settings", 520.0, 400, {0.6, 4}, false, false},
+        {"Dialog", 420.0, 220, {0.3, 2}, false, false},
         {"Today state", std::nullopt, 820, {0.8, 4}, true, false},
         {"Discover state", std::nullopt, 820, {1.2, 4}, true, false},
         {"Watch state", std::nullopt, 820, {1.5, 6}, true, false},

@@ -27,8 +27,6 @@ std::vector<CatalogItem> catalog() {
     for (const char* key : {"results", "empty", "loading", "error", "failed", "noads"})
         items.push_back({"panel", "Discover state", key});
     for (const char* key : {"ready", "running", "failed"}) items.push_back({"panel", "Astro", key});
-    for (const char* tab : {"ads:signed-in", "ads:signed-out", "updates", "general"})
-        items.push_back({"panel", "Settings", tab});
     // The onboarding flow's steps, in step order.
     for (const char* step : {"welcome", "goal", "affirm", "app", "ads", "building", "plan", "connect"})
         items.push_back({"panel", "Onboarding", step});

@@ -149,6 +149,8 @@ public:
         errors.push_back({message, informative});
     }
     void reveal(const std::string& path) override { revealed.push_back(path); }
+    void notice(const std::string& text) override { notices.push_back(text); }
+    std::vector<std::string> notices;
 };
 
 class FakeConsole : public ShellConsole {

@@ -11,12 +11,16 @@ using Link = AppCommands::Link;
 
 struct Harness {
     std::vector<std::string> opened;
+    std::vector<std::string> failures;
     std::vector<std::string> copied;
     std::vector<std::optional<int>> asked;
 
     HelpCommands::Deps deps() {
         HelpCommands::Deps d;
-        d.open = [this](const std::string& url) { opened.push_back(url); };
+        d.open = [this](const std::string& url, const std::string& failure) {
+            opened.push_back(url);
+            failures.push_back(failure);
+        };
         d.copy = [this](const std::string& text) { copied.push_back(text); };
         d.report = [this](std::optional<int> count) {
             asked.push_back(count);
@@ -47,6 +51,8 @@ TEST(HelpCommandsTest, WebItemsOpenTheirLinkThroughTheOpener) {
         Harness h;
         HelpCommands::perform(c.link, 4, h.deps());
         EXPECT_EQ(h.opened, std::vector<std::string>{c.url});
+        // Said in the window when no browser takes it, with the address to copy.
+        EXPECT_EQ(h.failures, std::vector<std::string>{"No web browser could open " + c.url + "."});
         EXPECT_TRUE(h.copied.empty());
     }
 }
@@ -58,6 +64,8 @@ TEST(HelpCommandsTest, FeedbackOpensTheMailWithTheWindowsAppCount) {
         HelpCommands::perform(Link::feedback, count, h.deps());
         EXPECT_EQ(h.opened, std::vector<std::string>{*ShellLinks::feedbackURL(count, h.deps().about)});
         EXPECT_EQ(h.opened[0].rfind("mailto:", 0), 0u);
+        EXPECT_EQ(h.failures, std::vector<std::string>{"No mail program could start the message. Write to " +
+                                                       ShellLinks::supportAddress() + "."});
     }
 }
 

@@ -824,13 +824,17 @@ TEST_F(RootModelTest, ExportAsksForAFileRunsTheEngineAndRevealsTheResult) {
         const char* reply;
         std::vector<std::string> revealed;
         const char* error;
+        std::vector<std::string> notices;
     };
     const Case cases[] = {
         {"the reply's path", "/tmp/out/x.csv", R"({"ok":true,"rows":3,"path":"/tmp/out/real.csv"})",
-         {"/tmp/out/real.csv"}, nullptr},
-        {"no path in the reply: the chosen one", "/tmp/out/x.csv", R"({"ok":true})", {"/tmp/out/x.csv"}, nullptr},
-        {"a failure", "/tmp/out/x.csv", R"({"ok":false,"error":"disk full"})", {}, "disk full"},
-        {"a cancelled panel", std::nullopt, R"({"ok":true})", {}, nullptr},
+         {"/tmp/out/real.csv"}, nullptr, {"Exported 3 keywords to /tmp/out/real.csv."}},
+        {"one row", "/tmp/out/x.csv", R"({"ok":true,"rows":1})", {"/tmp/out/x.csv"}, nullptr,
+         {"Exported 1 keyword to /tmp/out/x.csv."}},
+        {"no path in the reply: the chosen one", "/tmp/out/x.csv", R"({"ok":true})", {"/tmp/out/x.csv"}, nullptr,
+         {"Exported the keywords to /tmp/out/x.csv."}},
+        {"a failure", "/tmp/out/x.csv", R"({"ok":false,"error":"disk full"})", {}, "disk full", {}},
+        {"a cancelled panel", std::nullopt, R"({"ok":true})", {}, nullptr, {}},
     };
     RootModel& m = make();
     launch();
@@ -852,6 +856,7 @@ TEST_F(RootModelTest, ExportAsksForAFileRunsTheEngineAndRevealsTheResult) {
         ASSERT_TRUE(AppTest::waitUntil([&] { return !ui.revealed.empty() || !ui.errors.empty(); }));
         EXPECT_EQ(engine.calls("export").back(), (Engine::Command{"export", "1", "de", "--out", *c.chosen}));
         EXPECT_EQ(ui.revealed, c.revealed);
+        EXPECT_EQ(ui.notices, c.notices);
         if (c.error) {
             ASSERT_EQ(ui.errors.size(), 1u);
             EXPECT_EQ(ui.errors[0].message, "Export didn't finish");

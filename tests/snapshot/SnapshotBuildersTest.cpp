@@ -23,6 +23,7 @@ TEST(SnapshotBuilders, DispatchTable) {
     const Case cases[] = {
         {"Onboarding", 1400, 680, {1.5, 1.5}, false, false},   {"Ads lead-in", 1400, 680, {1.5, 6}, false, false},
         {"Astro", 420, 250, {0.6, 4}, false, false},           {"Settings", 520, 400, {0.6, 4}, false, false},
+        {"Dialog", 420, 220, {0.3, 2}, false, false},
         {"Today state", 1400, 820, {0.8, 4}, true, false},
         {"Discover state", 1400, 820, {1.2, 4}, true, false},  {"Watch state", 1400, 820, {1.5, 6}, true, false},
         {"Keywords state", 1400, 820, {1.2, 4}, true, false},  {"Keywords live", 1400, 820, {5, 16}, true, false},
@@ -50,7 +51,7 @@ TEST(SnapshotBuilders, DispatchTable) {
     }
     // A job's height always wins; fixed-width panels ignore the job's width.
     Snapshot::Job quick{"Quick", "*", "q.png", 1400, 500.0};
-    EXPECT_EQ(Snapshot::canvasSize(rows[21], quick), QSizeF(460, 500));
+    EXPECT_EQ(Snapshot::canvasSize(rows[22], quick), QSizeF(460, 500));
 }
 
 struct Data : ::testing::Test {

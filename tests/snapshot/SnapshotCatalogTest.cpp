@@ -6,15 +6,15 @@
 
 namespace {
 
-TEST(SnapshotCatalog, ListingIsTheThirtyTwoItemsInOrder) {
+TEST(SnapshotCatalog, ListingIsTheTwentyEightItemsInOrder) {
     std::string listing = Snapshot::catalogListing();
-    EXPECT_EQ(std::count(listing.begin(), listing.end(), '\n'), 32);
+    EXPECT_EQ(std::count(listing.begin(), listing.end(), '\n'), 28);
     EXPECT_EQ(listing.rfind("board\tShell\t*\nboard\tStart\t-\nboard\tKeywords\t*\n", 0), 0u);
     EXPECT_TRUE(listing.ends_with("panel\tOnboarding\tplan\npanel\tOnboarding\tconnect\n"));
     EXPECT_NE(listing.find("panel\tAds lead-in\t-\npanel\tDiscover state\tresults\n"), std::string::npos);
-    EXPECT_NE(listing.find("panel\tAstro\tfailed\npanel\tSettings\tads:signed-in\npanel\tSettings\tads:signed-out\n"
-                           "panel\tSettings\tupdates\npanel\tSettings\tgeneral\npanel\tOnboarding\twelcome\n"),
-              std::string::npos);
+    // The settings window's pictures are named states, drawn by the test suite.
+    EXPECT_NE(listing.find("panel\tAstro\tfailed\npanel\tOnboarding\twelcome\n"), std::string::npos);
+    EXPECT_EQ(listing.find("Settings"), std::string::npos);
     EXPECT_EQ(Snapshot::catalog(), Snapshot::catalog());
 }
 

@@ -48,7 +48,7 @@ Outcome probe(const QStringList& arguments, const std::map<QString, QString>& en
 TEST(SnapshotEntry, SectionsListingThroughTheExecutable) {
     auto run = TestKit::ostralyn({"--snapshot-sections"});
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 32);
+    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 28);
     EXPECT_EQ(run.out.rfind("board\tShell\t*\nboard\tStart\t-\n", 0), 0u);
     EXPECT_TRUE(run.out.ends_with("panel\tOnboarding\tconnect\n"));
 }

@@ -5,9 +5,7 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QLocale>
-#include <QMessageBox>
 #include <QScreen>
 #include <QSplitter>
 #include <QTimeZone>
@@ -30,6 +28,7 @@
 #include "app/widgets/SceneWindows.h"
 #include "app/widgets/ShellDialogs.h"
 #include "app/widgets/WindowLayout.h"
+#include "app/widgets/WindowNotice.h"
 #include "app/ShellLinks.h"
 #include "app/ShellPrefs.h"
 #include "base/Clock.h"
@@ -40,8 +39,10 @@
 #include "feeds/ShellErrors.h"
 #include "import/AstroImporter.h"
 #include "import/widgets/AstroChooser.h"
+#include "ui/kit/AlertDialog.h"
 #include "ui/kit/AppIcons.h"
 #include "ui/kit/KitLook.h"
+#include "ui/kit/ProgramIcon.h"
 #include "ui/kit/Theme.h"
 
 namespace {
@@ -97,25 +98,25 @@ ShellLinks::Report diagnosticsFacts(std::optional<int> appCount, const ShellCons
 
 class DesktopCommands : public AppCommands {
 public:
-    DesktopCommands(SceneWindows& scenes, std::function<QWidget*()> window, const ShellConsole& console)
-        : scenes_(scenes), window_(std::move(window)), console_(console) {}
+    DesktopCommands(SceneWindows& scenes, ShellDialogs& dialogs, std::function<QWidget*()> window,
+                    const ShellConsole& console)
+        : scenes_(scenes), dialogs_(dialogs), window_(std::move(window)), console_(console) {}
 
     void importFromAstro() override { AstroImporter::shared().open(); }
     void openSettings() override { scenes_.openSettings(); }
     void quit() override { QApplication::quit(); }
-    void about() override {
-        QMessageBox::about(window_(), "About Ostralyn",
-                           QString("Ostralyn %1\nKeyword research and rank tracking for App Store apps.")
-                               .arg(QString::fromStdString(ShellLinks::About::current().version)));
-    }
+    void about() override { ShellDialogs::aboutBox(ShellLinks::About::current(), window_())->exec(); }
     void checkForUpdates() override {
         if (std::optional<std::string> reason = Updater::shared().checkNow())
-            QMessageBox::information(window_(), "Check for Updates", QString::fromStdString(*reason));
+            AlertDialog::inform(window_(), QString::fromStdString(*reason), {});
     }
-    void revealDataFolder() override { FileManager::reveal(EngineDatabase::defaultURL().parent_path().string()); }
+    void revealDataFolder() override { dialogs_.reveal(EngineDatabase::defaultURL().parent_path().string()); }
     void help(Link link, std::optional<int> appCount) override {
         HelpCommands::Deps deps;
-        deps.open = [](const std::string& url) { QDesktopServices::openUrl(QUrl(QString::fromStdString(url))); };
+        deps.open = [window = QPointer<QWidget>(window_())](const std::string& url, const std::string& failure) {
+            Handoff::open(QUrl(QString::fromStdString(url)),
+                          [window, failure] { WindowNotice::show(window, QString::fromStdString(failure)); });
+        };
         deps.copy = [](const std::string& text) { QGuiApplication::clipboard()->setText(QString::fromStdString(text)); };
         deps.report = [this](std::optional<int> count) { return diagnosticsFacts(count, console_); };
         HelpCommands::perform(link, appCount, deps);
@@ -123,6 +124,7 @@ public:
 
 private:
     SceneWindows& scenes_;
+    ShellDialogs& dialogs_;
     std::function<QWidget*()> window_;
     const ShellConsole& console_;
 };
@@ -166,6 +168,8 @@ int run(const std::vector<std::string>& arguments) {
     }
     QApplication::setFont(Theme::asBody());
     installKitToolTips();
+    // Every window, dialog and panel carries it.
+    QApplication::setWindowIcon(programIcon());
     AppearanceFollower appearance;
     // Before any window is built, so no splitter restores a layout that no longer fits.
     QScreen* screen = QGuiApplication::primaryScreen();
@@ -182,10 +186,10 @@ int run(const std::vector<std::string>& arguments) {
             scenes.consoleChanged();
         }, Qt::QueuedConnection);
     };
-    DesktopCommands commands(scenes, [&mainWindow] { return static_cast<QWidget*>(mainWindow); }, console);
-    FirstRunGate gate(arguments);
     // Made before the window: the root model may be made with it.
     ShellDialogs dialogs(nullptr);
+    DesktopCommands commands(scenes, dialogs, [&mainWindow] { return static_cast<QWidget*>(mainWindow); }, console);
+    FirstRunGate gate(arguments);
 
     auto makeModel = [&]() {
         RootModel::Deps deps;
@@ -205,7 +209,7 @@ int run(const std::vector<std::string>& arguments) {
                 QMetaObject::invokeMethod(&app, std::move(work), Qt::QueuedConnection);
             };
             move.ask = [&dialogs](const MoveToApplications::Prompt& prompt) { return dialogs.askMove(prompt); };
-            move.reveal = [](const std::string& path) { FileManager::reveal(path); };
+            move.reveal = [&dialogs](const std::string& path) { dialogs.reveal(path); };
             MoveToApplications::checkOnce(move);
         };
         auto made = std::make_unique<RootModel>(std::move(deps));
@@ -218,6 +222,7 @@ int run(const std::vector<std::string>& arguments) {
     MainWindow window(gate, makeModel, hooks, commands, &AstroImporter::shared());
     mainWindow = &window;
     dialogs.setWindow(&window);
+    scenes.setOwner(&window);
     auto rootSplit = [&window] { return window.findChild<QSplitter*>("rootSplit"); };
     WindowLayout::restore(window, rootSplit(), WindowLayout::screenAreas());
     window.show();

@@ -100,7 +100,8 @@ void MainWindow::rebuildMenus() {
         if (QMenu* menu = old->menu()) menu->deleteLater();
     }
     for (const Menu& menu : menus) {
-        QMenu* shown = bar->addMenu(menuText(menu.title));
+        // Alt and the menu's first letter opens it, as Linux desktops expect.
+        QMenu* shown = bar->addMenu("&" + menuText(menu.title));
         for (const MenuItem& item : menu.items) {
             if (item.separator) {
                 shown->addSeparator();

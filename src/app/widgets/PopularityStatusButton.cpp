@@ -12,6 +12,7 @@
 #include "app/widgets/ShellDivider.h"
 #include "ui/kit/BrandIcon.h"
 #include "ui/kit/StatusDot.h"
+#include "ui/kit/TextButton.h"
 
 namespace {
 
@@ -90,19 +91,15 @@ PopularityPopover::PopularityPopover(const PopularityStatus& status, const KeepA
     keepAlive_ = row(column, "Keep-alive", keepAlive.label());
 
     auto* buttons = new QHBoxLayout;
-    settings_ = new QPushButton("Settings…", this);
+    settings_ = new TextButton("Settings…", TextButton::Role::bordered, this);
     connect(settings_, &QPushButton::clicked, this, [run = actions.settings] {
         if (run) run();
     });
     buttons->addWidget(settings_);
     buttons->addStretch(1);
     bool signedIn = status.signedIn == true;
-    main_ = new QPushButton(signedIn ? "Refresh now" : "Sign in", this);
+    main_ = new TextButton(signedIn ? "Refresh now" : "Sign in", TextButton::Role::prominent, this);
     main_->setDefault(true);
-    // The prominent style: white on the accent colour.
-    main_->setStyleSheet(QString("QPushButton { background: %1; color: white; border: none; border-radius: 5px; "
-                                 "padding: 4px 12px; } QPushButton:pressed { background: %2; }")
-                             .arg(theme.accent.name(), theme.accent.darker(120).name()));
     connect(main_, &QPushButton::clicked, this, [run = signedIn ? actions.refresh : actions.signIn] {
         if (run) run();
     });

@@ -3,8 +3,8 @@
 #include <exception>
 
 #include <QFutureWatcher>
-#include <QMessageBox>
 #include <QPushButton>
+#include <QShortcut>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -22,6 +22,7 @@
 #include "connect/SecretStore.h"
 #include "engine/EngineDatabase.h"
 #include "feeds/ShellErrors.h"
+#include "ui/kit/AlertDialog.h"
 
 namespace {
 
@@ -31,26 +32,33 @@ void bringUp(QWidget* window) {
     window->activateWindow();
 }
 
-QWidget* frame(const char* id, const QString& title, QSize size) {
-    auto* window = new QWidget(nullptr, Qt::Window);
+// A window of the application that belongs to `owner`: the desktop keeps it
+// above the main window, and it opens centred over it.
+QWidget* frame(const char* id, const QString& title, QSize size, QWidget* owner) {
+    auto* window = new QWidget(owner, Qt::Window);
     window->setObjectName(id);
     window->setWindowTitle(title);
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->resize(size);
     auto* layout = new QVBoxLayout(window);
     layout->setContentsMargins(0, 0, 0, 0);
+    auto* close = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_W), window);
+    QObject::connect(close, &QShortcut::activated, window, &QWidget::close);
     return window;
+}
+
+void placeOver(QWidget* window, const QWidget* owner) {
+    if (!owner || !owner->isVisible()) return;
+    const QRect over = owner->frameGeometry();
+    QPoint corner(over.center().x() - window->width() / 2, over.top() + std::min(80, over.height() / 8));
+    window->move(corner);
 }
 
 // "Sign Out" first and destructive, then "Cancel"; true only for "Sign Out".
 bool confirmSignOut(QWidget* parent, const std::string& question, const std::string& explanation) {
-    QMessageBox box(QMessageBox::Warning, "Ostralyn", QString::fromStdString(question), QMessageBox::NoButton, parent);
-    box.setInformativeText(QString::fromStdString(explanation));
-    QPushButton* signOut = box.addButton("Sign Out", QMessageBox::DestructiveRole);
-    box.addButton("Cancel", QMessageBox::RejectRole);
-    box.setDefaultButton(signOut);
-    box.exec();
-    return box.clickedButton() == signOut;
+    std::unique_ptr<AlertDialog> alert = SceneWindows::signOutBox(question, explanation, parent);
+    alert->exec();
+    return alert->clickedButton() && alert->clickedButton() == alert->defaultButton();
 }
 
 // Runs the removals on a worker (the web data removal waits for the page's
@@ -63,14 +71,24 @@ void signOut(QPointer<SettingsView> view) {
         watcher->deleteLater();
         if (view) view->refresh();
         if (!outcome.signedOut)
-            QMessageBox::warning(view, "Ostralyn", "Ostralyn could not sign out of Apple Ads.\n\n" +
-                                                       QString::fromStdString(outcome.problem));
+            AlertDialog::inform(view, "Ostralyn could not sign out of Apple Ads.",
+                                QString::fromStdString(outcome.problem));
     });
     watcher->setFuture(QtConcurrent::run(
         [domain] { return AdsSession::signOut(AdsSignOut::steps(SecretStore::system()), domain); }));
 }
 
 }  // namespace
+
+std::unique_ptr<AlertDialog> SceneWindows::signOutBox(const std::string& question, const std::string& explanation,
+                                                      QWidget* parent) {
+    auto alert = std::make_unique<AlertDialog>(AlertDialog::Kind::warning, QString::fromStdString(question),
+                                               QString::fromStdString(explanation), parent);
+    TextButton* signOut = alert->addButton("Sign Out", TextButton::Role::destructive);
+    alert->setCancelButton(alert->addButton("Cancel"));
+    alert->setDefaultButton(signOut);
+    return alert;
+}
 
 SceneWindows::SceneWindows(std::function<AdsConsole&()> console, std::function<void(AdsConsole&)> made)
     : console_(std::move(console)), made_(std::move(made)) {}
@@ -84,7 +102,9 @@ QWidget* SceneWindows::openSettings() {
         ShellErrors::note(std::string("settings: ") + error.what());
     }
     if (!settings_) {
-        settings_ = frame("settings", "Settings", {SettingsView::kWidth, 420});
+        settings_ = frame("settings", "Settings", {SettingsView::kWidth, 420}, owner_);
+        auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), settings_);
+        QObject::connect(escape, &QShortcut::activated, settings_, &QWidget::close);
         auto view = QPointer<SettingsView>();
         SettingsView::Deps deps;
         deps.connected = [] {
@@ -98,34 +118,46 @@ QWidget* SceneWindows::openSettings() {
         deps.updater = &Updater::shared();
         deps.signIn = [this] { openSignIn(); };
         deps.signOut = [this] {
-            QPointer<SettingsView> shown = settings_ ? settings_->findChild<SettingsView*>() : nullptr;
+            QPointer<SettingsView> shown = settingsView_;
             AdsSession::signOutConfirmed(
                 [shown](const std::string& question, const std::string& explanation) {
                     return confirmSignOut(shown, question, explanation);
                 },
                 [shown] { signOut(shown); });
         };
-        deps.revealDataFolder = [] { FileManager::reveal(EngineDatabase::defaultURL().parent_path().string()); };
+        deps.revealDataFolder = [this] {
+            const std::string folder = EngineDatabase::defaultURL().parent_path().string();
+            QPointer<SettingsView> shown = settingsView_;
+            if (shown) shown->showDataNote({});
+            FileManager::reveal(folder, [shown, folder] {
+                if (shown) shown->showDataNote(QString::fromStdString("No file manager could show " + folder + "."));
+            });
+        };
         const ShellLinks::About about = ShellLinks::About::current();
         deps.version = about.version;
         deps.build = about.build;
-        view = new SettingsView(std::move(deps), settings_);
+        view = settingsView_ = new SettingsView(std::move(deps), settings_);
         settings_->layout()->addWidget(view);
-        settings_->adjustSize();
+        // The window is as tall as the shown tab.
+        view->fit = [window = settings_](int height) {
+            if (window) window->setFixedSize(SettingsView::kWidth, height);
+        };
+        view->fit(view->fittedHeight());
+        placeOver(settings_, owner_);
     }
-    if (auto* view = settings_->findChild<SettingsView*>()) view->refresh();
+    if (settingsView_) settingsView_->refresh();
     bringUp(settings_);
     return settings_;
 }
 
 void SceneWindows::consoleChanged() {
     if (!settings_) return;
-    if (auto* view = settings_->findChild<SettingsView*>()) view->refresh();
+    if (settingsView_) settingsView_->refresh();
 }
 
 QWidget* SceneWindows::openSignIn() {
     if (!signIn_) {
-        signIn_ = frame("ads-login", "Apple Ads sign-in", {960, 720});
+        signIn_ = frame("ads-login", "Apple Ads sign-in", {960, 720}, owner_);
         QWidget* content = nullptr;
         try {
             AdsConsole& console = console_();
@@ -136,6 +168,7 @@ QWidget* SceneWindows::openSignIn() {
             content = new PlaceholderCard("Apple Ads sign-in", QString::fromUtf8(error.what()), signIn_);
         }
         signIn_->layout()->addWidget(content);
+        placeOver(signIn_, owner_);
     }
     bringUp(signIn_);
     return signIn_;

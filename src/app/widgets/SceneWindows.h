@@ -1,14 +1,20 @@
 #pragma once
 // The two windows beside the main window: the settings window and the Apple
 // Ads sign-in window (scene "ads-login"). Each is made when first asked for
-// and only raised after that.
+// and only raised after that. Both belong to the main window: they open over
+// it and Ctrl+W closes them; Esc closes the settings window too.
 
 #include <functional>
+#include <memory>
+#include <string>
 
 #include <QPointer>
 #include <QWidget>
 
+#include "app/widgets/SettingsView.h"
+
 class AdsConsole;
+class AlertDialog;
 
 class SceneWindows {
 public:
@@ -17,16 +23,27 @@ public:
     // `made` runs once the console exists.
     SceneWindows(std::function<AdsConsole&()> console, std::function<void(AdsConsole&)> made);
 
+    // The main window the two windows belong to; none leaves them on their own.
+    void setOwner(QWidget* owner) { owner_ = owner; }
+
     QWidget* openSettings();
     QWidget* openSignIn();
     QWidget* settings() const { return settings_; }
+    // The content of the settings window while it is open.
+    SettingsView* settingsView() const { return settingsView_; }
     // The ads session changed: an open settings window shows it at once.
     void consoleChanged();
     QWidget* signIn() const { return signIn_; }
 
+    // The sign-out question, not yet shown: "Sign Out" (destructive, the default), then "Cancel".
+    static std::unique_ptr<AlertDialog> signOutBox(const std::string& question, const std::string& explanation,
+                                                   QWidget* parent);
+
 private:
     std::function<AdsConsole&()> console_;
     std::function<void(AdsConsole&)> made_;
+    QPointer<QWidget> owner_;
     QPointer<QWidget> settings_;
+    QPointer<SettingsView> settingsView_;
     QPointer<QWidget> signIn_;
 };

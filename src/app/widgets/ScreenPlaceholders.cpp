@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "ui/kit/Theme.h"
+#include "ui/kit/TextButton.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ QString PlaceholderCard::title() const { return title_->text(); }
 
 QPushButton* PlaceholderCard::addButton(const QString& title, std::function<void()> action) {
     auto* row = static_cast<QHBoxLayout*>(buttons_->layout());
-    auto* button = new QPushButton(title, buttons_);
+    auto* button = new TextButton(title, TextButton::Role::bordered, buttons_);
     QObject::connect(button, &QPushButton::clicked, this, [action = std::move(action)] {
         if (action) action();
     });

@@ -1,39 +1,95 @@
 #include "app/widgets/SettingsView.h"
 
-#include <QCheckBox>
+#include <QAbstractButton>
+#include <QButtonGroup>
 #include <QDateTime>
-#include <QFormLayout>
-#include <QGroupBox>
+#include <QEvent>
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
-#include <QPushButton>
-#include <QStyle>
-#include <QTabWidget>
+#include <QPainter>
+#include <QStackedWidget>
 #include <QVBoxLayout>
 
 #include "app/Updater.h"
 #include "app/widgets/PopularityStatusButton.h"
 #include "settings/UserSettings.h"
 #include "ui/kit/BrandIcon.h"
+#include "ui/kit/FormSection.h"
 #include "ui/kit/StatusDot.h"
+#include "ui/kit/Symbol.h"
+#include "ui/kit/TextButton.h"
 #include "ui/kit/Theme.h"
+#include "ui/kit/ToggleSwitch.h"
 
 namespace {
 
-// Coloured in refresh(), once the view knows its appearance.
-QLabel* caption(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName("caption");
-    label->setFont(Theme::asCaption());
-    label->setWordWrap(true);
-    return label;
-}
+// A tab of the window's top row: its pictogram over its title, on a soft
+// rounded plate while it is the shown tab.
+class TabButton : public QAbstractButton {
+public:
+    TabButton(SettingsTab tab, QWidget* parent) : QAbstractButton(parent), tab_(tab) {
+        setText(SettingsTabs::label(tab));
+        setCheckable(true);
+        setFont(Theme::asCaption());
+        setFocusPolicy(Qt::TabFocus);
+        setAccessibleName(text());
+    }
+    QSize sizeHint() const override { return {84, 52}; }
 
-// A titled group of rows, as the grouped form style draws a section.
-QGroupBox* section(const QString& header, QWidget* parent) {
-    auto* box = new QGroupBox(header, parent);
-    return box;
+protected:
+    // The ring marks a tab reached by the keyboard, not the one the window starts on.
+    void focusInEvent(QFocusEvent* event) override {
+        keyboard_ = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+        QAbstractButton::focusInEvent(event);
+    }
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const Theme& theme = Theme::of(this);
+        const QRectF plate = QRectF(rect()).adjusted(2, 2, -2, -2);
+        if (isChecked()) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(faded(theme.primary, theme.dark ? 0.14 : 0.08));
+            painter.drawRoundedRect(plate, 7, 7);
+        }
+        if (hasFocus() && keyboard_) {
+            painter.setPen(QPen(theme.accent, 1.5));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRoundedRect(plate, 7, 7);
+        }
+        const QColor ink = isChecked() ? theme.accent : theme.secondary;
+        const QRectF icon(width() / 2.0 - 11, 7, 22, 22);
+        if (tab_ == SettingsTab::ads)
+            paintBrandIcon(painter, icon, BrandIcon::adsSignal, BrandIconStyle::templateStyle, theme, ink);
+        else
+            paintSymbol(painter, icon, tab_ == SettingsTab::updates ? "arrow.down.circle" : "gearshape", ink);
+        painter.setPen(isChecked() ? theme.primary : theme.secondary);
+        painter.setFont(font());
+        painter.drawText(QRectF(0, 32, width(), 16), Qt::AlignHCenter | Qt::AlignVCenter, text());
+    }
+
+private:
+    SettingsTab tab_;
+    bool keyboard_ = false;
+};
+
+// The hairline under the tab row.
+class Hairline : public QWidget {
+public:
+    explicit Hairline(QWidget* parent) : QWidget(parent) { setFixedHeight(SettingsView::kHairline); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter(this).fillRect(rect(), Theme::of(this).cardStroke);
+    }
+};
+
+QLabel* plain(QWidget* parent, const QFont& font = Theme::asBody()) {
+    QLabel* label = FormSection::text({}, font, parent);
+    label->setWordWrap(false);
+    return label;
 }
 
 // A dot and a text side by side, 6 points apart, read as one element.
@@ -43,22 +99,33 @@ QWidget* dotted(StatusDot*& dot, QLabel*& text, QWidget* parent) {
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
     dot = new StatusDot(QColor(), group);
-    text = new QLabel(group);
-    text->setTextFormat(Qt::PlainText);
+    text = plain(group);
     row->addWidget(dot, 0, Qt::AlignVCenter);
     row->addWidget(text, 0, Qt::AlignVCenter);
+    return group;
+}
+
+// Widgets at the leading edge of a row, the rest of it empty.
+QWidget* leading(std::initializer_list<QWidget*> widgets, QWidget* parent) {
+    auto* group = new QWidget(parent);
+    auto* row = new QHBoxLayout(group);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    for (QWidget* widget : widgets) {
+        widget->setParent(group);
+        row->addWidget(widget);
+    }
     row->addStretch(1);
     return group;
 }
 
-// One button at the leading edge.
-QWidget* leading(QPushButton* button, QWidget* parent) {
-    auto* group = new QWidget(parent);
-    auto* row = new QHBoxLayout(group);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->addWidget(button);
-    row->addStretch(1);
-    return group;
+// A tab's page: its sections one under the other, as tall as they need.
+QWidget* page(QWidget* parent) {
+    auto* page = new QWidget(parent);
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(20, 16, 20, 20);
+    column->setSpacing(16);
+    return page;
 }
 
 QString firstUpper(QString text) {
@@ -70,143 +137,191 @@ QString firstUpper(QString text) {
 
 SettingsView::SettingsView(Deps deps, QWidget* parent) : QWidget(parent), deps_(std::move(deps)) {
     setFixedWidth(kWidth);
+    setAutoFillBackground(true);
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(12, 12, 12, 12);
-    tabs_ = new QTabWidget(this);
-    const Appearance appearance = UiContext::of(this).appearance;
-    tabs_->addTab(adsTab(), brandIconQIcon(BrandIcon::adsSignal, 18, BrandIconStyle::templateStyle, appearance),
-                  SettingsTabs::label(Tab::ads));
-    tabs_->addTab(updatesTab(), style()->standardIcon(QStyle::SP_ArrowDown), SettingsTabs::label(Tab::updates));
-    tabs_->addTab(generalTab(), style()->standardIcon(QStyle::SP_FileDialogDetailedView),
-                  SettingsTabs::label(Tab::general));
-    layout->addWidget(tabs_);
-    tabs_->setCurrentIndex(static_cast<int>(deps_.fixedTab.value_or(SettingsTabs::stored())));
-    refresh();
-    connect(tabs_, &QTabWidget::currentChanged, this, [this](int index) {
-        if (!deps_.fixedTab) SettingsTabs::store(static_cast<Tab>(index));
-        // The agent is read again each time a tab comes on screen.
-        refresh();
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    auto* strip = strip_ = new QWidget(this);
+    auto* row = new QHBoxLayout(strip);
+    row->setContentsMargins(12, 8, 12, 8);
+    row->setSpacing(4);
+    row->addStretch(1);
+    auto* group = new QButtonGroup(this);
+    for (Tab tab : {Tab::ads, Tab::updates, Tab::general}) {
+        auto* button = new TabButton(tab, strip);
+        group->addButton(button, static_cast<int>(tab));
+        row->addWidget(button);
+        tabButtons_.push_back(button);
+    }
+    row->addStretch(1);
+    layout->addWidget(strip);
+    layout->addWidget(new Hairline(this));
+
+    pages_ = new QStackedWidget(this);
+    pages_->addWidget(adsTab());
+    pages_->addWidget(updatesTab());
+    pages_->addWidget(generalTab());
+    // Sections keep their own height; room to spare stays below them.
+    for (int i = 0; i < pages_->count(); ++i) static_cast<QVBoxLayout*>(pages_->widget(i)->layout())->addStretch(1);
+    layout->addWidget(pages_);
+    layout->addStretch(1);
+    setTab(deps_.fixedTab.value_or(SettingsTabs::stored()));
+    connect(group, &QButtonGroup::idClicked, this, [this](int id) {
+        const Tab tab = static_cast<Tab>(id);
+        if (!deps_.fixedTab) SettingsTabs::store(tab);
+        setTab(tab);
     });
 }
 
-SettingsView::Tab SettingsView::tab() const { return static_cast<Tab>(tabs_->currentIndex()); }
+SettingsView::Tab SettingsView::tab() const { return static_cast<Tab>(pages_->currentIndex()); }
 
-void SettingsView::setTab(Tab tab) { tabs_->setCurrentIndex(static_cast<int>(tab)); }
+QAbstractButton* SettingsView::tabButton(Tab tab) const { return tabButtons_[static_cast<std::size_t>(tab)]; }
+
+void SettingsView::setTab(Tab tab) {
+    tabButton(tab)->setChecked(true);
+    pages_->setCurrentIndex(static_cast<int>(tab));
+    fitTab();
+    // The agent is read again each time a tab comes on screen.
+    refresh();
+}
+
+// The pages that are not shown ask for no room, so the window is as tall as the shown one.
+void SettingsView::fitTab() {
+    for (int i = 0; i < pages_->count(); ++i) {
+        QWidget* each = pages_->widget(i);
+        const bool shown = i == pages_->currentIndex();
+        each->setSizePolicy(QSizePolicy::Preferred, shown ? QSizePolicy::Preferred : QSizePolicy::Ignored);
+    }
+    updateGeometry();
+    if (fit) fit(fittedHeight());
+}
+
+// The tab row and the shown page only: the stack would answer for its tallest
+// page. Wrapped texts make the height depend on the width, which is fixed.
+int SettingsView::fittedHeight() const {
+    const QWidget* shown = pages_->currentWidget();
+    const int page = shown->hasHeightForWidth() ? shown->heightForWidth(kWidth) : shown->sizeHint().height();
+    return strip_->sizeHint().height() + kHairline + page;
+}
 
 QWidget* SettingsView::adsTab() {
-    auto* page = new QWidget(this);
-    auto* layout = new QVBoxLayout(page);
-    auto* box = section({}, page);
-    auto* form = new QFormLayout(box);
-    form->addRow("Status", dotted(statusDot_, status_, box));
-    popularity_ = new QLabel(box);
-    form->addRow("Popularity", popularity_);
-    auto* daily = dotted(refreshDot_, refresh_, box);
+    QWidget* tab = page(this);
+    auto* state = new FormSection({}, tab);
+    state->addRow("Status", dotted(statusDot_, status_, state));
+    popularity_ = plain(state);
+    state->addRow("Popularity", popularity_);
+    QWidget* daily = dotted(refreshDot_, refresh_, state);
     // Linux asks no approval of the agent; its place offers the registration again.
-    approve_ = new QPushButton("Register Again", daily);
-    approve_->setFlat(true);
-    static_cast<QHBoxLayout*>(daily->layout())->insertWidget(2, approve_);
+    approve_ = new TextButton("Register Again", TextButton::Role::bordered, daily);
+    static_cast<QHBoxLayout*>(daily->layout())->addWidget(approve_);
     connect(approve_, &QPushButton::clicked, this, [this] {
         if (deps_.registerAgain) showRegistration(deps_.registerAgain());
     });
-    form->addRow("Daily refresh", daily);
-    layout->addWidget(box);
-    layout->addWidget(caption("We only read popularity. Nothing in your campaigns is ever changed.", page));
+    state->addRow("Daily refresh", daily);
+    state->setFooter("We only read popularity. Nothing in your campaigns is ever changed.");
+    tab->layout()->addWidget(state);
 
-    signOut_ = new QPushButton("Sign out and delete session…", page);
+    auto* session = new FormSection({}, tab);
+    signOut_ = new TextButton("Sign out and delete session…", TextButton::Role::destructive);
     connect(signOut_, &QPushButton::clicked, this, [this] {
         if (deps_.signOut) deps_.signOut();
     });
-    signIn_ = new QPushButton("Sign in to Apple Ads…", page);
-    signIn_->setDefault(true);
+    signIn_ = new TextButton("Sign in to Apple Ads…", TextButton::Role::prominent);
     connect(signIn_, &QPushButton::clicked, this, [this] {
         if (deps_.signIn) deps_.signIn();
     });
-    auto* buttons = new QWidget(page);
-    auto* row = new QHBoxLayout(buttons);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->addWidget(signOut_);
-    row->addWidget(signIn_);
-    row->addStretch(1);
-    layout->addWidget(buttons);
-    layout->addStretch(1);
-    return page;
+    session->addRow(leading({signOut_, signIn_}, session));
+    tab->layout()->addWidget(session);
+    return tab;
 }
 
 QWidget* SettingsView::updatesTab() {
-    auto* page = new QWidget(this);
-    auto* layout = new QVBoxLayout(page);
-    auto* box = section({}, page);
-    auto* form = new QFormLayout(box);
-    automatic_ = new QCheckBox("Check for updates automatically", box);
-    connect(automatic_, &QCheckBox::toggled, this, [this](bool on) {
+    QWidget* tab = page(this);
+    auto* updates = new FormSection({}, tab);
+    // Where no check can run, the tab says why and offers nothing to press.
+    reason_ = FormSection::text({}, Theme::asBody(), updates);
+    reasonRow_ = updates->addRow(reason_);
+    automatic_ = new ToggleSwitch("Check for updates automatically");
+    connect(automatic_, &QAbstractButton::toggled, this, [this](bool on) {
         if (deps_.updater) deps_.updater->setAutomaticChecks(on);
         refreshUpdates();
     });
-    form->addRow(automatic_);
-    lastChecked_ = new QLabel(box);
-    form->addRow("Last checked", lastChecked_);
-    checkNow_ = new QPushButton("Check Now", box);
+    automaticRow_ = updates->addRow(automatic_);
+    lastChecked_ = plain(updates);
+    lastCheckedRow_ = updates->addRow("Last checked", lastChecked_);
+    checkNow_ = new TextButton("Check Now");
+    checkNote_ = plain(updates, Theme::asCaption());
     connect(checkNow_, &QPushButton::clicked, this, [this] {
         if (!deps_.updater) return;
-        if (std::optional<std::string> reason = deps_.updater->checkNow())
-            updatesNote_->setText(QString::fromStdString(*reason));
+        checkNote_->setText(QString::fromStdString(deps_.updater->checkNow().value_or("")));
     });
-    form->addRow(leading(checkNow_, box));
-    // Said plainly, since the controls above stay off here.
-    updatesNote_ = new QLabel(box);
-    updatesNote_->setWordWrap(true);
-    form->addRow(updatesNote_);
-    layout->addWidget(box);
-    layout->addWidget(caption(QString("Version %1 (%2)").arg(QString::fromStdString(deps_.version),
-                                                             QString::fromStdString(deps_.build)),
-                              page));
-    layout->addStretch(1);
-    return page;
+    checkNowRow_ = updates->addRow(leading({checkNow_, checkNote_}, updates));
+    updates->setFooter(QString("Version %1 (%2)").arg(QString::fromStdString(deps_.version),
+                                                      QString::fromStdString(deps_.build)));
+    tab->layout()->addWidget(updates);
+    return tab;
 }
 
 QWidget* SettingsView::generalTab() {
-    auto* page = new QWidget(this);
-    auto* layout = new QVBoxLayout(page);
+    QWidget* tab = page(this);
 
-    auto* privacy = section("Privacy", page);
-    auto* privacyRows = new QVBoxLayout(privacy);
-    privacyRows->setSpacing(4);
-    usage_ = new QCheckBox("Share anonymous usage data", privacy);
+    auto* privacy = new FormSection("Privacy", tab);
+    auto* usage = new QWidget;
+    auto* usageRows = new QVBoxLayout(usage);
+    usageRows->setContentsMargins(0, 0, 0, 0);
+    usageRows->setSpacing(4);
+    usage_ = new ToggleSwitch("Share anonymous usage data", usage);
     usage_->setChecked(UserSettings::text("analytics.optOut") != "true");
-    connect(usage_, &QCheckBox::toggled, this,
+    connect(usage_, &QAbstractButton::toggled, this,
             [](bool on) { UserSettings::setText("analytics.optOut", on ? "false" : "true"); });
-    privacyRows->addWidget(usage_);
-    privacyRows->addWidget(caption("Nothing is sent yet. When it is, it's counts of features used, never keywords, "
-                                   "apps or personal data.",
-                                   privacy));
-    layout->addWidget(privacy);
+    usageRows->addWidget(usage_);
+    QLabel* note = FormSection::text("Nothing is sent yet. When it is, it's counts of features used, never keywords, "
+                                     "apps or personal data.",
+                                     Theme::asCaption(), usage);
+    note->setObjectName("caption");
+    usageRows->addWidget(note);
+    privacy->addRow(usage);
+    tab->layout()->addWidget(privacy);
 
-    auto* background = section("Background", page);
-    auto* backgroundRows = new QFormLayout(background);
-    backgroundRows->addRow("Keep-alive login item", dotted(agentDot_, agent_, background));
-    registerAgain_ = new QPushButton("Register Keep-alive Again", background);
+    // The agent is a systemd timer that the user manager starts at login.
+    auto* background = new FormSection("Background", tab);
+    background->addRow("Keep-alive timer", dotted(agentDot_, agent_, background));
+    auto* again = new QWidget;
+    auto* againRows = new QVBoxLayout(again);
+    againRows->setContentsMargins(0, 0, 0, 0);
+    againRows->setSpacing(6);
+    registerAgain_ = new TextButton("Register Keep-alive Again");
     connect(registerAgain_, &QPushButton::clicked, this, [this] {
         if (deps_.registerAgain) showRegistration(deps_.registerAgain());
     });
-    backgroundRows->addRow(leading(registerAgain_, background));
-    registration_ = new QLabel(background);
-    registration_->setTextFormat(Qt::PlainText);
-    registration_->setWordWrap(true);
+    againRows->addWidget(leading({registerAgain_}, again));
+    registration_ = FormSection::text({}, Theme::asCaption(), again);
+    registration_->setObjectName("caption");
     registration_->hide();
-    backgroundRows->addRow(registration_);
-    layout->addWidget(background);
+    againRows->addWidget(registration_);
+    background->addRow(again);
+    tab->layout()->addWidget(background);
 
-    auto* data = section("Data", page);
-    auto* dataRows = new QVBoxLayout(data);
-    auto* reveal = new QPushButton("Reveal Data Folder", data);
+    auto* data = new FormSection("Data", tab);
+    auto* reveal = new TextButton("Reveal Data Folder");
     connect(reveal, &QPushButton::clicked, this, [this] {
         if (deps_.revealDataFolder) deps_.revealDataFolder();
     });
-    dataRows->addWidget(leading(reveal, data));
-    layout->addWidget(data);
-    layout->addStretch(1);
-    return page;
+    dataNote_ = FormSection::text({}, Theme::asCaption(), data);
+    dataNote_->setObjectName("caption");
+    dataNote_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    dataNote_->hide();
+    auto* revealRows = new QWidget;
+    auto* revealColumn = new QVBoxLayout(revealRows);
+    revealColumn->setContentsMargins(0, 0, 0, 0);
+    revealColumn->setSpacing(6);
+    revealColumn->addWidget(leading({reveal}, revealRows));
+    dataNote_->setParent(revealRows);
+    revealColumn->addWidget(dataNote_);
+    data->addRow(revealRows);
+    tab->layout()->addWidget(data);
+    return tab;
 }
 
 void SettingsView::refresh() {
@@ -216,11 +331,6 @@ void SettingsView::refresh() {
     status.signedIn = connected;
     keepAlive_ = deps_.keepAlive ? deps_.keepAlive() : KeepAliveStatus{};
 
-    for (QLabel* label : findChildren<QLabel*>("caption")) {
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, theme.secondary);
-        label->setPalette(palette);
-    }
     statusDot_->setColor(levelColor(status.level, theme));
     status_->setText(PopularityPopover::adsValue(status));
     popularity_->setText(PopularityPopover::detail(status));
@@ -234,29 +344,54 @@ void SettingsView::refresh() {
     agentDot_->setColor(keepAliveColor(keepAlive_, theme));
     agent_->setText(firstUpper(keepAlive_.label()));
     refreshUpdates();
+    restyle();
 }
 
 void SettingsView::refreshUpdates() {
     Updater* updater = deps_.updater;
-    const bool canCheck = updater && updater->canCheck();
+    const std::optional<std::string> reason =
+        updater ? updater->cannotCheck() : std::optional<std::string>(PackageManagerUpdater::kReason);
+    reason_->setText(QString::fromStdString(reason.value_or("")));
+    reasonRow_->setVisible(reason.has_value());
+    // The check's controls only where a check can run.
+    for (QWidget* row : {automaticRow_, lastCheckedRow_, checkNowRow_}) row->setVisible(!reason);
+    if (reason) return;
     QSignalBlocker quiet(automatic_);
-    automatic_->setChecked(updater && updater->automaticChecks());
-    automatic_->setEnabled(canCheck);
-    auto last = updater ? updater->lastChecked() : std::nullopt;
-    if (last) {
+    automatic_->setChecked(updater->automaticChecks());
+    checkNow_->setEnabled(updater->canCheck());
+    if (auto last = updater->lastChecked()) {
         QDateTime at = QDateTime::fromMSecsSinceEpoch(
             std::chrono::duration_cast<std::chrono::milliseconds>(last->time_since_epoch()).count());
         lastChecked_->setText(QLocale().toString(at, QLocale::ShortFormat));
     } else {
         lastChecked_->setText("Never");
     }
-    checkNow_->setEnabled(canCheck);
-    if (updater) updatesNote_->setText(QString::fromStdString(updater->cannotCheck().value_or("")));
-    updatesNote_->setVisible(!updatesNote_->text().isEmpty());
 }
 
 void SettingsView::showRegistration(const AgentRegistration::Result& result) {
     refresh();
     registration_->setText(result.text());
     registration_->show();
+    fitTab();
+}
+
+void SettingsView::showDataNote(const QString& text) {
+    dataNote_->setText(text);
+    dataNote_->setVisible(!text.isEmpty());
+    fitTab();
+}
+
+void SettingsView::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (UiContext::mayChangeAppearance(*event) && status_) refresh();
+}
+
+void SettingsView::restyle() {
+    const Theme& theme = Theme::of(this);
+    QPalette background = palette();
+    background.setColor(QPalette::Window, theme.windowBackground);
+    if (background != palette()) setPalette(background);
+    // Notes, headers and footers are "caption"s in the secondary colour.
+    for (QLabel* label : findChildren<QLabel*>())
+        FormSection::ink(label, label->objectName() == "caption" ? theme.secondary : theme.primary);
 }

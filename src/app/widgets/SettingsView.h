@@ -2,7 +2,8 @@
 // The settings window's content: the Apple Ads tab (session, popularity and
 // the keep-alive agent, with sign-in and sign-out), the Updates tab and the
 // General tab (usage-data preference, keep-alive agent, data folder). The
-// chosen tab is kept under "settings.tab".
+// chosen tab is kept under "settings.tab". Drawn with the kit: a row of tab
+// buttons over grouped form sections, as tall as the shown tab needs.
 
 #include <functional>
 #include <optional>
@@ -14,11 +15,13 @@
 #include "app/SettingsTab.h"
 #include "app/widgets/AgentRegistration.h"
 
-class QCheckBox;
+class FormSection;
+class QAbstractButton;
 class QLabel;
-class QPushButton;
-class QTabWidget;
+class QStackedWidget;
 class StatusDot;
+class TextButton;
+class ToggleSwitch;
 class Updater;
 
 class SettingsView : public QWidget {
@@ -44,26 +47,41 @@ public:
     };
 
     static constexpr int kWidth = 520;
+    // The line under the tab row.
+    static constexpr int kHairline = 1;
 
     explicit SettingsView(Deps deps, QWidget* parent = nullptr);
 
     Tab tab() const;
     void setTab(Tab tab);
+    // The button that shows `tab`.
+    QAbstractButton* tabButton(Tab tab) const;
     // Reads the session, popularity and agent states again (the console changed).
     void refresh();
     // Shows the outcome of a registration run under the agent rows.
     void showRegistration(const AgentRegistration::Result& result);
+    // Says under the data folder's button what became of revealing it.
+    void showDataNote(const QString& text);
+    // The height the shown tab needs at the window's width.
+    int fittedHeight() const;
+    // Told the fitted height whenever it may have changed (the window sizes itself to it).
+    std::function<void(int height)> fit;
 
-    QTabWidget* tabs() const { return tabs_; }
+protected:
+    void changeEvent(QEvent* event) override;
 
 private:
     QWidget* adsTab();
     QWidget* updatesTab();
     QWidget* generalTab();
     void refreshUpdates();
+    void restyle();
+    void fitTab();
 
     Deps deps_;
-    QTabWidget* tabs_ = nullptr;
+    QWidget* strip_ = nullptr;
+    QStackedWidget* pages_ = nullptr;
+    std::vector<QAbstractButton*> tabButtons_;
     KeepAliveStatus keepAlive_;
 
     StatusDot* statusDot_ = nullptr;
@@ -71,18 +89,24 @@ private:
     QLabel* popularity_ = nullptr;
     StatusDot* refreshDot_ = nullptr;
     QLabel* refresh_ = nullptr;
-    QPushButton* approve_ = nullptr;
-    QPushButton* signIn_ = nullptr;
-    QPushButton* signOut_ = nullptr;
+    TextButton* approve_ = nullptr;
+    TextButton* signIn_ = nullptr;
+    TextButton* signOut_ = nullptr;
 
-    QCheckBox* automatic_ = nullptr;
+    QWidget* reasonRow_ = nullptr;
+    QLabel* reason_ = nullptr;
+    QWidget* automaticRow_ = nullptr;
+    ToggleSwitch* automatic_ = nullptr;
+    QWidget* lastCheckedRow_ = nullptr;
     QLabel* lastChecked_ = nullptr;
-    QPushButton* checkNow_ = nullptr;
-    QLabel* updatesNote_ = nullptr;
+    QWidget* checkNowRow_ = nullptr;
+    TextButton* checkNow_ = nullptr;
+    QLabel* checkNote_ = nullptr;
 
-    QCheckBox* usage_ = nullptr;
+    ToggleSwitch* usage_ = nullptr;
     StatusDot* agentDot_ = nullptr;
     QLabel* agent_ = nullptr;
-    QPushButton* registerAgain_ = nullptr;
+    TextButton* registerAgain_ = nullptr;
     QLabel* registration_ = nullptr;
+    QLabel* dataNote_ = nullptr;
 };

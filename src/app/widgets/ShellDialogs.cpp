@@ -1,104 +1,88 @@
 #include "app/widgets/ShellDialogs.h"
 
-#include <filesystem>
-
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
-#include <QDBusMessage>
-#include <QDesktopServices>
 #include <QFileDialog>
-#include <QMessageBox>
-#include <QPushButton>
+#include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 
-namespace {
+#include "app/widgets/WindowNotice.h"
 
-const char* const kFileManager = "org.freedesktop.FileManager1";
-
-bool fileManagerOffered() {
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected() || !bus.interface()) return false;
-    if (bus.interface()->isServiceRegistered(kFileManager)) return true;
-    QDBusMessage ask = QDBusMessage::createMethodCall("org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                                      "org.freedesktop.DBus", "ListActivatableNames");
-    QDBusMessage answer = bus.call(ask, QDBus::Block, 2000);
-    return answer.type() == QDBusMessage::ReplyMessage && !answer.arguments().isEmpty() &&
-           answer.arguments().front().toStringList().contains(kFileManager);
-}
-
-}  // namespace
-
-namespace FileManager {
-
-QUrl folderOf(const std::string& path) {
-    std::filesystem::path file(path);
-    std::filesystem::path folder = std::filesystem::is_directory(file) ? file : file.parent_path();
-    return QUrl::fromLocalFile(QString::fromStdString(folder.string()));
-}
-
-void reveal(const std::string& path) {
-    if (fileManagerOffered()) {
-        QDBusMessage show = QDBusMessage::createMethodCall(kFileManager, "/org/freedesktop/FileManager1",
-                                                           kFileManager, "ShowItems");
-        show << QStringList{QUrl::fromLocalFile(QString::fromStdString(path)).toString()} << QString();
-        if (QDBusConnection::sessionBus().send(show)) return;
-    }
-    QDesktopServices::openUrl(folderOf(path));
-}
-
-}  // namespace FileManager
-
-ShellDialogs::ShellDialogs(QWidget* window, std::function<void(const std::string&)> reveal)
+ShellDialogs::ShellDialogs(QWidget* window, Reveal reveal)
     : window_(window), reveal_(reveal ? std::move(reveal) : FileManager::reveal) {}
 
+std::unique_ptr<AlertDialog> ShellDialogs::removalBox(const std::string& message, const std::string& informative,
+                                                      QWidget* parent) {
+    auto alert = std::make_unique<AlertDialog>(AlertDialog::Kind::warning, QString::fromStdString(message),
+                                               QString::fromStdString(informative), parent);
+    alert->addButton("Remove", TextButton::Role::destructive);
+    TextButton* cancel = alert->addButton("Cancel");
+    alert->setCancelButton(cancel);
+    alert->setDefaultButton(cancel);
+    return alert;
+}
+
 bool ShellDialogs::confirmRemoval(const std::string& message, const std::string& informative) {
-    QMessageBox box(QMessageBox::Warning, "Ostralyn", QString::fromStdString(message), QMessageBox::NoButton,
-                    window_);
-    box.setTextFormat(Qt::PlainText);
-    box.setInformativeText(QString::fromStdString(informative));
-    QPushButton* remove = box.addButton("Remove", QMessageBox::DestructiveRole);
-    QPushButton* cancel = box.addButton("Cancel", QMessageBox::RejectRole);
-    box.setDefaultButton(cancel);
-    box.setEscapeButton(cancel);
-    box.exec();
-    return box.clickedButton() == remove;
+    std::unique_ptr<AlertDialog> alert = removalBox(message, informative, window_);
+    alert->exec();
+    return alert->clickedButton() && alert->clickedButton() != alert->cancelButton();
+}
+
+// The user's documents folder when it exists, else the home folder, so the
+// panel never opens in whatever folder the program was started from.
+QString ShellDialogs::exportFolder() {
+    QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return !documents.isEmpty() && QFileInfo(documents).isDir() ? documents : QDir::homePath();
 }
 
 std::optional<std::string> ShellDialogs::chooseExportFile(const std::string& suggestedName) {
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    QString start = folder.isEmpty() ? QString::fromStdString(suggestedName)
-                                     : folder + "/" + QString::fromStdString(suggestedName);
-    QString chosen = QFileDialog::getSaveFileName(window_, "Export Keywords", start, "Comma-separated values (*.csv)");
-    if (chosen.isEmpty()) return std::nullopt;
-    return chosen.toStdString();
+    QFileDialog panel(window_, "Export Keywords", exportFolder(), "Comma-separated values (*.csv)");
+    panel.setAcceptMode(QFileDialog::AcceptSave);
+    panel.setDefaultSuffix("csv");
+    panel.selectFile(QString::fromStdString(suggestedName));
+    if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty()) return std::nullopt;
+    return panel.selectedFiles().front().toStdString();
 }
 
 void ShellDialogs::showError(const std::string& message, const std::string& informative) {
-    QMessageBox box(QMessageBox::Warning, "Ostralyn", QString::fromStdString(message), QMessageBox::Ok, window_);
-    box.setTextFormat(Qt::PlainText);
-    box.setInformativeText(QString::fromStdString(informative));
-    box.exec();
+    AlertDialog::inform(window_, QString::fromStdString(message), QString::fromStdString(informative));
 }
 
-void ShellDialogs::reveal(const std::string& path) { reveal_(path); }
+void ShellDialogs::reveal(const std::string& path) {
+    QPointer<QWidget> window = window_;
+    reveal_(path, [window, path] {
+        WindowNotice::add(window, QString::fromStdString("No file manager could show " + path + "."));
+    });
+}
 
-std::unique_ptr<QMessageBox> ShellDialogs::moveBox(const MoveToApplications::Prompt& prompt, QWidget* parent) {
-    auto box = std::make_unique<QMessageBox>(QMessageBox::Information, "Ostralyn",
-                                             QString::fromStdString(prompt.message), QMessageBox::NoButton, parent);
-    box->setTextFormat(Qt::PlainText);
-    box->setInformativeText(QString::fromStdString(prompt.informative));
-    box->addButton("Show in File Manager", QMessageBox::AcceptRole);
-    QPushButton* later = box->addButton("Not Now", QMessageBox::RejectRole);
+void ShellDialogs::notice(const std::string& text) { WindowNotice::show(window_, QString::fromStdString(text)); }
+
+std::unique_ptr<AlertDialog> ShellDialogs::moveBox(const MoveToApplications::Prompt& prompt, QWidget* parent) {
+    auto box = std::make_unique<AlertDialog>(AlertDialog::Kind::information, QString::fromStdString(prompt.message),
+                                             QString::fromStdString(prompt.informative), parent);
+    box->addButton("Show in File Manager");
+    TextButton* later = box->addButton("Not Now");
     // A stray Return, or a box closed any other way, must never hand the
     // program's folder to another program: only a click on Show does that.
+    box->setCancelButton(later);
     box->setDefaultButton(later);
-    box->setEscapeButton(later);
+    return box;
+}
+
+std::unique_ptr<AlertDialog> ShellDialogs::aboutBox(const ShellLinks::About& about, QWidget* parent) {
+    auto box = std::make_unique<AlertDialog>(
+        AlertDialog::Kind::information,
+        QString("Ostralyn %1 (%2)").arg(QString::fromStdString(about.version), QString::fromStdString(about.build)),
+        "Keyword research and rank tracking for App Store apps.", parent);
+    box->setWindowTitle("About Ostralyn");
+    TextButton* ok = box->addButton("OK");
+    box->setCancelButton(ok);
+    box->setDefaultButton(ok);
     return box;
 }
 
 bool ShellDialogs::askMove(const MoveToApplications::Prompt& prompt) {
-    std::unique_ptr<QMessageBox> box = moveBox(prompt, window_);
+    std::unique_ptr<AlertDialog> box = moveBox(prompt, window_);
     box->exec();
-    QAbstractButton* clicked = box->clickedButton();
-    return clicked && box->buttonRole(clicked) == QMessageBox::AcceptRole;
+    TextButton* clicked = box->clickedButton();
+    return clicked && clicked != box->cancelButton();
 }

@@ -198,6 +198,28 @@ const std::map<std::string_view, Glyph>& glyphs() {
              dot.addEllipse(QPointF(12, 7.6), 1.3, 1.3);
              fill(p, c, dot);
          }},
+        {"arrow.down.circle",
+         [](QPainter& p, const QColor& c) {
+             QPainterPath ring;
+             ring.addEllipse(QPointF(12, 12), 9, 9);
+             stroke(p, c, ring, 1.8);
+             stroke(p, c, polyline({{12, 7}, {12, 16.5}}), 1.8);
+             stroke(p, c, polyline({{8, 12.8}, {12, 16.8}, {16, 12.8}}), 1.8);
+         }},
+        {"gearshape",
+         [](QPainter& p, const QColor& c) {
+             QPainterPath gear;
+             for (int i = 0; i < 8; ++i) {
+                 QPainterPath tooth;
+                 tooth.addRoundedRect(QRectF(10.5, 2.5, 3, 5), 1, 1);
+                 gear.addPath(QTransform().translate(12, 12).rotate(45.0 * i).translate(-12, -12).map(tooth));
+             }
+             gear.addEllipse(QPointF(12, 12), 6.8, 6.8);
+             stroke(p, c, gear.simplified(), 1.6);
+             QPainterPath hole;
+             hole.addEllipse(QPointF(12, 12), 2.6, 2.6);
+             stroke(p, c, hole, 1.6);
+         }},
         {"key.fill",
          [](QPainter& p, const QColor& c) {
              QPainterPath bow;

@@ -270,4 +270,26 @@ TEST_F(MainWindowTest, ImportFromAstroBringsTheWindowUpWithTheSheet) {
     QApplication::setQuitOnLastWindowClosed(quits);
 }
 
+TEST_F(MainWindowTest, AltAndAMenusFirstLetterOpensThatMenu) {
+    UserSettings::setText("onboarding.done", "true");
+    auto window = open();
+    ASSERT_TRUE(waitUntil([&] { return loaded(*window); }));
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    const std::pair<Qt::Key, const char*> keys[] = {
+        {Qt::Key_F, "Add App…"}, {Qt::Key_G, "Go to…"}, {Qt::Key_D, "Reload"}, {Qt::Key_H, "Ostralyn Help"}};
+    for (const auto& [key, item] : keys) {
+        SCOPED_TRACE(item);
+        QTest::keyClick(window->focusWidget() ? window->focusWidget() : window.get(), key, Qt::AltModifier);
+        ASSERT_TRUE(waitUntil([] { return QApplication::activePopupWidget() != nullptr; }));
+        auto* open = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_TRUE(open);
+        bool holds = false;
+        for (QAction* action : open->actions()) holds = holds || action->text() == item;
+        EXPECT_TRUE(holds);
+        open->close();
+        WidgetTest::drain();
+    }
+}
+
 }  // namespace

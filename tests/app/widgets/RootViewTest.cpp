@@ -30,6 +30,7 @@
 #include "boards/apps/widgets/AddAppSheet.h"
 #include "boards/apps/widgets/AllCountriesView.h"
 #include "boards/keywords/widgets/KeywordsView.h"
+#include "boards/apps/widgets/NewCountrySheet.h"
 #include "boards/discover/widgets/DiscoverView.h"
 #include "boards/ratings/widgets/RatingsView.h"
 #include "boards/watch/widgets/WatchView.h"
@@ -441,6 +442,7 @@ TEST_F(RootViewTest, SheetsFollowTheModelAndTheirDismissalReachesIt) {
     ASSERT_TRUE(sheet);
     auto* adding = qobject_cast<AddAppSheet*>(sheet);
     ASSERT_TRUE(adding);
+    EXPECT_EQ(sheet->windowTitle(), "Ostralyn");  // its page says "Add an app"
     EXPECT_EQ(adding->model().cc(), window.model->state().cc);
     sheet->reject();
     WidgetTest::drain();
@@ -450,7 +452,9 @@ TEST_F(RootViewTest, SheetsFollowTheModelAndTheirDismissalReachesIt) {
     window.model->setNewCountry(true);
     WidgetTest::drain();
     ASSERT_TRUE(window.view->openSheet());
-    EXPECT_EQ(window.view->openSheet()->windowTitle(), "New country");
+    EXPECT_TRUE(dynamic_cast<NewCountrySheet*>(window.view->openSheet()));
+    // The page shows the title; the title bar names the program once.
+    EXPECT_EQ(window.view->openSheet()->windowTitle(), "Ostralyn");
     window.view->openSheet()->reject();
     WidgetTest::drain();
     EXPECT_FALSE(window.model->state().newCountry);

@@ -2,9 +2,13 @@
 
 #include <stdexcept>
 
+#include <QAbstractButton>
 #include <QLabel>
+#include <QTest>
 
 #include "app/widgets/SceneWindows.h"
+#include "app/widgets/SettingsView.h"
+#include "ui/kit/FormSection.h"
 #include "app/widgets/ScreenPlaceholders.h"
 #include "app/widgets/WidgetTestSupport.h"
 
@@ -48,6 +52,47 @@ TEST(SceneWindows, EachWindowIsMadeOnceAndRaisedAfterwards) {
     scenes.signIn()->close();
     settings->close();
     WidgetTest::drain();
+}
+
+TEST(SceneWindows, SettingsOpensOverTheMainWindowAndClosesWithEscOrCtrlW) {
+    KitTestApp::ensure();
+    QWidget main;
+    main.setGeometry(300, 200, 1000, 700);
+    main.show();
+    SceneWindows scenes([]() -> AdsConsole& { throw std::runtime_error("no console here"); }, {});
+    scenes.setOwner(&main);
+    for (Qt::KeyboardModifiers modifiers : {Qt::KeyboardModifiers(Qt::NoModifier), Qt::KeyboardModifiers(Qt::ControlModifier)}) {
+        const Qt::Key key = modifiers == Qt::NoModifier ? Qt::Key_Escape : Qt::Key_W;
+        SCOPED_TRACE(key == Qt::Key_Escape ? "Esc" : "Ctrl+W");
+        QWidget* settings = scenes.openSettings();
+        ASSERT_TRUE(settings->isVisible());
+        // A window of its own that belongs to the main window, over its middle.
+        EXPECT_TRUE(settings->isWindow());
+        EXPECT_EQ(settings->parentWidget(), &main);
+        EXPECT_TRUE(main.frameGeometry().contains(settings->geometry().topLeft()));
+        EXPECT_NEAR(settings->geometry().center().x(), main.frameGeometry().center().x(), 2);
+        // As tall as its tab: no empty pane below the sections.
+        SettingsView* view = scenes.settingsView();
+        ASSERT_TRUE(view);
+        // Each tab: the window as tall as its sections, with no empty pane below them.
+        for (SettingsTab tab : {SettingsTab::general, SettingsTab::updates, SettingsTab::ads}) {
+            QAbstractButton* button = view->tabButton(tab);
+            QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+            WidgetTest::drain();
+            int bottom = 0;
+            for (QWidget* widget : view->findChildren<QWidget*>())
+                if (auto* section = dynamic_cast<FormSection*>(widget); section && section->isVisibleTo(view))
+                    bottom = std::max(bottom, section->mapTo(settings, QPoint(0, section->height())).y());
+            EXPECT_EQ(settings->height(), view->fittedHeight());
+            EXPECT_GE(settings->height() - bottom, 16) << static_cast<int>(tab);
+            EXPECT_LE(settings->height() - bottom, 24) << static_cast<int>(tab);
+        }
+        settings->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(settings));
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : settings, key, modifiers);
+        WidgetTest::drain();
+        EXPECT_FALSE(scenes.settings());
+    }
 }
 
 }  // namespace

@@ -2,10 +2,10 @@
 
 #include <filesystem>
 
+#include <QAbstractButton>
 #include <QImage>
 #include <QLabel>
-#include <QPushButton>
-#include <QTabWidget>
+#include <QTest>
 
 #include "ads/KeepAliveAgent.h"
 #include "app/AppTestSupport.h"
@@ -63,14 +63,20 @@ protected:
         deps.build = "77";
         return deps;
     }
-    QPushButton* button(QWidget& view, const QString& text) {
-        for (QPushButton* b : view.findChildren<QPushButton*>())
+    QAbstractButton* button(QWidget& view, const QString& text) {
+        for (QAbstractButton* b : view.findChildren<QAbstractButton*>())
             if (b->text() == text) return b;
         return nullptr;
     }
     bool hasLabel(QWidget& view, const QString& text) {
         for (QLabel* l : view.findChildren<QLabel*>())
             if (l->text() == text) return true;
+        return false;
+    }
+    // A shown label with this text.
+    bool showsLabel(QWidget& view, const QString& text) {
+        for (QLabel* l : view.findChildren<QLabel*>())
+            if (l->text() == text && l->isVisibleTo(&view)) return true;
         return false;
     }
 
@@ -85,13 +91,18 @@ protected:
 TEST_F(SettingsViewTest, TheChosenTabIsKeptForTheNextWindow) {
     {
         SettingsView view(deps());
+        view.show();
         EXPECT_EQ(view.tab(), SettingsTab::ads);
-        view.tabs()->setCurrentIndex(2);
+        QAbstractButton* general = view.tabButton(SettingsTab::general);
+        QTest::mouseClick(general, Qt::LeftButton, {}, general->rect().center());
+        EXPECT_EQ(view.tab(), SettingsTab::general);
+        EXPECT_TRUE(button(view, "Reveal Data Folder")->isVisibleTo(&view));
     }
     EXPECT_EQ(UserSettings::text("settings.tab"), "general");
     SettingsView again(deps());
     EXPECT_EQ(again.tab(), SettingsTab::general);
-    EXPECT_EQ(again.tabs()->tabText(1), "Updates");
+    EXPECT_TRUE(again.tabButton(SettingsTab::general)->isChecked());
+    EXPECT_EQ(again.tabButton(SettingsTab::updates)->text(), "Updates");
 }
 
 TEST_F(SettingsViewTest, TheAppleAdsTabFollowsTheSessionAndTheAgent) {
@@ -172,15 +183,61 @@ TEST_F(SettingsViewTest, TheAgentRowRegistersAgainAndShowsTheResult) {
     }
 }
 
-TEST_F(SettingsViewTest, TheUpdatesTabSaysPlainlyThatItCannotCheck) {
+TEST_F(SettingsViewTest, TheUpdatesTabShowsOnlyWhatCanHappen) {
     SettingsView view(deps());
+    view.setTab(SettingsTab::updates);
     view.show();
-    QPushButton* check = button(view, "Check Now");
-    ASSERT_NE(check, nullptr);
-    EXPECT_FALSE(check->isEnabled());
-    EXPECT_TRUE(hasLabel(view, "Never"));
-    EXPECT_TRUE(hasLabel(view, "Version 1.4 (77)"));
-    EXPECT_TRUE(hasLabel(view, PackageManagerUpdater::kReason));
+    // Here no check can run: the reason and the installed version, nothing to press.
+    EXPECT_TRUE(showsLabel(view, PackageManagerUpdater::kReason));
+    EXPECT_TRUE(showsLabel(view, "Version 1.4 (77)"));
+    for (const char* control : {"Check Now", "Check for updates automatically"})
+        EXPECT_FALSE(button(view, control)->isVisibleTo(&view)) << control;
+    EXPECT_FALSE(showsLabel(view, "Last checked"));
+
+    // An updater that can check gets the toggle, the last check and "Check Now".
+    struct CheckingUpdater : Updater {
+        bool automatic = false;
+        int checks = 0;
+        bool canCheck() const override { return true; }
+        std::optional<std::string> cannotCheck() const override { return std::nullopt; }
+        std::optional<std::string> checkNow() override {
+            ++checks;
+            return std::nullopt;
+        }
+        bool automaticChecks() const override { return automatic; }
+        void setAutomaticChecks(bool on) override { automatic = on; }
+        std::optional<std::chrono::system_clock::time_point> lastChecked() const override { return std::nullopt; }
+    } checking;
+    SettingsView::Deps withChecks = deps();
+    withChecks.updater = &checking;
+    SettingsView able(std::move(withChecks));
+    able.setTab(SettingsTab::updates);
+    able.show();
+    EXPECT_FALSE(showsLabel(able, PackageManagerUpdater::kReason));
+    EXPECT_TRUE(showsLabel(able, "Never"));
+    QAbstractButton* automatic = button(able, "Check for updates automatically");
+    ASSERT_TRUE(automatic->isVisibleTo(&able));
+    QTest::mouseClick(automatic, Qt::LeftButton, {}, automatic->rect().center());
+    EXPECT_TRUE(checking.automatic);
+    EXPECT_TRUE(automatic->isChecked());
+    QAbstractButton* check = button(able, "Check Now");
+    ASSERT_TRUE(check->isVisibleTo(&able));
+    QTest::mouseClick(check, Qt::LeftButton, {}, check->rect().center());
+    EXPECT_EQ(checking.checks, 1);
+}
+
+TEST_F(SettingsViewTest, TheGeneralTabNamesTheAgentAsATimerAndKeepsTheUsageChoice) {
+    SettingsView view(deps());
+    view.setTab(SettingsTab::general);
+    view.show();
+    EXPECT_TRUE(showsLabel(view, "Keep-alive timer"));
+    EXPECT_FALSE(hasLabel(view, "Keep-alive login item"));
+    QAbstractButton* usage = button(view, "Share anonymous usage data");
+    ASSERT_TRUE(usage);
+    EXPECT_TRUE(usage->isChecked());  // on until the user turns it off
+    QTest::mouseClick(usage, Qt::LeftButton, {}, usage->rect().center());
+    EXPECT_FALSE(usage->isChecked());
+    EXPECT_EQ(UserSettings::text("analytics.optOut"), "true");
 }
 
 // The renderer's "Settings" state through the real executable, one PNG per tab.

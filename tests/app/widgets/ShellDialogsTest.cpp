@@ -1,16 +1,19 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 
 #include <QFileDialog>
 #include <QLineEdit>
-#include <QMessageBox>
+#include <QLabel>
+#include <QAbstractButton>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
 #include "app/widgets/ShellDialogs.h"
+#include "app/widgets/WindowNotice.h"
 #include "app/widgets/WidgetTestSupport.h"
 #include "support/TestKit.h"
 
@@ -43,16 +46,21 @@ struct Seen {
 };
 void answerMessage(Seen& seen, const QString& buttonTitle) {
     whenModal([&seen, buttonTitle](QWidget* modal) {
-        auto* box = qobject_cast<QMessageBox*>(modal);
+        auto* box = dynamic_cast<AlertDialog*>(modal);
         ASSERT_TRUE(box);
-        seen = {box->text(), box->informativeText(), box->textFormat()};
+        seen = {box->messageLabel()->text(), box->informativeLabel()->text(), box->messageLabel()->textFormat()};
+        // An alert belongs to the main window and names the program.
+        EXPECT_EQ(box->windowTitle(), "Ostralyn");
+        // As tall as its texts: the buttons stand at its foot, with no empty band below.
+        for (QPushButton* button : box->findChildren<QPushButton*>())
+            EXPECT_LE(box->height() - button->mapTo(box, QPoint(0, button->height())).y(), 20) << box->height();
         clickButton(box, buttonTitle);
     });
 }
 
 TEST(ShellDialogs, RemovalQuestionIsTrueOnlyForRemove) {
     KitTestApp::ensure();
-    ShellDialogs dialogs(nullptr, [](const std::string&) {});
+    ShellDialogs dialogs(nullptr, [](const std::string&, Handoff::Failed) {});
     struct Case {
         const char* button;
         bool removed;
@@ -99,7 +107,11 @@ TEST(ShellDialogs, MoveQuestionIsTrueOnlyForShowInFileManager) {
     auto box = ShellDialogs::moveBox(prompt, nullptr);
     ASSERT_TRUE(box->defaultButton());
     EXPECT_EQ(box->defaultButton()->text(), "Not Now");
-    EXPECT_EQ(box->escapeButton(), box->defaultButton());
+    EXPECT_EQ(box->cancelButton(), box->defaultButton());
+    box->show();
+    QTest::keyClick(box.get(), Qt::Key_Escape);
+    ASSERT_TRUE(box->clickedButton());
+    EXPECT_EQ(box->clickedButton()->text(), "Not Now");
     if (const char* out = std::getenv("OSTRALYN_MOVE_PNG")) {
         box->show();
         box->grab().save(out);
@@ -114,20 +126,20 @@ TEST(ShellDialogs, MoveQuestionAnsweredWithoutAClickOnShowRevealsNothing) {
     MoveToApplications::Prompt prompt = MoveToApplications::prompt(ShellRestore::Place::temporary);
     struct Case {
         const char* name;
-        std::function<void(QMessageBox*)> answer;
+        std::function<void(AlertDialog*)> answer;
     };
     const Case cases[] = {
-        {"Return", [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Return); }},
-        {"Enter", [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Enter); }},
-        {"Escape", [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Escape); }},
-        {"closed", [](QMessageBox* box) { box->close(); }},
-        {"done", [](QMessageBox* box) { box->done(QMessageBox::Accepted); }},
+        {"Return", [](AlertDialog* box) { QTest::keyClick(box, Qt::Key_Return); }},
+        {"Enter", [](AlertDialog* box) { QTest::keyClick(box, Qt::Key_Enter); }},
+        {"Escape", [](AlertDialog* box) { QTest::keyClick(box, Qt::Key_Escape); }},
+        {"closed", [](AlertDialog* box) { box->close(); }},
+        {"done", [](AlertDialog* box) { box->done(QDialog::Accepted); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         bool answered = false;
         whenModal([&](QWidget* modal) {
-            auto* box = qobject_cast<QMessageBox*>(modal);
+            auto* box = dynamic_cast<AlertDialog*>(modal);
             ASSERT_TRUE(box);
             answered = true;
             c.answer(box);
@@ -137,11 +149,48 @@ TEST(ShellDialogs, MoveQuestionAnsweredWithoutAClickOnShowRevealsNothing) {
     }
     // A click at the Show button's place is the one way to a reveal.
     whenModal([](QWidget* modal) {
-        for (QPushButton* button : modal->findChildren<QPushButton*>())
+        for (QAbstractButton* button : modal->findChildren<QAbstractButton*>())
             if (button->text().remove('&') == "Show in File Manager")
                 QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
     });
     EXPECT_TRUE(dialogs.askMove(prompt));
+}
+
+// HOME and XDG_CONFIG_HOME of a test, put back afterwards.
+class FakeHome {
+public:
+    FakeHome() : home_(qgetenv("HOME")), config_(qgetenv("XDG_CONFIG_HOME")) {
+        qputenv("HOME", QByteArray::fromStdString(dir.path().string()));
+        qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString((dir / "config").string()));
+    }
+    ~FakeHome() {
+        qputenv("HOME", home_);
+        qputenv("XDG_CONFIG_HOME", config_);
+    }
+    TestKit::TempDir dir;
+
+private:
+    QByteArray home_, config_;
+};
+
+TEST(ShellDialogs, SavePanelStartsInTheDocumentsFolderOrElseAtHome) {
+    KitTestApp::ensure();
+    FakeHome home;
+    ShellDialogs dialogs(nullptr);
+    // Without a documents folder the panel opens at home, never where the program was started.
+    for (const std::filesystem::path& folder : {home.dir.path(), home.dir / "Documents"}) {
+        SCOPED_TRACE(folder.string());
+        std::filesystem::create_directories(folder);
+        EXPECT_EQ(ShellDialogs::exportFolder().toStdString(), folder.string());
+        whenModal([&](QWidget* modal) {
+            auto* panel = qobject_cast<QFileDialog*>(modal);
+            ASSERT_TRUE(panel);
+            EXPECT_EQ(panel->directory().absolutePath().toStdString(), folder.string());
+            EXPECT_EQ(panel->selectedFiles().value(0).toStdString(), (folder / "Tide US keywords.csv").string());
+            static_cast<QDialog*>(panel)->reject();
+        });
+        EXPECT_EQ(dialogs.chooseExportFile("Tide US keywords.csv"), std::nullopt);
+    }
 }
 
 TEST(ShellDialogs, SavePanelGivesTheChosenPathOrNone) {
@@ -161,11 +210,32 @@ TEST(ShellDialogs, SavePanelGivesTheChosenPathOrNone) {
     EXPECT_EQ(dialogs.chooseExportFile("Tide US keywords.csv"), std::nullopt);
 }
 
-TEST(ShellDialogs, RevealGoesToTheInstalledFileManagerHook) {
+TEST(ShellDialogs, RevealGoesToTheFileManagerAndTheWindowSaysWhenNoneCame) {
+    KitTestApp::ensure();
+    QWidget window;
+    window.resize(800, 500);
+    window.show();
     std::vector<std::string> revealed;
-    ShellDialogs dialogs(nullptr, [&revealed](const std::string& path) { revealed.push_back(path); });
+    Handoff::Failed fail;
+    ShellDialogs dialogs(&window, [&](const std::string& path, Handoff::Failed failed) {
+        revealed.push_back(path);
+        fail = failed;
+    });
+    dialogs.notice("Exported 3 keywords to /tmp/x/Tide US keywords.csv.");
     dialogs.reveal("/tmp/x/Tide US keywords.csv");
     EXPECT_EQ(revealed, (std::vector<std::string>{"/tmp/x/Tide US keywords.csv"}));
+    WindowNotice* notice = WindowNotice::of(&window);
+    ASSERT_TRUE(notice);
+    EXPECT_EQ(notice->text(), "Exported 3 keywords to /tmp/x/Tide US keywords.csv.");
+    fail();
+    EXPECT_EQ(notice->text(), "Exported 3 keywords to /tmp/x/Tide US keywords.csv.\n"
+                              "No file manager could show /tmp/x/Tide US keywords.csv.");
+    EXPECT_TRUE(notice->isVisible());
+    // At the window's foot, inside it; its close button hides it.
+    EXPECT_TRUE(window.rect().contains(notice->geometry()));
+    EXPECT_GT(notice->geometry().top(), window.height() / 2);
+    QTest::mouseClick(notice->closeButton(), Qt::LeftButton);
+    EXPECT_FALSE(notice->isVisible());
 }
 
 TEST(FileManager, FolderOpenedWithoutTheService) {

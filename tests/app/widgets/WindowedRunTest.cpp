@@ -198,4 +198,50 @@ TEST(WindowedRun, TheWindowComesBackWhereItWasLeftUnderAWindowManager) {
     EXPECT_EQ(TestKit::readFile(conf).find("NSWindow"), std::string::npos);
 }
 
+// Under a window manager: waits for the main window, opens the settings with
+// Ctrl+, and prints whether it lies over the main window and whether both
+// carry the program's icon (its 128-pixel size: the window manager gives a
+// window without one a small icon of its own), closes it with Esc and prints
+// whether it went.
+const char* kSettingsDriver = R"SH(
+openbox >/dev/null 2>&1 & wm=$!
+"$1" & app=$!
+main=$(timeout 40 xdotool search --sync --onlyvisible --name "^$2\$" | head -n 1)
+if [ -z "$main" ]; then echo "no window"; kill $app $wm; wait $app; exit 0; fi
+xprop -id "$main" _NET_WM_ICON | grep -q "Icon (128 x 128)" && echo "main icon"
+xdotool windowfocus --sync "$main"
+xdotool key --clearmodifiers ctrl+comma
+settings=$(timeout 20 xdotool search --sync --onlyvisible --name "^Settings\$" | head -n 1)
+if [ -n "$settings" ]; then
+  eval "$(xdotool getwindowgeometry --shell "$main")"; mx=$X; my=$Y; mw=$WIDTH; mh=$HEIGHT
+  eval "$(xdotool getwindowgeometry --shell "$settings")"
+  [ "$X" -ge "$mx" ] && [ $((X + WIDTH)) -le $((mx + mw)) ] && [ "$Y" -ge "$my" ] && [ $((Y + HEIGHT)) -le $((my + mh)) ] && echo "settings over main"
+  xprop -id "$settings" _NET_WM_ICON | grep -q "Icon (128 x 128)" && echo "settings icon"
+  xdotool windowfocus --sync "$settings"
+  xdotool key --clearmodifiers Escape
+  for i in $(seq 100); do
+    xdotool search --onlyvisible --name "^Settings\$" >/dev/null || { echo "settings closed"; break; }
+    sleep 0.1
+  done
+fi
+xdotool windowfocus --sync "$main"
+xdotool key --clearmodifiers ctrl+q
+wait $app
+kill $wm
+exit 0
+)SH";
+
+TEST(WindowedRun, SettingsOpenOverTheMainWindowAndCloseWithEsc) {
+    TestKit::TempDir fixture;
+    TestKit::TempDatabase database;
+    TestKit::XServer server(1400, 900);
+    const std::map<std::string, std::string> env = environment(server, fixture, database.path());
+    TestKit::writeFile(fixture / "config/Ostralyn/Ostralyn.conf",
+                       "[General]\nonboarding.done=true\n" + WindowedHome::askedLine());
+    auto run = TestKit::runProgram({"/bin/sh", "-c", kSettingsDriver, "driver", TestKit::ostralynBin(), "Ostralyn"},
+                                   env, std::nullopt, TestKit::kChildBound);
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ(run.out, "main icon\nsettings over main\nsettings icon\nsettings closed\n") << run.err;
+}
+
 }  // namespace

@@ -252,6 +252,18 @@ TEST_F(SnapshotCatalogBatch, NamedStatesAndBoardsBeyondTheCatalogueRender) {
         {"apple-ads", "Apple Ads", "*", 1400, 1},
         {"today", "Today", "*", 1400, 2},
         {"ratings-second", "Ratings", "6700000002", 1400, 5},
+        // The settings window's tabs, kept out of the catalogue.
+        {"settings-ads-signed-in", "Settings", "ads:signed-in", 520, 4},
+        {"settings-ads-signed-out", "Settings", "ads:signed-out", 520, 4},
+        {"settings-updates", "Settings", "updates", 520, 4},
+        {"settings-general", "Settings", "general", 520, 4},
+        // The window's alerts.
+        {"dialog-remove", "Dialog", "remove", 420, 4},
+        {"dialog-error", "Dialog", "error", 420, 4},
+        {"dialog-about", "Dialog", "about", 420, 4},
+        {"dialog-move", "Dialog", "move", 420, 4},
+        {"dialog-sign-out", "Dialog", "sign-out", 420, 4},
+        {"dialog-updates", "Dialog", "updates", 420, 4},
     };
     std::string batch;
     std::map<std::string, std::string> labels;
@@ -294,6 +306,11 @@ TEST_F(SnapshotCatalogBatch, NamedStatesAndBoardsBeyondTheCatalogueRender) {
         {"today-state-empty", "today-state-loading"},
         {"today-state-empty", "today-state-error"},
         {"today-state-loading", "today-state-error"},
+        {"settings-ads-signed-in", "settings-ads-signed-out"},
+        {"settings-ads-signed-in", "settings-updates"},
+        {"settings-updates", "settings-general"},
+        {"dialog-remove", "dialog-sign-out"},
+        {"dialog-about", "dialog-updates"},
     };
     for (const auto& [first, second] : differ) {
         if (!drawn.count(first)) continue;

@@ -234,7 +234,8 @@ BrandIcon AddAppSheet::icon(const std::string& key) {
 AddAppSheet::AddAppSheet(FeedRunner& feeds, const std::string& cc, const std::optional<std::string>& initialLink,
                          Opened opened, QWidget* parent)
     : QDialog(parent), model_(new AddAppModel(feeds, cc, initialLink)), opened_(std::move(opened)) {
-    setWindowTitle("Add an app");
+    // The page carries the title; the title bar names the program.
+    setWindowTitle("Ostralyn");
     setFixedSize(kWidth, kHeight);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(18, 18, 18, 18);

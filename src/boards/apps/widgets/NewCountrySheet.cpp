@@ -628,7 +628,8 @@ void NewCountryBody::fitHint() {
 NewCountrySheet::NewCountrySheet(AppRow app, std::function<void(const std::string&)> opened, FeedRunner* feeds,
                                  QWidget* parent)
     : QDialog(parent) {
-    setWindowTitle("New country");
+    // The page carries the title; the title bar names the program.
+    setWindowTitle("Ostralyn");
     setFixedSize(380, 610);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

@@ -30,6 +30,8 @@ QString TermEditSheet::titleFor(const TermEdit& edit) {
 
 TermEditSheet::TermEditSheet(TermEdit edit, std::vector<std::string> knownTags, QWidget* parent)
     : QDialog(parent), edit_(std::move(edit)) {
+    // The page carries the title; the title bar names the program.
+    setWindowTitle("Ostralyn");
     setModal(true);
     setFixedWidth(380);
     auto* column = new QVBoxLayout(this);

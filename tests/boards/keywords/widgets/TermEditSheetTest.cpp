@@ -25,6 +25,10 @@ TEST(TermEditSheetTest, TitleNamesTheEdit) {
         SCOPED_TRACE(c.title.toStdString());
         EXPECT_EQ(TermEditSheet::titleFor(c.edit), c.title);
     }
+    // The page carries that title; the title bar names the program, capitalised.
+    KitTestApp::ensure();
+    TermEditSheet sheet(cases[2].edit, {});
+    EXPECT_EQ(sheet.windowTitle(), "Ostralyn");
 }
 
 TEST(TermEditSheetTest, ButtonsHandBackTheCommandOnce) {
