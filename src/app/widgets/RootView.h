@@ -19,6 +19,7 @@ class QFrame;
 class QHBoxLayout;
 class QStackedLayout;
 class CatchupStrip;
+class ConsoleHub;
 class CountryMenu;
 class CountryPill;
 class KeptBoards;
@@ -44,6 +45,8 @@ public:
         std::function<void()> addApp;
         // The catch-up the sidebar's status card reports; none: no card.
         RankCatchup* catchup = nullptr;
+        // The ads console as the boards see it; none: never connected.
+        ConsoleHub* console = nullptr;
     };
 
     RootView(RootModel& model, Hooks hooks, QWidget* parent = nullptr);

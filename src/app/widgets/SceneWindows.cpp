@@ -31,8 +31,9 @@ void bringUp(QWidget* window) {
     window->activateWindow();
 }
 
-QWidget* frame(const char* id, const QString& title, QSize size) {
-    auto* window = new QWidget(nullptr, Qt::Window);
+QWidget* frame(const char* id, const QString& title, QSize size, QWidget* owner = nullptr) {
+    // An owned window is transient for its owner, so the desktop keeps it above.
+    auto* window = new QWidget(owner, Qt::Window);
     window->setObjectName(id);
     window->setWindowTitle(title);
     window->setAttribute(Qt::WA_DeleteOnClose);
@@ -125,7 +126,7 @@ void SceneWindows::consoleChanged() {
 
 QWidget* SceneWindows::openSignIn() {
     if (!signIn_) {
-        signIn_ = frame("ads-login", "Apple Ads sign-in", {960, 720});
+        signIn_ = frame("ads-login", "Apple Ads sign-in", {960, 720}, owner_);
         QWidget* content = nullptr;
         try {
             AdsConsole& console = console_();

@@ -17,6 +17,8 @@ public:
     // `made` runs once the console exists.
     SceneWindows(std::function<AdsConsole&()> console, std::function<void(AdsConsole&)> made);
 
+    // The main window, which the sign-in window stays over.
+    void setOwner(QWidget* owner) { owner_ = owner; }
     QWidget* openSettings();
     QWidget* openSignIn();
     QWidget* settings() const { return settings_; }
@@ -27,6 +29,7 @@ public:
 private:
     std::function<AdsConsole&()> console_;
     std::function<void(AdsConsole&)> made_;
+    QPointer<QWidget> owner_;
     QPointer<QWidget> settings_;
     QPointer<QWidget> signIn_;
 };

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include <QLabel>
+#include <QWindow>
 
 #include "app/widgets/SceneWindows.h"
 #include "app/widgets/ScreenPlaceholders.h"
@@ -47,6 +48,27 @@ TEST(SceneWindows, EachWindowIsMadeOnceAndRaisedAfterwards) {
     EXPECT_EQ(asked, 4);
     scenes.signIn()->close();
     settings->close();
+    WidgetTest::drain();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SceneWindows, TheSignInWindowBelongsToTheMainWindowSoItStaysInFront) {
+    KitTestApp::ensure();
+    QWidget main;
+    main.show();
+    SceneWindows scenes([]() -> AdsConsole& { throw std::runtime_error("no web engine in this test"); }, {});
+    scenes.setOwner(&main);
+    QWidget* signIn = scenes.openSignIn();
+    // Its own top-level window, transient for the main window.
+    EXPECT_TRUE(signIn->isWindow());
+    EXPECT_EQ(signIn->parentWidget(), &main);
+    ASSERT_NE(signIn->windowHandle(), nullptr);
+    EXPECT_EQ(signIn->windowHandle()->transientParent(), main.windowHandle());
+    EXPECT_TRUE(signIn->isVisible());
+    signIn->close();
     WidgetTest::drain();
 }
 
