@@ -2,39 +2,14 @@
 
 #include <exception>
 
-#include <QEvent>
 #include <QPointer>
-#include <QTimer>
-#include <QWidget>
 #include <QThreadPool>
 
 #include "ads/AdsShared.h"
 #include "ads/CookieVault.h"
+#include "app/widgets/FirstPaint.h"
 #include "connect/SecretStore.h"
 #include "feeds/ShellErrors.h"
-
-namespace {
-
-// Runs `then` on the next turn of the loop after the first paint of `window`.
-class FirstPaint : public QObject {
-public:
-    FirstPaint(QWidget* window, std::function<void()> then) : QObject(window), then_(std::move(then)) {
-        window->installEventFilter(this);
-    }
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint || event->type() == QEvent::UpdateRequest) {
-            watched->removeEventFilter(this);
-            QTimer::singleShot(0, parent(), std::move(then_));
-            deleteLater();
-        }
-        return false;
-    }
-
-private:
-    std::function<void()> then_;
-};
-
-}  // namespace
 
 ConsoleHub::ConsoleHub(Deps deps, QObject* parent) : QObject(parent), deps_(std::move(deps)) {}
 
@@ -49,7 +24,7 @@ ConsoleHub::Deps ConsoleHub::systemDeps() {
                 if (store.read(service, CookieVault::kAccount)) return true;
             } catch (const SecretStoreError& error) {
                 // Unreadable is not proof of a session: the window says signed out.
-                CookieVault::log(std::string("start: saved session not readable: ") + error.what());
+                ShellErrors::note(std::string("apple ads: saved session not readable: ") + error.what());
             }
         }
         return false;
@@ -105,7 +80,7 @@ void ConsoleHub::wire(AdsConsole& console) {
 
 void ConsoleHub::startAfterFirstPaint(QWidget* window) {
     QPointer<ConsoleHub> self(this);
-    new FirstPaint(window, [self] {
+    afterFirstPaint(window, [self] {
         if (self) self->start();
     });
 }

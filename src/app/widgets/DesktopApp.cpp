@@ -25,6 +25,7 @@
 #include "app/Updater.h"
 #include "app/widgets/Appearance.h"
 #include "app/widgets/ConsoleHub.h"
+#include "app/widgets/FirstPaint.h"
 #include "app/widgets/MainWindow.h"
 #include "app/widgets/SceneWindows.h"
 #include "app/widgets/ShellDialogs.h"
@@ -137,6 +138,7 @@ int run(const std::vector<std::string>& arguments) {
         scenes.consoleChanged();
     });
     DesktopCommands commands(scenes, [&mainWindow] { return static_cast<QWidget*>(mainWindow); }, console);
+    bool mainPainted = false, signInAsked = false;
     FirstRunGate gate(arguments);
     // Made before the window: the root model may be made with it.
     ShellDialogs dialogs(nullptr);
@@ -145,7 +147,12 @@ int run(const std::vector<std::string>& arguments) {
         RootModel::Deps deps;
         deps.arguments = arguments;
         deps.startCatchup = [] { RankCatchup::shared().start(); };
-        deps.openSignIn = [&scenes] { scenes.openSignIn(); };
+        // --sign-in asks during the start: the window opens once the main window is
+        // on screen, so it lands in front of it with the focus.
+        deps.openSignIn = [&scenes, &mainPainted, &signInAsked] {
+            if (mainPainted) scenes.openSignIn();
+            else signInAsked = true;
+        };
         deps.registerRows = [](const std::vector<AppRow>& rows) { AppIcons::registerRows(rows); };
         deps.console = &console;
         deps.ui = &dialogs;
@@ -177,16 +184,15 @@ int run(const std::vector<std::string>& arguments) {
     WindowLayout::restore(window, rootSplit());
     scenes.setOwner(&window);
     console.startAfterFirstPaint(&window);
+    afterFirstPaint(&window, [&] {
+        mainPainted = true;
+        if (signInAsked) scenes.openSignIn();
+    });
     window.show();
-    // Once the loop runs, the window comes to the front, and over it the
-    // sign-in window that --sign-in opened during the start.
-    QMetaObject::invokeMethod(&window, [&window, &scenes] {
+    // Once the loop runs, the window comes to the front.
+    QMetaObject::invokeMethod(&window, [&window] {
         window.raise();
         window.activateWindow();
-        if (QWidget* signIn = scenes.signIn(); signIn && signIn->isVisible()) {
-            signIn->raise();
-            signIn->activateWindow();
-        }
     }, Qt::QueuedConnection);
 
     QObject::connect(&app, &QCoreApplication::aboutToQuit, [&window, rootSplit] {

@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "ads/AdsLoginView.h"
@@ -34,6 +35,12 @@ void bringUp(QWidget* window) {
 QWidget* frame(const char* id, const QString& title, QSize size, QWidget* owner = nullptr) {
     // An owned window is transient for its owner, so the desktop keeps it above.
     auto* window = new QWidget(owner, Qt::Window);
+    if (owner) {
+        // Made now, so a desktop that honours it (Wayland) keeps it over its owner.
+        window->winId();
+        if (QWindow* handle = window->windowHandle(); handle && owner->window()->windowHandle())
+            handle->setTransientParent(owner->window()->windowHandle());
+    }
     window->setObjectName(id);
     window->setWindowTitle(title);
     window->setAttribute(Qt::WA_DeleteOnClose);

@@ -34,6 +34,36 @@ std::set<std::string> changed(const fs::path& root, const decltype(files({}))& b
     return out;
 }
 
+// Makes the fixture's home and folders; gives the preference line that says
+// the move prompt was asked already. A build folder under the temporary
+// folder is a place the program asks to be moved out of, in a modal that
+// would take the keys the tests press.
+std::string homeFolders(const fs::path& fixture) {
+    for (const char* folder : {"home", "config/Ostralyn", "data", "state", "cache", "run", "shots"})
+        fs::create_directories(fixture / folder);
+    fs::permissions(fixture / "run", fs::perms::owner_all, fs::perm_options::replace);
+    return "shell.moveToApplicationsAskedPaths=" +
+           (fs::canonical(TestKit::ostralynBin()).parent_path() / "ostralyn-desktop").string() + "\n";
+}
+
+// The program's surroundings: the server, the fixture's home and folders, the database.
+std::map<std::string, std::string> programEnvironment(const TestKit::XServer& server, const fs::path& fixture,
+                                                      const TestKit::TempDatabase& database) {
+    std::map<std::string, std::string> env = server.environment();
+    env.insert({{"HOME", (fixture / "home").string()},
+                {"XDG_CONFIG_HOME", (fixture / "config").string()},
+                {"XDG_DATA_HOME", (fixture / "data").string()},
+                {"XDG_STATE_HOME", (fixture / "state").string()},
+                {"XDG_CACHE_HOME", (fixture / "cache").string()},
+                {"XDG_RUNTIME_DIR", (fixture / "run").string()},
+                {"VT_DB", database.path().string()},
+                // Only loopback: a store request of the rank catch-up is refused at once.
+                {"VT_STORE_ENDPOINT", "http://127.0.0.1:9"},
+                // The GL driver's own shader cache is no write of the program.
+                {"MESA_SHADER_CACHE_DISABLE", "true"}});
+    return env;
+}
+
 // Waits (bounded) for the window named `title`, prints its size, takes a
 // picture of the screen, then presses Ctrl+Q in it and prints the exit status.
 const char* kDriver = R"SH(
@@ -54,15 +84,7 @@ TEST(WindowedRun, OpensTheRestoredWindowAndQuitsWithCtrlQ) {
     database.seed(
         "INSERT INTO added_apps VALUES ('1111111111','Gearline: Bike Tracker',NULL,'us','2026-01-01');"
         "INSERT INTO added_apps VALUES ('2222222222','Tidewatch',NULL,'de','2026-01-02');");
-    for (const char* folder : {"home", "config/Ostralyn", "data", "state", "cache", "run", "shots"})
-        fs::create_directories(fixture / folder);
-    fs::permissions(fixture / "run", fs::perms::owner_all, fs::perm_options::replace);
-    // A build folder under the temporary folder is a place the program asks
-    // to be moved out of, in a modal that would take the Ctrl+Q; this one was
-    // asked about already.
-    const std::string asked =
-        "shell.moveToApplicationsAskedPaths=" +
-        (fs::canonical(TestKit::ostralynBin()).parent_path() / "ostralyn-desktop").string() + "\n";
+    const std::string asked = homeFolders(fixture.path());
     TestKit::writeFile(fixture / "config/Ostralyn/Ostralyn.conf",
                        "[General]\nonboarding.done=true\nshell.lastApp=2222222222\nshell.lastSection=Ratings\n" +
                            asked);
@@ -70,18 +92,7 @@ TEST(WindowedRun, OpensTheRestoredWindowAndQuitsWithCtrlQ) {
     const auto databaseBefore = files(database.path().parent_path());
 
     TestKit::XServer server(1400, 900);
-    std::map<std::string, std::string> env = server.environment();
-    env.insert({{"HOME", (fixture / "home").string()},
-                {"XDG_CONFIG_HOME", (fixture / "config").string()},
-                {"XDG_DATA_HOME", (fixture / "data").string()},
-                {"XDG_STATE_HOME", (fixture / "state").string()},
-                {"XDG_CACHE_HOME", (fixture / "cache").string()},
-                {"XDG_RUNTIME_DIR", (fixture / "run").string()},
-                {"VT_DB", database.path().string()},
-                // Only loopback: a store request of the rank catch-up is refused at once.
-                {"VT_STORE_ENDPOINT", "http://127.0.0.1:9"},
-                // The GL driver's own shader cache is no write of the program.
-                {"MESA_SHADER_CACHE_DISABLE", "true"}});
+    std::map<std::string, std::string> env = programEnvironment(server, fixture.path(), database);
     const fs::path shot = fixture / "shots/window.png";
     auto run = TestKit::runProgram({"/bin/sh", "-c", kDriver, "driver", TestKit::ostralynBin(), "Tidewatch", shot.string()},
                                    env, std::nullopt, TestKit::kChildBound);
@@ -105,6 +116,49 @@ TEST(WindowedRun, OpensTheRestoredWindowAndQuitsWithCtrlQ) {
               "NSWindow%20Frame%20main=0 0 1280 800\nonboarding.done=true\nshell.app=2222222222\n"
               "shell.lastApp=2222222222\nshell.lastSection=Ratings\n" +
                   asked + "shell.section=Ratings\n");
+}
+
+}  // namespace
+
+namespace {
+
+// Starts a window manager and the program with --sign-in, then waits (bounded)
+// until both windows show and prints the name of the window that has the focus.
+const char* kSignInDriver = R"SH(
+openbox >/dev/null 2>&1 & wm=$!
+"$1" --sign-in & app=$!
+active=""
+for i in $(seq 1 600); do
+  if xdotool search --onlyvisible --name '^Apple Ads sign-in$' >/dev/null 2>&1 &&
+     xdotool search --onlyvisible --name '^Gearline' >/dev/null 2>&1; then
+    active=$(xdotool getactivewindow getwindowname 2>/dev/null)
+    [ "$active" = "Apple Ads sign-in" ] && break
+  fi
+  sleep 0.1
+done
+echo "active $active"
+[ "$active" = "Apple Ads sign-in" ] || xdotool search --onlyvisible --name . getwindowname %@ >&2
+kill $app $wm; wait $app; wait $wm
+exit 0
+)SH";
+
+TEST(WindowedRun, TheSignInSwitchOpensItsWindowInFrontWithTheFocus) {
+    TestKit::TempDir fixture;
+    TestKit::TempDatabase database;
+    database.seed("INSERT INTO added_apps VALUES ('1111111111','Gearline: Bike Tracker',NULL,'us','2026-01-01');");
+    const std::string asked = homeFolders(fixture.path());
+    // The console's hosts are loopback names nobody answers on.
+    TestKit::writeFile(fixture / "config/Ostralyn/Ostralyn.conf",
+                       "[General]\nonboarding.done=true\n" + asked +
+                           "\n[services]\nadsConsole=console.localhost:9\nadsSignIn=signin.localhost:9\n"
+                           "adsParentDomain=localhost\n");
+    TestKit::XServer server(1400, 900);
+    std::map<std::string, std::string> env = programEnvironment(server, fixture.path(), database);
+    env.insert({{"VT_NO_CATCHUP", "1"}, {"QTWEBENGINE_DISABLE_SANDBOX", "1"}});
+    auto run = TestKit::runProgram({"/bin/sh", "-c", kSignInDriver, "driver", TestKit::ostralynBin()}, env,
+                                   std::nullopt, TestKit::kChildBound);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "active Apple Ads sign-in\n") << run.err;
 }
 
 }  // namespace
