@@ -84,7 +84,14 @@ std::vector<Engine::Value> AdsConsole::popularities(const std::string& adamId, c
     Engine::Value termList = Engine::Value::array();
     for (const auto& term : terms) termList.push_back(Text::validUtf8(term));
     Engine::Value arguments{{"adamId", adamId}, {"cc", Text::upper(Text::validUtf8(cc))}, {"terms", termList}};
-    Engine::Value result = page().callAsync(kPageScript, arguments, kScriptTimeout);
+    Engine::Value result;
+    try {
+        result = page().callAsync(kPageScript, arguments, kScriptTimeout);
+    } catch (const ScriptError& error) {
+        // The page's own words ("Failed to fetch") stay in the session log; the user reads a sentence.
+        impl_->log(std::string("popularities: ") + error.what());
+        throw Failure(kUnreachable, 0, Answer::failed, std::nullopt);
+    }
 
     auto [status, text] = readResult(result);
     Answer kind = Answer::failed;

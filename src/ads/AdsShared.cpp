@@ -85,7 +85,11 @@ Shared* make() {
     deps.engine = engine;
     shared->vault = std::make_unique<CookieVault::Keeper>(configuredHostName(hosts.parentDomain),
                                                           SecretStore::system(), Clock::current());
-    deps.saveCookies = [shared](CookieJar& jar) { shared->vault->save(jar, provenSignedOut(*shared)); };
+    deps.saveCookies = [shared](CookieJar& jar) {
+        // The console publishes a proven sign-in before it saves.
+        if (shared->console->state().session == AdsConsole::Session::signedIn) shared->vault->saveProven(jar);
+        else shared->vault->save(jar, provenSignedOut(*shared));
+    };
     deps.restoreCookies = [shared](CookieJar& jar) { shared->vault->restore(jar); };
     deps.log = [](const std::string& line) { CookieVault::log(line); };
     deps.ensureRegistered = [] { KeepAlive::ensureRegistered(); };
@@ -178,6 +182,10 @@ void saveCookies() {
         std::async(std::launch::async, save).wait();
     else
         save();
+}
+
+void forgetSession() {
+    if (Shared* made = instance.load()) made->vault->forget();
 }
 
 void endProcess(int status) {

@@ -42,6 +42,10 @@ Engine::Value engine(const Engine::Command& command);
 // Saves the console's cookies once more if they changed (the profile forgets them at exit).
 void saveCookies();
 
+// The user signs out: the console's vault writes nothing more until a check
+// proves a new session, so the deleted session item is never made again.
+void forgetSession();
+
 // Ends a process that made its console without tearing down WebEngine
 // objects that worker threads may still hold; flushes output first.
 [[noreturn]] void endProcess(int status);

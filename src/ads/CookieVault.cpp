@@ -197,11 +197,28 @@ void Keeper::restore(CookieJar& jar) {
 
 bool Keeper::restored() const { return restored_; }
 
+void Keeper::forget() {
+    std::lock_guard lock(mutex_);
+    forgotten_ = true;
+    held_.clear();
+    refused_.clear();
+}
+
+void Keeper::saveProven(CookieJar& jar) {
+    {
+        std::lock_guard lock(mutex_);
+        forgotten_ = false;
+    }
+    save(jar, false);
+}
+
 void Keeper::save(CookieJar& jar, bool signedOut) {
     // Before the restore has finished the page holds part of the session at most.
     if (!restored_) return;
     std::vector<Saved> now = selected(jar, parentDomain_);
     std::lock_guard lock(mutex_);
+    // Checked under the lock, so a save that began before a sign-out cannot write after it.
+    if (forgotten_) return;
     if (std::is_permutation(now.begin(), now.end(), held_.begin(), held_.end())) return;
     if (now.empty() && !signedOut) {
         log("save skipped: the page holds no cookies and the session was not proven signed out");

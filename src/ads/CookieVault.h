@@ -69,9 +69,17 @@ public:
 
     void restore(CookieJar& jar);
     bool restored() const;
-    // Does nothing before a restore has finished, or when the page's cookies
-    // are those of the restore or of the last write.
+    // Does nothing before a restore has finished, after forget() until a
+    // proven save, or when the page's cookies are those of the restore or of
+    // the last write.
     void save(CookieJar& jar, bool signedOut);
+    // A check has just proved the session signed in: saves as save() does,
+    // and after forget() saves again.
+    void saveProven(CookieJar& jar);
+    // The user signed out: what the page holds afterwards (cookies it drops,
+    // what a sign-in page sets) is never written until a check proves a new
+    // session, and nothing of the old one is kept.
+    void forget();
 
 private:
     const std::string parentDomain_;
@@ -79,6 +87,7 @@ private:
     const Clock& clock_;
     std::atomic<bool> restored_ = false;
     std::mutex mutex_;
+    bool forgotten_ = false;
     std::vector<Saved> held_;     // the page's cookies at the restore or the last write
     std::vector<Saved> refused_;  // stored cookies the page never took
 };

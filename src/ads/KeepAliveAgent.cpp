@@ -193,8 +193,17 @@ SystemctlManager::SystemctlManager(std::string program, std::filesystem::path fo
 AgentStatus SystemctlManager::status() {
     Ran ran = systemctl(program_, {"show", "-p", "LoadState,UnitFileState", kServiceUnit, kTimerUnit});
     // No reachable user manager: nothing on this system can run the agent.
-    if (!ran.ok) return AgentStatus::notFound;
+    if (!ran.ok) {
+        std::lock_guard lock(mutex_);
+        problem_ = ran.problem;
+        return AgentStatus::notFound;
+    }
     return statusFrom(ran.out);
+}
+
+std::string SystemctlManager::problem() {
+    std::lock_guard lock(mutex_);
+    return problem_;
 }
 
 std::optional<Registration> SystemctlManager::probe() {
@@ -343,7 +352,12 @@ void Agent::ensureRegistered() {
             break;
         case ActionKind::registerAgent: registerAgent(); break;
         case ActionKind::askApproval: askApprovalOnce(); break;
-        case ActionKind::reportMissingDefinition: log("keep-alive agent unit file not found"); break;
+        case ActionKind::reportMissingDefinition: {
+            std::string why = deps_.manager->problem();
+            log("keep-alive agent not registered: the hourly timer cannot be registered on this system, "
+                "no systemd user service manager answers" + (why.empty() ? std::string() : " (" + why + ")"));
+            break;
+        }
         case ActionKind::nothing:
             if (facts.probe && !facts.storedPath && deps_.writeSetting)
                 deps_.writeSetting("keepalive.registeredPath", deps_.executable);

@@ -20,8 +20,9 @@ inline constexpr const char* kServiceUnit = "com.quenfold.ostralyn.keepalive.ser
 inline constexpr const char* kTimerUnit = "com.quenfold.ostralyn.keepalive.timer";
 
 // How the service manager sees the agent. Linux has no approval step, so the
-// systemctl manager never reports requiresApproval; a timer that the user
-// disabled or masked is "other" and left alone.
+// systemctl manager never reports requiresApproval; notFound means no user
+// service manager could be reached, so nothing here can run the timer; a
+// timer that the user disabled or masked is "other" and left alone.
 enum class AgentStatus { notRegistered, enabled, requiresApproval, notFound, other };
 
 // What the job manager reports about the registered agent.
@@ -61,6 +62,8 @@ public:
     // Both throw ServiceError.
     virtual void registerAgent(const std::string& executable) = 0;
     virtual void unregisterAgent() = 0;
+    // Why the last status() found no service manager (notFound); empty when unknown.
+    virtual std::string problem() { return {}; }
 
     // systemctl --user on the units in unitFolder().
     static ServiceManager& system();
@@ -75,10 +78,13 @@ public:
     std::optional<Registration> probe() override;
     void registerAgent(const std::string& executable) override;
     void unregisterAgent() override;
+    std::string problem() override;
 
 private:
     std::string program_;
     std::filesystem::path folder_;
+    std::mutex mutex_;
+    std::string problem_;
 };
 
 enum class ActionKind { repair, wait, registerAgent, askApproval, reportMissingDefinition, nothing };

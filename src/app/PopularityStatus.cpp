@@ -113,6 +113,11 @@ QString KeepAliveStatus::label() const {
         case Kind::enabled: return "on";
         case Kind::needsApproval: return "needs your OK in the service manager";
         case Kind::notRegistered: return "off until you sign in to Apple Ads";
+        case Kind::unavailable: {
+            QString why = reason.empty() ? QString("no systemd user service manager answers")
+                                         : "no systemd user service manager answers: " + QString::fromStdString(reason);
+            return "off: the hourly timer can't be registered on this system (" + why + ")";
+        }
         case Kind::unknown: return "unknown";
     }
     return {};
@@ -122,11 +127,15 @@ KeepAliveStatus KeepAliveStatus::from(KeepAlive::AgentStatus status) {
     switch (status) {
         case KeepAlive::AgentStatus::enabled: return {Kind::enabled};
         case KeepAlive::AgentStatus::requiresApproval: return {Kind::needsApproval};
-        case KeepAlive::AgentStatus::notRegistered:
-        case KeepAlive::AgentStatus::notFound: return {Kind::notRegistered};
+        case KeepAlive::AgentStatus::notRegistered: return {Kind::notRegistered};
+        case KeepAlive::AgentStatus::notFound: return {Kind::unavailable};
         case KeepAlive::AgentStatus::other: return {Kind::unknown};
     }
     return {Kind::unknown};
 }
 
-KeepAliveStatus KeepAliveStatus::current(KeepAlive::ServiceManager& manager) { return from(manager.status()); }
+KeepAliveStatus KeepAliveStatus::current(KeepAlive::ServiceManager& manager) {
+    KeepAliveStatus status = from(manager.status());
+    if (status.kind == Kind::unavailable) status.reason = manager.problem();
+    return status;
+}

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 
 #include <QLocale>
 #include <QString>
@@ -44,8 +45,10 @@ struct PopularityStatus {
 
 // The state of the login agent that refreshes popularity in the background.
 struct KeepAliveStatus {
-    enum class Kind { enabled, needsApproval, notRegistered, unknown };
+    enum class Kind { enabled, needsApproval, notRegistered, unavailable, unknown };
     Kind kind = Kind::unknown;
+    // unavailable: why no service manager answered, as it said; may be empty.
+    std::string reason;
 
     bool operator==(const KeepAliveStatus&) const = default;
 

@@ -10,6 +10,7 @@
 #include "engine/EnginePopularity.h"
 #include "feeds/FeedFailure.h"
 #include "store/AppStore.h"
+#include "ui/kit/UserMessage.h"
 
 namespace {
 
@@ -179,11 +180,29 @@ TEST(AdsPopularityTest, LogKeepsTheFirst300Characters) {
     EXPECT_EQ(rig.logs, std::vector<std::string>{"popularities 500 -: " + expected});
 }
 
-TEST(AdsPopularityTest, ScriptAndReaderErrorsPassUnchangedAndUnlogged) {
+TEST(AdsPopularityTest, AFailedPageScriptIsTheUnreachableSentenceWithItsDetailLogged) {
     ConsoleRig rig;
     AdsConsole& console = rig.onConsole();
-    rig.page.fail("the page went away");
-    EXPECT_THROW(console.popularities("1", "us", {"a"}), ScriptError);
+    for (const char* detail : {"the page script failed: Failed to fetch", "the page script timed out"}) {
+        SCOPED_TRACE(detail);
+        rig.logs.clear();
+        rig.page.fail(detail);
+        try {
+            console.popularities("1", "us", {"a"});
+            ADD_FAILURE() << "no failure";
+        } catch (const AdsConsole::Failure& failure) {
+            EXPECT_EQ(failure.message, kUnreachable);
+            EXPECT_EQ(failure.kind, Answer::failed);
+            EXPECT_EQ(UserMessage::plain(std::current_exception()), kUnreachable);
+        }
+        EXPECT_EQ(rig.logs, (std::vector<std::string>{std::string("popularities: ") + detail}));
+    }
+    EXPECT_FALSE(console.state().session.has_value());
+}
+
+TEST(AdsPopularityTest, ReaderErrorsPassUnchangedAndUnlogged) {
+    ConsoleRig rig;
+    AdsConsole& console = rig.onConsole();
     rig.page.reply(200, "<html>not json</html>");
     EXPECT_THROW(console.popularities("1", "us", {"a"}), Engine::Value::parse_error);
     EXPECT_TRUE(rig.logs.empty());

@@ -383,4 +383,33 @@ TEST_F(CookieKeeperTest, AnEmptyPageBlanksTheStoredSessionOnlyOnceSignedOutIsPro
     EXPECT_EQ(item(), "[]");
 }
 
+TEST_F(CookieKeeperTest, AfterSignOutNothingIsSavedUntilACheckProvesANewSession) {
+    store.write(kCurrent, "apple-ads", "x",
+                CookieVault::encode({{"myacinfo", "v1", ".apple.com", "/", true},
+                                     {"dqsid", "big", ".apple.com", "/", true}})
+                    .value());
+    page.refused = {"dqsid"};
+    keeper.restore(page);
+
+    // Sign-out: the vault lets go, the item is deleted, the page's cookies are removed
+    // and the console is marked signed out; then the page's debounced change and the exit save.
+    keeper.forget();
+    CookieVault::remove(store);
+    page.cookies.clear();
+    keeper.save(page, true);
+    // A sign-in page sets a cookie of its own: still no proof of a session.
+    page.set({"aasp", "x", ".apple.com", "/", true, std::nullopt, false, std::nullopt});
+    keeper.save(page, true);
+    keeper.save(page, false);
+    EXPECT_FALSE(item());
+    EXPECT_EQ(saveLines(), 0u);
+
+    // A new sign-in proven by a check is saved, without the old session's refused cookie.
+    page.set({"myacinfo", "v2", ".apple.com", "/", true, std::nullopt, false, std::nullopt});
+    keeper.saveProven(page);
+    ASSERT_EQ(stored().size(), 2u);
+    EXPECT_EQ(stored()[0].name, "aasp");
+    EXPECT_EQ(stored()[1].value, "v2");
+}
+
 }  // namespace

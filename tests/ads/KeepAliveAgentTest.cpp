@@ -112,7 +112,9 @@ TEST(KeepAliveAgent, DecisionTable) {
         {"3 requires approval", AgentStatus::requiresApproval, std::nullopt, std::nullopt, std::nullopt, false, false,
          {}, {}, std::nullopt},
         {"4 not found", AgentStatus::notFound, std::nullopt, std::nullopt, std::nullopt, false, false,
-         {"keep-alive agent unit file not found"}, {}, std::nullopt},
+         {"keep-alive agent not registered: the hourly timer cannot be registered on this system, no systemd user "
+          "service manager answers"},
+         {}, std::nullopt},
         {"5 other", AgentStatus::other, std::nullopt, "other", std::nullopt, false, false, {}, {}, "other"},
         {"6 another copy", AgentStatus::enabled, Registration{"other", 0}, "own", std::nullopt, false, false,
          {reRegistered + "agent pointed at other, this copy is own"}, {"unregister", "register own"}, "own"},
@@ -357,6 +359,14 @@ TEST(KeepAliveAgent, SystemctlManagerDrivesUserUnitsWithArgumentLists) {
     // No user manager to reach: nothing on this system can run the agent.
     SystemctlManager missing((temp / "absent").string(), units);
     EXPECT_EQ(missing.status(), AgentStatus::notFound);
+    EXPECT_EQ(missing.problem(), "systemctl could not be started");
+    // systemctl runs, but no user service manager answers it: its own words say why.
+    auto busless = temp / "busless";
+    TestKit::writeFile(busless, "#!/bin/sh\necho 'Failed to connect to bus: No medium found' >&2\nexit 1\n");
+    std::filesystem::permissions(busless, std::filesystem::perms::owner_all);
+    SystemctlManager unreachable(busless.string(), units);
+    EXPECT_EQ(unreachable.status(), AgentStatus::notFound);
+    EXPECT_EQ(unreachable.problem(), "Failed to connect to bus: No medium found");
     EXPECT_EQ(missing.probe(), std::nullopt);
     EXPECT_THROW(missing.registerAgent(executable), ServiceError);
 }

@@ -126,13 +126,29 @@ TEST(PopularityStatusTest, KeepAliveStateFromTheServiceManager) {
         {AgentStatus::enabled, "on"},
         {AgentStatus::requiresApproval, "needs your OK in the service manager"},
         {AgentStatus::notRegistered, "off until you sign in to Apple Ads"},
-        {AgentStatus::notFound, "off until you sign in to Apple Ads"},
+        {AgentStatus::notFound,
+         "off: the hourly timer can't be registered on this system (no systemd user service manager answers)"},
         {AgentStatus::other, "unknown"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         EXPECT_EQ(KeepAliveStatus::from(c.agent).label(), c.label);
     }
+}
+
+TEST(PopularityStatusTest, KeepAliveSaysWhyNoServiceManagerAnswers) {
+    // The service manager as systemctl reports it with no user manager to reach.
+    struct Unreachable : KeepAlive::ServiceManager {
+        KeepAlive::AgentStatus status() override { return KeepAlive::AgentStatus::notFound; }
+        std::optional<KeepAlive::Registration> probe() override { return std::nullopt; }
+        void registerAgent(const std::string&) override {}
+        void unregisterAgent() override {}
+        std::string problem() override { return "Failed to connect to bus: No medium found"; }
+    } manager;
+    KeepAliveStatus status = KeepAliveStatus::current(manager);
+    EXPECT_EQ(status.kind, KeepAliveStatus::Kind::unavailable);
+    EXPECT_EQ(status.label(), "off: the hourly timer can't be registered on this system (no systemd user service "
+                              "manager answers: Failed to connect to bus: No medium found)");
 }
 
 }  // namespace

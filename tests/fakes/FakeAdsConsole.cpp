@@ -79,8 +79,18 @@ FakeAdsConsole::FakeAdsConsole() : server_(std::make_unique<httplib::Server>()) 
             return;
         }
         if (name == "signin.localhost" && request.path == "/signin") {
-            out.set_content("<!doctype html><html><head><title>Sign In</title></head><body>sign in</body></html>",
+            // The whole page is the "Sign In" link, so a driven window can click anywhere on it.
+            out.set_content("<!doctype html><html><head><title>Sign In</title></head><body style=\"margin:0\">"
+                            "<a id=\"signin\" href=\"/signin/complete\" style=\"display:block;height:100vh;"
+                            "font-size:48px\">sign in</a></body></html>",
                             "text/html");
+            return;
+        }
+        if (name == "signin.localhost" && request.path == "/signin/complete") {
+            // The account accepted the user: back to the console, which now hands out the session.
+            signedOut_ = false;
+            out.status = 302;
+            out.set_header("Location", "http://" + consoleHost() + "/cm/app");
             return;
         }
         out.status = 404;

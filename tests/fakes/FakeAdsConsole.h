@@ -4,7 +4,8 @@
 // the account sign-in page at signin.localhost:PORT.
 //
 // The home page /cm/app hands out a session cookie (a restored session), or
-// redirects to the sign-in page. The popularity request POST
+// redirects to the sign-in page, whose one link completes the sign-in and
+// returns to the console. The popularity request POST
 // /cm/api/v2/keywords/popularities?adamId=N must carry that cookie, a JSON
 // body {"storefronts": ["US"], "terms": [...]} and its content type, or it
 // gets 400; it answers rows for an owned app and NO_USER_OWNED_APPS for any

@@ -13,7 +13,11 @@ std::string domain() {
 
 AdsSession::Steps steps(SecretStore& store) {
     AdsSession::Steps steps;
-    steps.deleteSession = [&store] { return CookieVault::remove(store); };
+    steps.deleteSession = [&store] {
+        // First, so no save of the page's cookies can bring the item back after it is gone.
+        AdsShared::forgetSession();
+        return CookieVault::remove(store);
+    };
     steps.log = [](const std::string& line) { CookieVault::log(line); };
     steps.forgetProbeApp = [] { UserSettings::setText("adsProbeApp", ""); };
     steps.removeWebData = [](const std::string& domain) {

@@ -24,6 +24,8 @@
 #include "app/ShellServices.h"
 #include "app/Updater.h"
 #include "app/widgets/Appearance.h"
+#include "app/widgets/ConsoleHub.h"
+#include "app/widgets/FirstPaint.h"
 #include "app/widgets/MainWindow.h"
 #include "app/widgets/SceneWindows.h"
 #include "app/widgets/ShellDialogs.h"
@@ -46,37 +48,6 @@
 #include "ui/kit/Theme.h"
 
 namespace {
-
-// The ads console is made only when something needs the session (the
-// sign-in window, a popularity refresh), so a start touches no web engine.
-class LazyConsole : public ShellConsole {
-public:
-    std::optional<bool> connected() const override {
-        return AdsShared::made() ? AdsShared::console().state().connected : std::nullopt;
-    }
-    bool syncing() const override { return AdsShared::made() && AdsShared::console().state().progress.has_value(); }
-    void setCandidates(const std::vector<std::string>& ids) override {
-        candidates_ = ids;
-        if (AdsShared::made()) AdsShared::console().setCandidates(ids);
-    }
-    long long refresh(const std::string& appID, const std::string& cc, int days) override {
-        return made().refresh(appID, cc, days);
-    }
-    // The console, made on first use, with the candidates known so far.
-    AdsConsole& made() const {
-        bool fresh = !AdsShared::made();
-        AdsConsole& console = AdsShared::console();
-        if (fresh) {
-            console.setCandidates(candidates_);
-            if (onMade) onMade(console);
-        }
-        return console;
-    }
-    std::function<void(AdsConsole&)> onMade;
-
-private:
-    std::vector<std::string> candidates_;
-};
 
 // The diagnostics report's facts, read now.
 ShellLinks::Report diagnosticsFacts(std::optional<int> appCount, const ShellConsole& console) {
@@ -176,16 +147,17 @@ int run(const std::vector<std::string>& arguments) {
     ShellPrefs::renameOldWindowKeys();
     ShellPrefs::clampSplitAutosave(screen ? screen->availableGeometry().width() : 1440);
 
-    LazyConsole console;
+    // The ads console is made only when a session is stored or something needs
+    // it (the sign-in window, a popularity refresh), so a start touches no web engine.
+    ConsoleHub console(ConsoleHub::systemDeps());
     MainWindow* mainWindow = nullptr;
     RootModel* model = nullptr;
     SceneWindows scenes([&console]() -> AdsConsole& { return console.made(); }, {});
-    console.onMade = [&](AdsConsole& made) {
-        QObject::connect(&made, &AdsConsole::changed, &app, [&model, &scenes] {
-            if (model) model->consoleChanged();
-            scenes.consoleChanged();
-        }, Qt::QueuedConnection);
-    };
+    QObject::connect(&console, &ConsoleHub::changed, &app, [&model, &scenes] {
+        if (model) model->consoleChanged();
+        scenes.consoleChanged();
+    });
+    bool mainPainted = false, signInAsked = false;
     // Made before the window: the root model may be made with it.
     ShellDialogs dialogs(nullptr);
     DesktopCommands commands(scenes, dialogs, [&mainWindow] { return static_cast<QWidget*>(mainWindow); }, console);
@@ -195,7 +167,12 @@ int run(const std::vector<std::string>& arguments) {
         RootModel::Deps deps;
         deps.arguments = arguments;
         deps.startCatchup = [] { RankCatchup::shared().start(); };
-        deps.openSignIn = [&scenes] { scenes.openSignIn(); };
+        // --sign-in asks during the start: the window opens once the main window is
+        // on screen, so it lands in front of it with the focus.
+        deps.openSignIn = [&scenes, &mainPainted, &signInAsked] {
+            if (mainPainted) scenes.openSignIn();
+            else signInAsked = true;
+        };
         deps.registerRows = [](const std::vector<AppRow>& rows) { AppIcons::registerRows(rows); };
         deps.console = &console;
         deps.ui = &dialogs;
@@ -217,6 +194,7 @@ int run(const std::vector<std::string>& arguments) {
         return made;
     };
     RootView::Hooks hooks{[&scenes] { scenes.openSignIn(); }, [&scenes] { scenes.openSettings(); }};
+    hooks.console = &console;
     hooks.catchup = &RankCatchup::shared();
     AstroImporter::shared().setChooser(AstroChooser::run);
     MainWindow window(gate, makeModel, hooks, commands, &AstroImporter::shared());
@@ -225,6 +203,11 @@ int run(const std::vector<std::string>& arguments) {
     scenes.setOwner(&window);
     auto rootSplit = [&window] { return window.findChild<QSplitter*>("rootSplit"); };
     WindowLayout::restore(window, rootSplit(), WindowLayout::screenAreas());
+    console.startAfterFirstPaint(&window);
+    afterFirstPaint(&window, [&] {
+        mainPainted = true;
+        if (signInAsked) scenes.openSignIn();
+    });
     window.show();
     // Once the loop runs, the window comes to the front.
     QMetaObject::invokeMethod(&window, [&window] {

@@ -3,15 +3,31 @@
 #include <QPromise>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include "app/widgets/ConsoleHub.h"
+#include "boards/keywords/widgets/KeywordsView.h"
 #include "feeds/FeedRunner.h"
 
-IdeasConsoleLink::IdeasConsoleLink(AdsConsole& console) : console_(console) { pool_.setMaxThreadCount(1); }
+IdeasConsoleLink::IdeasConsoleLink(AdsConsole& console)
+    : connected_([&console] { return console.state().connected; }),
+      progress_([&console] { return console.state().progress; }),
+      console_([&console]() -> AdsConsole& { return console; }),
+      notifier_(&console) {
+    pool_.setMaxThreadCount(1);
+}
+
+IdeasConsoleLink::IdeasConsoleLink(ConsoleHub& hub)
+    : connected_([&hub] { return hub.connected(); }),
+      progress_([&hub] { return hub.progress(); }),
+      console_([&hub]() -> AdsConsole& { return hub.made(); }),
+      notifier_(&hub) {
+    pool_.setMaxThreadCount(1);
+}
 
 IdeasConsoleLink::~IdeasConsoleLink() { pool_.waitForDone(); }
 
-std::optional<bool> IdeasConsoleLink::connected() const { return console_.state().connected; }
+std::optional<bool> IdeasConsoleLink::connected() const { return connected_(); }
 
-std::optional<std::string> IdeasConsoleLink::progress() const { return console_.state().progress; }
+std::optional<std::string> IdeasConsoleLink::progress() const { return progress_(); }
 
 namespace {
 
@@ -31,26 +47,33 @@ void offThread(QThreadPool& pool, std::function<long long()> work, QObject* cont
         [done](std::exception_ptr failure) { done(failure); });
 }
 
+// Both the console and the hub announce with a signal named changed().
+void follows(QObject* notifier, QObject* receiver, std::function<void()> act) {
+    if (auto* hub = qobject_cast<ConsoleHub*>(notifier))
+        QObject::connect(hub, &ConsoleHub::changed, receiver, act, Qt::QueuedConnection);
+    else if (auto* console = qobject_cast<AdsConsole*>(notifier))
+        QObject::connect(console, &AdsConsole::changed, receiver, act, Qt::QueuedConnection);
+}
+
 }  // namespace
 
 void IdeasConsoleLink::fetchAndStore(const std::string& cc, const std::vector<std::string>& terms, QObject* context,
                                      std::function<void(std::exception_ptr)> done) {
-    AdsConsole* console = &console_;
-    offThread(pool_, [console, cc, terms] { return console->fetchAndStore(cc, terms); }, context, std::move(done));
+    auto console = console_;
+    offThread(pool_, [console, cc, terms] { return console().fetchAndStore(cc, terms); }, context, std::move(done));
 }
 
 void IdeasConsoleLink::refresh(const std::string& app, const std::string& cc, int days, QObject* context,
                                std::function<void(std::exception_ptr)> done) {
-    AdsConsole* console = &console_;
-    offThread(pool_, [console, app, cc, days] { return console->refresh(app, cc, days); }, context, std::move(done));
+    auto console = console_;
+    offThread(pool_, [console, app, cc, days] { return console().refresh(app, cc, days); }, context, std::move(done));
 }
 
 void IdeasConsoleLink::follow(IdeasModel& model) {
     // The console publishes from whichever thread changed it.
-    QObject::connect(&console_, &AdsConsole::changed, &model, &IdeasModel::consoleChanged, Qt::QueuedConnection);
+    follows(notifier_, &model, [&model] { model.consoleChanged(); });
 }
 
-void IdeasConsoleLink::follow(KeywordsController& controller) {
-    QObject::connect(&console_, &AdsConsole::changed, &controller, &KeywordsController::consoleChanged,
-                     Qt::QueuedConnection);
+void IdeasConsoleLink::follow(KeywordsView& view) {
+    follows(notifier_, &view, [&view] { view.consoleChanged(); });
 }

@@ -4,15 +4,22 @@
 // popularity fetch and refresh run off the GUI thread with their outcome
 // handed back to the caller's thread.
 
+#include <functional>
+
 #include <QThreadPool>
 
 #include "ads/AdsConsole.h"
 #include "boards/keywords/IdeasModel.h"
 #include "boards/keywords/KeywordsController.h"
 
+class ConsoleHub;
+class KeywordsView;
+
 class IdeasConsoleLink : public IdeasConsole, public KeywordsConsole {
 public:
     explicit IdeasConsoleLink(AdsConsole& console);
+    // Through the window's hub: the console may be made after the board.
+    explicit IdeasConsoleLink(ConsoleHub& hub);
     ~IdeasConsoleLink() override;  // waits for a fetch still running
 
     std::optional<bool> connected() const override;
@@ -23,12 +30,16 @@ public:
     void refresh(const std::string& app, const std::string& cc, int days, QObject* context,
                  std::function<void(std::exception_ptr)> done) override;
 
-    // Tells the model whenever the console publishes, so a fetch started
-    // elsewhere shows its progress in the panel.
+    // Tells the model (or the whole screen: its tiles, banner and panel)
+    // whenever the console publishes, so a sign-in or a fetch started
+    // elsewhere shows there at once.
     void follow(IdeasModel& model);
-    void follow(KeywordsController& controller);
+    void follow(KeywordsView& view);
 
 private:
-    AdsConsole& console_;
+    std::function<std::optional<bool>()> connected_;
+    std::function<std::optional<std::string>()> progress_;
+    std::function<AdsConsole&()> console_;  // made on first use; any thread
+    QObject* notifier_ = nullptr;           // emits changed() whenever the console publishes
     QThreadPool pool_;
 };

@@ -53,6 +53,7 @@ QColor keepAliveColor(const KeepAliveStatus& status, const Theme& theme) {
         case KeepAliveStatus::Kind::enabled: return theme.good;
         case KeepAliveStatus::Kind::needsApproval: return theme.warn;
         case KeepAliveStatus::Kind::notRegistered:
+        case KeepAliveStatus::Kind::unavailable:
         case KeepAliveStatus::Kind::unknown: return tertiaryLabel(theme);
     }
     return tertiaryLabel(theme);
@@ -114,9 +115,11 @@ QLabel* PopularityPopover::row(QLayout* into, const QString& label, const QStrin
     QLabel* name = plainLabel(label, Theme::asCaption(), holder);
     setForeground(name, Theme::of(parentWidget()).secondary);
     QLabel* shown = plainLabel(value, Theme::asCaption(), holder);
-    line->addWidget(name);
-    line->addStretch(1);
-    line->addWidget(shown);
+    // A long value (why keep-alive can't run here) wraps under the popover's width.
+    shown->setWordWrap(true);
+    shown->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    line->addWidget(name, 0, Qt::AlignTop);
+    line->addWidget(shown, 1);
     holder->setAccessibleName(label + ", " + value);
     into->addWidget(holder);
     return shown;
@@ -150,6 +153,20 @@ void PopularityStatusButton::setStatus(const PopularityStatus& status) {
     if (status == status_) return;
     status_ = status;
     refresh();
+    // An open popover follows: a check that answers while it shows turns "Sign in" into "Refresh now".
+    if (isOpen() && content_) {
+        PopularityPopover* old = content_;
+        content_ = makePopover(popup_);
+        popup_->layout()->replaceWidget(old, content_);
+        delete old;
+        popup_->adjustSize();
+    }
+}
+
+PopularityPopover* PopularityStatusButton::makePopover(QWidget* popup) {
+    KeepAliveStatus keepAlive = keepAlive_ ? keepAlive_() : KeepAliveStatus::current(KeepAlive::ServiceManager::system());
+    return new PopularityPopover(status_, keepAlive,
+                                 {closing(actions_.signIn), closing(actions_.refresh), closing(actions_.settings)}, popup);
 }
 
 void PopularityStatusButton::setCompact(bool compact) {
@@ -160,7 +177,9 @@ void PopularityStatusButton::setCompact(bool compact) {
 
 QString PopularityStatusButton::stateWord(const PopularityStatus& status, const QLocale& locale) {
     if (std::optional<QString> date = status.shortDate(locale)) return *date;
-    return status.level == PopularityStatus::Level::off ? "signed out" : "not synced";
+    if (status.level != PopularityStatus::Level::off) return "not synced";
+    // No answer yet: a stored session is being checked.
+    return status.signedIn ? "signed out" : "checking";
 }
 
 QString PopularityStatusButton::text() const { return compact_ ? QString() : "Popularity · " + stateWord(status_); }
@@ -226,17 +245,13 @@ void PopularityStatusButton::setOpen(bool open) {
     popup_ = nullptr;
     content_ = nullptr;
     if (open) {
-        KeepAliveStatus keepAlive =
-            keepAlive_ ? keepAlive_() : KeepAliveStatus::current(KeepAlive::ServiceManager::system());
         auto* popup = new QFrame(this, Qt::Popup);
         popup->setFrameShape(QFrame::StyledPanel);
         // A click on the button while open only closes the popup (it is not replayed as a new toggle).
         popup->setAttribute(Qt::WA_NoMouseReplay);
         auto* layout = new QVBoxLayout(popup);
         layout->setContentsMargins(0, 0, 0, 0);
-        content_ = new PopularityPopover(
-            status_, keepAlive, {closing(actions_.signIn), closing(actions_.refresh), closing(actions_.settings)},
-            popup);
+        content_ = makePopover(popup);
         layout->addWidget(content_);
         popup_ = popup;
         popup->adjustSize();

@@ -72,7 +72,7 @@ public:
     void setCompact(bool compact);
     bool compact() const { return compact_; }
 
-    // "signed out", "not synced" or the short date.
+    // "checking" (no answer yet), "signed out", "not synced" or the short date.
     static QString stateWord(const PopularityStatus& status, const QLocale& locale = QLocale());
     // What the label reads after the dot; empty when compact.
     QString text() const;
@@ -93,6 +93,7 @@ protected:
 private:
     void refresh();
     std::function<void()> closing(std::function<void()> action);
+    PopularityPopover* makePopover(QWidget* popup);
 
     PopularityActions actions_;
     std::function<KeepAliveStatus()> keepAlive_;

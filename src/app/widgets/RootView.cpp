@@ -19,7 +19,6 @@
 #include "app/widgets/CountryPill.h"
 #include "app/widgets/IdeasConsoleLink.h"
 #include "app/widgets/KeptBoards.h"
-#include "ads/AdsShared.h"
 #include "boards/keywords/widgets/KeywordsView.h"
 #include "app/widgets/QuickSwitch.h"
 #include "app/widgets/ReloadBar.h"
@@ -369,17 +368,19 @@ QWidget* RootView::keywordsBoard(const AppRow& app, const std::string& cc) {
     KeywordsView::Deps deps;
     deps.controller.feeds = &model_.feeds();
     deps.controller.bridge = model_.environment().keywordsBridge;
-    // The console is asked only once this process has one; the board never starts the web engine.
+    // The board reads the console through the window's hub, so a console made
+    // later (a stored session, a sign-in) reaches it too; the board itself
+    // never starts the web engine.
     std::shared_ptr<IdeasConsoleLink> link;
-    if (AdsShared::made()) {
-        link = std::make_shared<IdeasConsoleLink>(AdsShared::console());
+    if (hooks_.console) {
+        link = std::make_shared<IdeasConsoleLink>(*hooks_.console);
         deps.controller.console = link.get();
         deps.ideasConsole = link.get();
         deps.owned = link;
     }
     deps.openSignIn = hooks_.openSignIn;
     auto* view = new KeywordsView(app, cc, model_.state().kwQuery, std::nullopt, std::move(deps));
-    if (link) link->follow(view->controller());
+    if (link) link->follow(*view);
     // The token it starts with asks for nothing; later changes reload.
     view->controller().reloadTokenChanged(model_.environment().reloadToken);
     return view;

@@ -20,6 +20,7 @@ class QHBoxLayout;
 class QStackedLayout;
 class AllCountriesView;
 class CatchupStrip;
+class ConsoleHub;
 class CountryMenu;
 class CountryPill;
 class KeptBoards;
@@ -45,6 +46,8 @@ public:
         std::function<void()> addApp;
         // The catch-up the sidebar's status card reports; none: no card.
         RankCatchup* catchup = nullptr;
+        // The ads console as the boards see it; none: never connected.
+        ConsoleHub* console = nullptr;
     };
 
     RootView(RootModel& model, Hooks hooks, QWidget* parent = nullptr);

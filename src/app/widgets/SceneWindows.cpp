@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "ads/AdsLoginView.h"
@@ -36,6 +37,12 @@ void bringUp(QWidget* window) {
 // above the main window, and it opens centred over it.
 QWidget* frame(const char* id, const QString& title, QSize size, QWidget* owner) {
     auto* window = new QWidget(owner, Qt::Window);
+    if (owner) {
+        // Made now, so a desktop that honours it (Wayland) keeps it over its owner.
+        window->winId();
+        if (QWindow* handle = window->windowHandle(); handle && owner->window()->windowHandle())
+            handle->setTransientParent(owner->window()->windowHandle());
+    }
     window->setObjectName(id);
     window->setWindowTitle(title);
     window->setAttribute(Qt::WA_DeleteOnClose);

@@ -404,9 +404,10 @@ void KeywordsController::reloadTokenChanged(int token) {
 
 void KeywordsController::consoleChanged() {
     const std::optional<bool> now = deps_.console ? deps_.console->connected() : std::nullopt;
+    // Every published field shows somewhere (the tile's progress line), so every change redraws.
+    emit changed();
     if (now == lastConnected_) return;
     lastConnected_ = now;
-    emit changed();
     if (now == true && derived_.stats.waiting >= 1 && !preview_ && !resolving_) refreshPopularity(false);
 }
 

@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QTest>
+#include <QWindow>
 
 #include "app/widgets/SceneWindows.h"
 #include "app/widgets/SettingsView.h"
@@ -93,6 +94,27 @@ TEST(SceneWindows, SettingsOpensOverTheMainWindowAndClosesWithEscOrCtrlW) {
         WidgetTest::drain();
         EXPECT_FALSE(scenes.settings());
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SceneWindows, TheSignInWindowBelongsToTheMainWindowSoItStaysInFront) {
+    KitTestApp::ensure();
+    QWidget main;
+    main.show();
+    SceneWindows scenes([]() -> AdsConsole& { throw std::runtime_error("no web engine in this test"); }, {});
+    scenes.setOwner(&main);
+    QWidget* signIn = scenes.openSignIn();
+    // Its own top-level window, transient for the main window.
+    EXPECT_TRUE(signIn->isWindow());
+    EXPECT_EQ(signIn->parentWidget(), &main);
+    ASSERT_NE(signIn->windowHandle(), nullptr);
+    EXPECT_EQ(signIn->windowHandle()->transientParent(), main.windowHandle());
+    EXPECT_TRUE(signIn->isVisible());
+    signIn->close();
+    WidgetTest::drain();
 }
 
 }  // namespace

@@ -37,6 +37,7 @@ public:
         state = AgentStatus::enabled;
     }
     void unregisterAgent() override { state = AgentStatus::notRegistered; }
+    std::string problem() override { return state == AgentStatus::notFound ? "Failed to connect to bus: No medium found" : ""; }
 };
 
 class SettingsViewTest : public ::testing::Test {
@@ -120,8 +121,13 @@ TEST_F(SettingsViewTest, TheAppleAdsTabFollowsTheSessionAndTheAgent) {
          "Keep-alive off until you sign in to Apple Ads", false, "Off until you sign in to Apple Ads"},
         {true, AgentStatus::enabled, "Signed in · read-only", "Sign out and delete session…", "Hourly keep-alive is on",
          false, "On"},
-        {false, AgentStatus::notFound, "Signed out", "Sign in to Apple Ads…",
-         "Keep-alive off until you sign in to Apple Ads", false, "Off until you sign in to Apple Ads"},
+        // No user service manager: a signed-in user learns why the timer is off.
+        {true, AgentStatus::notFound, "Signed in · read-only", "Sign out and delete session…",
+         "Keep-alive off: the hourly timer can't be registered on this system (no systemd user service manager "
+         "answers: Failed to connect to bus: No medium found)",
+         false,
+         "Off: the hourly timer can't be registered on this system (no systemd user service manager answers: Failed "
+         "to connect to bus: No medium found)"},
         {true, AgentStatus::requiresApproval, "Signed in · read-only", "Sign out and delete session…",
          "Keep-alive needs your OK in the service manager", true, "Needs your OK in the service manager"},
         {true, AgentStatus::other, "Signed in · read-only", "Sign out and delete session…", "Keep-alive unknown", false,

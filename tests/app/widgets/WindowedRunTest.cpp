@@ -244,4 +244,42 @@ TEST(WindowedRun, SettingsOpenOverTheMainWindowAndCloseWithEsc) {
     EXPECT_EQ(run.out, "main icon\nsettings over main\nsettings icon\nsettings closed\n") << run.err;
 }
 
+// Starts a window manager and the program with --sign-in, then waits (bounded)
+// until both windows show and prints the name of the window that has the focus.
+const char* kSignInDriver = R"SH(
+openbox >/dev/null 2>&1 & wm=$!
+"$1" --sign-in & app=$!
+active=""
+for i in $(seq 1 600); do
+  if xdotool search --onlyvisible --name '^Apple Ads sign-in$' >/dev/null 2>&1 &&
+     xdotool search --onlyvisible --name '^Gearline' >/dev/null 2>&1; then
+    active=$(xdotool getactivewindow getwindowname 2>/dev/null)
+    [ "$active" = "Apple Ads sign-in" ] && break
+  fi
+  sleep 0.1
+done
+echo "active $active"
+[ "$active" = "Apple Ads sign-in" ] || xdotool search --onlyvisible --name . getwindowname %@ >&2
+kill $app $wm; wait $app; wait $wm
+exit 0
+)SH";
+
+TEST(WindowedRun, TheSignInSwitchOpensItsWindowInFrontWithTheFocus) {
+    TestKit::TempDir fixture;
+    TestKit::TempDatabase database;
+    database.seed("INSERT INTO added_apps VALUES ('1111111111','Gearline: Bike Tracker',NULL,'us','2026-01-01');");
+    TestKit::XServer server(1400, 900);
+    std::map<std::string, std::string> env = environment(server, fixture, database.path());
+    // The console's hosts are loopback names nobody answers on.
+    TestKit::writeFile(fixture / "config/Ostralyn/Ostralyn.conf",
+                       "[General]\nonboarding.done=true\n" + WindowedHome::askedLine() +
+                           "\n[services]\nadsConsole=console.localhost:9\nadsSignIn=signin.localhost:9\n"
+                           "adsParentDomain=localhost\n");
+    env.insert({{"VT_NO_CATCHUP", "1"}, {"QTWEBENGINE_DISABLE_SANDBOX", "1"}});
+    auto run = TestKit::runProgram({"/bin/sh", "-c", kSignInDriver, "driver", TestKit::ostralynBin()}, env,
+                                   std::nullopt, TestKit::kChildBound);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "active Apple Ads sign-in\n") << run.err;
+}
+
 }  // namespace

@@ -841,3 +841,19 @@ TEST_F(KeywordsControllerTest, TheWindowsReloadReloadsTheListAndKeepsTheRating) 
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(KeywordsControllerTest, EveryConsoleChangeRedrawsButOnlyANewConnectionRefreshes) {
+    auto screen = make();
+    int redraws = 0;
+    QObject::connect(screen.get(), &KeywordsController::changed, [&] { ++redraws; });
+    // A fetch's progress changes while the connection stays: the tile must show it.
+    console.state = std::nullopt;
+    screen->consoleChanged();
+    screen->consoleChanged();
+    EXPECT_EQ(redraws, 2);
+    EXPECT_TRUE(console.days.empty());
+}
+
+}  // namespace

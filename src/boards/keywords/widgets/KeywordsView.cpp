@@ -303,6 +303,11 @@ void KeywordsView::ensurePanel() {
     panel_ = new IdeasPanel(*ideas_, [this] { controller_->setInspector(false); });
 }
 
+void KeywordsView::consoleChanged() {
+    controller_->consoleChanged();
+    if (ideas_) ideas_->consoleChanged();
+}
+
 void KeywordsView::placeInspector() {
     const bool open = controller_->inspectorOpen();
     const bool docked = controller_->inspectorDocked();

@@ -49,6 +49,8 @@ public:
     ~KeywordsView() override;
 
     KeywordsController& controller() { return *controller_; }
+    // The ads console published: the banner, tiles and panel read it again.
+    void consoleChanged();
     KeywordsBar* bar() const { return bar_; }
     KeywordsAdsBanner* adsBanner() const { return adsBanner_; }
     KeywordsActionBanner* actionBanner() const { return actionBanner_; }
