@@ -3,13 +3,16 @@
 
 # Paths below the clone are hashed relative to it and the working folder is
 # not hashed, so a second clone in another folder hits what the first one
-# compiled. The sloppiness lets precompiled headers be cached too.
+# compiled. The sloppiness lets precompiled headers be cached too. In depend
+# mode a miss costs no extra preprocessor run: the compiler's own dependency
+# list names the headers to hash.
 find_program(CCACHE_PROGRAM ccache)
 if(CCACHE_PROGRAM)
   set(CMAKE_CXX_COMPILER_LAUNCHER
       ${CMAKE_COMMAND} -E env
       CCACHE_BASEDIR=${PROJECT_SOURCE_DIR}
       CCACHE_NOHASHDIR=1
+      CCACHE_DEPEND=1
       CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
       ${CCACHE_PROGRAM})
 endif()
