@@ -212,6 +212,9 @@ QWidget* SettingsView::adsTab() {
     popularity_ = plain(state);
     state->addRow("Popularity", popularity_);
     QWidget* daily = dotted(refreshDot_, refresh_, state);
+    // Why the timer is off can take a sentence; it wraps inside the row.
+    refresh_->setWordWrap(true);
+    refresh_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     // Linux asks no approval of the agent; its place offers the registration again.
     approve_ = new TextButton("Register Again", TextButton::Role::bordered, daily);
     static_cast<QHBoxLayout*>(daily->layout())->addWidget(approve_);
@@ -287,6 +290,9 @@ QWidget* SettingsView::generalTab() {
     // The agent is a systemd timer that the user manager starts at login.
     auto* background = new FormSection("Background", tab);
     background->addRow("Keep-alive timer", dotted(agentDot_, agent_, background));
+    // Why the timer is off can take a sentence; it wraps inside the row.
+    agent_->setWordWrap(true);
+    agent_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     auto* again = new QWidget;
     auto* againRows = new QVBoxLayout(again);
     againRows->setContentsMargins(0, 0, 0, 0);

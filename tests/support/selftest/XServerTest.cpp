@@ -88,11 +88,11 @@ TEST(XServer, twoAtOnceGetTheirOwnDisplaysAndEndWithTheirObjects) {
 
 // The windowed program's toolkit reaches the server through the xcb plugin
 // with the server's cookie; once the server has gone the same run fails, so
-// the plugin is really in use. (An empty snapshot batch starts the toolkit
-// and ends at once.)
+// the plugin is really in use. (A batch of one small picture starts the
+// toolkit and ends soon.)
 TEST(XServer, QtProgramsReachItThroughTheXcbPlugin) {
     TempDir home;
-    writeFile(home / "batch", "");
+    writeFile(home / "batch", "Start\t-\t" + (home / "start.png").string() + "\t300\n");
     std::filesystem::create_directory(home / "runtime");
     std::filesystem::permissions(home / "runtime", std::filesystem::perms::owner_all);
     std::map<std::string, std::string> env{{"HOME", home.path().string()},
