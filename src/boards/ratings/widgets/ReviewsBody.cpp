@@ -321,9 +321,13 @@ ReviewsBody::ReviewsBody(ReviewsModel& board, const UiContext& context, QWidget*
         // An empty feed: say why there is nothing, rather than draw empty tiles and a blank list.
         top->hide();
         lists->hide();
-        empty_ = new EmptyNote("text.bubble", QStringLiteral("No reviews yet"),
-                               QStringLiteral("Written reviews of the apps in your App Store Connect account show "
-                                              "here once customers write them."),
+        // Nothing read because a load failed is not "no reviews yet": the lines below say what failed.
+        const bool failed = board_.loadFailure() || !board_.failures().empty();
+        empty_ = new EmptyNote("text.bubble", failed ? QStringLiteral("No reviews to show")
+                                                     : QStringLiteral("No reviews yet"),
+                               failed ? QStringLiteral("The reviews that could not be read are named below.")
+                                      : QStringLiteral("Written reviews of the apps in your App Store Connect "
+                                                       "account show here once customers write them."),
                                area);
         column->insertWidget(0, empty_, 1);
     }

@@ -157,11 +157,15 @@ TEST_F(ReviewsScreens, AnEmptyFeedSaysWhyInsteadOfDrawingEmptyTiles) {
         const char* name;
         std::string feed;
         bool empty;
+        const char* title = "No reviews yet";
     };
     const Case cases[] = {
         {"no reviews", R"({"ok":true,"reviews":[]})", true},
         {"no list", R"({"ok":true})", true},
         {"reviews", threeApps(), false},
+        // Nothing was read because the apps failed: not "no reviews yet".
+        {"every app failed", R"({"ok":true,"reviews":[],"errors":["Sky Notes: App Store Connect 429: Rate limit exceeded"]})",
+         true, "No reviews to show"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -178,7 +182,7 @@ TEST_F(ReviewsScreens, AnEmptyFeedSaysWhyInsteadOfDrawingEmptyTiles) {
         EXPECT_EQ(body->tiles()->isVisibleTo(body), !c.empty);
         if (c.empty) {
             EXPECT_TRUE(body->empty()->isVisibleTo(body));
-            EXPECT_EQ(body->empty()->title(), "No reviews yet");
+            EXPECT_EQ(body->empty()->title(), c.title);
             EXPECT_FALSE(body->empty()->reason().isEmpty());
         }
         screen->view->hide();
