@@ -218,7 +218,7 @@ FailureLines::FailureLines(QWidget* parent) : QWidget(parent) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 9, 12, 9);
     row->setSpacing(10);
-    row->addWidget(new SymbolView(16, &Theme::badText, this), 0, Qt::AlignTop);
+    row->addWidget(new WarningView(16, &Theme::badText, this), 0, Qt::AlignTop);
     auto* column = new QVBoxLayout;
     column->setSpacing(3);
     title_ = new QLabel(this);
