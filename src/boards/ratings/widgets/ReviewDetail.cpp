@@ -322,7 +322,7 @@ void ReviewDetail::openConfirmation() {
     auto* box = new AlertDialog(AlertDialog::Kind::information, "Send this reply to App Store Connect?",
                                 "It shows publicly under the review.", this);
     TextButton* cancel = box->addButton("Cancel");
-    TextButton* sendButton = box->addButton("Send", TextButton::Role::prominent);
+    TextButton* sendButton = box->addButton("Send");
     // A public, permanent answer is only sent on a deliberate click.
     box->setDefaultButton(cancel);
     box->setCancelButton(cancel);

@@ -243,6 +243,7 @@ TEST_F(ReviewsScreens, EditorLimitConfirmationAndAnswer) {
     ASSERT_NE(box->cancelButton(), nullptr);
     EXPECT_EQ(box->cancelButton()->text(), "Cancel");
     EXPECT_EQ(box->defaultButton(), box->cancelButton());
+    box->grab().save(QString::fromStdString(picture("reviews-send-confirmation")));
     QTest::keyClick(box, Qt::Key_Escape);
     ASSERT_TRUE(TestKit::spinUntil([&] { return detail->confirmation() == nullptr; }));
     EXPECT_EQ(replyCalls(), 0);
