@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "ui/KitTestApp.h"
+#include "ui/kit/ProgressLine.h"
 #include "ui/kit/Spinner.h"
 #include "ui/kit/Symbol.h"
 #include "ui/kit/UiContext.h"
@@ -103,4 +104,51 @@ TEST_F(KitControlsTest, SpinnerTurnsOnlyWhereMotionIsAllowedAndStopsWhenHidden) 
     };
     EXPECT_NE(picture(0), picture(0.25));
     EXPECT_GT(qAlpha(picture(0).pixel(12, 1)), 100) << "the arc starts at twelve o'clock";
+}
+
+TEST_F(KitControlsTest, ProgressLineFillsItsShareAndSweepsOnlyWhereMotionIsAllowed) {
+    const Theme& theme = Theme::of(Appearance::light);
+    auto accentAt = [&](ProgressLine& bar, int x) {
+        const QImage image = bar.grab().toImage();
+        return image.pixelColor(x, image.height() / 2).rgb() == theme.accent.rgb();
+    };
+    {
+        ProgressLine bar;
+        UiContext::set(&bar, UiContext::fallback());
+        bar.setRange(0, 100);
+        bar.setValue(25);
+        bar.resize(200, 6);
+        EXPECT_TRUE(accentAt(bar, 30));
+        EXPECT_FALSE(accentAt(bar, 100)) << "a quarter done fills a quarter of the track";
+        bar.setFill(QColor(Qt::red));
+        EXPECT_FALSE(accentAt(bar, 30)) << "a view's own colour replaces the accent";
+    }
+    struct Case {
+        const char* name;
+        bool snapshot, reduceMotion, sweeping;
+    };
+    for (const Case& c : {Case{"window", false, false, true}, Case{"snapshot", true, false, false},
+                          Case{"reduced motion", false, true, false}}) {
+        SCOPED_TRACE(c.name);
+        QWidget host;
+        UiContext context = UiContext::fallback();
+        context.snapshot = c.snapshot;
+        context.reduceMotion = c.reduceMotion;
+        UiContext::set(&host, context);
+        auto* bar = new ProgressLine(&host);
+        bar->setRange(0, 0);
+        bar->setFixedSize(100, 6);
+        host.show();
+        EXPECT_EQ(bar->sweeping(), c.sweeping);
+        if (!c.sweeping) {
+            EXPECT_TRUE(accentAt(*bar, 50)) << "a still segment stands in the middle";
+            EXPECT_FALSE(accentAt(*bar, 2));
+        }
+        bar->hide();
+        EXPECT_FALSE(bar->sweeping());
+        bar->show();
+        bar->setRange(0, 10);
+        bar->grab();
+        EXPECT_FALSE(bar->sweeping()) << "a bar given a range stops sweeping";
+    }
 }

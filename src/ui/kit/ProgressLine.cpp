@@ -20,7 +20,6 @@ constexpr double kSegment = 0.4;
 
 ProgressLine::ProgressLine(QWidget* parent) : QProgressBar(parent) {
     setTextVisible(false);
-    connect(this, &QProgressBar::valueChanged, this, [this] { sweep(); });
 }
 
 void ProgressLine::setFill(std::optional<QColor> fill) {
@@ -49,11 +48,14 @@ void ProgressLine::hideEvent(QHideEvent* event) {
 
 void ProgressLine::timerEvent(QTimerEvent* event) {
     if (event->timerId() != timer_) return QProgressBar::timerEvent(event);
+    if (!busy()) return sweep();
     step_ = (step_ + 1) % kSteps;
     update();
 }
 
 void ProgressLine::paintEvent(QPaintEvent*) {
+    // A range set while shown repaints; that is when the sweep starts or ends.
+    sweep();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const Theme& theme = Theme::of(this);

@@ -16,6 +16,8 @@ public:
 
     // The done part's colour; the accent when unset.
     void setFill(std::optional<QColor> fill);
+    // Whether the busy segment is moving now.
+    bool sweeping() const { return timer_ != 0; }
 
     // The busy sweep's step where the segment stands when it does not move: the middle.
     static constexpr int kStill = 20;
