@@ -27,6 +27,22 @@ QColor centreColour(QWidget& widget) {
     return image.pixelColor(image.width() / 2, image.height() / 2);
 }
 
+// Where a view may move: a window, a snapshot, a desktop that asks for less motion.
+struct MotionCase {
+    const char* name;
+    bool snapshot, reduceMotion, moving;
+};
+constexpr MotionCase kMotionCases[] = {{"window", false, false, true},
+                                       {"snapshot", true, false, false},
+                                       {"reduced motion", false, true, false}};
+
+void placeIn(QWidget& host, const MotionCase& c) {
+    UiContext context = UiContext::fallback();
+    context.snapshot = c.snapshot;
+    context.reduceMotion = c.reduceMotion;
+    UiContext::set(&host, context);
+}
+
 }  // namespace
 
 TEST_F(KitControlsTest, ChromeButtonHeightIsFixedAndTheWholeRectangleTakesClicks) {
@@ -76,21 +92,13 @@ TEST_F(KitControlsTest, SymbolsKnownGlyphsDrawInkAndUnknownNamesStillDrawAShape)
 }
 
 TEST_F(KitControlsTest, SpinnerTurnsOnlyWhereMotionIsAllowedAndStopsWhenHidden) {
-    struct Case {
-        const char* name;
-        bool snapshot, reduceMotion, turning;
-    };
-    for (const Case& c : {Case{"window", false, false, true}, Case{"snapshot", true, false, false},
-                          Case{"reduced motion", false, true, false}}) {
+    for (const MotionCase& c : kMotionCases) {
         SCOPED_TRACE(c.name);
         QWidget host;
-        UiContext context = UiContext::fallback();
-        context.snapshot = c.snapshot;
-        context.reduceMotion = c.reduceMotion;
-        UiContext::set(&host, context);
+        placeIn(host, c);
         auto* spinner = new Spinner(12, &host);
         host.show();
-        EXPECT_EQ(spinner->turning(), c.turning);
+        EXPECT_EQ(spinner->turning(), c.moving);
         spinner->hide();
         EXPECT_FALSE(spinner->turning());
     }
@@ -123,24 +131,16 @@ TEST_F(KitControlsTest, ProgressLineFillsItsShareAndSweepsOnlyWhereMotionIsAllow
         bar.setFill(QColor(Qt::red));
         EXPECT_FALSE(accentAt(bar, 30)) << "a view's own colour replaces the accent";
     }
-    struct Case {
-        const char* name;
-        bool snapshot, reduceMotion, sweeping;
-    };
-    for (const Case& c : {Case{"window", false, false, true}, Case{"snapshot", true, false, false},
-                          Case{"reduced motion", false, true, false}}) {
+    for (const MotionCase& c : kMotionCases) {
         SCOPED_TRACE(c.name);
         QWidget host;
-        UiContext context = UiContext::fallback();
-        context.snapshot = c.snapshot;
-        context.reduceMotion = c.reduceMotion;
-        UiContext::set(&host, context);
+        placeIn(host, c);
         auto* bar = new ProgressLine(&host);
         bar->setRange(0, 0);
         bar->setFixedSize(100, 6);
         host.show();
-        EXPECT_EQ(bar->sweeping(), c.sweeping);
-        if (!c.sweeping) {
+        EXPECT_EQ(bar->sweeping(), c.moving);
+        if (!c.moving) {
             EXPECT_TRUE(accentAt(*bar, 50)) << "a still segment stands in the middle";
             EXPECT_FALSE(accentAt(*bar, 2));
         }
