@@ -65,7 +65,9 @@ TEST_F(KitButtonsTest, LooksFillDifferentlyAndTheAccentOneIsTheAccent) {
     };
     const Case cases[] = {{ActionButton::Look::accent, theme.card, true},
                           {ActionButton::Look::plain, theme.accent, false},
-                          {ActionButton::Look::link, theme.accent, false}};
+                          {ActionButton::Look::link, theme.accent, false},
+                          {ActionButton::Look::quiet, theme.accent, false},
+                          {ActionButton::Look::chip, theme.accent, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.look));
         ActionButton button("    ", c.look);

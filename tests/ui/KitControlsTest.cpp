@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "ui/KitTestApp.h"
+#include "ui/kit/ProgressLine.h"
 #include "ui/kit/Spinner.h"
 #include "ui/kit/Symbol.h"
 #include "ui/kit/UiContext.h"
@@ -24,6 +25,22 @@ namespace {
 QColor centreColour(QWidget& widget) {
     QImage image = widget.grab().toImage();
     return image.pixelColor(image.width() / 2, image.height() / 2);
+}
+
+// Where a view may move: a window, a snapshot, a desktop that asks for less motion.
+struct MotionCase {
+    const char* name;
+    bool snapshot, reduceMotion, moving;
+};
+constexpr MotionCase kMotionCases[] = {{"window", false, false, true},
+                                       {"snapshot", true, false, false},
+                                       {"reduced motion", false, true, false}};
+
+void placeIn(QWidget& host, const MotionCase& c) {
+    UiContext context = UiContext::fallback();
+    context.snapshot = c.snapshot;
+    context.reduceMotion = c.reduceMotion;
+    UiContext::set(&host, context);
 }
 
 }  // namespace
@@ -75,21 +92,13 @@ TEST_F(KitControlsTest, SymbolsKnownGlyphsDrawInkAndUnknownNamesStillDrawAShape)
 }
 
 TEST_F(KitControlsTest, SpinnerTurnsOnlyWhereMotionIsAllowedAndStopsWhenHidden) {
-    struct Case {
-        const char* name;
-        bool snapshot, reduceMotion, turning;
-    };
-    for (const Case& c : {Case{"window", false, false, true}, Case{"snapshot", true, false, false},
-                          Case{"reduced motion", false, true, false}}) {
+    for (const MotionCase& c : kMotionCases) {
         SCOPED_TRACE(c.name);
         QWidget host;
-        UiContext context = UiContext::fallback();
-        context.snapshot = c.snapshot;
-        context.reduceMotion = c.reduceMotion;
-        UiContext::set(&host, context);
+        placeIn(host, c);
         auto* spinner = new Spinner(12, &host);
         host.show();
-        EXPECT_EQ(spinner->turning(), c.turning);
+        EXPECT_EQ(spinner->turning(), c.moving);
         spinner->hide();
         EXPECT_FALSE(spinner->turning());
     }
@@ -103,4 +112,43 @@ TEST_F(KitControlsTest, SpinnerTurnsOnlyWhereMotionIsAllowedAndStopsWhenHidden) 
     };
     EXPECT_NE(picture(0), picture(0.25));
     EXPECT_GT(qAlpha(picture(0).pixel(12, 1)), 100) << "the arc starts at twelve o'clock";
+}
+
+TEST_F(KitControlsTest, ProgressLineFillsItsShareAndSweepsOnlyWhereMotionIsAllowed) {
+    const Theme& theme = Theme::of(Appearance::light);
+    auto accentAt = [&](ProgressLine& bar, int x) {
+        const QImage image = bar.grab().toImage();
+        return image.pixelColor(x, image.height() / 2).rgb() == theme.accent.rgb();
+    };
+    {
+        ProgressLine bar;
+        UiContext::set(&bar, UiContext::fallback());
+        bar.setRange(0, 100);
+        bar.setValue(25);
+        bar.resize(200, 6);
+        EXPECT_TRUE(accentAt(bar, 30));
+        EXPECT_FALSE(accentAt(bar, 100)) << "a quarter done fills a quarter of the track";
+        bar.setFill(QColor(Qt::red));
+        EXPECT_FALSE(accentAt(bar, 30)) << "a view's own colour replaces the accent";
+    }
+    for (const MotionCase& c : kMotionCases) {
+        SCOPED_TRACE(c.name);
+        QWidget host;
+        placeIn(host, c);
+        auto* bar = new ProgressLine(&host);
+        bar->setRange(0, 0);
+        bar->setFixedSize(100, 6);
+        host.show();
+        EXPECT_EQ(bar->sweeping(), c.moving);
+        if (!c.moving) {
+            EXPECT_TRUE(accentAt(*bar, 50)) << "a still segment stands in the middle";
+            EXPECT_FALSE(accentAt(*bar, 2));
+        }
+        bar->hide();
+        EXPECT_FALSE(bar->sweeping());
+        bar->show();
+        bar->setRange(0, 10);
+        bar->grab();
+        EXPECT_FALSE(bar->sweeping()) << "a bar given a range stops sweeping";
+    }
 }

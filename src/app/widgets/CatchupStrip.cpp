@@ -6,11 +6,12 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "ui/kit/ActionButton.h"
 #include "ui/kit/PaintedWidget.h"
+#include "ui/kit/ProgressLine.h"
 #include "ui/kit/Theme.h"
 
 namespace {
@@ -75,11 +76,7 @@ CatchupStrip::CatchupStrip(CatchupStatus::Loop loop, std::function<void()> show,
     stop_ = new StopButton(card_);
     connect(stop_, &QAbstractButton::clicked, this, [this] { status_.stop(); });
     head->addWidget(stop_);
-    action_ = new QPushButton(card_);
-    // The small control size.
-    action_->setFont(Theme::asMicro());
-    action_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    action_->setStyleSheet("QPushButton { padding: 2px 10px; min-width: 0; }");
+    action_ = new ActionButton("Show", ActionButton::Look::plain, true, card_);
     connect(action_, &QPushButton::clicked, this, [this] {
         if (CatchupStatus::action(status_.phase()) == CatchupStatus::Action::retry) status_.retry();
         else status_.showResult();
@@ -87,8 +84,7 @@ CatchupStrip::CatchupStrip(CatchupStatus::Loop loop, std::function<void()> show,
     head->addWidget(action_);
     column->addLayout(head);
 
-    bar_ = new QProgressBar(card_);
-    bar_->setTextVisible(false);
+    bar_ = new ProgressLine(card_);
     bar_->setFixedHeight(6);
     column->addWidget(bar_);
 
@@ -129,9 +125,6 @@ void CatchupStrip::render() {
     if (working) {
         bar_->setRange(0, int(std::clamp<std::int64_t>(std::max<std::int64_t>(phase.total, 1), 1, INT32_MAX)));
         bar_->setValue(int(std::clamp<std::int64_t>(phase.done, 0, bar_->maximum())));
-        QPalette palette = bar_->palette();
-        palette.setColor(QPalette::Highlight, theme.accent);
-        bar_->setPalette(palette);
     }
     std::optional<QString> detail = CatchupStatus::detail(phase, status_.names());
     detail_->setVisible(detail.has_value());

@@ -9,12 +9,12 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
-#include <QProgressBar>
 #include <QVBoxLayout>
 
 #include "app/widgets/PopularityStatusButton.h"
 #include "ui/kit/BrandIcon.h"
 #include "ui/kit/ChromeButton.h"
+#include "ui/kit/ProgressLine.h"
 #include "ui/kit/Symbol.h"
 #include "ui/kit/Theme.h"
 
@@ -46,35 +46,6 @@ QAction* keyOn(QWidget* button, const QKeySequence& keys) {
     return action;
 }
 
-// A thin capsule bar in the theme's colours; the platform style draws a light
-// track on dark windows.
-class CapsuleBar : public QProgressBar {
-public:
-    using QProgressBar::QProgressBar;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const Theme& theme = Theme::of(this);
-        QRectF track(rect());
-        double radius = track.height() / 2;
-        QColor wash = theme.secondary;
-        wash.setAlphaF(0.2);
-        QPainterPath back;
-        back.addRoundedRect(track, radius, radius);
-        painter.fillPath(back, wash);
-        double span = maximum() - minimum();
-        double fraction = span > 0 ? std::clamp((value() - minimum()) / span, 0.0, 1.0) : 0.0;
-        if (fraction <= 0) return;
-        QPainterPath done;
-        done.addRoundedRect(QRectF(track.left(), track.top(), std::max(track.height(), track.width() * fraction),
-                                   track.height()),
-                            radius, radius);
-        painter.fillPath(done, theme.accent);
-    }
-};
-
 }  // namespace
 
 KeywordsControls::KeywordsControls(KeywordsBridge& bridge, QWidget* parent) : QWidget(parent), bridge_(bridge) {
@@ -89,7 +60,7 @@ KeywordsControls::KeywordsControls(KeywordsBridge& bridge, QWidget* parent) : QW
     block->setSpacing(3);
     progressText_ = microLabel(progress_);
     block->addWidget(progressText_);
-    bar_ = new CapsuleBar(progress_);
+    bar_ = new ProgressLine(progress_);
     bar_->setTextVisible(false);
     bar_->setFixedSize(140, 6);
     block->addWidget(bar_);

@@ -6,7 +6,6 @@
 #include <QLocale>
 #include <QPainter>
 #include <QPainterPath>
-#include <QProgressBar>
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -17,6 +16,7 @@
 #include "ui/kit/BrandIcon.h"
 #include "ui/kit/Motion.h"
 #include "ui/kit/PaintedWidget.h"
+#include "ui/kit/ProgressLine.h"
 #include "ui/kit/Spinner.h"
 #include "ui/kit/Symbol.h"
 #include "ui/kit/Theme.h"
@@ -316,13 +316,9 @@ QWidget* AstroImportSheet::running() {
     auto* column = new QVBoxLayout(phase);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
-    bar_ = new QProgressBar(phase);
+    bar_ = new ProgressLine(phase);
     bar_->setRange(0, 1000);
-    bar_->setTextVisible(false);
     bar_->setFixedHeight(6);
-    bar_->setStyleSheet(QString("QProgressBar { background: %1; border: none; border-radius: 3px; }"
-                                "QProgressBar::chunk { background: %2; border-radius: 3px; }")
-                            .arg(wash(theme).name(QColor::HexArgb), theme.accent.name()));
     column->addWidget(bar_);
     auto* dots = new MotionView("thinking-dots", true, phase);
     dots->setFixedSize(28, 16);

@@ -20,9 +20,10 @@ constexpr double kSymbol = 10;
 
 void paintButtonFrame(QPainter& painter, const QRectF& rect, ActionButton::Look look, bool down, bool enabled,
                       const Theme& theme) {
-    if (look == ActionButton::Look::link) return;
+    if (!ActionButton::framed(look)) return;
+    const double radius = look == ActionButton::Look::chip ? rect.height() / 2 : kRadius;
     QPainterPath outline;
-    outline.addRoundedRect(rect.adjusted(0.25, 0.25, -0.25, -0.25), kRadius, kRadius);
+    outline.addRoundedRect(rect.adjusted(0.25, 0.25, -0.25, -0.25), radius, radius);
     if (look == ActionButton::Look::accent && enabled) {
         QColor fill = theme.accent;
         if (down) fill.setAlphaF(0.8);
@@ -81,7 +82,7 @@ QFont ActionButton::labelFont() const {
 }
 
 double ActionButton::padding() const {
-    if (look_ == Look::link) return 2;
+    if (!framed(look_)) return 2;
     return small_ ? 10 : 12;
 }
 
@@ -105,8 +106,9 @@ void ActionButton::paintEvent(QPaintEvent*) {
     QColor ink = theme.primary;
     if (look_ == Look::accent) ink = enabled ? QColor(Qt::white) : faded(theme.secondary, 0.6);
     else if (look_ == Look::link) ink = theme.accentText;
+    else if (look_ == Look::quiet) ink = theme.secondary;
     if (!enabled && look_ != Look::accent) ink = faded(ink, 0.45);
-    if (look_ == Look::link && isDown()) ink = faded(ink, 0.7);
+    if (!framed(look_) && isDown()) ink = faded(ink, 0.7);
 
     QRectF text = frame.adjusted(padding(), 0, -padding(), 0);
     // A lone title centres in a button made wider than it; anything beside it lines up from the left.
@@ -133,5 +135,6 @@ void ActionButton::paintEvent(QPaintEvent*) {
                          Qt::AlignLeft | Qt::AlignVCenter, trailing_);
         painter.setOpacity(1);
     }
-    if (showsFocusRing(this)) paintFocusRing(painter, frame, kRadius - 1, theme);
+    const double ring = look_ == Look::chip ? frame.height() / 2 - 1 : kRadius - 1;
+    if (showsFocusRing(this)) paintFocusRing(painter, frame, ring, theme);
 }

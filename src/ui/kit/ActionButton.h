@@ -1,8 +1,10 @@
 #pragma once
-// The kit's push button, in one of three looks: plain (the chrome buttons'
+// The kit's push button, in one of five looks: plain (the chrome buttons'
 // card under a hairline border), accent (white semibold text on the accent
-// colour, the one call to action of a view) and link (accent text without a
-// frame). A button with a menu shows a small chevron after its title, never
+// colour, the one call to action of a view), link (accent text without a
+// frame), quiet (secondary text without a frame, the lesser choice beside a
+// call to action) and chip (the plain look as a capsule, a suggestion to
+// pick). A button with a menu shows a small chevron after its title, never
 // over it. Keyboard focus draws the accent ring.
 
 #include <string>
@@ -14,7 +16,8 @@
 class ActionButton : public QPushButton {
     Q_OBJECT
 public:
-    enum class Look { plain, accent, link };
+    enum class Look { plain, accent, link, quiet, chip };
+    static bool framed(Look look) { return look != Look::link && look != Look::quiet; }
 
     // Regular: body font, 28 high; small: caption font, 22 high.
     ActionButton(const QString& title, Look look = Look::plain, bool small = false, QWidget* parent = nullptr);

@@ -4,7 +4,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "ui/kit/ChromeButton.h"
+#include "ui/kit/ActionButton.h"
 #include "ui/kit/Theme.h"
 
 TextButton::TextButton(const QString& title, Role role, QWidget* parent) : QPushButton(title, parent), role_(role) {
@@ -37,19 +37,17 @@ void TextButton::paintEvent(QPaintEvent*) {
         painter.fillPath(shape, isDown() ? theme.accent.darker(115) : theme.accent);
         ink = Qt::white;
     } else {
-        painter.fillPath(shape, ChromeButton::background(theme, isDown()));
-        painter.setPen(QPen(theme.cardStroke, 0.5));
-        painter.drawPath(shape);
+        paintButtonFrame(painter, QRectF(rect()), ActionButton::Look::plain, isDown(), true, theme);
     }
     painter.setPen(ink);
     painter.setFont(font());
     painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text());
     painter.setOpacity(1);
-    if (hasFocus()) {
-        QPainterPath ring;
-        ring.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 5, 5);
-        painter.setPen(QPen(role_ == Role::prominent ? QColor(255, 255, 255, 170) : theme.accent, 1.5));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawPath(ring);
-    }
+    if (!hasFocus()) return;
+    if (role_ != Role::prominent) return paintFocusRing(painter, QRectF(rect()), 5, theme);
+    QPainterPath ring;
+    ring.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 5, 5);
+    painter.setPen(QPen(QColor(255, 255, 255, 170), 1.5));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(ring);
 }

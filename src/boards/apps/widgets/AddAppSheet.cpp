@@ -19,7 +19,9 @@
 
 #include "boards/apps/AppleBackoff.h"
 #include "boards/apps/widgets/AstroImportLink.h"
+#include "ui/kit/ActionButton.h"
 #include "ui/kit/Symbol.h"
+#include "ui/kit/SymbolButton.h"
 #include "ui/kit/Theme.h"
 #include "ui/kit/UiContext.h"
 
@@ -246,13 +248,8 @@ AddAppSheet::AddAppSheet(FeedRunner& feeds, const std::string& cc, const std::op
     badge_ = new BrandIconView(BrandIcon::appAdd, 20, BrandIconStyle::templateStyle, this);
     title_ = new QLabel("Add an app", this);
     title_->setFont(Theme::asTitle());
-    close_ = new QPushButton(this);
+    close_ = new SymbolButton("xmark", 12, 22, "Close", this);
     close_->setObjectName("close");
-    close_->setFlat(true);
-    close_->setFixedSize(22, 22);
-    close_->setAutoDefault(false);
-    close_->setAccessibleName("Close");
-    close_->setStyleSheet("QPushButton { border: none; background: transparent; }");
     connect(close_, &QPushButton::clicked, this, &QDialog::reject);
     header->addWidget(badge_);
     header->addWidget(title_);
@@ -309,9 +306,9 @@ AddAppSheet::AddAppSheet(FeedRunner& feeds, const std::string& cc, const std::op
     note_ = new QLabel("Popularity appears after you connect Apple Ads; ranks after the first check", this);
     note_->setFont(Theme::asMicro());
     note_->setWordWrap(true);
-    add_ = new QPushButton("Add", this);
+    add_ = new ActionButton("Add", ActionButton::Look::accent, false, this);
     add_->setObjectName("add");
-    open_ = new QPushButton("Open", this);
+    open_ = new ActionButton("Open", ActionButton::Look::accent, false, this);
     open_->setObjectName("open");
     connect(add_, &QPushButton::clicked, this, [this] { model_->start(); });
     connect(open_, &QPushButton::clicked, this, [this] {
@@ -377,22 +374,6 @@ void AddAppSheet::recolour() {
     tint(waiting_, theme.secondary);
     tint(note_, theme.secondary);
     tint(errorText_, theme.badText);
-    close_->setIcon(QIcon());
-    QPixmap xmark(22 * 2, 22 * 2);
-    xmark.setDevicePixelRatio(2);
-    xmark.fill(Qt::transparent);
-    {
-        QPainter painter(&xmark);
-        painter.setRenderHint(QPainter::Antialiasing);
-        paintSymbol(painter, QRectF(5, 5, 12, 12), "xmark", theme.secondary);
-    }
-    close_->setIcon(QIcon(xmark));
-    close_->setIconSize(QSize(22, 22));
-    add_->setStyleSheet(QString("QPushButton { background: %1; color: white; border: none; border-radius: 6px;"
-                                " padding: 5px 16px; font-weight: 600; }"
-                                "QPushButton:disabled { background: %2; color: %3; border: 1px solid %4; }")
-                            .arg(theme.accent.name(), theme.card.name(QColor::HexArgb),
-                                 theme.secondary.name(QColor::HexArgb), theme.cardStroke.name(QColor::HexArgb)));
 }
 
 void AddAppSheet::render() {

@@ -398,12 +398,10 @@ public:
         count_->setTextFormat(Qt::PlainText);
         count_->setFont(Theme::asMicro());
         row->addWidget(count_);
-        add_ = new QPushButton("New country", this);
-        add_->setFlat(true);
-        add_->setFont(Theme::asMicro());
-        add_->setCursor(Qt::PointingHandCursor);
+        auto* add = new ActionButton("New country", ActionButton::Look::link, true, this);
+        add->setLeadingSymbol("plus");
+        add_ = add;
         add_->setToolTip("Track keywords in a country not listed yet");
-        add_->setStyleSheet("QPushButton { border: none; padding: 0; }");
         connect(add_, &QPushButton::clicked, this, [addCountry] {
             if (addCountry) addCountry();
         });
@@ -443,17 +441,6 @@ private:
         palette.setColor(QPalette::WindowText, theme.secondary);
         count_->setPalette(palette);
         hint_->setPalette(palette);
-        QPalette button = add_->palette();
-        button.setColor(QPalette::ButtonText, theme.accentText);
-        add_->setPalette(button);
-        QPixmap plus(24, 24);
-        plus.setDevicePixelRatio(2);
-        plus.fill(Qt::transparent);
-        QPainter p(&plus);
-        p.setRenderHint(QPainter::Antialiasing);
-        paintSymbol(p, QRectF(1, 1, 10, 10), "plus", theme.accentText);
-        p.end();
-        add_->setIcon(QIcon(plus));
     }
 
     void fitHint() {

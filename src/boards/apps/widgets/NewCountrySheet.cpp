@@ -15,6 +15,7 @@
 
 #include "base/Countries.h"
 #include "boards/apps/widgets/CountriesText.h"
+#include "ui/kit/ActionButton.h"
 #include "ui/kit/AppIcons.h"
 #include "ui/kit/BoardLayout.h"
 #include "ui/kit/BrandIcon.h"
@@ -23,6 +24,7 @@
 #include "ui/kit/Spinner.h"
 #include "ui/kit/StatusViews.h"
 #include "ui/kit/Symbol.h"
+#include "ui/kit/SymbolButton.h"
 #include "ui/kit/Theme.h"
 #include "ui/kit/UiContext.h"
 
@@ -204,16 +206,6 @@ private:
     QColor fill_;
 };
 
-void styleAccent(QPushButton* button, bool enabled) {
-    const Theme& theme = Theme::of(button);
-    button->setStyleSheet(
-        enabled ? QString("QPushButton { color: white; background: %1; border: none; border-radius: 6px; padding: 5px 12px; }"
-                          "QPushButton:pressed { background: %2; }")
-                      .arg(theme.accent.name(), faded(theme.accent, 0.8).name(QColor::HexArgb))
-                : QString("QPushButton { color: %1; background: %2; border: 0.5px solid %3; border-radius: 6px; padding: 5px 12px; }")
-                      .arg(faded(theme.primary, 0.45).name(QColor::HexArgb), theme.card.name(QColor::HexArgb), theme.cardStroke.name(QColor::HexArgb)));
-}
-
 QPixmap symbolPixmap(std::string_view name, double size, const QColor& color) {
     QPixmap pixmap(int(size * 2), int(size * 2));
     pixmap.setDevicePixelRatio(2);
@@ -310,11 +302,8 @@ void NewCountryBody::build() {
     auto* label = text(QString::fromStdString(appLabel(model_->app())), Theme::asCaption(), main);
     colour(label, theme.secondary);
     header->addWidget(label, 1);
-    auto* close = new QPushButton(main);
-    close->setFlat(true);
-    close->setIcon(QIcon(symbolPixmap("xmark", 12, theme.secondary)));
+    auto* close = new SymbolButton("xmark", 12, 18, "Close", main);
     close->setToolTip("Close (Esc)");
-    close->setStyleSheet("QPushButton { border: none; padding: 2px; }");
     connect(close, &QPushButton::clicked, this, [this] {
         if (dismiss_) dismiss_();
     });
@@ -370,10 +359,7 @@ void NewCountryBody::build() {
     errorText_->setWordWrap(true);
     colour(errorText_, theme.badText);
     errorLayout->addWidget(errorText_, 1);
-    retry_ = new QPushButton("Retry", errorRow_);
-    retry_->setFlat(true);
-    retry_->setFont(Theme::asCaption());
-    retry_->setStyleSheet(QString("QPushButton { border: none; color: %1; }").arg(theme.accentText.name()));
+    retry_ = new ActionButton("Retry", ActionButton::Look::link, true, errorRow_);
     connect(retry_, &QPushButton::clicked, this, [this] { model_->track(); });
     errorLayout->addWidget(retry_);
     column->addWidget(errorRow_);
@@ -390,9 +376,8 @@ void NewCountryBody::build() {
     colour(hint_, theme.secondary);
     footerRow->addWidget(hint_);
     footerRow->addStretch(1);
-    button_ = new QPushButton(footer);
+    button_ = new ActionButton(QString(), ActionButton::Look::accent, false, footer);
     button_->setDefault(true);
-    button_->setFont(Theme::asBody());
     connect(button_, &QPushButton::clicked, this, [this] {
         if (model_->offersOpen()) {
             const std::string code = *model_->sel();
@@ -580,7 +565,6 @@ void NewCountryBody::fillFooter() {
     button_->setText(label);
     const bool enabled = open || model_->trackEnabled();
     button_->setEnabled(enabled);
-    styleAccent(button_, enabled);
     button_->setToolTip(open ? QString() : model_->trackTip());
     fitHint();
 }

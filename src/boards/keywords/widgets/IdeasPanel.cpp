@@ -12,7 +12,6 @@
 #include <QListView>
 #include <QPainter>
 #include <QPainterPath>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QShortcut>
 #include <QStackedWidget>
@@ -26,8 +25,10 @@
 #include "ui/kit/KeywordCells.h"
 #include "ui/kit/KitLook.h"
 #include "ui/kit/Motion.h"
+#include "ui/kit/ProgressLine.h"
 #include "ui/kit/SegmentedChoice.h"
 #include "ui/kit/Symbol.h"
+#include "ui/kit/SymbolButton.h"
 #include "ui/kit/Theme.h"
 #include "ui/kit/TickBox.h"
 
@@ -240,9 +241,8 @@ IdeasPanel::IdeasPanel(IdeasModel& model, std::function<void()> close, QWidget* 
     auto* statusLayout = new QHBoxLayout(statusRow_);
     statusLayout->setContentsMargins(12, 0, 12, 8);
     statusLayout->setSpacing(6);
-    busyBar_ = new QProgressBar(statusRow_);
+    busyBar_ = new ProgressLine(statusRow_);
     busyBar_->setRange(0, 0);
-    busyBar_->setTextVisible(false);
     busyBar_->setFixedSize(24, 6);
     statusLayout->addWidget(busyBar_);
     status_ = plainLabel(Theme::asCaption(), statusRow_);
@@ -318,12 +318,7 @@ QWidget* IdeasPanel::buildHeader(std::function<void()> close) {
     hint->setProperty("secondary", true);
     row->addWidget(hint);
     if (close) {
-        auto* button = new QPushButton(header);
-        button->setFlat(true);
-        button->setAccessibleName(QStringLiteral("Close Find keywords"));
-        button->setFixedSize(18, 18);
-        auto* glyph = new SymbolView("xmark", 12, &Theme::secondary, button);
-        glyph->setGeometry(3, 3, 12, 12);
+        auto* button = new SymbolButton("xmark", 12, 18, QStringLiteral("Close Find keywords"), header);
         connect(button, &QPushButton::clicked, this, [close = std::move(close)] { close(); });
         row->addWidget(button);
     }
@@ -471,11 +466,8 @@ void IdeasPanel::makeSeedChips() {
     chips_.clear();
     chipSeeds_ = model_.inputs().seeds;
     for (const auto& seed : chipSeeds_) {
-        auto* chip = new QPushButton(q(seed), seedRow_);
-        chip->setObjectName(QStringLiteral("seedChip"));
-        chip->setFont(Theme::asCaption());
+        auto* chip = new ActionButton(q(seed), ActionButton::Look::chip, true, seedRow_);
         chip->setAccessibleName(QStringLiteral("Autocomplete for ") + q(seed));
-        chip->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         connect(chip, &QPushButton::clicked, this, [this, seed] {
             model_.setTool(IdeaTool::hints);
             model_.setQuery(seed);
@@ -604,8 +596,6 @@ void IdeasPanel::restyle() {
     const QString stroke = theme.cardStroke.name(QColor::HexArgb);
     setStyleSheet(QStringLiteral("QFrame#queryBox { background: %1; border: 0.5px solid %2; border-radius: 6px; }"
                                  "QFrame#queryBox[focused=\"true\"] { border: 1.5px solid %3; }"
-                                 "QPushButton#seedChip { background: %1; border: 0.5px solid %2; border-radius: 11px;"
-                                 " padding: 4px 10px; color: %4; }"
                                  "QFrame#queryBox QLineEdit { background: transparent; color: %4; }"
                                  "QLabel { color: %4; } QLabel[secondary=\"true\"] { color: %5; }")
                       .arg(card, stroke, theme.accent.name(), theme.primary.name(),

@@ -321,8 +321,6 @@ void PopularityTile::restyle() {
     ink(status_, form_.statusAccent ? theme.accentText : theme.secondary, Theme::asMicro());
     ink(dot_, theme.secondary, Theme::asMicro());
     ink(linkDot_, theme.secondary, Theme::asMicro());
-    KeywordsLook::styleLink(refresh_, theme);
-    KeywordsLook::styleLink(link_, theme);
 }
 
 KeywordTilesRow::KeywordTilesRow(QWidget* top10, QWidget* popularity, QWidget* rating, QWidget* parent)

@@ -9,32 +9,14 @@
 #include <QVBoxLayout>
 
 #include "boards/keywords/widgets/KeywordsLabels.h"
+#include "ui/kit/ActionButton.h"
 #include "ui/kit/BrandIcon.h"
 #include "ui/kit/Symbol.h"
+#include "ui/kit/SymbolButton.h"
 #include "ui/kit/Theme.h"
 #include "ui/kit/UserMessage.h"
 
 using KeywordsLabels::ink;
-
-namespace {
-
-// A borderless text button in a theme colour.
-QPushButton* plainButton(const QString& text, QWidget* parent) {
-    auto* button = new QPushButton(text, parent);
-    button->setFlat(true);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet("QPushButton { border: none; padding: 0 2px; background: transparent; }");
-    return button;
-}
-
-void tintButton(QPushButton* button, const QColor& color, const QFont& font) {
-    QPalette palette = button->palette();
-    palette.setColor(QPalette::ButtonText, color);
-    button->setPalette(palette);
-    button->setFont(font);
-}
-
-}  // namespace
 
 KeywordsProminentButton::KeywordsProminentButton(const QString& title, bool adsIcon, QWidget* parent)
     : QPushButton(title, parent), adsIcon_(adsIcon) {
@@ -96,7 +78,7 @@ KeywordsAdsBanner::KeywordsAdsBanner(std::function<void()> notNow, std::function
     auto* buttonRow = new QHBoxLayout(buttons_);
     buttonRow->setContentsMargins(0, 0, 0, 0);
     buttonRow->setSpacing(12);
-    notNow_ = plainButton("Not now", buttons_);
+    notNow_ = new ActionButton("Not now", ActionButton::Look::quiet, false, buttons_);
     notNow_->setAccessibleName("Hide the Apple Ads banner");
     connect_ = new KeywordsProminentButton("Connect Apple Ads", true, buttons_);
     connect_->setAccessibleName("Connect Apple Ads");
@@ -157,7 +139,6 @@ void KeywordsAdsBanner::restyle() {
     semibold.setWeight(QFont::DemiBold);
     ink(title_, theme.primary, semibold);
     ink(subtitle_, theme.secondary, Theme::asCaption());
-    tintButton(notNow_, theme.secondary, Theme::asBody());
     icon_->setTemplateInk(theme.accent);
     update();
 }
@@ -172,14 +153,7 @@ KeywordsActionBanner::KeywordsActionBanner(std::function<void()> dismiss, QWidge
     text_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     row->addWidget(text_, 1);
     row->addSpacing(8);
-    dismiss_ = new QPushButton(this);
-    dismiss_->setFlat(true);
-    dismiss_->setFixedSize(18, 18);
-    dismiss_->setAccessibleName("Dismiss");
-    dismiss_->setStyleSheet("QPushButton { border: none; background: transparent; }");
-    auto* mark = new SymbolView("xmark", 10, &Theme::secondary, dismiss_);
-    mark->setAttribute(Qt::WA_TransparentForMouseEvents);
-    mark->move(4, 4);
+    dismiss_ = new SymbolButton("xmark", 10, 18, "Dismiss", this);
     row->addWidget(dismiss_, 0, Qt::AlignVCenter);
     connect(dismiss_, &QPushButton::clicked, this, [dismiss = std::move(dismiss)] { dismiss(); });
     restyle();

@@ -8,7 +8,6 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPainter>
-#include <QProgressBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -19,6 +18,7 @@
 #include "ui/kit/ChoicePicker.h"
 #include "ui/kit/ChromeButton.h"
 #include "ui/kit/PaintedWidget.h"
+#include "ui/kit/ProgressLine.h"
 #include "ui/kit/Spinner.h"
 #include "ui/kit/Symbol.h"
 #include "ui/kit/Theme.h"
@@ -91,8 +91,7 @@ KeywordsCheckControls::KeywordsCheckControls(KeywordsController& controller, QWi
     line->addWidget(count_);
     line->addStretch(1);
     column->addLayout(line);
-    bar_ = new QProgressBar(running_);
-    bar_->setTextVisible(false);
+    bar_ = new ProgressLine(running_);
     bar_->setFixedSize(150, 6);
     column->addWidget(bar_);
     row->addWidget(running_);

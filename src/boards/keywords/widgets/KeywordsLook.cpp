@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QStyle>
 
+#include "ui/kit/ActionButton.h"
 #include "ui/kit/Theme.h"
 
 namespace {
@@ -61,17 +62,7 @@ QFont metricFont() {
 }
 
 QPushButton* link(const QString& title, QWidget* parent) {
-    auto* button = new QPushButton(title, parent);
-    button->setFlat(true);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setFont(Theme::asMicro());
-    return button;
-}
-
-void styleLink(QPushButton* button, const Theme& theme) {
-    button->setFont(Theme::asMicro());
-    button->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 0; background: transparent; }")
-                              .arg(theme.accentText.name(QColor::HexArgb)));
+    return new ActionButton(title, ActionButton::Look::link, true, parent);
 }
 
 QString headerSheet(const Theme& theme, const QString& padding) {

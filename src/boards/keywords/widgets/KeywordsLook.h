@@ -21,9 +21,8 @@ QLabel* elidedLabel(QWidget* parent);
 void ink(QLabel* label, const QColor& colour, const QFont& font);
 // The metric font with a tracking of −0.3.
 QFont metricFont();
-// A flat button that reads as a link in the micro font.
+// The kit's small link button.
 QPushButton* link(const QString& title, QWidget* parent);
-void styleLink(QPushButton* button, const Theme& theme);
 // A table header in the window colour with secondary titles over a faint rule.
 QString headerSheet(const Theme& theme, const QString& padding);
 

@@ -376,5 +376,4 @@ void RatingTile::restyle() {
     ink(second_, theme.secondary, Theme::asMicro());
     ink(unavailable_, theme.secondary, Theme::asMicro());
     ink(failedDot_, theme.secondary, Theme::asMicro());
-    KeywordsLook::styleLink(retry_, theme);
 }

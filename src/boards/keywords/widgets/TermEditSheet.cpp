@@ -54,8 +54,7 @@ TermEditSheet::TermEditSheet(TermEdit edit, std::vector<std::string> knownTags, 
             row->setContentsMargins(0, 0, 0, 0);
             row->setSpacing(6);
             for (const std::string& known : knownTags) {
-                auto* button = new QPushButton(q(known), strip);
-                button->setFont(Theme::asCaption());
+                auto* button = new ActionButton(q(known), ActionButton::Look::chip, true, strip);
                 button->setAutoDefault(false);
                 connect(button, &QPushButton::clicked, this, [this, known] { tag_->setText(q(known)); });
                 row->addWidget(button);

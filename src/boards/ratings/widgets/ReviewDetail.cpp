@@ -5,7 +5,6 @@
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -320,17 +319,15 @@ void ReviewDetail::openConfirmation() {
     board_.askSend();
     ReplyDraft* draft = board_.draft();
     if (!draft || !draft->confirming()) return;
-    auto* box = new QMessageBox(QMessageBox::NoIcon, "Ostralyn",
-                                "Send this reply to App Store Connect? It shows publicly under the review.",
-                                QMessageBox::NoButton, this);
-    box->setTextFormat(Qt::PlainText);
-    auto* sendButton = box->addButton("Send", QMessageBox::AcceptRole);
-    QPushButton* cancel = box->addButton(QMessageBox::Cancel);
+    auto* box = new AlertDialog(AlertDialog::Kind::information, "Send this reply to App Store Connect?",
+                                "It shows publicly under the review.", this);
+    TextButton* cancel = box->addButton("Cancel");
+    TextButton* sendButton = box->addButton("Send");
     // A public, permanent answer is only sent on a deliberate click.
     box->setDefaultButton(cancel);
-    box->setEscapeButton(cancel);
+    box->setCancelButton(cancel);
     box->setAttribute(Qt::WA_DeleteOnClose);
-    connect(box, &QMessageBox::finished, this, [this, box, sendButton] {
+    connect(box, &QDialog::finished, this, [this, box, sendButton] {
         if (box->clickedButton() == sendButton)
             board_.confirmSend();
         else

@@ -2,11 +2,11 @@
 // The detail pane: one review in full and, while it needs an answer, the
 // reply editor whose Send goes through a confirmation whose default is Cancel.
 
-#include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
 
 #include "boards/ratings/ReviewsModel.h"
+#include "ui/kit/AlertDialog.h"
 
 class QLabel;
 
@@ -33,7 +33,7 @@ public:
     QLabel* counter() const { return counter_; }
     QLabel* errorLine() const { return error_; }
     QLabel* sentLine() const { return sentNote_; }
-    QMessageBox* confirmation() const { return confirmation_; }
+    AlertDialog* confirmation() const { return confirmation_; }
 
     // Redraws the draft's state: counter, bar, error, buttons.
     void sync();
@@ -56,5 +56,5 @@ private:
     QLabel* error_ = nullptr;
     QLabel* sentNote_ = nullptr;
     Spinner* spinner_ = nullptr;
-    QPointer<QMessageBox> confirmation_;
+    QPointer<AlertDialog> confirmation_;
 };

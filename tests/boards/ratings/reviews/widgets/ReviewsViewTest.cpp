@@ -7,7 +7,6 @@
 #include <nlohmann/json.hpp>
 
 #include <QLabel>
-#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -243,10 +242,19 @@ TEST_F(ReviewsScreens, EditorLimitConfirmationAndAnswer) {
     detail->editor()->setPlainText("We are on it, an update is coming.");
     QTest::mouseClick(detail->sendButton(), Qt::LeftButton);
     ASSERT_NE(detail->confirmation(), nullptr);
-    QMessageBox* box = detail->confirmation();
-    EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::Cancel));
-    EXPECT_EQ(box->escapeButton(), box->button(QMessageBox::Cancel));
+    AlertDialog* box = detail->confirmation();
+    EXPECT_EQ(box->windowTitle(), "Ostralyn");
+    ASSERT_NE(box->cancelButton(), nullptr);
+    EXPECT_EQ(box->cancelButton()->text(), "Cancel");
+    EXPECT_EQ(box->defaultButton(), box->cancelButton());
+    box->grab().save(QString::fromStdString(picture("reviews-send-confirmation")));
     QTest::keyClick(box, Qt::Key_Escape);
+    ASSERT_TRUE(TestKit::spinUntil([&] { return detail->confirmation() == nullptr; }));
+    EXPECT_EQ(replyCalls(), 0);
+    // Return chooses the default, Cancel, so it sends nothing either.
+    QTest::mouseClick(detail->sendButton(), Qt::LeftButton);
+    ASSERT_NE(detail->confirmation(), nullptr);
+    QTest::keyClick(detail->confirmation(), Qt::Key_Return);
     ASSERT_TRUE(TestKit::spinUntil([&] { return detail->confirmation() == nullptr; }));
     EXPECT_EQ(replyCalls(), 0);
 
@@ -254,7 +262,7 @@ TEST_F(ReviewsScreens, EditorLimitConfirmationAndAnswer) {
     replyAnswer = R"({"ok":false,"error":"App Store Connect refused the key (401). Check that it is active and has App Manager access."})";
     QTest::mouseClick(detail->sendButton(), Qt::LeftButton);
     ASSERT_NE(detail->confirmation(), nullptr);
-    for (QAbstractButton* button : detail->confirmation()->buttons())
+    for (QPushButton* button : detail->confirmation()->findChildren<QPushButton*>())
         if (button->text() == "Send") button->click();
     ASSERT_TRUE(TestKit::spinUntil([&] { return !view.model().draft()->sending() && replyCalls() == 1; }));
     EXPECT_FALSE(detail->errorLine()->isHidden());
@@ -268,7 +276,7 @@ TEST_F(ReviewsScreens, EditorLimitConfirmationAndAnswer) {
     replyAnswer = R"({"ok":true,"state":null})";
     detail->editor()->setPlainText("Fixed in 2.1, thanks for telling us.");
     QTest::mouseClick(detail->sendButton(), Qt::LeftButton);
-    for (QAbstractButton* button : detail->confirmation()->buttons())
+    for (QPushButton* button : detail->confirmation()->findChildren<QPushButton*>())
         if (button->text() == "Send") button->click();
     ASSERT_TRUE(TestKit::spinUntil([&] { return replyCalls() == 2 && view.model().draft()->sent(); }));
     ASSERT_TRUE(TestKit::spinUntil([&] { return view.body() && view.body()->detail(); }));
@@ -347,7 +355,7 @@ TEST_F(ReviewsScreens, AFailedReplyReadsPlainlyWithItsDetailKept) {
         detail->editor()->setPlainText("We are on it.");
         QTest::mouseClick(detail->sendButton(), Qt::LeftButton);
         ASSERT_NE(detail->confirmation(), nullptr);
-        for (QAbstractButton* button : detail->confirmation()->buttons())
+        for (QPushButton* button : detail->confirmation()->findChildren<QPushButton*>())
             if (button->text() == "Send") button->click();
         ++sent;
         ASSERT_TRUE(TestKit::spinUntil([&] { return replyCalls() == sent && !view.model().draft()->sending(); }));
