@@ -17,10 +17,14 @@ if(CCACHE_PROGRAM)
       ${CCACHE_PROGRAM})
 endif()
 
-# `make test` builds with this type: optimised enough that the suite runs
-# fast, with line tables for readable back-traces, at about half the compile
-# time of RelWithDebInfo. `make run` and installs stay on RelWithDebInfo.
-set(CMAKE_CXX_FLAGS_CHECK "-O1 -g1 -DNDEBUG" CACHE STRING "Flags of the Check build type (make test)")
+# `make test` builds with this type: no optimisation (the suite's time goes
+# to waiting on programs and Qt, not to our code) and line tables only, so
+# back-traces name files and lines at a fraction of full debug information's
+# compile time. `make run` and installs stay on RelWithDebInfo. Project()
+# leaves an empty entry for a build type it does not know, so fill that one.
+if(NOT CMAKE_CXX_FLAGS_CHECK)
+  set(CMAKE_CXX_FLAGS_CHECK "-O0 -g1 -DNDEBUG" CACHE STRING "Flags of the Check build type (make test)" FORCE)
+endif()
 set(CMAKE_EXE_LINKER_FLAGS_CHECK "" CACHE STRING "")
 set(CMAKE_SHARED_LINKER_FLAGS_CHECK "" CACHE STRING "")
 set(CMAKE_MODULE_LINKER_FLAGS_CHECK "" CACHE STRING "")
