@@ -45,7 +45,8 @@ within() {
 # look's accent at 14% over the board, a colour nothing else there has.
 banner() { import -window "$main" png:- 2>/dev/null | convert - -fill black +opaque '#CEDBEB' -fill white -opaque '#CEDBEB' -format '%[fx:round(mean*w*h)]' info:; }
 banner_shown() { [ "$(banner)" -gt 20000 ]; }
-banner_gone() { [ "$(banner)" -eq 0 ]; }
+# Gone as soon as it starts to fade, and still gone a second later.
+banner_gone() { [ "$(banner)" -eq 0 ] && sleep 1 && [ "$(banner)" -eq 0 ]; }
 saved() { secret-tool lookup service com.quenfold.ostralyn.ads-cookies.v1 account apple-ads >/dev/null 2>&1; }
 # The fake's sign-in page is one link from edge to edge.
 click_page() { xdotool mousemove --window "$signin" $((WIDTH / 2)) $((HEIGHT / 2)) click 1; sleep 0.2; saved; }
