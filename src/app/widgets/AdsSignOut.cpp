@@ -11,11 +11,13 @@ std::string domain() {
     return AdsShared::made() ? AdsShared::console().hosts().parentDomain : AdsHosts::fromPreferences().parentDomain;
 }
 
-AdsSession::Steps steps(SecretStore& store) {
+AdsSession::Steps steps(SecretStore& store) { return steps(store, AdsShared::forgetSession); }
+
+AdsSession::Steps steps(SecretStore& store, std::function<void()> forgetSession) {
     AdsSession::Steps steps;
-    steps.deleteSession = [&store] {
+    steps.deleteSession = [&store, forget = std::move(forgetSession)] {
         // First, so no save of the page's cookies can bring the item back after it is gone.
-        AdsShared::forgetSession();
+        forget();
         return CookieVault::remove(store);
     };
     steps.log = [](const std::string& line) { CookieVault::log(line); };

@@ -18,5 +18,8 @@ std::string domain();
 // The steps against `store`. Without a console in this process, no page
 // holds web data (its profile keeps nothing on disk) and no flag is shown.
 AdsSession::Steps steps(SecretStore& store);
+// As above; `forgetSession` lets go of the session this process holds in
+// memory (the console's cookie vault above), before the item is deleted.
+AdsSession::Steps steps(SecretStore& store, std::function<void()> forgetSession);
 
 }  // namespace AdsSignOut

@@ -2,10 +2,12 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <stdexcept>
 
 #include "ads/CookieVault.h"
+#include "ads/FakeAdsPage.h"
 #include "app/widgets/AdsSignOut.h"
 #include "connect/MemorySecretStore.h"
 #include "settings/UserSettings.h"
@@ -103,6 +105,48 @@ TEST_F(AdsSignOutTest, RemovalsDecideWhetherTheUserIsSignedOut) {
             EXPECT_EQ(UserSettings::text("adsProbeApp"), "123");
             EXPECT_EQ(cookies.domains.size(), 5u);
         }
+    }
+}
+
+// The page's cookies are saved from another thread, so a save may land at
+// any moment of a sign-out: here just after the session item is deleted.
+class SavingStore : public MemorySecretStore {
+public:
+    std::function<void()> afterRemove;
+    void remove(const std::string& service, const std::string& account) override {
+        MemorySecretStore::remove(service, account);
+        if (afterRemove && service == CookieVault::kService) afterRemove();
+    }
+};
+
+TEST_F(AdsSignOutTest, TheVaultLetsGoOfTheSessionBeforeItsItemIsDeleted) {
+    struct Case {
+        const char* name;
+        bool renewed;    // the page took a new session cookie, else it dropped its cookies
+        bool signedOut;  // what the console had proven when the save came
+    };
+    const Case cases[] = {
+        {"a renewed cookie", true, false},
+        {"the cookies dropped", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SavingStore store;
+        store.write(CookieVault::kService, CookieVault::kAccount, "session",
+                    CookieVault::encode({{"myacinfo", "v1", ".apple.com", "/", true}}).value());
+        CookieVault::Keeper vault("apple.com", store, Clock::system());
+        Fakes::MemoryCookieJar restored, dropped;
+        vault.restore(restored);
+        restored.set({"myacinfo", "v2", ".apple.com", "/", true, std::nullopt, true, std::nullopt});
+        store.afterRemove = [&] { vault.save(c.renewed ? restored : dropped, c.signedOut); };
+
+        AdsSession::Steps steps = AdsSignOut::steps(store, [&] { vault.forget(); });
+        steps.removeWebData = [](const std::string&) {};
+        steps.markSignedOut = [] {};
+        ASSERT_TRUE(AdsSession::signOut(steps, "apple.com").signedOut);
+
+        EXPECT_EQ(store.read(CookieVault::kService, CookieVault::kAccount), std::nullopt);
+        EXPECT_EQ(cookieLog().find(" save "), std::string::npos) << cookieLog();
     }
 }
 

@@ -155,13 +155,13 @@ TEST(WindowedRun, ASecondStartUnderAWindowManagerLeavesThePreferencesAlone) {
     EXPECT_EQ(inode(conf), inode(fixture / "held.conf"));
 }
 
-// Under a window manager that puts a title bar on the window, three
+// Under a window manager that puts a title bar on the window, five
 // launches in a row open the window where the last one left it: the frame
 // read from the old key name comes back unchanged every time.
 const char* kRelaunches = R"SH(
 openbox --sm-disable >/dev/null 2>&1 & wm=$!
 for i in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break; sleep 0.1; done
-for run in 1 2 3; do
+for run in 1 2 3 4 5; do
   "$1" & app=$!
   window=$(timeout 40 xdotool search --sync --onlyvisible --name "^Tidewatch\$" | head -n 1)
   if [ -z "$window" ]; then echo "no window"; kill $app; wait $app; break; fi
@@ -191,10 +191,9 @@ TEST(WindowedRun, TheWindowComesBackWhereItWasLeftUnderAWindowManager) {
     std::vector<std::string> frames;
     for (std::size_t start = 0, end; (end = run.out.find('\n', start)) != std::string::npos; start = end + 1)
         frames.push_back(run.out.substr(start, end - start));
-    ASSERT_EQ(frames.size(), 3u) << run.out << run.err;
+    ASSERT_EQ(frames.size(), 5u) << run.out << run.err;
     EXPECT_TRUE(frames[0].starts_with("shell.windowFrame=120 97 1000 700 ")) << frames[0];
-    EXPECT_EQ(frames[1], frames[0]);
-    EXPECT_EQ(frames[2], frames[0]);
+    for (std::size_t launch = 1; launch < frames.size(); ++launch) EXPECT_EQ(frames[launch], frames[0]) << launch;
     EXPECT_EQ(TestKit::readFile(conf).find("NSWindow"), std::string::npos);
 }
 

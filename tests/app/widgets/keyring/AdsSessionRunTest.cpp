@@ -1,0 +1,161 @@
+// The real program under a private X server and a window manager, with the
+// fake ads console and the unlocked keyring of the private session bus that
+// with-keyring starts: a sign-in through the sign-in window clears the
+// keywords board's banner where it stands, and a sign-out leaves no saved
+// session behind, neither seconds later nor after the program has quit.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "app/widgets/WindowedHome.h"
+#include "fakes/FakeAdsConsole.h"
+#include "support/TestKit.h"
+#include "support/XServer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Every wait is bounded; a step that does not happen prints why and the
+// rest follows as far as it can, so the whole output tells what went wrong.
+const char* kDriver = R"SH(
+log=$2
+openbox --sm-disable >/dev/null 2>&1 & wm=$!
+for i in $(seq 300); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break; sleep 0.1; done
+# A search fails outright when a window goes while it looks, so it is repeated.
+window_named() {
+  for i in $(seq 600); do
+    found=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1)
+    [ -n "$found" ] && { echo "$found"; return; }
+    sleep 0.1
+  done
+}
+# Runs the rest until it succeeds, for at most $1 seconds; prints yes or no.
+within() {
+  end=$(($(date +%s) + $1)); shift
+  until "$@"; do [ "$(date +%s)" -ge $end ] && { echo no; return; }; sleep 0.1; done
+  echo yes
+}
+# Pixels of the banner's fill in a picture of the main window: the light
+# look's accent at 14% over the board, a colour nothing else there has.
+banner() { import -window "$main" png:- 2>/dev/null | convert - -fill black +opaque '#CEDBEB' -fill white -opaque '#CEDBEB' -format '%[fx:round(mean*w*h)]' info:; }
+banner_shown() { [ "$(banner)" -gt 20000 ]; }
+# Gone as soon as it starts to fade, and still gone a second later.
+banner_gone() { [ "$(banner)" -eq 0 ] && sleep 1 && [ "$(banner)" -eq 0 ]; }
+saved() { secret-tool lookup service com.quenfold.ostralyn.ads-cookies.v1 account apple-ads >/dev/null 2>&1; }
+# The fake's sign-in page is one link from edge to edge.
+click_page() { xdotool mousemove --window "$signin" $((WIDTH / 2)) $((HEIGHT / 2)) click 1; sleep 0.2; saved; }
+signed_out() { grep -q 'sign-out: delete session' "$log"; }
+any_item() { secret-tool search --all account apple-ads 2>/dev/null | grep -q . && echo found || echo none; }
+finish() { kill $wm; wait $wm 2>/dev/null; exit 0; }
+
+"$1" & app=$!
+main=$(window_named Gearline)
+if [ -z "$main" ]; then echo "no window"; kill $app; wait $app; finish; fi
+echo "banner before sign-in: $(within 20 banner_shown)"
+
+timeout 20 "$1" --sign-in; echo "sign-in start: $?"
+signin=$(window_named 'Apple Ads sign-in')
+if [ -z "$signin" ]; then echo "no sign-in window"; kill $app; wait $app; finish; fi
+# Beside the main window, so the whole banner stays in sight.
+eval "$(xdotool getwindowgeometry --shell "$main")"
+xdotool windowmove --sync "$signin" $((X + WIDTH + 40)) 0
+xdotool windowactivate --sync "$signin"
+# The lead-in's "Sign in to Apple Ads" has the focus.
+xdotool key --clearmodifiers space
+eval "$(xdotool getwindowgeometry --shell "$signin")"
+echo "session saved: $(within 30 click_page)"
+# Nothing touches the main window: the board stays the one on screen.
+echo "banner gone after sign-in: $(within 10 banner_gone)"
+
+xdotool windowactivate --sync "$main"
+xdotool key --clearmodifiers ctrl+comma
+settings=$(window_named Settings)
+if [ -z "$settings" ]; then echo "no settings"; kill $app; wait $app; finish; fi
+# "Sign out and delete session…" sits at the foot of the Apple Ads tab.
+eval "$(xdotool getwindowgeometry --shell "$settings")"
+xdotool mousemove --window "$settings" 100 $((HEIGHT - 41)) click 1
+confirm=$(window_named Ostralyn)
+if [ -z "$confirm" ]; then echo "no confirmation"; kill $app; wait $app; finish; fi
+xdotool windowactivate --sync "$confirm"
+xdotool key --clearmodifiers Return
+echo "signed out: $(within 20 signed_out)"
+# The page's cookie changes are saved two seconds after they settle; five
+# seconds on, the deleted item has not come back.
+sleep 5
+echo "5 s after sign-out: $(any_item)"
+xdotool windowactivate --sync "$settings"
+xdotool key --clearmodifiers Escape
+echo "banner after sign-out: $(within 20 banner_shown)"
+
+xdotool windowactivate --sync "$main"
+xdotool key --clearmodifiers ctrl+q
+wait $app; echo "exit $?"
+echo "after quit: $(any_item)"
+finish
+)SH";
+
+TEST(AdsSessionRun, SignInClearsTheBannerAndSignOutLeavesNoSavedSession) {
+    Fakes::FakeAdsConsole console;
+    console.setSignedOut(true);
+    console.own("1111111111", {{"photo editor", 40}});
+    TestKit::TempDir fixture;
+    TestKit::TempDatabase database;
+    database.seed(
+        "INSERT INTO added_apps VALUES ('1111111111','Gearline',NULL,'us','2026-01-01');"
+        "INSERT INTO tracked VALUES ('1111111111','us','photo editor','2026-01-02','manual');");
+    // Room beside the main window for the sign-in window.
+    TestKit::XServer server(2400, 1000);
+    WindowedHome::make(fixture.path());
+    std::map<std::string, std::string> env = server.environment();
+    env.merge(WindowedHome::environment(fixture.path(), database.path()));
+    // with-keyring's bus, where the keyring is and a later start finds the window.
+    const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    ASSERT_TRUE(bus && *bus) << "run under with-keyring";
+    env["DBUS_SESSION_BUS_ADDRESS"] = bus;
+    env["VT_NO_CATCHUP"] = "1";
+    env["QTWEBENGINE_DISABLE_SANDBOX"] = "1";
+    TestKit::writeFile(fixture / "config/Ostralyn/Ostralyn.conf",
+                       "[General]\nonboarding.done=true\nshell.lastApp=1111111111\nshell.lastSection=Keywords\n" +
+                           WindowedHome::askedLine() + "[services]\nadsConsole=" + console.consoleHost() +
+                           "\nadsSignIn=" + console.signInHost() + "\nadsParentDomain=localhost\n");
+    const fs::path log = fixture / "state/Ostralyn/Ostralyn-cookies.log";
+
+    auto run = TestKit::runProgram({"/bin/sh", "-c", kDriver, "driver", TestKit::ostralynBin(), log.string()}, env,
+                                   std::nullopt, std::chrono::minutes(4));
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out,
+              "banner before sign-in: yes\n"
+              "sign-in start: 0\n"
+              "session saved: yes\n"
+              "banner gone after sign-in: yes\n"
+              "signed out: yes\n"
+              "5 s after sign-out: none\n"
+              "banner after sign-out: yes\n"
+              "exit 0\n"
+              "after quit: none\n")
+        << run.err;
+
+    // The sign-in went through the console's own pages, and the session was
+    // saved once it was proven; after the sign-out nothing more was saved.
+    bool completed = false;
+    for (const auto& request : console.requests()) {
+        EXPECT_EQ(request.rejected, "") << request.method << " " << request.path;
+        completed = completed || request.path == "/signin/complete";
+    }
+    EXPECT_TRUE(completed);
+    const std::string lines = TestKit::readFile(log);
+    const auto saved = lines.find("save 1 cookies: status 0");
+    const auto signedOut = lines.find("sign-out: delete session, secret store status 0");
+    ASSERT_NE(saved, std::string::npos) << lines;
+    ASSERT_NE(signedOut, std::string::npos) << lines;
+    EXPECT_LT(saved, signedOut) << lines;
+    EXPECT_EQ(lines.find("save", signedOut), std::string::npos) << lines;
+}
+
+}  // namespace
