@@ -181,8 +181,8 @@ QAbstractButton* SettingsView::tabButton(Tab tab) const { return tabButtons_[sta
 void SettingsView::setTab(Tab tab) {
     tabButton(tab)->setChecked(true);
     pages_->setCurrentIndex(static_cast<int>(tab));
-    fitTab();
-    // The agent is read again each time a tab comes on screen.
+    // The agent is read again each time a tab comes on screen; the fit
+    // follows, as a sentence of why it is off can wrap over lines.
     refresh();
 }
 
@@ -351,6 +351,7 @@ void SettingsView::refresh() {
     agent_->setText(firstUpper(keepAlive_.label()));
     refreshUpdates();
     restyle();
+    fitTab();
 }
 
 void SettingsView::refreshUpdates() {

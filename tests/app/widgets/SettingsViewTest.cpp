@@ -3,9 +3,11 @@
 #include <filesystem>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QImage>
 #include <QLabel>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include "ads/KeepAliveAgent.h"
 #include "app/AppTestSupport.h"
@@ -159,6 +161,32 @@ TEST_F(SettingsViewTest, SigningInElsewhereFlipsTheTabOnRefresh) {
     view.refresh();
     EXPECT_FALSE(button(view, "Sign in to Apple Ads…")->isVisibleTo(&view));
     EXPECT_TRUE(button(view, "Sign out and delete session…")->isVisibleTo(&view));
+}
+
+// The window is as tall as its tab; a reason that arrives with a later
+// refresh and wraps over lines makes it taller instead of being cut.
+TEST_F(SettingsViewTest, ALongerReasonOnRefreshGrowsTheWindowToShowItWhole) {
+    connected = true;
+    manager.state = AgentStatus::enabled;
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* view = new SettingsView(deps(), &window);
+    column->addWidget(view);
+    view->fit = [&window](int height) { window.setFixedSize(SettingsView::kWidth, height); };
+    view->fit(view->fittedHeight());
+    window.show();
+    const int before = window.height();
+
+    manager.state = AgentStatus::notFound;
+    view->refresh();
+    QApplication::processEvents();
+    QLabel* reason = nullptr;
+    for (QLabel* label : view->findChildren<QLabel*>())
+        if (label->text().startsWith("Keep-alive off: the hourly timer")) reason = label;
+    ASSERT_NE(reason, nullptr);
+    EXPECT_GT(window.height(), before);
+    EXPECT_GE(reason->height(), reason->heightForWidth(reason->width()));
 }
 
 TEST_F(SettingsViewTest, TheAgentRowRegistersAgainAndShowsTheResult) {
