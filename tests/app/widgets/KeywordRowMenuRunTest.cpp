@@ -66,6 +66,7 @@ struct Rows {
     int top;     // of the first row
     int height;  // of each row
     int centre(int row) const { return top + row * height + height / 2; }
+    bool operator==(const Rows&) const = default;
 };
 
 std::optional<Rows> findRows(const QImage& window) {
@@ -194,10 +195,16 @@ protected:
 TEST_F(KeywordRowMenuRun, TheThirdRowsMenuStopsTrackingThatKeywordAlone) {
     // Out of the way, so no row shows a hover.
     tool({"xdotool", "mousemove", "0", "0"});
+    // The rows, once three pictures in a row agree: a banner fading in above
+    // the table moves them while the window settles.
     std::optional<Rows> rows;
-    for (int tries = 0; tries < 300 && !rows; ++tries) {
-        rows = findRows(picture(main, "window"));
-        if (!rows) std::this_thread::sleep_for(100ms);
+    for (int tries = 0, same = 0; tries < 300 && same < 3; ++tries) {
+        const std::optional<Rows> found = findRows(picture(main, "window"));
+        if (!found) same = 0;
+        else if (found == rows) ++same;
+        else same = 1;
+        rows = found;
+        if (same < 3) std::this_thread::sleep_for(100ms);
     }
     ASSERT_TRUE(rows) << "no keyword rows on screen; see " << (fixture / "shots/window.png");
 
