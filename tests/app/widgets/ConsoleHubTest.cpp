@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include <QDialog>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QVBoxLayout>
@@ -18,7 +24,11 @@
 #include "feeds/FeedRecord.h"
 #include "ui/kit/UiContext.h"
 #include "app/widgets/ConsoleHub.h"
+#include "app/widgets/KeptBoards.h"
 #include "app/widgets/PopularityStatusButton.h"
+#include "app/widgets/RootView.h"
+#include "app/widgets/WindowFixture.h"
+#include "boards/keywords/widgets/IdeasPanel.h"
 #include "support/EventLoop.h"
 #include "ui/KitTestApp.h"
 
@@ -141,6 +151,111 @@ TEST_F(ConsoleHubTest, ABoardBuiltBeforeTheConsoleLosesItsBannerOnceTheSessionIs
     // No board switch: the sign-in alone clears the banner and the tile.
     ASSERT_TRUE(TestKit::spinUntil([&] { return !view->adsBanner()->isVisible(); }));
     EXPECT_FALSE(tile->form().notConnected);
+}
+
+// The window as it runs: the root view's boards read the console through
+// the hub, over the rig's console.
+class ConsoleHubWindowTest : public WidgetTest::WindowFixture {
+protected:
+    void SetUp() override {
+        WidgetTest::WindowFixture::SetUp();
+        rig.remembered = "123";
+        rig.onConsole();
+    }
+    void TearDown() override {
+        if (fetch.joinable()) {
+            release();
+            fetch.join();
+        }
+        WidgetTest::WindowFixture::TearDown();
+    }
+
+    ConsoleHub::Deps deps() {
+        ConsoleHub::Deps deps;
+        deps.current = [this]() -> AdsConsole* { return made ? rig.console.get() : nullptr; };
+        deps.make = [this]() -> AdsConsole& {
+            made = true;
+            return *rig.console;
+        };
+        deps.sessionStored = [] { return true; };
+        deps.background = [](std::function<void()> work) { work(); };
+        return deps;
+    }
+
+    // A fetch of one keyword on a worker, as a refresh started elsewhere
+    // (the popover, the keep-alive) runs; it holds in its pause after the
+    // page answered, with its progress published, until released.
+    void startFetch() {
+        rig.page.reply(200, rowsReply());
+        rig.clock.onSleep = [this] {
+            std::unique_lock lock(mutex);
+            paused = true;
+            wake.notify_all();
+            wake.wait(lock, [this] { return released; });
+        };
+        fetch = std::thread([this] { rig.console->fetchAndStore("us", {"probe"}); });
+        std::unique_lock lock(mutex);
+        wake.wait_for(lock, std::chrono::seconds(20), [this] { return paused; });
+    }
+    void release() {
+        std::lock_guard lock(mutex);
+        released = true;
+        wake.notify_all();
+    }
+
+    ConsoleRig rig;
+    bool made = false;
+    std::thread fetch;
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool paused = false, released = false;
+};
+
+TEST_F(ConsoleHubWindowTest, TheProgressOfAFetchShowsInTheKeywordsTileAndTheFindKeywordsPanel) {
+    engine.answer("list", R"({"ok":true,"terms":[{"term":"tide clock"},{"term":"sleep"}]})");
+    engine.answer("ratings", R"({"ok":true,"countries":[]})");
+    ConsoleHub hub(deps());
+    RootView::Hooks hooks;
+    hooks.console = &hub;
+    std::unique_ptr<RootModel> model = makeModel();
+    RootView view(*model, hooks);
+    view.resize(1400, 800);
+    view.show();
+    KeywordsView* board = nullptr;
+    ASSERT_TRUE(WidgetTest::waitUntil([&] {
+        board = view.keptBoards() ? dynamic_cast<KeywordsView*>(view.keptBoards()->currentBoard()) : nullptr;
+        return board && board->controller().board().has_value();
+    }));
+    // Signed in, with nothing left to fetch for this board.
+    hub.start();
+    rig.page.reply(200, rowsReply());
+    ASSERT_TRUE(rig.console->check(1));
+    ASSERT_TRUE(WidgetTest::waitUntil([&] { return board->controller().connected() == true; }));
+    board->controller().setInspector(true);
+    IdeasPanel* panel = nullptr;
+    ASSERT_TRUE(WidgetTest::waitUntil([&] { return (panel = board->findChild<IdeasPanel*>()) != nullptr; }));
+    auto* tile = board->findChild<PopularityTile*>();
+    ASSERT_NE(tile, nullptr);
+    ASSERT_TRUE(WidgetTest::waitUntil([&] { return !board->controller().resolving(); }));
+    WidgetTest::drain();
+    EXPECT_FALSE(panel->statusLine()->isVisibleTo(panel) && panel->busyIndicator()->isVisibleTo(panel));
+    EXPECT_NE(tile->form().status, "Popularity US 1/1");
+
+    startFetch();
+    ASSERT_TRUE(paused) << "the fetch never reached its pause";
+    // No board switch and no other event: the published progress alone redraws both.
+    EXPECT_TRUE(WidgetTest::waitUntil([&] { return tile->form().status == "Popularity US 1/1"; }))
+        << tile->form().status.toStdString();
+    EXPECT_TRUE(tile->form().statusAccent);
+    EXPECT_TRUE(WidgetTest::waitUntil([&] { return panel->statusLine()->text() == "Popularity US 1/1"; }))
+        << panel->statusLine()->text().toStdString();
+    EXPECT_TRUE(panel->busyIndicator()->isVisibleTo(panel));
+
+    release();
+    fetch.join();
+    EXPECT_TRUE(WidgetTest::waitUntil([&] { return tile->form().status != "Popularity US 1/1"; }));
+    EXPECT_TRUE(WidgetTest::waitUntil([&] { return !panel->busyIndicator()->isVisibleTo(panel); }));
+    EXPECT_EQ(rig.storedCountries, (std::vector<std::string>{"us"}));
 }
 
 TEST(PopularityStatusButtonFollows, TheWordSaysCheckingAndAnOpenPopoverFollowsTheStatus) {

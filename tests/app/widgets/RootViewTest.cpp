@@ -385,6 +385,56 @@ TEST_F(RootViewTest, ACounterOfTodayWithNoAppsLeavesForTheStartScreen) {
     EXPECT_STREQ(shownName(shownBy(window.view->content())), "start");
 }
 
+// The number at the end of an app's row in the sidebar, if any.
+std::optional<std::int64_t> topTenShown(RootView& view, const std::string& app) {
+    for (ShellSidebarRowView* row : view.sidebar()->rows())
+        if (row->app() && row->id() == app) return row->app()->figure ? std::optional(row->app()->figure->value) : std::nullopt;
+    return std::nullopt;
+}
+
+TEST_F(RootViewTest, TheSidebarCountsTheShownAppsTopTenInTheCountryChosenLast) {
+    // Lumen ("1") has one keyword in the top 10 in the United States, none
+    // in France and three in Germany; Tide ("2") two in the United States.
+    TestKit::TempDatabase database;
+    database.seed(
+        "INSERT INTO tracked (app_id, cc, term, added, source) VALUES"
+        " ('1','us','a1','{day:-9}','manual'), ('1','us','a2','{day:-9}','manual'),"
+        " ('1','fr','f1','{day:-9}','manual'),"
+        " ('1','de','d1','{day:-9}','manual'), ('1','de','d2','{day:-9}','manual'), ('1','de','d3','{day:-9}','manual'),"
+        " ('2','us','b1','{day:-9}','manual'), ('2','us','b2','{day:-9}','manual');"
+        "INSERT INTO ranks (day, app_id, cc, term, rank, results) VALUES"
+        " ('{day:-1}','1','us','a1',3,100), ('{day:-1}','1','us','a2',40,100), ('{day:-1}','1','fr','f1',50,100),"
+        " ('{day:-1}','1','de','d1',1,100), ('{day:-1}','1','de','d2',7,100), ('{day:-1}','1','de','d3',10,100),"
+        " ('{day:-1}','2','us','b1',2,100), ('{day:-1}','2','us','b2',5,100);");
+    Window window{makeModel({}, database.path()), nullptr};
+    window.view = std::make_unique<RootView>(*window.model, RootView::Hooks{});
+    window.view->resize(1280, 800);
+    window.view->show();
+    ASSERT_TRUE(waitUntil([&] { return loaded(window); }));
+    ASSERT_EQ(window.model->state().appID, "1");
+    ASSERT_EQ(window.model->state().cc, "us");
+    ASSERT_TRUE(waitUntil([&] { return topTenShown(*window.view, "1") == 1; })) << "at launch";
+
+    struct Case {
+        const char* cc;
+        std::int64_t lumen;
+    };
+    for (const Case& c : {Case{"fr", 0}, Case{"de", 3}, Case{"us", 1}, Case{"de", 3}}) {
+        SCOPED_TRACE(c.cc);
+        window.model->selectCountry(c.cc);
+        EXPECT_TRUE(waitUntil([&] { return topTenShown(*window.view, "1") == c.lumen; }))
+            << topTenShown(*window.view, "1").value_or(-1);
+        // Another app keeps its own country's count.
+        EXPECT_EQ(topTenShown(*window.view, "2"), 2);
+    }
+
+    // A later rank day moves one German keyword out; the window's reload shows it.
+    database.seed("INSERT INTO ranks (day, app_id, cc, term, rank, results) VALUES ('{day:0}','1','de','d3',12,100);");
+    window.model->actions().reload();
+    EXPECT_TRUE(waitUntil([&] { return topTenShown(*window.view, "1") == 2; }))
+        << topTenShown(*window.view, "1").value_or(-1);
+}
+
 TEST_F(RootViewTest, AnAppRowOffersItsRemoval) {
     Window window = open();
     ASSERT_TRUE(waitUntil([&] { return loaded(window); }));

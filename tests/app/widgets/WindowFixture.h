@@ -2,7 +2,9 @@
 // A root model over fake surroundings (engine, alerts, ads session, top-10
 // counts) with private preferences, for the window's widget tests.
 
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,11 +31,14 @@ protected:
     }
     void TearDown() override { engine.releaseAll(); }
 
-    std::unique_ptr<RootModel> makeModel(std::vector<std::string> arguments = {}) {
+    // `counted`: the top-10 counts are read from this database, as the
+    // window reads them; none: "1" has 4 and every other app 0.
+    std::unique_ptr<RootModel> makeModel(std::vector<std::string> arguments = {},
+                                         std::optional<std::filesystem::path> counted = std::nullopt) {
         RootModel::Deps deps;
         deps.feeds = runner_.get();
         deps.arguments = std::move(arguments);
-        deps.database = dir_ / "keywords.sqlite";
+        deps.database = counted.value_or(dir_ / "keywords.sqlite");
         deps.headless = [] { return false; };
         deps.catchupAllowed = [] { return false; };
         deps.openSignIn = [this] { ++signIns; };
@@ -43,12 +48,13 @@ protected:
         deps.readStatus = [](std::optional<bool>, bool, std::chrono::system_clock::time_point) {
             return PopularityStatus{};
         };
-        deps.topTen = [](const std::vector<std::string>& apps, const std::map<std::string, std::string>&,
-                         const std::filesystem::path&) {
-            std::map<std::string, std::int64_t> counts;
-            for (const std::string& id : apps) counts[id] = id == "1" ? 4 : 0;
-            return counts;
-        };
+        if (!counted)
+            deps.topTen = [](const std::vector<std::string>& apps, const std::map<std::string, std::string>&,
+                             const std::filesystem::path&) {
+                std::map<std::string, std::int64_t> counts;
+                for (const std::string& id : apps) counts[id] = id == "1" ? 4 : 0;
+                return counts;
+            };
         return std::make_unique<RootModel>(std::move(deps));
     }
 

@@ -678,19 +678,16 @@ QWidget* AdsBody::keywordsList(const std::string& cc, QWidget* parent) {
 AdsView::AdsView(const AppRow& app, QWidget* parent, FeedRunner* runner) : QWidget(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    // A reload builds a new body; it keeps the country the user chose while
-    // the new reply still lists it.
+    // A reload builds a new body with the country the user chose, even one
+    // the new reply leaves out: its keywords list then says it had no spend
+    // there, and the choice is still there when a later reply lists it again.
     auto shown = std::make_shared<QPointer<AdsBody>>();
     layout->addWidget(new Loader<AdsBoardFeed>(
         {"adsboard", app.id}, "feed.py",
         [shown](const AdsBoardFeed& feed, std::function<void()>) -> QWidget* {
             std::optional<std::string> chosen = *shown ? (*shown)->chosen() : std::nullopt;
             auto* body = new AdsBody(feed);
-            if (chosen) {
-                const std::vector<AdsCountry>& listed = countries(feed);
-                if (std::any_of(listed.begin(), listed.end(), [&](const AdsCountry& c) { return c.cc == *chosen; }))
-                    body->select(*chosen);
-            }
+            if (chosen) body->select(*chosen);
             *shown = body;
             return body;
         },

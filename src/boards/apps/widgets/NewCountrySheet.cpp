@@ -330,7 +330,8 @@ void NewCountryBody::build() {
     search_->setStyleSheet("background: transparent;");
     search_->setText(QString::fromStdString(model_->query()));
     connect(search_, &QLineEdit::textChanged, this, [this](const QString& q) { model_->setQuery(q.toStdString()); });
-    // Return here only chooses the first match; it never reaches the sheet's default button.
+    // Return here chooses the first match, or opens a country whose run is
+    // done; it never reaches the sheet's default button.
     search_->installEventFilter(this);
     searchLayout->addWidget(search_, 1);
     column->addWidget(searchRow);
@@ -577,7 +578,10 @@ bool NewCountryBody::eventFilter(QObject* watched, QEvent* event) {
     if (watched == search_ && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            model_->submit();
+            // Once the run is done Return opens the country, as the footer's
+            // "↩" says; before that it only chooses, so it never starts a run.
+            if (model_->offersOpen()) button_->click();
+            else model_->submit();
             return true;
         }
     }

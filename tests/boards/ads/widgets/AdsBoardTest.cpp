@@ -333,27 +333,59 @@ TEST_F(AdsLive, LoadsTheAppsFeedAndKeepsItWhenAReloadFails) {
     EXPECT_EQ(engineCalls.load(), 0);
 }
 
+// The reply without one country, in its list and in its keywords.
+std::string without(const std::string& cc) {
+    Engine::Value reply = Engine::Value::parse(kReply);
+    Engine::Value& countries = reply["countries"];
+    for (auto it = countries.begin(); it != countries.end();)
+        it = (*it)["cc"] == cc ? countries.erase(it) : it + 1;
+    reply["keywords"].erase(cc);
+    return reply.dump();
+}
+
+// The choice outlives a reply that leaves its country out: the board then
+// says it had no keyword spend there, and shows its keywords again once a
+// reply lists it.
 TEST_F(AdsLive, AReloadKeepsTheChosenCountry) {
     producer->answer("feed.py", "adsboard", kReply);
     AdsView view(AppRow{"1111111111", "gearline", "Gearline"}, nullptr, &runner);
     LoaderView::raiseReloadToken(&view, 0);
     present(view, {1400, 820}, Appearance::light);
     ASSERT_TRUE(TestKit::spinUntil([&] { return view.findChild<AdsBody*>() != nullptr; }));
-    QPointer<AdsBody> first = view.findChild<AdsBody*>();
-    for (AdsCountryRow* row : first->findChildren<AdsCountryRow*>())
+    QPointer<AdsBody> shown = view.findChild<AdsBody*>();
+    for (AdsCountryRow* row : shown->findChildren<AdsCountryRow*>())
         if (row->country().cc == "gb") QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(10, 10));
     QApplication::processEvents();
-    ASSERT_EQ(highlighted(*first), "gb");
+    ASSERT_EQ(highlighted(*shown), "gb");
 
-    LoaderView::raiseReloadToken(&view, 1);
-    AdsBody* next = nullptr;
-    ASSERT_TRUE(TestKit::spinUntil([&] {
-        for (AdsBody* body : view.findChildren<AdsBody*>())
-            if (body != first.data() && body->isVisible()) next = body;
-        return next != nullptr;
-    }));
-    EXPECT_EQ(highlighted(*next), "gb");
-    EXPECT_EQ(terms(*next), std::vector<std::string>{"habit app"});
+    struct Case {
+        const char* name;
+        std::string reply;
+        std::optional<std::string> highlighted;
+        std::vector<std::string> terms;
+    };
+    const Case cases[] = {
+        {"a reply that lists it", kReply, "gb", {"habit app"}},
+        {"a reply without it", without("gb"), std::nullopt, {}},
+        {"a reply that lists it again", kReply, "gb", {"habit app"}},
+    };
+    int token = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        producer->answer("feed.py", "adsboard", c.reply);
+        LoaderView::raiseReloadToken(&view, ++token);
+        AdsBody* next = nullptr;
+        ASSERT_TRUE(TestKit::spinUntil([&] {
+            for (AdsBody* body : view.findChildren<AdsBody*>())
+                if (body != shown.data() && body->isVisible()) next = body;
+            return next != nullptr;
+        }));
+        shown = next;
+        EXPECT_EQ(next->chosen(), std::optional<std::string>("gb"));
+        EXPECT_EQ(highlighted(*next), c.highlighted);
+        EXPECT_EQ(terms(*next), c.terms);
+        EXPECT_EQ(showsEmptyKeywords(*next), c.terms.empty());
+    }
 }
 
 // A fresh machine: no producer is set up, so the board says so plainly.

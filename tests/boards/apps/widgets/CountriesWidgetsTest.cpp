@@ -268,12 +268,12 @@ void drain() {
 // The sheet as the window opens it, with Australia's lists on show.
 struct OpenSheet {
     NewCountrySheet* sheet;
-    explicit OpenSheet(ScriptedEngine& engine, const AppRow& app) {
+    explicit OpenSheet(ScriptedEngine& engine, const AppRow& app, std::function<void(const std::string&)> opened = {}) {
         engine.answer({"new-country"}, R"({"ok":true,"window":null,"tracked":3,"ads":[],"sold":[{"cc":"au","ratings":640},{"cc":"it","ratings":310}]})");
         engine.answer({"seeds"}, R"({"ok":true,"cc":"au","seeds":[{"kind":"country","cc":"us","lang":"en-US","same":false,"terms":["notes","journal"]}]})");
         engine.answer({"track-country"}, R"({"ok":true,"cc":"au","keywords":2})");
         engine.answer({"ranks"}, R"({"ok":true,"checked":2,"errors":0,"due":2})");
-        sheet = new NewCountrySheet(app, {}, &engine.runner);
+        sheet = new NewCountrySheet(app, std::move(opened), &engine.runner);
         sheet->setAttribute(Qt::WA_DeleteOnClose);
         sheet->open();
     }
@@ -308,6 +308,51 @@ TEST_F(CountriesWidgets, ReturnInTheSearchOnlyChoosesAndTheFieldHasTheFocus) {
     EXPECT_TRUE(engine.calls("track-country").empty());
     EXPECT_FALSE(body->model().words().has_value());
     sheet->close();
+}
+
+// Once the run is done the footer offers "Open Australia ↩", and Return in
+// the search opens it; a run that failed leaves Return choosing only.
+TEST_F(CountriesWidgets, ReturnInTheSearchOpensACountryOnlyOnceItsRunIsDone) {
+    struct Case {
+        const char* name;
+        const char* ranks;  // the first rank check's reply
+        bool opens;
+    };
+    const Case cases[] = {
+        {"done", R"({"ok":true,"checked":2,"errors":0,"due":2})", true},
+        {"ranks failed", R"({"ok":false,"error":"The App Store refused the search."})", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedEngine scripted;  // a fresh count of calls per case
+        std::vector<std::string> opened;
+        OpenSheet open(scripted, app, [&](const std::string& cc) { opened.push_back(cc); });
+        scripted.answer({"ranks"}, c.ranks);
+        QPointer<NewCountrySheet> sheet = open.sheet;
+        ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
+        ASSERT_TRUE(TestKit::spinUntil([&] { return sheet->body() && QApplication::focusWidget() == sheet->body()->search(); }));
+        NewCountryBody* body = sheet->body();
+        int settled = 0;
+        QObject::connect(&body->model(), &NewCountryModel::settled, [&] { ++settled; });
+        QTest::keyClicks(body->search(), "au");
+        QTest::keyClick(body->search(), Qt::Key_Return);
+        ASSERT_TRUE(TestKit::spinUntil([&] { return settled == 1; }));
+        QTest::mouseClick(body->footerButton(), Qt::LeftButton);
+        ASSERT_TRUE(TestKit::spinUntil([&] { return settled == 2; }));
+        ASSERT_EQ(scripted.calls("ranks").size(), 1u);
+        EXPECT_EQ(body->footerButton()->text(), c.opens ? "Open Australia ↩" : "Track 2 words ↩");
+
+        // Back in the search, as the user clicks it.
+        QTest::mouseClick(body->search(), Qt::LeftButton);
+        ASSERT_EQ(QApplication::focusWidget(), body->search());
+        QTest::keyClick(body->search(), Qt::Key_Return);
+        drain();
+        EXPECT_EQ(opened, c.opens ? std::vector<std::string>{"au"} : std::vector<std::string>{});
+        EXPECT_EQ(!sheet || !sheet->isVisible(), c.opens);
+        EXPECT_EQ(scripted.calls("track-country").size(), 1u) << "Return started a run";
+        if (sheet) sheet->close();
+        drain();
+    }
 }
 
 TEST_F(CountriesWidgets, ClosingTheSheetDuringTheCopyStillChecksTheRanks) {
