@@ -127,6 +127,8 @@ int run(const std::vector<std::string>& arguments) {
     static char* argv[] = {name, nullptr};
     // Read before the platform plugin may take the launcher's token for itself.
     const QVariantMap platformData = AppInstance::platformData();
+    // The desktop entry is named after the id, so the desktop ties the windows to it.
+    QGuiApplication::setDesktopFileName(AppInstance::kId);
     QApplication app(argc, argv);
     // One window per user and database: a later start hands its request to
     // the one running and ends before it touches anything.
