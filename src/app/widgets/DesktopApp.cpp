@@ -217,7 +217,7 @@ int run(const std::vector<std::string>& arguments) {
         window.activateWindow();
     }, Qt::QueuedConnection);
 
-    instance.serve([&window, &gate, &scenes](const LaunchRequest& request, const QVariantMap& from) {
+    instance.serve([&window, &gate](const LaunchRequest& request, const QVariantMap& from) {
         // Wayland gives the focus to a window only with the launcher's token.
         if (QString token = from.value("activation-token").toString(); !token.isEmpty())
             qputenv("XDG_ACTIVATION_TOKEN", token.toUtf8());
@@ -226,8 +226,7 @@ int run(const std::vector<std::string>& arguments) {
         window.raise();
         window.activateWindow();
         if (request.onboarding) gate.force();
-        if (RootModel* root = window.model()) root->handOver(request);
-        else if (request.signIn) scenes.openSignIn();
+        window.gateView()->handOver(request);
     });
 
     QObject::connect(&app, &QCoreApplication::aboutToQuit, [&window, rootSplit, &instance] {
