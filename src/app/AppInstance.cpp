@@ -139,8 +139,15 @@ void AppInstance::release() {
 }
 
 void AppInstance::deliver(const LaunchRequest& request, const QVariantMap& platformData) {
-    if (handler_) handler_(request, platformData);
-    else waiting_.emplace_back(request, platformData);
+    // Carried out after the reply, so the later start ends at once however
+    // long the window takes (the sign-in window starts a web engine).
+    QMetaObject::invokeMethod(
+        this,
+        [this, request, platformData] {
+            if (handler_) handler_(request, platformData);
+            else waiting_.emplace_back(request, platformData);
+        },
+        Qt::QueuedConnection);
 }
 
 void AppInstance::Activate(const QVariantMap& platformData) { deliver({}, platformData); }

@@ -56,7 +56,8 @@ public:
     // in time or refused.
     bool handOver(const LaunchRequest& request, const QVariantMap& platformData,
                   std::chrono::milliseconds bound = std::chrono::seconds(10));
-    // Who carries the requests out; those that came before it wait for it.
+    // Who carries the requests out, each once its call was answered; those
+    // that came before it wait for it.
     using Handler = std::function<void(const LaunchRequest&, const QVariantMap& platformData)>;
     void serve(Handler handler);
     // Gives the name up (the program is quitting), so that a later start owns it.

@@ -165,6 +165,8 @@ TEST_F(AppInstanceBusTest, ALaterStartHandsItsRequestToTheFirstAndEnds) {
         return later.handOver(everything, platform);
     });
     EXPECT_TRUE(handed);
+    // Each request is carried out after its answer, from this thread's queue.
+    QCoreApplication::sendPostedEvents();
 
     // What came before the window could carry it out waits for it, in order.
     std::vector<Received> received;
@@ -188,6 +190,7 @@ TEST_F(AppInstanceBusTest, ALaterStartHandsItsRequestToTheFirstAndEnds) {
         return later.handOver({}, {}) &&
                later.handOver(asking(false, std::nullopt, true, "https://apps.apple.com/app/id2"), {});
     }));
+    QCoreApplication::sendPostedEvents();
     ASSERT_EQ(received.size(), 2u);
     EXPECT_TRUE(received[0].request.plain());
     EXPECT_EQ(received[1].request, asking(false, std::nullopt, true, "https://apps.apple.com/app/id2"));
@@ -232,6 +235,7 @@ TEST_F(AppInstanceBusTest, OtherSendersAreAnsweredAsTheConventionSays) {
         TestKit::Run run = offThread([&] {
             return TestKit::runProgram(argv, {{"DBUS_SESSION_BUS_ADDRESS", bus.address()}}, std::nullopt, 30s);
         });
+        QCoreApplication::sendPostedEvents();
         EXPECT_EQ(run.status == 0, c.answered) << run.out << run.err;
         if (!c.answered) {
             EXPECT_NE(run.err.find("InvalidArgs"), std::string::npos) << run.err;

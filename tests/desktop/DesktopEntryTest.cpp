@@ -4,6 +4,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <QImage>
 #include <QString>
@@ -37,8 +38,14 @@ TEST(DesktopEntry, InstallsAnEntryWhoseCommandAndIconAreInstalled) {
                                        {}, std::nullopt, TestKit::kChildBound);
     ASSERT_EQ(install.status, 0) << install.out << install.err;
 
-    auto entry = prefix / "share/applications/ostralyn.desktop";
+    // Named after the program's id, its name on the session bus, so that the
+    // desktop finds the entry of the program that answers there; the only entry.
+    auto entry = prefix / "share/applications/com.quenfold.ostralyn.desktop";
     ASSERT_TRUE(fs::exists(entry));
+    std::vector<std::string> entries;
+    for (const auto& file : fs::directory_iterator(prefix / "share/applications"))
+        entries.push_back(file.path().filename().string());
+    EXPECT_EQ(entries, std::vector<std::string>{"com.quenfold.ostralyn.desktop"});
     auto keys = entryKeys(TestKit::readFile(entry));
     EXPECT_EQ(keys["Type"], "Application");
     EXPECT_EQ(keys["Name"], "Ostralyn");
@@ -65,6 +72,9 @@ TEST(DesktopEntry, InstallsAnEntryWhoseCommandAndIconAreInstalled) {
         EXPECT_EQ(qAlpha(image.pixel(pixels - 1, pixels - 1)), 0);
         EXPECT_EQ(qAlpha(image.pixel(pixels / 2, pixels / 8)), 255);
     }
+
+    // The X11 windows' class (WM_CLASS), which is not the entry's name, ties them to it.
+    EXPECT_EQ(keys["StartupWMClass"], "ostralyn");
 
     // A later start raises the running window, so launchers offer no "New Window".
     EXPECT_EQ(keys["SingleMainWindow"], "true");

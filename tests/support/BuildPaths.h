@@ -7,6 +7,7 @@ namespace TestKit {
 
 const char* ostralynBin();
 const char* snapshotProbeBin();
+const char* accessibleTreeBin();
 const char* buildDir();
 const char* cmakeCommand();
 

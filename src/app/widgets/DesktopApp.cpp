@@ -127,6 +127,8 @@ int run(const std::vector<std::string>& arguments) {
     static char* argv[] = {name, nullptr};
     // Read before the platform plugin may take the launcher's token for itself.
     const QVariantMap platformData = AppInstance::platformData();
+    // The desktop entry is named after the id, so the desktop ties the windows to it.
+    QGuiApplication::setDesktopFileName(AppInstance::kId);
     QApplication app(argc, argv);
     // One window per user and database: a later start hands its request to
     // the one running and ends before it touches anything.
@@ -215,7 +217,7 @@ int run(const std::vector<std::string>& arguments) {
         window.activateWindow();
     }, Qt::QueuedConnection);
 
-    instance.serve([&window, &gate, &scenes](const LaunchRequest& request, const QVariantMap& from) {
+    instance.serve([&window, &gate](const LaunchRequest& request, const QVariantMap& from) {
         // Wayland gives the focus to a window only with the launcher's token.
         if (QString token = from.value("activation-token").toString(); !token.isEmpty())
             qputenv("XDG_ACTIVATION_TOKEN", token.toUtf8());
@@ -224,8 +226,7 @@ int run(const std::vector<std::string>& arguments) {
         window.raise();
         window.activateWindow();
         if (request.onboarding) gate.force();
-        if (RootModel* root = window.model()) root->handOver(request);
-        else if (request.signIn) scenes.openSignIn();
+        window.gateView()->handOver(request);
     });
 
     QObject::connect(&app, &QCoreApplication::aboutToQuit, [&window, rootSplit, &instance] {

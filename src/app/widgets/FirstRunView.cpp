@@ -1,5 +1,7 @@
 #include "app/widgets/FirstRunView.h"
 
+#include <utility>
+
 #include "import/AstroImporter.h"
 #include "import/widgets/AstroImportSheet.h"
 
@@ -45,6 +47,18 @@ void FirstRunView::follow() {
         onboarding_->deleteLater();
         onboarding_ = nullptr;
     }
+    for (const LaunchRequest& request : std::exchange(waiting_, {})) model_->handOver(request);
+}
+
+void FirstRunView::handOver(LaunchRequest request) {
+    if (model_ && currentWidget() == root_) {
+        model_->handOver(request);
+        return;
+    }
+    if (request.signIn && hooks_.openSignIn) hooks_.openSignIn();
+    request.signIn = false;
+    request.onboarding = false;
+    if (!request.plain()) waiting_.push_back(request);
 }
 
 void FirstRunView::importerPresented() {

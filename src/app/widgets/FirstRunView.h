@@ -5,12 +5,14 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include <QDialog>
 #include <QPointer>
 #include <QStackedWidget>
 
 #include "app/FirstRunGate.h"
+#include "app/LaunchRequest.h"
 #include "app/RootModel.h"
 #include "app/widgets/RootView.h"
 #include "onboarding/widgets/OnboardingFlow.h"
@@ -33,6 +35,12 @@ public:
     // Called when the root model exists (the menus follow it from then on).
     std::function<void(RootModel&)> modelMade;
 
+    // A later start's request, carried out by the root model while the root
+    // view shows. While onboarding shows, the sign-in window opens at once and
+    // the section and add-app sheet wait for the root view, as a start's own
+    // switches do.
+    void handOver(LaunchRequest request);
+
 private:
     void follow();
     void importerPresented();
@@ -46,4 +54,5 @@ private:
     OnboardingFlow* onboarding_ = nullptr;
     RootView* root_ = nullptr;
     QPointer<QDialog> importSheet_;
+    std::vector<LaunchRequest> waiting_;
 };

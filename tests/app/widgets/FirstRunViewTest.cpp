@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
 #include <QPushButton>
 
 #include "app/widgets/FirstRunView.h"
 #include "app/widgets/WindowFixture.h"
+#include "boards/apps/widgets/AddAppSheet.h"
 #include "import/AstroImporter.h"
 #include "onboarding/widgets/ConnectStep.h"
 #include "onboarding/widgets/WelcomeStep.h"
@@ -144,6 +146,67 @@ TEST_F(FirstRunViewTest, AFinishedImportEndsTheOnboardingOrOpensItsFirstApp) {
             EXPECT_EQ(UserSettings::text("onboarding.cc"), c.onboardingAfter ? std::nullopt : c.cc);
         }
         if (c.shownApp) EXPECT_EQ(view.model()->state().section, Section::keywords);
+    }
+}
+
+TEST_F(FirstRunViewTest, ALaterStartsSectionAndLinkWaitThroughTheOnboardingForTheRootView) {
+    const std::string link = "https://apps.apple.com/us/app/tidewatch/id2";
+    LaunchRequest sectionAndLink;
+    sectionAndLink.section = "Ratings";
+    sectionAndLink.addApp = true;
+    sectionAndLink.addLink = link;
+    LaunchRequest signIn;
+    signIn.signIn = true;
+    for (bool finishedBefore : {false, true}) {
+        SCOPED_TRACE(finishedBefore ? "onboarding asked for again" : "first launch");
+        UserSettings::setText("onboarding.done", finishedBefore ? "true" : "");
+        for (const char* key : {"shell.section", "shell.lastSection"}) UserSettings::setText(key, "");
+        FirstRunGate gate({});
+        int signIns = 0;
+        RootView::Hooks hooks;
+        hooks.openSignIn = [&] { ++signIns; };
+        FirstRunView view(gate, [&] { return makeModel(); }, hooks, nullptr);
+        view.resize(1000, 700);
+        view.show();
+        if (finishedBefore) {
+            ASSERT_TRUE(WidgetTest::waitUntil([&] { return view.model()->state().loaded; }));
+            gate.force();
+            WidgetTest::drain();
+        }
+        ASSERT_EQ(view.currentWidget(), view.onboarding());
+
+        view.handOver(sectionAndLink);
+        view.handOver(signIn);
+        WidgetTest::drain();
+        EXPECT_EQ(signIns, 1);  // at once, over the onboarding
+        EXPECT_EQ(view.currentWidget(), view.onboarding());
+        if (view.model()) {
+            // Nothing changes behind the onboarding.
+            EXPECT_EQ(view.model()->state().section, Section::keywords);
+            EXPECT_FALSE(view.model()->state().adding);
+        }
+
+        auto* welcome = dynamic_cast<WelcomeStep*>(view.onboarding()->screen());
+        ASSERT_TRUE(welcome);
+        welcome->skipButton()->click();
+        WidgetTest::drain();
+        ASSERT_EQ(view.currentWidget(), view.root());
+        ASSERT_TRUE(WidgetTest::waitUntil([&] { return view.model()->state().loaded; }));
+        WidgetTest::drain();
+        EXPECT_EQ(view.model()->state().section, Section::ratings);
+        EXPECT_TRUE(view.model()->state().adding);
+        auto* sheet = qobject_cast<AddAppSheet*>(view.root()->openSheet());
+        ASSERT_TRUE(sheet);
+        EXPECT_EQ(sheet->linkField()->text().toStdString(), link);
+        sheet->reject();
+        WidgetTest::drain();
+        EXPECT_EQ(signIns, 1);  // asked for once, opened once
+
+        // With the root view shown, a request is carried out at once.
+        LaunchRequest watch;
+        watch.section = "Watch";
+        view.handOver(watch);
+        EXPECT_EQ(view.model()->state().section, Section::watch);
     }
 }
 

@@ -34,8 +34,9 @@ protected:
     }
 
     TestKit::Run drive(const char* script) {
-        return TestKit::runProgram({"/bin/sh", "-c", script, "driver", TestKit::ostralynBin()}, env, std::nullopt,
-                                   TestKit::kChildBound);
+        return TestKit::runProgram(
+            {"/bin/sh", "-c", script, "driver", TestKit::ostralynBin(), TestKit::accessibleTreeBin()}, env,
+            std::nullopt, TestKit::kChildBound);
     }
     std::string preferences() const { return TestKit::readFile(fixture / "config/Ostralyn/Ostralyn.conf"); }
 
@@ -63,13 +64,40 @@ comes_front() {
 finish() { kill $other 2>/dev/null; kill $wm; wait $wm 2>/dev/null; }
 )SH";
 
+// The accessibility bus, as a desktop with a screen reader has it, so that
+// what the window shows can be read ($2 prints a program's tree). The
+// launcher starts the bus and, once a program registers, the registry.
+const char* kAccessibility = R"SH(
+a11y_bus() { gdbus call --session --dest org.a11y.Bus --object-path /org/a11y/bus --method org.a11y.Bus.GetAddress 2>/dev/null | sed -n "s/^('\(.*\)',)$/\1/p"; }
+for launcher in /usr/libexec/at-spi-bus-launcher /usr/lib/at-spi2-core/at-spi-bus-launcher; do [ -x $launcher ] && break; done
+$launcher >/dev/null 2>&1 & a11y=$!
+for i in $(seq 300); do [ -n "$(a11y_bus)" ] && break; sleep 0.1; done
+# The section tab that the program with that id shows as chosen.
+shown_section() { "$2" "$1" 2>/dev/null | sed -n 's|.*/ filler "Sections" / check box "\([^"]*\)" \[checked .*showing.*|\1|p'; }
+section_becomes() {
+  end=$(($(date +%s) + 20))
+  while [ $(date +%s) -lt $end ]; do [ "$(shown_section $1 "$tree")" = "$2" ] && break; sleep 0.1; done
+  shown_section $1 "$tree"
+}
+end_a11y() {
+  registry=$(DBUS_SESSION_BUS_ADDRESS=$(a11y_bus) gdbus call --session --dest org.freedesktop.DBus \
+    --object-path /org/freedesktop/DBus --method org.freedesktop.DBus.GetConnectionUnixProcessID org.a11y.atspi.Registry \
+    2>/dev/null | sed -n 's/.*uint32 \([0-9]*\).*/\1/p')
+  [ -n "$registry" ] && kill $registry
+  kill $a11y; wait $a11y 2>/dev/null
+}
+)SH";
+
 TEST_F(SingleWindowRun, ALaterStartRaisesTheOpenWindowAndHandsItsRequestOver) {
     TestKit::SessionBus bus;
     env["DBUS_SESSION_BUS_ADDRESS"] = bus.address();
-    const std::string script = std::string(kHelpers) + R"SH(
-"$1" & first=$!
+    const std::string script = std::string(kHelpers) + kAccessibility + R"SH(
+tree=$2
+# A toolkit switch: the window serves its tree without a screen reader running.
+QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$1" & first=$!
 main=$(window_named Tidewatch)
-if [ -z "$main" ]; then echo "no window"; kill $first; finish; exit 0; fi
+if [ -z "$main" ]; then echo "no window"; kill $first; end_a11y; finish; exit 0; fi
+echo "section shown: $(section_becomes $first Keywords)"
 # Another program's window over it, with the focus. A later start that
 # opened a window of its own would not end: `timeout` says so.
 xlogo & other=$!
@@ -84,6 +112,7 @@ xdotool windowminimize --sync "$main"
 timeout 20 "$1"; echo "plain start: $?"
 echo "minimised main comes to the front: $(comes_front $main)"
 timeout 20 "$1" --section Ratings; echo "section start: $?"
+echo "section shown: $(section_becomes $first Ratings)"
 timeout 20 "$1" --sign-in; echo "sign-in start: $?"
 signin=$(window_named 'Apple Ads sign-in')
 [ -n "$signin" ] && [ "$(xdotool getwindowpid $signin)" = "$first" ] && echo "sign-in window of the first: yes"
@@ -92,17 +121,20 @@ echo "main windows: $(count_named Tidewatch)"
 xdotool windowactivate --sync "$main"
 xdotool key --clearmodifiers ctrl+q
 wait $first; echo "exit $?"
+end_a11y
 finish
 )SH";
     TestKit::Run run = drive(script.c_str());
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out,
+              "section shown: Keywords\n"
               "plain start: 0\n"
               "main comes to the front: yes\n"
               "main windows: 1\n"
               "plain start: 0\n"
               "minimised main comes to the front: yes\n"
               "section start: 0\n"
+              "section shown: Ratings\n"
               "sign-in start: 0\n"
               "sign-in window of the first: yes\n"
               "main windows: 1\n"

@@ -201,13 +201,15 @@ TEST(WindowedRun, TheWindowComesBackWhereItWasLeftUnderAWindowManager) {
 // Ctrl+, and prints whether it lies over the main window and whether both
 // carry the program's icon (its 128-pixel size: the window manager gives a
 // window without one a small icon of its own), closes it with Esc and prints
-// whether it went.
+// whether it went. The main window's class is printed too: the desktop entry
+// names it (StartupWMClass) to tie the window to the entry.
 const char* kSettingsDriver = R"SH(
 openbox >/dev/null 2>&1 & wm=$!
 "$1" & app=$!
 main=$(timeout 40 xdotool search --sync --onlyvisible --name "^$2\$" | head -n 1)
 if [ -z "$main" ]; then echo "no window"; kill $app $wm; wait $app; exit 0; fi
 xprop -id "$main" _NET_WM_ICON | grep -q "Icon (128 x 128)" && echo "main icon"
+echo "main class: $(xprop -id "$main" WM_CLASS | sed -n 's/^WM_CLASS(STRING) = ".*", "\(.*\)"$/\1/p')"
 xdotool windowfocus --sync "$main"
 xdotool key --clearmodifiers ctrl+comma
 settings=$(timeout 20 xdotool search --sync --onlyvisible --name "^Settings\$" | head -n 1)
@@ -240,7 +242,8 @@ TEST(WindowedRun, SettingsOpenOverTheMainWindowAndCloseWithEsc) {
     auto run = TestKit::runProgram({"/bin/sh", "-c", kSettingsDriver, "driver", TestKit::ostralynBin(), "Ostralyn"},
                                    env, std::nullopt, TestKit::kChildBound);
     ASSERT_EQ(run.status, 0) << run.out << run.err;
-    EXPECT_EQ(run.out, "main icon\nsettings over main\nsettings icon\nsettings closed\n") << run.err;
+    EXPECT_EQ(run.out, "main icon\nmain class: ostralyn\nsettings over main\nsettings icon\nsettings closed\n")
+        << run.err;
 }
 
 // Starts a window manager and the program with --sign-in, then waits (bounded)
