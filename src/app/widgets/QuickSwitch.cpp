@@ -18,6 +18,7 @@
 #include "snapshot/SnapshotData.h"
 #include "ui/kit/AppIcons.h"
 #include "ui/kit/BrandIcon.h"
+#include "ui/kit/KitLook.h"
 #include "ui/kit/Symbol.h"
 #include "ui/kit/Theme.h"
 #include "ui/kit/UiContext.h"
@@ -272,6 +273,7 @@ Card::Card(QuickSwitchModel::Inputs inputs, FeedRunner* feeds, QWidget* parent) 
         scroller_->setFrameShape(QFrame::NoFrame);
         scroller_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         scroller_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        useKitScrollBars(scroller_);
         scroller_->viewport()->setAutoFillBackground(false);
         // The list sizes itself at once (no layout pass to wait for), so a
         // row is scrolled into sight even right after the results changed.

@@ -25,6 +25,7 @@
 #include "support/EventLoop.h"
 #include "support/TestKit.h"
 #include "ui/KitTestApp.h"
+#include "ui/StockScrollBars.h"
 #include "ui/kit/Loader.h"
 #include "ui/kit/StatusViews.h"
 
@@ -144,12 +145,18 @@ TEST_F(DecisionsBoardTest, KeysStepTabDecidesAndPassesOn) {
     EXPECT_EQ(decides(), 1);
 }
 
-TEST_F(DecisionsBoardTest, TheDetailShowsOnlyTheCurrentProposal) {
+TEST_F(DecisionsBoardTest, InAWindowTheTableScrollsWithTheKitsBarAndTheDetailShowsOnlyTheCurrentProposal) {
     Host host(1400);
+    UiContext window = UiContext::of(&host.widget);
+    window.snapshot = false;
+    UiContext::set(&host.widget, window);
     DecisionsInbox inbox(FeedRecord::decodeJson<DecisionsFeed>(kFeed), {&runner, {}});
     auto* body = new DecisionsBody(&inbox, &host.widget);
     host.widget.layout()->addWidget(body);
     host.widget.show();
+    ASSERT_NE(body->table(), nullptr);
+    ASSERT_GT(StockScrollBars::scrollingAreas(*body->table()), 0);
+    EXPECT_EQ(StockScrollBars::in(*body), "");
 
     // Moving on replaces the detail's content at once, not after the event loop's next turn.
     auto titles = [&] {
