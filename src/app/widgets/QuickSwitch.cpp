@@ -16,6 +16,7 @@
 
 #include "snapshot/SnapshotBuilders.h"
 #include "snapshot/SnapshotData.h"
+#include "ui/kit/ActionButton.h"
 #include "ui/kit/AppIcons.h"
 #include "ui/kit/BrandIcon.h"
 #include "ui/kit/KitLook.h"
@@ -248,12 +249,9 @@ Card::Card(QuickSwitchModel::Inputs inputs, FeedRunner* feeds, QWidget* parent) 
     field_->setAccessibleName("Go to an app, country or keyword");
     field_->installEventFilter(this);
     row->addWidget(field_, 1);
-    esc_ = new QPushButton("esc", queryRow_);
-    esc_->setFlat(true);
-    esc_->setFont(Theme::asMicro());
+    esc_ = new ActionButton("esc", ActionButton::Look::quiet, true, queryRow_);
     esc_->setAccessibleName("Close");
     esc_->setFocusPolicy(Qt::NoFocus);
-    esc_->setCursor(Qt::PointingHandCursor);
     row->addWidget(esc_);
     column->addWidget(queryRow_);
     column->addSpacing(1);  // the divider, painted
@@ -321,9 +319,6 @@ void Card::restyle() {
     palette.setColor(QPalette::Text, theme.primary);
     palette.setColor(QPalette::PlaceholderText, theme.secondary);
     field_->setPalette(palette);
-    QPalette escPalette = esc_->palette();
-    escPalette.setColor(QPalette::ButtonText, faded(theme.secondary, 0.7));
-    esc_->setPalette(escPalette);
     QPalette emptyPalette = empty_->palette();
     emptyPalette.setColor(QPalette::WindowText, theme.secondary);
     empty_->setPalette(emptyPalette);
