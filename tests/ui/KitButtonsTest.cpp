@@ -75,7 +75,8 @@ TEST_F(KitButtonsTest, LooksFillDifferentlyAndTheAccentOneIsTheAccent) {
                           {ActionButton::Look::plain, theme.accent, false},
                           {ActionButton::Look::link, theme.accent, false},
                           {ActionButton::Look::quiet, theme.accent, false},
-                          {ActionButton::Look::chip, theme.accent, false}};
+                          {ActionButton::Look::chip, theme.accent, false},
+                          {ActionButton::Look::hint, theme.accent, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.look));
         ActionButton button("    ", c.look);
@@ -125,6 +126,25 @@ TEST_F(KitButtonsTest, SegmentedChoiceChoosesByClickAndArrowsAndReportsOnlyTheUs
     EXPECT_EQ(chosen.at(0).at(0).toInt(), 2);
     EXPECT_EQ(chosen.at(1).at(0).toInt(), 1);
     EXPECT_EQ(chosen.at(2).at(0).toInt(), 0);
+}
+
+TEST_F(KitButtonsTest, AHintIsSmallerAndFainterThanAQuietButtonOfItsHeight) {
+    ActionButton quiet("esc", ActionButton::Look::quiet, true);
+    ActionButton hint("esc", ActionButton::Look::hint, true);
+    EXPECT_LT(QFontMetricsF(hint.labelFont()).height(), QFontMetricsF(quiet.labelFont()).height());
+    EXPECT_LT(hint.sizeHint().width(), quiet.sizeHint().width());
+    EXPECT_EQ(hint.sizeHint().height(), quiet.sizeHint().height());
+    // The darkest ink of each title over the same light window.
+    auto darkest = [](ActionButton& button) {
+        UiContext::set(&button, UiContext::fallback());
+        button.resize(button.sizeHint());
+        const QImage image = button.grab().toImage();
+        int least = 255;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) least = std::min(least, qGray(image.pixel(x, y)));
+        return least;
+    };
+    EXPECT_GT(darkest(hint), darkest(quiet));
 }
 
 TEST_F(KitButtonsTest, ChoicePickerPopupFollowsTheBoardsAppearance) {

@@ -249,7 +249,7 @@ Card::Card(QuickSwitchModel::Inputs inputs, FeedRunner* feeds, QWidget* parent) 
     field_->setAccessibleName("Go to an app, country or keyword");
     field_->installEventFilter(this);
     row->addWidget(field_, 1);
-    esc_ = new ActionButton("esc", ActionButton::Look::quiet, true, queryRow_);
+    esc_ = new ActionButton("esc", ActionButton::Look::hint, true, queryRow_);
     esc_->setAccessibleName("Close");
     esc_->setFocusPolicy(Qt::NoFocus);
     row->addWidget(esc_);
