@@ -1,19 +1,27 @@
 #include "ui/kit/ActionButton.h"
 
+#include <functional>
+#include <memory>
+#include <string>
+
 #include <QAccessible>
 #include <QAbstractItemView>
 #include <QEvent>
+#include <QListView>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStyleOptionSlider>
+#include <QTableWidget>
 #include <QTest>
 #include <QToolTip>
 
 #include <gtest/gtest.h>
 
 #include "ui/KitTestApp.h"
+#include "ui/StockScrollBars.h"
 #include "ui/kit/ChoicePicker.h"
 #include "ui/kit/KitLook.h"
 #include "ui/kit/SegmentedChoice.h"
@@ -67,7 +75,8 @@ TEST_F(KitButtonsTest, LooksFillDifferentlyAndTheAccentOneIsTheAccent) {
                           {ActionButton::Look::plain, theme.accent, false},
                           {ActionButton::Look::link, theme.accent, false},
                           {ActionButton::Look::quiet, theme.accent, false},
-                          {ActionButton::Look::chip, theme.accent, false}};
+                          {ActionButton::Look::chip, theme.accent, false},
+                          {ActionButton::Look::hint, theme.accent, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.look));
         ActionButton button("    ", c.look);
@@ -119,6 +128,25 @@ TEST_F(KitButtonsTest, SegmentedChoiceChoosesByClickAndArrowsAndReportsOnlyTheUs
     EXPECT_EQ(chosen.at(2).at(0).toInt(), 0);
 }
 
+TEST_F(KitButtonsTest, AHintIsSmallerAndFainterThanAQuietButtonOfItsHeight) {
+    ActionButton quiet("esc", ActionButton::Look::quiet, true);
+    ActionButton hint("esc", ActionButton::Look::hint, true);
+    EXPECT_LT(QFontMetricsF(hint.labelFont()).height(), QFontMetricsF(quiet.labelFont()).height());
+    EXPECT_LT(hint.sizeHint().width(), quiet.sizeHint().width());
+    EXPECT_EQ(hint.sizeHint().height(), quiet.sizeHint().height());
+    // The darkest ink of each title over the same light window.
+    auto darkest = [](ActionButton& button) {
+        UiContext::set(&button, UiContext::fallback());
+        button.resize(button.sizeHint());
+        const QImage image = button.grab().toImage();
+        int least = 255;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) least = std::min(least, qGray(image.pixel(x, y)));
+        return least;
+    };
+    EXPECT_GT(darkest(hint), darkest(quiet));
+}
+
 TEST_F(KitButtonsTest, ChoicePickerPopupFollowsTheBoardsAppearance) {
     QWidget board;
     UiContext context;
@@ -156,6 +184,32 @@ TEST_F(KitButtonsTest, KitScrollBarsHaveNoArrowButtonsAndFollowTheThumb) {
     const QRect thumb = style->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar);
     EXPECT_EQ(thumb.bottom(), 199) << "at the end of the range the thumb touches the end of the track";
     EXPECT_EQ(style->pixelMetric(QStyle::PM_ScrollBarExtent, &option, bar), 10);
+}
+
+TEST_F(KitButtonsTest, StockAreasShowArrowButtonsUntilTheyTakeTheKitsBars) {
+    struct Case {
+        const char* name;
+        std::function<QAbstractScrollArea*()> make;
+    };
+    const Case cases[] = {{"scroll area", [] { return new QScrollArea; }},
+                          {"list", [] { return new QListView; }},
+                          {"text", [] { return new QPlainTextEdit; }},
+                          {"table", [] { return new QTableWidget(3, 3); }}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<QAbstractScrollArea> area(c.make());
+        const std::string stock = StockScrollBars::in(*area);
+        EXPECT_NE(stock.find("(vertical)"), std::string::npos) << "both bars show when needed, with arrows";
+        EXPECT_NE(stock.find("(horizontal)"), std::string::npos);
+        useKitScrollBars(area.get());
+        EXPECT_EQ(StockScrollBars::in(*area), "");
+    }
+    // Bars an area never shows do not count, nor does it scroll.
+    QScrollArea still;
+    still.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    still.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    EXPECT_EQ(StockScrollBars::in(still), "");
+    EXPECT_EQ(StockScrollBars::scrollingAreas(still), 0);
 }
 
 TEST_F(KitButtonsTest, TooltipsTakeTheThemeOfTheirWidgetNotTheDesktopsYellow) {

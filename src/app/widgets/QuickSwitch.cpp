@@ -16,8 +16,10 @@
 
 #include "snapshot/SnapshotBuilders.h"
 #include "snapshot/SnapshotData.h"
+#include "ui/kit/ActionButton.h"
 #include "ui/kit/AppIcons.h"
 #include "ui/kit/BrandIcon.h"
+#include "ui/kit/KitLook.h"
 #include "ui/kit/Symbol.h"
 #include "ui/kit/Theme.h"
 #include "ui/kit/UiContext.h"
@@ -247,12 +249,9 @@ Card::Card(QuickSwitchModel::Inputs inputs, FeedRunner* feeds, QWidget* parent) 
     field_->setAccessibleName("Go to an app, country or keyword");
     field_->installEventFilter(this);
     row->addWidget(field_, 1);
-    esc_ = new QPushButton("esc", queryRow_);
-    esc_->setFlat(true);
-    esc_->setFont(Theme::asMicro());
+    esc_ = new ActionButton("esc", ActionButton::Look::hint, true, queryRow_);
     esc_->setAccessibleName("Close");
     esc_->setFocusPolicy(Qt::NoFocus);
-    esc_->setCursor(Qt::PointingHandCursor);
     row->addWidget(esc_);
     column->addWidget(queryRow_);
     column->addSpacing(1);  // the divider, painted
@@ -272,6 +271,7 @@ Card::Card(QuickSwitchModel::Inputs inputs, FeedRunner* feeds, QWidget* parent) 
         scroller_->setFrameShape(QFrame::NoFrame);
         scroller_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         scroller_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        useKitScrollBars(scroller_);
         scroller_->viewport()->setAutoFillBackground(false);
         // The list sizes itself at once (no layout pass to wait for), so a
         // row is scrolled into sight even right after the results changed.
@@ -319,9 +319,6 @@ void Card::restyle() {
     palette.setColor(QPalette::Text, theme.primary);
     palette.setColor(QPalette::PlaceholderText, theme.secondary);
     field_->setPalette(palette);
-    QPalette escPalette = esc_->palette();
-    escPalette.setColor(QPalette::ButtonText, faded(theme.secondary, 0.7));
-    esc_->setPalette(escPalette);
     QPalette emptyPalette = empty_->palette();
     emptyPalette.setColor(QPalette::WindowText, theme.secondary);
     empty_->setPalette(emptyPalette);

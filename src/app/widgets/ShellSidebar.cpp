@@ -19,6 +19,7 @@
 #include "ui/kit/AppIcons.h"
 #include "ui/kit/BoardPieces.h"
 #include "ui/kit/BrandIcon.h"
+#include "ui/kit/KitLook.h"
 #include "ui/kit/Symbol.h"
 #include "ui/kit/Theme.h"
 
@@ -258,6 +259,7 @@ ShellSidebarList::ShellSidebarList(KeyHandler keys, std::function<void()> focusC
     setFrameShape(QFrame::NoFrame);
     setFocusPolicy(Qt::StrongFocus);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    useKitScrollBars(this);
     setWidgetResizable(true);
     setAccessibleName("Apps");
     viewport()->setAutoFillBackground(false);

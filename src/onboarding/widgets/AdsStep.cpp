@@ -1,6 +1,6 @@
 #include "onboarding/widgets/AdsStep.h"
 
-#include <array>
+#include <utility>
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -11,65 +11,49 @@
 #include "onboarding/widgets/StepParts.h"
 #include "ui/kit/BrandIcon.h"
 #include "ui/kit/Motion.h"
+#include "ui/kit/PaintedWidget.h"
 #include "ui/kit/PrimaryButton.h"
 #include "ui/kit/Symbol.h"
 #include "ui/kit/Theme.h"
 
 namespace {
 
-// The facts under the title, on a card.
-class FactsTile : public QWidget {
-public:
-    explicit FactsTile(QWidget* parent) : QWidget(parent) {
-        setFixedWidth(420 + 2 * 12);
-        auto* rows = new QVBoxLayout(this);
-        rows->setContentsMargins(12, 12, 12, 12);
-        rows->setSpacing(12);
-        icons_[0] = new BrandIconView(BrandIcon::stepPopularity, 18, BrandIconStyle::templateStyle, this);
-        icons_[1] = new BrandIconView(BrandIcon::adsSignal, 18, BrandIconStyle::templateStyle, this);
-        rows->addLayout(row(icons_[0], "Apple's own score, 5 to 100, for every keyword you track"));
-        // The brand set has no key; the symbol set's key stands in for it.
-        rows->addLayout(row(new SymbolView("key.fill", 16, &Theme::accent, this),
-                            "Read-only: Ostralyn never touches campaigns, bids or billing"));
-        rows->addLayout(row(icons_[1], "No ads needed: an account without campaigns works"));
-        restyle();
-    }
+// A mark of a fact in the accent ink, centred in its column.
+PaintedWidget::Paint pictogram(BrandIcon icon) {
+    return [icon](QPainter& painter, const QRectF& r, const Theme& theme) {
+        const QRectF square(r.center().x() - 9, r.center().y() - 9, 18, 18);
+        paintBrandIcon(painter, square, icon, BrandIconStyle::templateStyle, theme, theme.accent);
+    };
+}
 
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const Theme& theme = Theme::of(this);
-        paintTileBackground(painter, QRectF(rect()), 12, theme.card, theme);
-    }
-    void changeEvent(QEvent* event) override {
-        QWidget::changeEvent(event);
-        if (UiContext::mayChangeAppearance(*event)) restyle();
-    }
-
-private:
-    void restyle() {
-        for (BrandIconView* icon : icons_) icon->setTemplateInk(Theme::of(this).accent);
-    }
-
-    QHBoxLayout* row(QWidget* icon, const QString& text) {
+// The facts under the title, on the kit's card.
+QWidget* factsTile(QWidget* parent) {
+    auto* tile = PaintedWidget::backdrop(
+        [](QPainter& painter, const QRectF& r, const Theme& theme) { paintTileBackground(painter, r, 12, theme.card, theme); },
+        parent);
+    tile->setFixedWidth(420 + 2 * 12);
+    auto* rows = new QVBoxLayout(tile);
+    rows->setContentsMargins(12, 12, 12, 12);
+    rows->setSpacing(12);
+    // The brand set has no key; the symbol set's key stands in for it.
+    const PaintedWidget::Paint key = [](QPainter& painter, const QRectF& r, const Theme& theme) {
+        paintSymbol(painter, QRectF(r.center().x() - 8, r.center().y() - 8, 16, 16), "key.fill", theme.accent);
+    };
+    const std::pair<PaintedWidget::Paint, QString> facts[] = {
+        {pictogram(BrandIcon::stepPopularity), "Apple's own score, 5 to 100, for every keyword you track"},
+        {key, "Read-only: Ostralyn never touches campaigns, bids or billing"},
+        {pictogram(BrandIcon::adsSignal), "No ads needed: an account without campaigns works"}};
+    for (const auto& [mark, text] : facts) {
         auto* line = new QHBoxLayout;
         line->setSpacing(12);
-        auto* frame = new QWidget(this);
-        frame->setFixedWidth(24);
-        auto* centre = new QHBoxLayout(frame);
-        centre->setContentsMargins(0, 0, 0, 0);
-        icon->setParent(frame);
-        centre->addWidget(icon, 0, Qt::AlignCenter);
-        line->addWidget(frame, 0, Qt::AlignVCenter);
-        auto* label = new ThemedLabel(text, Theme::asBody(), StepInk::primary, this);
+        line->addWidget(new PaintedWidget(QSize(24, 18), mark, tile), 0, Qt::AlignVCenter);
+        auto* label = new ThemedLabel(text, Theme::asBody(), StepInk::primary, tile);
         label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         line->addWidget(label, 1, Qt::AlignVCenter);
-        return line;
+        rows->addLayout(line);
     }
-
-    std::array<BrandIconView*, 2> icons_{};
-};
+    return tile;
+}
 
 }  // namespace
 
@@ -85,7 +69,7 @@ AdsStep::AdsStep(OnboardingModel& model, std::function<void()> next, QWidget* pa
     outer->addWidget(new StepTitle("Add keyword popularity",
                                    QString("Popularity comes from your own Apple Ads account.\nFree to create, read-only, about 2 min."),
                                    this));
-    outer->addWidget(new FactsTile(this), 0, Qt::AlignHCenter);
+    outer->addWidget(factsTile(this), 0, Qt::AlignHCenter);
 
     auto* actions = new QVBoxLayout;
     actions->setSpacing(12);

@@ -21,6 +21,7 @@
 #include "ui/kit/ActionButton.h"
 #include "ui/kit/BrandIcon.h"
 #include "ui/kit/KeywordCells.h"
+#include "ui/kit/KitLook.h"
 #include "ui/kit/Motion.h"
 #include "ui/kit/Spinner.h"
 #include "ui/kit/Symbol.h"
@@ -184,15 +185,16 @@ BuildingStep::BuildingStep(OnboardingModel& model, std::function<void()> next, s
     failureText_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     failureText_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     failureText_->setContentsMargins(10, 10, 10, 10);
-    failureText_->setAutoFillBackground(false);
     failureScroll_ = new QScrollArea(box);
     failureScroll_->setGeometry(0, 0, kWidth, 72);
     failureScroll_->setWidget(failureText_);
     failureScroll_->setWidgetResizable(true);
     failureScroll_->setFrameShape(QFrame::NoFrame);
     failureScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    failureScroll_->setStyleSheet("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }");
+    useKitScrollBars(failureScroll_);
+    // The box's fill shows through; setWidget turned the text's own fill on.
     failureScroll_->viewport()->setAutoFillBackground(false);
+    failureText_->setAutoFillBackground(false);
     failureColumn->addWidget(box, 0, Qt::AlignHCenter);
     auto* links = new QHBoxLayout;
     links->setSpacing(16);

@@ -40,24 +40,10 @@ void ThemedLabel::changeEvent(QEvent* event) {
 
 void ThemedLabel::restyle() { setInk(this, QPalette::WindowText, ink_(Theme::of(this))); }
 
-LinkButton::LinkButton(const QString& title, std::function<void()> action, QWidget* parent) : QPushButton(title, parent) {
-    setFlat(true);
-    setFont(Theme::asBody());
-    setCursor(Qt::PointingHandCursor);
-    setStyleSheet("QPushButton { border: none; padding: 0; background: transparent; }");
+LinkButton::LinkButton(const QString& title, std::function<void()> action, QWidget* parent)
+    : ActionButton(title, Look::link, false, parent) {
+    setAutoDefault(false);
     connect(this, &QPushButton::clicked, this, [action = std::move(action)] {
         if (action) action();
     });
-    restyle();
-}
-
-void LinkButton::changeEvent(QEvent* event) {
-    QPushButton::changeEvent(event);
-    if (UiContext::mayChangeAppearance(*event)) restyle();
-}
-
-void LinkButton::restyle() {
-    const QColor accent = Theme::of(this).accent;
-    setInk(this, QPalette::ButtonText, accent);
-    setInk(this, QPalette::WindowText, accent);
 }

@@ -1,12 +1,13 @@
 #pragma once
-// Small pieces the step screens share: a plain-text label and a link-style
-// button whose colours follow the theme, light or dark.
+// Small pieces the step screens share: a plain-text label whose colour
+// follows the theme, light or dark, and the kit's link-style button.
 
 #include <functional>
 
 #include <QColor>
 #include <QLabel>
-#include <QPushButton>
+
+#include "ui/kit/ActionButton.h"
 
 struct Theme;
 
@@ -23,16 +24,10 @@ private:
     std::function<QColor(const Theme&)> ink_;
 };
 
-// A borderless button drawn as a link in the accent colour.
-class LinkButton : public QPushButton {
+// The kit's link look, running `action` when clicked.
+class LinkButton : public ActionButton {
 public:
     LinkButton(const QString& title, std::function<void()> action, QWidget* parent = nullptr);
-
-protected:
-    void changeEvent(QEvent* event) override;
-
-private:
-    void restyle();
 };
 
 namespace StepInk {

@@ -76,6 +76,7 @@ void ActionButton::setLeadingSymbol(std::string name) {
 }
 
 QFont ActionButton::labelFont() const {
+    if (look_ == Look::hint) return Theme::asMicro();
     QFont font = small_ ? Theme::asCaption() : Theme::asBody();
     if (look_ == Look::accent) font.setWeight(QFont::DemiBold);
     return font;
@@ -107,6 +108,7 @@ void ActionButton::paintEvent(QPaintEvent*) {
     if (look_ == Look::accent) ink = enabled ? QColor(Qt::white) : faded(theme.secondary, 0.6);
     else if (look_ == Look::link) ink = theme.accentText;
     else if (look_ == Look::quiet) ink = theme.secondary;
+    else if (look_ == Look::hint) ink = faded(theme.secondary, 0.7);
     if (!enabled && look_ != Look::accent) ink = faded(ink, 0.45);
     if (!framed(look_) && isDown()) ink = faded(ink, 0.7);
 

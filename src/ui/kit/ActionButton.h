@@ -1,10 +1,11 @@
 #pragma once
-// The kit's push button, in one of five looks: plain (the chrome buttons'
+// The kit's push button, in one of six looks: plain (the chrome buttons'
 // card under a hairline border), accent (white semibold text on the accent
 // colour, the one call to action of a view), link (accent text without a
 // frame), quiet (secondary text without a frame, the lesser choice beside a
-// call to action) and chip (the plain look as a capsule, a suggestion to
-// pick). A button with a menu shows a small chevron after its title, never
+// call to action), chip (the plain look as a capsule, a suggestion to pick)
+// and hint (faint text in the smallest font without a frame, a key that also
+// takes a click, such as a palette's "esc"). A button with a menu shows a small chevron after its title, never
 // over it. Keyboard focus draws the accent ring.
 
 #include <string>
@@ -16,10 +17,11 @@
 class ActionButton : public QPushButton {
     Q_OBJECT
 public:
-    enum class Look { plain, accent, link, quiet, chip };
-    static bool framed(Look look) { return look != Look::link && look != Look::quiet; }
+    enum class Look { plain, accent, link, quiet, chip, hint };
+    static bool framed(Look look) { return look != Look::link && look != Look::quiet && look != Look::hint; }
 
-    // Regular: body font, 28 high; small: caption font, 22 high.
+    // Regular: body font, 28 high; small: caption font, 22 high. A hint
+    // keeps the smallest font at either height.
     ActionButton(const QString& title, Look look = Look::plain, bool small = false, QWidget* parent = nullptr);
     ActionButton(const QString& title, QWidget* parent) : ActionButton(title, Look::plain, false, parent) {}
 

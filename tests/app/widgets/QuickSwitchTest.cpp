@@ -20,6 +20,7 @@
 #include "app/widgets/WidgetTestSupport.h"
 #include "feeds/FeedFailure.h"
 #include "snapshot/SnapshotBuilders.h"
+#include "ui/StockScrollBars.h"
 #include "ui/kit/UiContext.h"
 
 namespace {
@@ -180,6 +181,13 @@ TEST_F(QuickSwitchCard, TheSelectedRowIsScrolledIntoSight) {
         for (int i = 0; i < 19; ++i) QTest::keyClick(c.field(), Qt::Key_Up);
         EXPECT_LE(bar->value(), QuickSwitch::HitList::rowTop(0));
     }
+}
+
+TEST_F(QuickSwitchCard, ManyResultsScrollWithTheKitsThinBar) {
+    Card& c = open(25);
+    ASSERT_TRUE(c.scroller());
+    EXPECT_TRUE(c.scroller()->verticalScrollBar()->isVisible());
+    EXPECT_EQ(StockScrollBars::in(c), "");
 }
 
 TEST_F(QuickSwitchCard, ASnapshotLaysTheRowsOutUnscrolled) {

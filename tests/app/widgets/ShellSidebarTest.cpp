@@ -14,6 +14,7 @@
 
 #include "app/widgets/ShellSidebar.h"
 #include "WidgetTestSupport.h"
+#include "ui/StockScrollBars.h"
 
 namespace {
 
@@ -114,6 +115,15 @@ TEST_F(ShellSidebarTest, AClickSelectsAndFocusesTheList) {
 
     field->setFocus(Qt::OtherFocusReason);
     ASSERT_TRUE(waitUntil([&] { return !sidebar->rows()[1]->listFocused(); }));
+}
+
+TEST_F(ShellSidebarTest, ManyAppsScrollWithTheKitsThinBar) {
+    std::vector<AppRow> many;
+    for (int n = 1; n <= 50; ++n) many.push_back(app(std::to_string(n), "App " + std::to_string(n)));
+    show(many);
+    WidgetTest::drain();
+    EXPECT_TRUE(sidebar->list()->verticalScrollBar()->isVisible());
+    EXPECT_EQ(StockScrollBars::in(*sidebar), "");
 }
 
 TEST_F(ShellSidebarTest, TheListScrollsToANewSelectionOnlyWhileFocused) {

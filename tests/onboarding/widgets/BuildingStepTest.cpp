@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -22,6 +24,7 @@
 #include "support/EventLoop.h"
 #include "support/TestKit.h"
 #include "ui/KitTestApp.h"
+#include "ui/StockScrollBars.h"
 #include "ui/kit/PrimaryButton.h"
 #include "ui/kit/UiContext.h"
 
@@ -116,6 +119,27 @@ TEST_F(BuildingStepTest, AFailureAtRivalsStopsThereAndTryAgainResumesThere) {
     pending.at(0)();
     EXPECT_EQ(nexts, 1);
     EXPECT_EQ(backs, 0);
+}
+
+TEST_F(BuildingStepTest, ALongFailureScrollsOnItsTintWithTheKitsThinBar) {
+    std::string longError = "The store answered with something unexpected.";
+    for (int n = 0; n < 12; ++n) longError += " Line " + std::to_string(n) + " of the answer says more about it.";
+    answer("rivals", R"({"ok":false,"error":")" + longError + R"("})");
+    auto s = step();
+    s->show();
+    ASSERT_TRUE(TestKit::spinUntil([&] { return s->failureBox()->isVisible(); }));
+    QCoreApplication::processEvents();  // the area shows its bar after a queued look at its range
+    auto* scroll = s->failureBox()->findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_TRUE(scroll->verticalScrollBar()->isVisible());
+    EXPECT_EQ(StockScrollBars::in(*s), "");
+    // The text lies on the box's tint, not on a fill of its own.
+    const QImage picture = s->grab().toImage();
+    const QPoint margin = s->failureText()->mapTo(s.get(), QPoint(4, 4));
+    const QPoint beside = s->failureText()->mapTo(s.get(), QPoint(-6, 4));
+    ASSERT_FALSE(scroll->geometry().contains(scroll->parentWidget()->mapFrom(s.get(), beside)));
+    EXPECT_NE(picture.pixelColor(margin * picture.devicePixelRatio()),
+              picture.pixelColor(beside * picture.devicePixelRatio()));
 }
 
 TEST_F(BuildingStepTest, PickAnotherAppGoesBack) {

@@ -20,6 +20,7 @@
 #include "boards/apps/AppleBackoff.h"
 #include "boards/apps/widgets/AstroImportLink.h"
 #include "ui/kit/ActionButton.h"
+#include "ui/kit/KitLook.h"
 #include "ui/kit/Symbol.h"
 #include "ui/kit/SymbolButton.h"
 #include "ui/kit/Theme.h"
@@ -289,6 +290,7 @@ AddAppSheet::AddAppSheet(FeedRunner& feeds, const std::string& cc, const std::op
     // Where room is short the box gives way and scrolls.
     errorBox_->setMinimumHeight(16);
     errorBox_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    useKitScrollBars(errorBox_);
     errorBox_->viewport()->setAutoFillBackground(false);
     errorText_->setAutoFillBackground(false);
     column->addWidget(errorBox_);

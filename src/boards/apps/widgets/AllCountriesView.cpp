@@ -8,6 +8,7 @@
 #include <QVariantAnimation>
 
 #include "feeds/FeedRecord.h"
+#include "ui/kit/BoardLayout.h"
 #include "ui/kit/StatusViews.h"
 #include "ui/kit/Theme.h"
 #include "ui/kit/UiContext.h"
@@ -87,10 +88,7 @@ void AllCountriesView::render() {
     }
     shown_ = shown;
     layout()->addWidget(next);
-    if (content_) {
-        layout()->removeWidget(content_);
-        content_->deleteLater();
-    }
+    retireContent(content_);
     content_ = next;
     if (focused && !next->isAncestorOf(QApplication::focusWidget())) next->setFocus(Qt::OtherFocusReason);
 }

@@ -20,6 +20,7 @@
 #include "boards/decisions/widgets/DecisionsDetail.h"
 #include "boards/decisions/widgets/DecisionsPieces.h"
 #include "ui/kit/BoardLayout.h"
+#include "ui/kit/KitLook.h"
 #include "ui/kit/Loader.h"
 #include "ui/kit/Theme.h"
 
@@ -148,6 +149,7 @@ public:
         setViewportMargins(0, int(kHeaderHeight), 0, 0);
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         if (snapshot) setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        useKitScrollBars(this);
         viewport()->setAutoFillBackground(false);
         viewport()->setMouseTracking(true);
         setFocusPolicy(Qt::NoFocus);

@@ -71,10 +71,7 @@ void DecisionsDetail::present(const DecisionItem& item, bool busy, const std::op
     item_ = item;
     const Theme& theme = Theme::of(this);
     KindStyle style = kindStyle(item.kind, theme);
-    if (content_) {
-        layout()->removeWidget(content_);
-        content_->deleteLater();
-    }
+    retireContent(content_);
     content_ = new QWidget(this);
     auto* stack = new QVBoxLayout(content_);
     stack->setContentsMargins(0, 0, 0, 0);

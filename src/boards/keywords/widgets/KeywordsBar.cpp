@@ -8,7 +8,6 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPainter>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "boards/keywords/RankChecker.h"
@@ -21,6 +20,7 @@
 #include "ui/kit/ProgressLine.h"
 #include "ui/kit/Spinner.h"
 #include "ui/kit/Symbol.h"
+#include "ui/kit/SymbolButton.h"
 #include "ui/kit/Theme.h"
 
 namespace KeywordsBarText {
@@ -171,20 +171,14 @@ KeywordsBar::KeywordsBar(KeywordsController& controller, bool withControls, QWid
     field_->setAccessibleName("Filter keywords or notes");
     field_->setAttribute(Qt::WA_MacShowFocusRect, false);
     field_->setStyleSheet("QLineEdit { background: transparent; }");
-    clear_ = new QToolButton(fieldFrame_);
-    clear_->setAutoRaise(true);
-    clear_->setAccessibleName("Clear filter");
-    clear_->setFixedSize(16, 16);
-    auto* clearSymbol = new SymbolView("xmark.circle.fill", 12, &Theme::secondary, clear_);
-    clearSymbol->setAttribute(Qt::WA_TransparentForMouseEvents);
-    clearSymbol->move(2, 2);
+    clear_ = new SymbolButton("xmark.circle.fill", 12, 16, "Clear filter", fieldFrame_);
     inner->addWidget(funnel_);
     inner->addWidget(field_, 1);
     inner->addWidget(clear_);
     row->addWidget(fieldFrame_, 1);
     connect(field_, &QLineEdit::textEdited, this,
             [this](const QString& text) { controller_.setFilter(text.toStdString()); });
-    connect(clear_, &QToolButton::clicked, this, [this] { controller_.setFilter(""); });
+    connect(clear_, &QAbstractButton::clicked, this, [this] { controller_.setFilter(""); });
 
     tags_ = new ChoicePicker(this, true);
     tags_->setMaximumWidth(130);

@@ -14,8 +14,8 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
-class QToolButton;
 class Spinner;
+class SymbolButton;
 class SymbolView;
 
 namespace KeywordsBarText {
@@ -68,7 +68,7 @@ public:
     void sync();
 
     QLineEdit* filterField() const { return field_; }
-    QToolButton* clearButton() const { return clear_; }
+    SymbolButton* clearButton() const { return clear_; }
     QComboBox* tagPicker() const { return tags_; }
     QWidget* busyIndicator() const { return busy_; }
     QLabel* busyLabel() const { return busyText_; }
@@ -85,7 +85,7 @@ private:
     QWidget* fieldFrame_;
     SymbolView* funnel_;
     QLineEdit* field_;
-    QToolButton* clear_;
+    SymbolButton* clear_;
     QComboBox* tags_;
     std::vector<std::string> shownTags_;
     QWidget* busy_;

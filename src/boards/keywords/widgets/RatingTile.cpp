@@ -20,6 +20,7 @@
 #include "ui/kit/CountryFlag.h"
 #include "ui/kit/DeltaLabel.h"
 #include "ui/kit/KeywordCells.h"
+#include "ui/kit/KitLook.h"
 #include "ui/kit/PaintedWidget.h"
 #include "ui/kit/RatingViews.h"
 #include "ui/kit/Spinner.h"
@@ -133,6 +134,7 @@ RatingsPopover::RatingsPopover(std::string appId, FeedRunner& runner, std::optio
     table_->setSelectionMode(QAbstractItemView::NoSelection);
     table_->setShowGrid(false);
     table_->setFrameShape(QFrame::NoFrame);
+    useKitScrollBars(table_);
     column->addWidget(table_, 100);
     column->addStretch(1);
     for (QLabel* line : {title_, message_, summary_}) line->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);

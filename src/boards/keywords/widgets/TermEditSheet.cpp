@@ -15,6 +15,7 @@
 
 #include "boards/keywords/KeywordRowActions.h"
 #include "ui/kit/ActionButton.h"
+#include "ui/kit/KitLook.h"
 #include "ui/kit/Theme.h"
 
 namespace {
@@ -65,8 +66,9 @@ TermEditSheet::TermEditSheet(TermEdit edit, std::vector<std::string> knownTags, 
             scroll->setWidget(strip);
             scroll->setWidgetResizable(true);
             scroll->setFrameShape(QFrame::NoFrame);
-            scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
             scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            useKitScrollBars(scroll);
+            // Room for the bar, which shows only when the tags overflow.
             scroll->setFixedHeight(strip->sizeHint().height() + scroll->horizontalScrollBar()->sizeHint().height() + 2);
             column->addWidget(scroll);
         }
@@ -75,6 +77,7 @@ TermEditSheet::TermEditSheet(TermEdit edit, std::vector<std::string> knownTags, 
         note_->setPlaceholderText(QStringLiteral("Note"));
         note_->setAccessibleName(QStringLiteral("Note"));
         note_->setTabChangesFocus(true);
+        useKitScrollBars(note_);
         // Three lines at first, growing to eight.
         auto fit = [this] {
             int lines = std::clamp(static_cast<int>(note_->document()->size().height()), 3, 8);

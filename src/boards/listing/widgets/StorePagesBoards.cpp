@@ -9,6 +9,7 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QThreadPool>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -18,6 +19,7 @@
 #include "boards/listing/widgets/ListingPieces.h"
 #include "ui/kit/ActionButton.h"
 #include "ui/kit/BoardLayout.h"
+#include "ui/kit/KitLook.h"
 #include "ui/kit/Loader.h"
 #include "ui/kit/RemoteImage.h"
 #include "ui/kit/StatusViews.h"
@@ -212,8 +214,10 @@ ShotsBody::ShotsBody(const ShotsFeed& feed, const std::string& locale, std::func
             across->setWidgetResizable(true);
             across->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
             if (context.snapshot) across->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            useKitScrollBars(across);
             across->setWidget(strip);
-            across->setFixedHeight(390 + (context.snapshot ? 0 : 14));
+            // Room for the bar under the shots, so showing it never clips them.
+            across->setFixedHeight(390 + (context.snapshot ? 0 : across->horizontalScrollBar()->sizeHint().height()));
             blockColumn->addWidget(across);
         }
         stack->addWidget(block);

@@ -16,6 +16,7 @@
 #include "ui/kit/AppIcons.h"
 #include "ui/kit/BoardPieces.h"
 #include "ui/kit/CountryFlag.h"
+#include "ui/kit/KitLook.h"
 #include "ui/kit/RatingViews.h"
 #include "ui/kit/ShortName.h"
 #include "ui/kit/Spinner.h"
@@ -241,6 +242,7 @@ ReviewDetail::ReviewDetail(ReviewsModel& board, QWidget* parent)
         scroll->setWidget(text);
         scroll->setWidgetResizable(true);
         scroll->setFrameShape(QFrame::NoFrame);
+        useKitScrollBars(scroll);
         scroll->setAttribute(Qt::WA_TranslucentBackground);
         scroll->viewport()->setAutoFillBackground(false);
         text->setAutoFillBackground(false);
@@ -278,6 +280,7 @@ void ReviewDetail::buildEditor(QVBoxLayout* column) {
     editor_->setFont(Theme::asBody());
     editor_->setMinimumHeight(130);
     editor_->setFrameShape(QFrame::NoFrame);
+    useKitScrollBars(editor_);
     editor_->document()->setDocumentMargin(6);
     QColor fill = theme.secondary;
     fill.setAlphaF(0.08);

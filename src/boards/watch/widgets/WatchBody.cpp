@@ -20,6 +20,7 @@
 #include "ui/kit/AppIcons.h"
 #include "ui/kit/BoardLayout.h"
 #include "ui/kit/BrandIcon.h"
+#include "ui/kit/KitLook.h"
 #include "ui/kit/PaintedWidget.h"
 #include "ui/kit/TableCard.h"
 #include "ui/kit/Theme.h"
@@ -76,6 +77,7 @@ public:
         setWidgetResizable(true);
         setFrameShape(QFrame::NoFrame);
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        useKitScrollBars(this);
         setWidget(content);
         viewport()->setAutoFillBackground(false);
         content->setAutoFillBackground(false);

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QVariantAnimation>
 
@@ -22,6 +23,7 @@
 #include "support/EventLoop.h"
 #include "support/TestKit.h"
 #include "ui/KitTestApp.h"
+#include "ui/StockScrollBars.h"
 
 namespace {
 
@@ -109,6 +111,19 @@ TEST_F(AddAppSheetTest, ReadyShowsThePlanAndAddFollowsTheField) {
         type(*s, c.text);
         EXPECT_EQ(s->addButton()->isEnabled(), c.enabled);
     }
+}
+
+TEST_F(AddAppSheetTest, ALongErrorScrollsInsideItsBoxWithTheKitsThinBar) {
+    std::string longError = "The store answered with something unexpected.";
+    for (int n = 0; n < 12; ++n) longError += " Line " + std::to_string(n) + " of the answer says more about it.";
+    replies["countries"] = R"({"ok":false,"error":")" + longError + R"("})";
+    auto s = sheet();
+    type(*s, "1234567");
+    runToEnd(*s);
+    QCoreApplication::processEvents();  // the area shows its bar after a queued look at its range
+    ASSERT_TRUE(s->errorBox()->isVisible());
+    EXPECT_TRUE(s->errorBox()->verticalScrollBar()->isVisible());
+    EXPECT_EQ(StockScrollBars::in(*s), "");
 }
 
 TEST_F(AddAppSheetTest, AFailedCountriesStepShowsTheErrorAndEnablesAddAgain) {

@@ -115,9 +115,18 @@ TEST_F(CountriesWidgets, TheViewNamesItsErrorPanelAndRecoversOnRetry) {
     const QStringList shown = texts(*view.content());
     EXPECT_TRUE(shown.contains("Couldn't load your countries")) << shown.join(" | ").toStdString();
     EXPECT_FALSE(shown.contains("Couldn't load your rivals"));
+    // The table replaces the panel at once: counted right after the view has
+    // redrawn, before the event loop turns again, it holds one content.
+    auto contents = [&] { return view.findChildren<QWidget*>(Qt::FindDirectChildrenOnly).size(); };
+    ASSERT_EQ(contents(), 1);
+    QList<qsizetype> counted;
+    auto counting = QObject::connect(&view.model(), &AllCountriesModel::changed, &view, [&] { counted << contents(); });
     engine.answer({"countries"}, kRows);
     view.model().retry();
     ASSERT_TRUE(TestKit::spinUntil([&] { return view.body() != nullptr; }));
+    QObject::disconnect(counting);
+    ASSERT_FALSE(counted.isEmpty());
+    for (qsizetype n : counted) EXPECT_EQ(n, 1);
     EXPECT_EQ(codes(*view.body()), (std::vector<std::string>{"us", "de", "fr"}));
     // A failed reload keeps the table.
     engine.answer({"countries"}, R"({"ok":false,"error":"database is locked"})");

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -24,6 +25,7 @@
 #include "support/EventLoop.h"
 #include "support/TestKit.h"
 #include "ui/KitTestApp.h"
+#include "ui/StockScrollBars.h"
 #include "ui/kit/Loader.h"
 #include "ui/kit/StatusViews.h"
 
@@ -141,6 +143,32 @@ TEST_F(DecisionsBoardTest, KeysStepTabDecidesAndPassesOn) {
     QTest::keyClick(body, Qt::Key_Tab);
     EXPECT_FALSE(body->hasFocus());
     EXPECT_EQ(decides(), 1);
+}
+
+TEST_F(DecisionsBoardTest, InAWindowTheTableScrollsWithTheKitsBarAndTheDetailShowsOnlyTheCurrentProposal) {
+    Host host(1400);
+    UiContext window = UiContext::of(&host.widget);
+    window.snapshot = false;
+    UiContext::set(&host.widget, window);
+    DecisionsInbox inbox(FeedRecord::decodeJson<DecisionsFeed>(kFeed), {&runner, {}});
+    auto* body = new DecisionsBody(&inbox, &host.widget);
+    host.widget.layout()->addWidget(body);
+    host.widget.show();
+    ASSERT_NE(body->table(), nullptr);
+    ASSERT_GT(StockScrollBars::scrollingAreas(*body->table()), 0);
+    EXPECT_EQ(StockScrollBars::in(*body), "");
+
+    // Moving on replaces the detail's content at once, not after the event loop's next turn.
+    auto titles = [&] {
+        QStringList shown;
+        for (QLabel* label : body->detail()->findChildren<QLabel*>()) shown << label->text();
+        return shown;
+    };
+    ASSERT_TRUE(titles().contains("Raise the US budget on \"habit tracker\""));
+    body->setFocus();
+    QTest::keyClick(body, Qt::Key_Down);
+    EXPECT_TRUE(titles().contains("Renew the developer membership"));
+    EXPECT_FALSE(titles().contains("Raise the US budget on \"habit tracker\""));
 }
 
 TEST_F(DecisionsBoardTest, ButtonsFollowBusyAndAskWhyNeedsAPath) {

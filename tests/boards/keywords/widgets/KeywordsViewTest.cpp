@@ -9,7 +9,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
-#include <QToolButton>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -29,6 +28,7 @@
 #include "support/TestKit.h"
 #include "ui/KitTestApp.h"
 #include "ui/kit/ChromeButton.h"
+#include "ui/kit/SymbolButton.h"
 
 namespace {
 

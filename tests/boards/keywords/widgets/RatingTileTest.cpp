@@ -4,6 +4,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableWidget>
 
@@ -11,6 +12,7 @@
 #include "feeds/FeedRunner.h"
 #include "feeds/FeedTestSupport.h"
 #include "ui/KitTestApp.h"
+#include "ui/StockScrollBars.h"
 #include "ui/kit/Spinner.h"
 
 namespace {
@@ -111,6 +113,19 @@ protected:
     static constexpr const char* kTwo =
         R"({"ok":true,"name":"Quillbrook","total":20,"countries":[{"cc":"us","avg":4.1,"count":15,"avg_30d":0.014,"day":"2026-11-15"},{"cc":"fr","count":5}]})";
 };
+
+TEST_F(RatingsPopoverTest, ManyCountriesScrollWithTheKitsThinBar) {
+    RatingsFeed feed;
+    feed.countries.emplace();
+    for (const char* cc : {"us", "gb", "de", "fr", "it", "es", "jp", "kr", "cn", "br", "mx", "ca", "au", "nl", "se",
+                           "no", "dk", "fi", "pl", "pt", "at", "ch", "be", "ie", "nz"})
+        feed.countries->push_back(CountryRating{cc});
+    RatingsPopover popover("6443", runner, feed);
+    popover.resize(420, 300);
+    popover.QWidget::show();
+    EXPECT_TRUE(popover.table()->verticalScrollBar()->isVisible());
+    EXPECT_EQ(StockScrollBars::in(popover), "");
+}
 
 TEST_F(RatingsPopoverTest, LoadsStoredRatingsThenKeepsThemWhenACheckFails) {
     replies = {kTwo, R"({"ok":false,"error":"The App Store didn't answer."})"};

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 
 #include "boards/keywords/widgets/TermEditSheet.h"
 #include "ui/KitTestApp.h"
+#include "ui/StockScrollBars.h"
 
 namespace {
 
@@ -73,6 +77,37 @@ TEST(TermEditSheetTest, ButtonsHandBackTheCommandOnce) {
         ASSERT_EQ(done.count(), 1);
         EXPECT_EQ(done.at(0).at(0).value<Command>(), c.expected);
     }
+}
+
+TEST(TermEditSheetTest, TheKnownTagsScrollSidewaysWithTheKitsBarOnlyWhenTheyOverflow) {
+    KitTestApp::ensure();
+    TermEdit tag = TermEdit::make(TermEdit::Kind::tag, "6443", "fr", {"a"});
+    std::vector<std::string> many;
+    for (int n = 0; n < 30; ++n) many.push_back("tag number " + std::to_string(n));
+    struct Case {
+        const char* name;
+        std::vector<std::string> knownTags;
+        bool bar;
+    } cases[] = {{"two tags fit", {"Zeta", "alpha"}, false}, {"thirty overflow", many, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TermEditSheet sheet(tag, c.knownTags);
+        sheet.show();
+        QCoreApplication::processEvents();  // the area shows or hides its bars after a queued look at their range
+        auto* strip = sheet.findChild<QScrollArea*>();
+        ASSERT_NE(strip, nullptr);
+        EXPECT_EQ(strip->horizontalScrollBar()->isVisible(), c.bar);
+        EXPECT_EQ(StockScrollBars::in(sheet), "");
+        // The last tag can be scrolled to and clicked whole.
+        strip->horizontalScrollBar()->setValue(strip->horizontalScrollBar()->maximum());
+        QPushButton* last = sheet.tagButtons().back();
+        const QRect shown(last->mapTo(strip->viewport(), QPoint(0, 0)), last->size());
+        EXPECT_TRUE(strip->viewport()->rect().contains(shown));
+    }
+    // The note grows to eight lines, then scrolls with the same bar.
+    TermEditSheet note(TermEdit::make(TermEdit::Kind::note, "6443", "fr", {"b"}), {});
+    ASSERT_GT(StockScrollBars::scrollingAreas(note), 0);
+    EXPECT_EQ(StockScrollBars::in(note), "");
 }
 
 }  // namespace

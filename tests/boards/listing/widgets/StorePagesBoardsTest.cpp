@@ -4,12 +4,15 @@
 
 #include <QBuffer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include "ListingBoardFixture.h"
 #include "boards/listing/widgets/ListingPieces.h"
 #include "fakes/FakeImageHost.h"
 #include "feeds/FixtureProducer.h"
+#include "ui/StockScrollBars.h"
 #include "ui/kit/Loader.h"
 
 namespace {
@@ -106,6 +109,29 @@ TEST_F(StorePages, ScreenshotsLoadFromTheirAddressesAFewAtATime) {
                              "[READY_FOR_SALE]", "No screenshots in this locale (falls back to the primary)"})
         EXPECT_TRUE(contains(texts, text)) << text;
     grab(view, "shots-light");
+}
+
+TEST_F(StorePages, AWideStripScrollsSidewaysWithTheKitsThinBarUnderTheShots) {
+    nlohmann::json images = nlohmann::json::array();
+    for (int i = 0; i < 8; ++i) images.push_back("not an address " + std::to_string(i));  // nothing to fetch
+    nlohmann::json reply = {{"ok", true},
+                            {"versions",
+                             {{{"id", "v2"}, {"version", "4.3"}, {"state", "PREPARE_FOR_SUBMISSION"},
+                               {"sets", {{{"display", "iPhone 6.9\""}, {"images", images}}}}}}}};
+    producer->answer("feed.py", "shots", reply.dump());
+    ShotsView view(app, "us", nullptr, &runner);
+    present(view, {900, 900}, Appearance::light, false);
+    await(view);
+    QCoreApplication::processEvents();  // the strip shows its bar after a queued look at its range
+    QList<ShotImage*> shots = view.findChildren<ShotImage*>();
+    ASSERT_EQ(shots.size(), 8);
+    QWidget* up = shots[0]->parentWidget();
+    while (up && !qobject_cast<QScrollArea*>(up)) up = up->parentWidget();
+    auto* strip = qobject_cast<QScrollArea*>(up);
+    ASSERT_NE(strip, nullptr);
+    EXPECT_TRUE(strip->horizontalScrollBar()->isVisible());
+    EXPECT_GE(strip->viewport()->height(), shots[0]->height()) << "the bar lies under the shots, not over them";
+    EXPECT_EQ(StockScrollBars::in(view), "");
 }
 
 TEST_F(StorePages, CustomProductPagesAndTheirLabTests) {

@@ -22,6 +22,7 @@
 #include "snapshot/SnapshotBuilders.h"
 #include "support/EventLoop.h"
 #include "ui/KitTestApp.h"
+#include "ui/StockScrollBars.h"
 #include "ui/kit/StatusViews.h"
 
 namespace {
@@ -332,6 +333,19 @@ TEST_F(WatchLive, TilesFollowTheWidthClass) {
         // Tiles of one row share the tallest height.
         EXPECT_EQ(tiles[0]->height(), tiles[1]->height());
     }
+}
+
+TEST_F(WatchLive, InAWindowTheRivalLinesScrollWithTheKitsThinBar) {
+    auto view = board("1234567", 700);
+    // A window's body scrolls its lines (a picture lays them out whole); no icons to fetch.
+    QWidget window;
+    UiContext context = UiContext::fallback();
+    context.boardWidth = 700;
+    UiContext::set(&window, context);
+    auto* body = new WatchBody(*view->model().feed(), "us", "1234567", std::vector<RivalAvatar>{}, false, std::nullopt,
+                               {}, &window);
+    ASSERT_GT(StockScrollBars::scrollingAreas(*body), 0);
+    EXPECT_EQ(StockScrollBars::in(*body), "");
 }
 
 TEST_F(WatchLive, LinesCarryTheirTintsAndHelp) {

@@ -22,6 +22,7 @@
 #include "snapshot/SnapshotRender.h"
 #include "support/EventLoop.h"
 #include "ui/KitTestApp.h"
+#include "ui/StockScrollBars.h"
 #include "ui/kit/StatusViews.h"
 
 namespace {
@@ -393,6 +394,27 @@ TEST_F(ReviewsScreens, NavigationAndRowsDriveTheFilters) {
     EXPECT_EQ(view.model().state().topicFilter, ReviewTopic::bug);
     EXPECT_EQ(view.body()->list()->model()->rowCount(), 0);
     EXPECT_EQ(view.body()->detail(), nullptr);
+}
+
+TEST_F(ReviewsScreens, TheListTheReplyAndTheEditorScrollWithTheKitsThinBar) {
+    auto view = openWide();
+    ASSERT_GT(StockScrollBars::scrollingAreas(*view->body()->list()), 0);
+    struct Case {
+        const char* review;
+        ReviewDetail::Mode mode;
+    } cases[] = {{"r1", ReviewDetail::Mode::editor}, {"r3", ReviewDetail::Mode::reply}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.review);
+        view->model().pick(c.review);
+        ASSERT_TRUE(TestKit::spinUntil([&] {
+            ReviewDetail* detail = view->body()->detail();
+            return detail && detail->reviewId() == c.review;
+        }));
+        ReviewDetail* detail = view->body()->detail();
+        ASSERT_EQ(detail->mode(), c.mode);
+        ASSERT_GT(StockScrollBars::scrollingAreas(*detail), 0);
+        EXPECT_EQ(StockScrollBars::in(*view), "");
+    }
 }
 
 }  // namespace
