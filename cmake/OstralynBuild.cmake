@@ -138,11 +138,14 @@ function(ostralyn_precompile_headers)
     if(NOT type MATCHES "^(STATIC_LIBRARY|EXECUTABLE|OBJECT_LIBRARY)$" OR target IN_LIST donors)
       continue()
     endif()
-    # A donor's header pays for itself only over a few files.
+    # A donor's header pays for itself only over a few files; a batch of
+    # test files counts as several.
     get_target_property(sources ${target} SOURCES)
     list(FILTER sources INCLUDE REGEX "\\.cpp$")
     list(LENGTH sources count)
-    if(count LESS 3)
+    set(batched ${sources})
+    list(FILTER batched INCLUDE REGEX "/batches/")
+    if(count LESS 3 AND NOT batched)
       continue()
     endif()
     ostralyn_usage_closure(${target} uses)
