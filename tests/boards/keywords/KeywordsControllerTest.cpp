@@ -236,7 +236,10 @@ TEST_F(KeywordsControllerTest, AnOlderListReplyIsDroppedOnceANewerOneWasApplied)
     ASSERT_TRUE(waitUntil([&] { return screen->board().has_value(); }));
     rig.engine.hold("list");
     bool olderDone = false, newerDone = false;
+    // The requests run on a pool: the second is sent once the first has
+    // arrived, so the engine numbers them in the order they were made.
     screen->load(false, [&] { olderDone = true; });
+    ASSERT_TRUE(waitUntil([&] { return rig.engine.calls("list").size() == 2; }));
     screen->load(false, [&] { newerDone = true; });
     ASSERT_TRUE(waitUntil([&] { return rig.engine.calls("list").size() == 3; }));
     rig.engine.release("list", 2);
