@@ -15,12 +15,10 @@ void KeywordsBridge::toggle() const {
 }
 
 void KeywordsBridge::attach(const QUuid& owner, Handlers handlers, const State& state) {
+    const bool was = attached();
     owner_ = owner;
     handlers_ = std::move(handlers);
-    if (!attached_) {
-        attached_ = true;
-        emit attachedChanged(true);
-    }
+    if (!was) emit attachedChanged(true);
     setState(state);
 }
 
@@ -33,7 +31,6 @@ void KeywordsBridge::detach(const QUuid& owner) {
     owner_.reset();
     handlers_ = {};
     setState(State{});
-    attached_ = false;
     emit attachedChanged(false);
 }
 

@@ -37,7 +37,7 @@ public:
     explicit KeywordsBridge(QObject* parent = nullptr);
 
     const State& state() const { return state_; }
-    bool attached() const { return attached_; }
+    bool attached() const { return owner_.has_value(); }
     const std::optional<QUuid>& owner() const { return owner_; }
 
     // The chrome's calls; each does nothing while no board is attached.
@@ -62,7 +62,6 @@ private:
     void setState(const State& state);
 
     State state_;
-    bool attached_ = false;
     std::optional<QUuid> owner_;
     Handlers handlers_;
 };

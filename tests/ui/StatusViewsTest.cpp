@@ -149,8 +149,11 @@ TEST_F(StatusViewsTest, FailureLinesShowEachLineAndFollowTheAppearance) {
     const Theme& dark = Theme::of(Appearance::dark);
     EXPECT_EQ(messageColor(*strip, "Reviews didn't load"), dark.badText);
     EXPECT_EQ(messageColor(*strip, "Offline"), dark.primary);
-    for (QLabel* label : strip->findChildren<QLabel*>())
-        if (label->text() == "Offline") EXPECT_EQ(label->toolTip(), "Failed &lt;here&gt;");
+    for (QLabel* label : strip->findChildren<QLabel*>()) {
+        if (label->text() == "Offline") {
+            EXPECT_EQ(label->toolTip(), "Failed &lt;here&gt;");
+        }
+    }
 
     strip->setLines("Reviews didn't load", {});
     EXPECT_TRUE(strip->isHidden());

@@ -13,7 +13,7 @@
 #include "ui/kit/Theme.h"
 
 AlertDialog::AlertDialog(Kind kind, const QString& message, const QString& informative, QWidget* parent)
-    : QDialog(parent), kind_(kind) {
+    : QDialog(parent) {
     setWindowTitle("Ostralyn");
     setModal(true);
     setFixedWidth(kWidth);

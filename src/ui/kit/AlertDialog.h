@@ -49,7 +49,6 @@ protected:
 private:
     void restyle();
 
-    Kind kind_;
     QLabel* message_ = nullptr;
     QLabel* informative_ = nullptr;
     QHBoxLayout* buttons_ = nullptr;

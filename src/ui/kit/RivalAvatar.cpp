@@ -6,7 +6,6 @@
 #include <thread>
 #include <utility>
 
-#include <QFutureWatcher>
 #include <QPromise>
 #include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
@@ -102,13 +101,8 @@ bool RivalAvatar::operator==(const RivalAvatar& other) const {
 
 void RivalAvatar::deliver(QObject* owner, const std::string& app, const std::string& cc,
                           std::function<void(std::vector<RivalAvatar>)> done) {
-    auto* watcher = new QFutureWatcher<std::vector<RivalAvatar>>(owner);
-    QObject::connect(watcher, &QFutureWatcherBase::finished, owner, [watcher, done = std::move(done)] {
-        watcher->deleteLater();
-        if (watcher->future().resultCount() == 0) return;
-        done(watcher->future().result());
-    });
-    watcher->setFuture(load(app, cc));
+    // The loader's future never fails, so there is no failure to hand on.
+    Feed::deliver(load(app, cc), owner, std::move(done), [](std::exception_ptr) {});
 }
 
 QFuture<std::vector<RivalAvatar>> RivalAvatar::load(const std::string& app, const std::string& cc) {

@@ -81,6 +81,15 @@ QPainterPath star(QPointF c, double outer, double inner) {
     return path;
 }
 
+// Eight rounded teeth (`tooth` drawn at twelve o'clock) around a round body.
+QPainterPath gear(const QRectF& tooth, double body) {
+    QPainterPath gear;
+    for (int i = 0; i < 8; ++i)
+        gear.addPath(QTransform().translate(12, 12).rotate(45.0 * i).translate(-12, -12).map(roundRect(tooth, 1)));
+    gear.addEllipse(QPointF(12, 12), body, body);
+    return gear.simplified();
+}
+
 // An almond outline with its pupil.
 void eye(QPainter& p, const QColor& c) {
     QPainterPath outline;
@@ -114,16 +123,9 @@ const std::map<std::string_view, Glyph>& glyphs() {
          }},
         {"gearshape.fill",
          [](QPainter& p, const QColor& c) {
-             QPainterPath gear;
-             for (int i = 0; i < 8; ++i) {
-                 QPainterPath tooth;
-                 tooth.addRoundedRect(QRectF(10, 1.5, 4, 6), 1, 1);
-                 gear.addPath(QTransform().translate(12, 12).rotate(45.0 * i).translate(-12, -12).map(tooth));
-             }
-             gear.addEllipse(QPointF(12, 12), 7.5, 7.5);
              QPainterPath hole;
              hole.addEllipse(QPointF(12, 12), 3, 3);
-             fill(p, c, gear.simplified().subtracted(hole));
+             fill(p, c, gear({10, 1.5, 4, 6}, 7.5).subtracted(hole));
          }},
         {"arrowshape.turn.up.left.fill",
          [](QPainter& p, const QColor& c) {
@@ -208,14 +210,7 @@ const std::map<std::string_view, Glyph>& glyphs() {
          }},
         {"gearshape",
          [](QPainter& p, const QColor& c) {
-             QPainterPath gear;
-             for (int i = 0; i < 8; ++i) {
-                 QPainterPath tooth;
-                 tooth.addRoundedRect(QRectF(10.5, 2.5, 3, 5), 1, 1);
-                 gear.addPath(QTransform().translate(12, 12).rotate(45.0 * i).translate(-12, -12).map(tooth));
-             }
-             gear.addEllipse(QPointF(12, 12), 6.8, 6.8);
-             stroke(p, c, gear.simplified(), 1.6);
+             stroke(p, c, gear({10.5, 2.5, 3, 5}, 6.8), 1.6);
              QPainterPath hole;
              hole.addEllipse(QPointF(12, 12), 2.6, 2.6);
              stroke(p, c, hole, 1.6);

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "ui/kit/ActionButton.h"
 #include "ui/kit/Theme.h"
 
 void paintSwitch(QPainter& painter, const QRectF& track, bool on, const Theme& theme) {
@@ -52,9 +53,6 @@ void ToggleSwitch::paintEvent(QPaintEvent*) {
     paintSwitch(painter, track(), isChecked(), theme);
     if (hasFocus()) {
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(theme.accent, 1.5));
-        painter.setBrush(Qt::NoBrush);
-        const double r = kTrackHeight / 2 + 2;
-        painter.drawRoundedRect(track().adjusted(-2, -2, 2, 2), r, r);
+        paintFocusRing(painter, track().adjusted(-3, -3, 3, 3), kTrackHeight / 2 + 2, theme);
     }
 }
