@@ -151,8 +151,10 @@ QWidget* SceneWindows::openSettings() {
         };
         view->fit(view->fittedHeight());
         placeOver(settings_, owner_);
+    } else if (settingsView_) {
+        // A new view has just read the states itself.
+        settingsView_->refresh();
     }
-    if (settingsView_) settingsView_->refresh();
     bringUp(settings_);
     return settings_;
 }

@@ -331,23 +331,20 @@ QWidget* SettingsView::generalTab() {
 }
 
 void SettingsView::refresh() {
-    const Theme& theme = Theme::of(this);
     std::optional<bool> connected = deps_.connected ? deps_.connected() : std::nullopt;
     PopularityStatus status = deps_.popularity ? deps_.popularity(connected) : PopularityStatus{};
     status.signedIn = connected;
     keepAlive_ = deps_.keepAlive ? deps_.keepAlive() : KeepAliveStatus{};
+    level_ = status.level;
 
-    statusDot_->setColor(levelColor(status.level, theme));
     status_->setText(PopularityPopover::adsValue(status));
     popularity_->setText(PopularityPopover::detail(status));
-    refreshDot_->setColor(keepAliveColor(keepAlive_, theme));
     refresh_->setText(keepAlive_.kind == KeepAliveStatus::Kind::enabled ? "Hourly keep-alive is on"
                                                                         : "Keep-alive " + keepAlive_.label());
     approve_->setVisible(keepAlive_.kind == KeepAliveStatus::Kind::needsApproval);
     signOut_->setVisible(connected == true);
     signIn_->setVisible(connected != true);
 
-    agentDot_->setColor(keepAliveColor(keepAlive_, theme));
     agent_->setText(firstUpper(keepAlive_.label()));
     refreshUpdates();
     restyle();
@@ -390,7 +387,8 @@ void SettingsView::showDataNote(const QString& text) {
 
 void SettingsView::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
-    if (UiContext::mayChangeAppearance(*event) && status_) refresh();
+    // Only the colours follow: the states read last stay (reading the agent runs systemctl).
+    if (UiContext::mayChangeAppearance(*event) && status_) restyle();
 }
 
 void SettingsView::restyle() {
@@ -398,6 +396,9 @@ void SettingsView::restyle() {
     QPalette background = palette();
     background.setColor(QPalette::Window, theme.windowBackground);
     if (background != palette()) setPalette(background);
+    statusDot_->setColor(levelColor(level_, theme));
+    refreshDot_->setColor(keepAliveColor(keepAlive_, theme));
+    agentDot_->setColor(keepAliveColor(keepAlive_, theme));
     // Notes, headers and footers are "caption"s in the secondary colour.
     for (QLabel* label : findChildren<QLabel*>())
         FormSection::ink(label, label->objectName() == "caption" ? theme.secondary : theme.primary);

@@ -83,6 +83,7 @@ private:
     QStackedWidget* pages_ = nullptr;
     std::vector<QAbstractButton*> tabButtons_;
     KeepAliveStatus keepAlive_;
+    PopularityStatus::Level level_ = PopularityStatus::Level::off;
 
     StatusDot* statusDot_ = nullptr;
     QLabel* status_ = nullptr;
