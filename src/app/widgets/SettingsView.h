@@ -75,6 +75,8 @@ private:
     QWidget* updatesTab();
     QWidget* generalTab();
     void refreshUpdates();
+    // Runs the agent's registration again and shows how it went.
+    void registerAgain();
     void restyle();
     void fitTab();
 
