@@ -97,8 +97,7 @@ std::unique_ptr<AlertDialog> SceneWindows::signOutBox(const std::string& questio
     return alert;
 }
 
-SceneWindows::SceneWindows(std::function<AdsConsole&()> console, std::function<void(AdsConsole&)> made)
-    : console_(std::move(console)), made_(std::move(made)) {}
+SceneWindows::SceneWindows(std::function<AdsConsole&()> console) : console_(std::move(console)) {}
 
 QWidget* SceneWindows::openSettings() {
     // The Apple Ads rows show the session's state, which only the console
@@ -169,9 +168,7 @@ QWidget* SceneWindows::openSignIn() {
         signIn_ = frame("ads-login", "Apple Ads sign-in", {960, 720}, owner_);
         QWidget* content = nullptr;
         try {
-            AdsConsole& console = console_();
-            if (made_) made_(console);
-            content = new AdsLoginView(console, signIn_);
+            content = new AdsLoginView(console_(), signIn_);
         } catch (const std::exception& error) {
             // The console cannot run in this process: the window says why.
             content = new PlaceholderCard("Apple Ads sign-in", QString::fromUtf8(error.what()), signIn_);
