@@ -136,7 +136,7 @@ QWidget* SceneWindows::openSettings() {
             QPointer<SettingsView> shown = settingsView_;
             if (shown) shown->showDataNote({});
             FileManager::reveal(folder, [shown, folder] {
-                if (shown) shown->showDataNote(QString::fromStdString("No file manager could show " + folder + "."));
+                if (shown) shown->showDataNote(FileManager::notShown(folder));
             });
         };
         const ShellLinks::About about = ShellLinks::About::current();
