@@ -3,7 +3,6 @@
 #include <exception>
 
 #include <QFutureWatcher>
-#include <QPushButton>
 #include <QShortcut>
 #include <QVBoxLayout>
 #include <QWindow>
