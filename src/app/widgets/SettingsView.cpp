@@ -370,10 +370,10 @@ void SettingsView::registerAgain() {
 }
 
 void SettingsView::showRegistration(const AgentRegistration::Result& result) {
-    refresh();
     registration_->setText(result.text());
     registration_->show();
-    fitTab();
+    // The refresh fits the window to the shown result too.
+    refresh();
 }
 
 void SettingsView::showDataNote(const QString& text) {
