@@ -1,11 +1,10 @@
 #include "app/FirstRunGate.h"
 
-#include <algorithm>
-
+#include "app/LaunchRequest.h"
 #include "settings/UserSettings.h"
 
 FirstRunGate::FirstRunGate(const std::vector<std::string>& arguments, QObject* parent)
-    : QObject(parent), forced_(std::find(arguments.begin(), arguments.end(), "--onboarding") != arguments.end()) {}
+    : QObject(parent), forced_(LaunchRequest::fromArguments(arguments).onboarding) {}
 
 bool FirstRunGate::done() const { return UserSettings::text("onboarding.done").value_or("") == "true"; }
 

@@ -172,20 +172,14 @@ std::optional<std::string> RootModel::firstLiveOrWatching() const {
 }
 
 void RootModel::launch(std::function<void()> done) {
-    const std::vector<std::string>& arguments = deps_.arguments;
     if (!ShellLaunch::ran() && !deps_.headless()) {
         ShellLaunch::ran() = true;
         run(deps_.checkMove);
     }
     refreshStatus();
     statusLoop_.start();
-    LaunchRequest request = LaunchRequest::fromArguments(arguments);
-    if (request.signIn) run(deps_.openSignIn);
-    if (request.section) requested_ = Sections::from(*request.section);
-    if (request.addApp) {
-        state_.adding = true;
-        notify();
-    }
+    // The start's own switches, taken as a later start's would be before the first load.
+    handOver(LaunchRequest::fromArguments(deps_.arguments));
     loadApps([this, done = std::move(done)] {
         state_.loaded = true;
         notify();

@@ -154,7 +154,7 @@ int run(const std::vector<std::string>& arguments) {
     ConsoleHub console(ConsoleHub::systemDeps());
     MainWindow* mainWindow = nullptr;
     RootModel* model = nullptr;
-    SceneWindows scenes([&console]() -> AdsConsole& { return console.made(); }, {});
+    SceneWindows scenes([&console]() -> AdsConsole& { return console.made(); });
     QObject::connect(&console, &ConsoleHub::changed, &app, [&model, &scenes] {
         if (model) model->consoleChanged();
         scenes.consoleChanged();

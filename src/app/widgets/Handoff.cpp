@@ -63,6 +63,10 @@ QUrl folderOf(const std::string& path) {
     return QUrl::fromLocalFile(QString::fromStdString(folder.string()));
 }
 
+QString notShown(const std::string& path) {
+    return QString::fromStdString("No file manager could show " + path + ".");
+}
+
 void reveal(const std::string& path, Handoff::Failed failed) {
     const QString folder = folderOf(path).toString(QUrl::FullyEncoded);
     QDBusConnection bus = QDBusConnection::sessionBus();

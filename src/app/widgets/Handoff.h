@@ -36,5 +36,7 @@ namespace FileManager {
 void reveal(const std::string& path, Handoff::Failed failed);
 // The folder address opened when there is no file manager service.
 QUrl folderOf(const std::string& path);
+// What the window says when nothing could show `path`.
+QString notShown(const std::string& path);
 
 }  // namespace FileManager

@@ -3,7 +3,6 @@
 #include <exception>
 
 #include <QFutureWatcher>
-#include <QPushButton>
 #include <QShortcut>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -97,8 +96,7 @@ std::unique_ptr<AlertDialog> SceneWindows::signOutBox(const std::string& questio
     return alert;
 }
 
-SceneWindows::SceneWindows(std::function<AdsConsole&()> console, std::function<void(AdsConsole&)> made)
-    : console_(std::move(console)), made_(std::move(made)) {}
+SceneWindows::SceneWindows(std::function<AdsConsole&()> console) : console_(std::move(console)) {}
 
 QWidget* SceneWindows::openSettings() {
     // The Apple Ads rows show the session's state, which only the console
@@ -137,7 +135,7 @@ QWidget* SceneWindows::openSettings() {
             QPointer<SettingsView> shown = settingsView_;
             if (shown) shown->showDataNote({});
             FileManager::reveal(folder, [shown, folder] {
-                if (shown) shown->showDataNote(QString::fromStdString("No file manager could show " + folder + "."));
+                if (shown) shown->showDataNote(FileManager::notShown(folder));
             });
         };
         const ShellLinks::About about = ShellLinks::About::current();
@@ -151,8 +149,10 @@ QWidget* SceneWindows::openSettings() {
         };
         view->fit(view->fittedHeight());
         placeOver(settings_, owner_);
+    } else if (settingsView_) {
+        // A new view has just read the states itself.
+        settingsView_->refresh();
     }
-    if (settingsView_) settingsView_->refresh();
     bringUp(settings_);
     return settings_;
 }
@@ -167,9 +167,7 @@ QWidget* SceneWindows::openSignIn() {
         signIn_ = frame("ads-login", "Apple Ads sign-in", {960, 720}, owner_);
         QWidget* content = nullptr;
         try {
-            AdsConsole& console = console_();
-            if (made_) made_(console);
-            content = new AdsLoginView(console, signIn_);
+            content = new AdsLoginView(console_(), signIn_);
         } catch (const std::exception& error) {
             // The console cannot run in this process: the window says why.
             content = new PlaceholderCard("Apple Ads sign-in", QString::fromUtf8(error.what()), signIn_);

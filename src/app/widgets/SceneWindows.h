@@ -19,9 +19,8 @@ class AlertDialog;
 class SceneWindows {
 public:
     // `console` makes (or gives) the process's ads console and throws a
-    // std::exception whose what() is a sentence for the user when it cannot;
-    // `made` runs once the console exists.
-    SceneWindows(std::function<AdsConsole&()> console, std::function<void(AdsConsole&)> made);
+    // std::exception whose what() is a sentence for the user when it cannot.
+    explicit SceneWindows(std::function<AdsConsole&()> console);
 
     // The main window the two windows belong to; none leaves them on their own.
     void setOwner(QWidget* owner) { owner_ = owner; }
@@ -41,7 +40,6 @@ public:
 
 private:
     std::function<AdsConsole&()> console_;
-    std::function<void(AdsConsole&)> made_;
     QPointer<QWidget> owner_;
     QPointer<QWidget> settings_;
     QPointer<SettingsView> settingsView_;

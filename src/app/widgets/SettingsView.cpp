@@ -92,6 +92,19 @@ QLabel* plain(QWidget* parent, const QFont& font = Theme::asBody()) {
     return label;
 }
 
+// A note in the caption font and the secondary colour (restyle() inks "caption"s so).
+QLabel* caption(const QString& text, QWidget* parent) {
+    QLabel* label = FormSection::text(text, Theme::asCaption(), parent);
+    label->setObjectName("caption");
+    return label;
+}
+
+// Why the timer is off can take a sentence; it wraps inside the row.
+void wrapsInRow(QLabel* label) {
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+}
+
 // A dot and a text side by side, 6 points apart, read as one element.
 QWidget* dotted(StatusDot*& dot, QLabel*& text, QWidget* parent) {
     auto* group = new QWidget(parent);
@@ -116,6 +129,16 @@ QWidget* leading(std::initializer_list<QWidget*> widgets, QWidget* parent) {
         row->addWidget(widget);
     }
     row->addStretch(1);
+    return group;
+}
+
+// Widgets one under the other, `spacing` apart, as one row of a section.
+QWidget* stacked(std::initializer_list<QWidget*> widgets, int spacing) {
+    auto* group = new QWidget;
+    auto* column = new QVBoxLayout(group);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(spacing);
+    for (QWidget* widget : widgets) column->addWidget(widget);
     return group;
 }
 
@@ -212,15 +235,11 @@ QWidget* SettingsView::adsTab() {
     popularity_ = plain(state);
     state->addRow("Popularity", popularity_);
     QWidget* daily = dotted(refreshDot_, refresh_, state);
-    // Why the timer is off can take a sentence; it wraps inside the row.
-    refresh_->setWordWrap(true);
-    refresh_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    wrapsInRow(refresh_);
     // Linux asks no approval of the agent; its place offers the registration again.
     approve_ = new TextButton("Register Again", TextButton::Role::bordered, daily);
     static_cast<QHBoxLayout*>(daily->layout())->addWidget(approve_);
-    connect(approve_, &QPushButton::clicked, this, [this] {
-        if (deps_.registerAgain) showRegistration(deps_.registerAgain());
-    });
+    connect(approve_, &QPushButton::clicked, this, &SettingsView::registerAgain);
     state->addRow("Daily refresh", daily);
     state->setFooter("We only read popularity. Nothing in your campaigns is ever changed.");
     tab->layout()->addWidget(state);
@@ -270,43 +289,25 @@ QWidget* SettingsView::generalTab() {
     QWidget* tab = page(this);
 
     auto* privacy = new FormSection("Privacy", tab);
-    auto* usage = new QWidget;
-    auto* usageRows = new QVBoxLayout(usage);
-    usageRows->setContentsMargins(0, 0, 0, 0);
-    usageRows->setSpacing(4);
-    usage_ = new ToggleSwitch("Share anonymous usage data", usage);
+    usage_ = new ToggleSwitch("Share anonymous usage data");
     usage_->setChecked(UserSettings::text("analytics.optOut") != "true");
     connect(usage_, &QAbstractButton::toggled, this,
             [](bool on) { UserSettings::setText("analytics.optOut", on ? "false" : "true"); });
-    usageRows->addWidget(usage_);
-    QLabel* note = FormSection::text("Nothing is sent yet. When it is, it's counts of features used, never keywords, "
-                                     "apps or personal data.",
-                                     Theme::asCaption(), usage);
-    note->setObjectName("caption");
-    usageRows->addWidget(note);
-    privacy->addRow(usage);
+    privacy->addRow(stacked({usage_, caption("Nothing is sent yet. When it is, it's counts of features used, never "
+                                             "keywords, apps or personal data.",
+                                             nullptr)},
+                            4));
     tab->layout()->addWidget(privacy);
 
     // The agent is a systemd timer that the user manager starts at login.
     auto* background = new FormSection("Background", tab);
     background->addRow("Keep-alive timer", dotted(agentDot_, agent_, background));
-    // Why the timer is off can take a sentence; it wraps inside the row.
-    agent_->setWordWrap(true);
-    agent_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    auto* again = new QWidget;
-    auto* againRows = new QVBoxLayout(again);
-    againRows->setContentsMargins(0, 0, 0, 0);
-    againRows->setSpacing(6);
+    wrapsInRow(agent_);
     registerAgain_ = new TextButton("Register Keep-alive Again");
-    connect(registerAgain_, &QPushButton::clicked, this, [this] {
-        if (deps_.registerAgain) showRegistration(deps_.registerAgain());
-    });
-    againRows->addWidget(leading({registerAgain_}, again));
-    registration_ = FormSection::text({}, Theme::asCaption(), again);
-    registration_->setObjectName("caption");
+    connect(registerAgain_, &QPushButton::clicked, this, &SettingsView::registerAgain);
+    registration_ = caption({}, nullptr);
     registration_->hide();
-    againRows->addWidget(registration_);
-    background->addRow(again);
+    background->addRow(stacked({leading({registerAgain_}, nullptr), registration_}, 6));
     tab->layout()->addWidget(background);
 
     auto* data = new FormSection("Data", tab);
@@ -314,40 +315,29 @@ QWidget* SettingsView::generalTab() {
     connect(reveal, &QPushButton::clicked, this, [this] {
         if (deps_.revealDataFolder) deps_.revealDataFolder();
     });
-    dataNote_ = FormSection::text({}, Theme::asCaption(), data);
-    dataNote_->setObjectName("caption");
+    dataNote_ = caption({}, nullptr);
     dataNote_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     dataNote_->hide();
-    auto* revealRows = new QWidget;
-    auto* revealColumn = new QVBoxLayout(revealRows);
-    revealColumn->setContentsMargins(0, 0, 0, 0);
-    revealColumn->setSpacing(6);
-    revealColumn->addWidget(leading({reveal}, revealRows));
-    dataNote_->setParent(revealRows);
-    revealColumn->addWidget(dataNote_);
-    data->addRow(revealRows);
+    data->addRow(stacked({leading({reveal}, nullptr), dataNote_}, 6));
     tab->layout()->addWidget(data);
     return tab;
 }
 
 void SettingsView::refresh() {
-    const Theme& theme = Theme::of(this);
     std::optional<bool> connected = deps_.connected ? deps_.connected() : std::nullopt;
     PopularityStatus status = deps_.popularity ? deps_.popularity(connected) : PopularityStatus{};
     status.signedIn = connected;
     keepAlive_ = deps_.keepAlive ? deps_.keepAlive() : KeepAliveStatus{};
+    level_ = status.level;
 
-    statusDot_->setColor(levelColor(status.level, theme));
     status_->setText(PopularityPopover::adsValue(status));
     popularity_->setText(PopularityPopover::detail(status));
-    refreshDot_->setColor(keepAliveColor(keepAlive_, theme));
     refresh_->setText(keepAlive_.kind == KeepAliveStatus::Kind::enabled ? "Hourly keep-alive is on"
                                                                         : "Keep-alive " + keepAlive_.label());
     approve_->setVisible(keepAlive_.kind == KeepAliveStatus::Kind::needsApproval);
     signOut_->setVisible(connected == true);
     signIn_->setVisible(connected != true);
 
-    agentDot_->setColor(keepAliveColor(keepAlive_, theme));
     agent_->setText(firstUpper(keepAlive_.label()));
     refreshUpdates();
     restyle();
@@ -375,11 +365,15 @@ void SettingsView::refreshUpdates() {
     }
 }
 
+void SettingsView::registerAgain() {
+    if (deps_.registerAgain) showRegistration(deps_.registerAgain());
+}
+
 void SettingsView::showRegistration(const AgentRegistration::Result& result) {
-    refresh();
     registration_->setText(result.text());
     registration_->show();
-    fitTab();
+    // The refresh fits the window to the shown result too.
+    refresh();
 }
 
 void SettingsView::showDataNote(const QString& text) {
@@ -390,7 +384,8 @@ void SettingsView::showDataNote(const QString& text) {
 
 void SettingsView::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
-    if (UiContext::mayChangeAppearance(*event) && status_) refresh();
+    // Only the colours follow: the states read last stay (reading the agent runs systemctl).
+    if (UiContext::mayChangeAppearance(*event) && status_) restyle();
 }
 
 void SettingsView::restyle() {
@@ -398,6 +393,9 @@ void SettingsView::restyle() {
     QPalette background = palette();
     background.setColor(QPalette::Window, theme.windowBackground);
     if (background != palette()) setPalette(background);
+    statusDot_->setColor(levelColor(level_, theme));
+    refreshDot_->setColor(keepAliveColor(keepAlive_, theme));
+    agentDot_->setColor(keepAliveColor(keepAlive_, theme));
     // Notes, headers and footers are "caption"s in the secondary colour.
     for (QLabel* label : findChildren<QLabel*>())
         FormSection::ink(label, label->objectName() == "caption" ? theme.secondary : theme.primary);

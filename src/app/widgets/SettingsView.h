@@ -75,6 +75,8 @@ private:
     QWidget* updatesTab();
     QWidget* generalTab();
     void refreshUpdates();
+    // Runs the agent's registration again and shows how it went.
+    void registerAgain();
     void restyle();
     void fitTab();
 
@@ -83,6 +85,7 @@ private:
     QStackedWidget* pages_ = nullptr;
     std::vector<QAbstractButton*> tabButtons_;
     KeepAliveStatus keepAlive_;
+    PopularityStatus::Level level_ = PopularityStatus::Level::off;
 
     StatusDot* statusDot_ = nullptr;
     QLabel* status_ = nullptr;

@@ -50,7 +50,7 @@ void ShellDialogs::showError(const std::string& message, const std::string& info
 void ShellDialogs::reveal(const std::string& path) {
     QPointer<QWidget> window = window_;
     reveal_(path, [window, path] {
-        WindowNotice::add(window, QString::fromStdString("No file manager could show " + path + "."));
+        WindowNotice::add(window, FileManager::notShown(path));
     });
 }
 

@@ -22,8 +22,7 @@ TEST(SceneWindows, EachWindowIsMadeOnceAndRaisedAfterwards) {
         [&asked]() -> AdsConsole& {
             ++asked;
             throw std::runtime_error("Apple Ads sign-in needs the web engine, which cannot start as root here.");
-        },
-        {});
+        });
     // Settings asks for the console each time it opens, so its session rows
     // get an answer; a console that cannot run leaves the window usable.
     QWidget* settings = scenes.openSettings();
@@ -60,7 +59,7 @@ TEST(SceneWindows, SettingsOpensOverTheMainWindowAndClosesWithEscOrCtrlW) {
     QWidget main;
     main.setGeometry(300, 200, 1000, 700);
     main.show();
-    SceneWindows scenes([]() -> AdsConsole& { throw std::runtime_error("no console here"); }, {});
+    SceneWindows scenes([]() -> AdsConsole& { throw std::runtime_error("no console here"); });
     scenes.setOwner(&main);
     for (Qt::KeyboardModifiers modifiers : {Qt::KeyboardModifiers(Qt::NoModifier), Qt::KeyboardModifiers(Qt::ControlModifier)}) {
         const Qt::Key key = modifiers == Qt::NoModifier ? Qt::Key_Escape : Qt::Key_W;
@@ -104,7 +103,7 @@ TEST(SceneWindows, TheSignInWindowBelongsToTheMainWindowSoItStaysInFront) {
     KitTestApp::ensure();
     QWidget main;
     main.show();
-    SceneWindows scenes([]() -> AdsConsole& { throw std::runtime_error("no web engine in this test"); }, {});
+    SceneWindows scenes([]() -> AdsConsole& { throw std::runtime_error("no web engine in this test"); });
     scenes.setOwner(&main);
     QWidget* signIn = scenes.openSignIn();
     // Its own top-level window, transient for the main window.
