@@ -7,7 +7,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPushButton>
 #include <QScrollArea>
 #include <QShowEvent>
 #include <QVBoxLayout>
@@ -18,7 +17,7 @@
 #include "feeds/FeedRunner.h"
 #include "onboarding/OnboardingModel.h"
 #include "onboarding/widgets/OnboardingPieces.h"
-#include "ui/kit/ActionButton.h"
+#include "onboarding/widgets/StepParts.h"
 #include "ui/kit/BrandIcon.h"
 #include "ui/kit/KeywordCells.h"
 #include "ui/kit/KitLook.h"
@@ -37,12 +36,6 @@ constexpr int kSteps = 5;
 QColor tertiary(const Theme& theme) { return faded(theme.primary, 0.3); }
 
 QFont callout() { return Theme::font(12, QFont::Normal); }
-
-QPushButton* linkButton(const QString& title, QWidget* parent) {
-    auto* button = new ActionButton(title, ActionButton::Look::link, false, parent);
-    button->setAutoDefault(false);
-    return button;
-}
 
 }  // namespace
 
@@ -198,9 +191,15 @@ BuildingStep::BuildingStep(OnboardingModel& model, std::function<void()> next, s
     failureColumn->addWidget(box, 0, Qt::AlignHCenter);
     auto* links = new QHBoxLayout;
     links->setSpacing(16);
-    tryAgain_ = linkButton("Try again", failure_);
-    pickAnother_ = linkButton("Pick another app", failure_);
-    copyError_ = linkButton("Copy error", failure_);
+    tryAgain_ = new LinkButton("Try again", [this] { run_->start(); }, failure_);
+    pickAnother_ = new LinkButton("Pick another app", std::move(back), failure_);
+    copyError_ = new LinkButton("Copy error", [this] {
+        const QString text = run_->rawFailure() ? QString::fromStdString(*run_->rawFailure())
+                                                : run_->failed().value_or(QString());
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        clipboard->clear();
+        clipboard->setText(text);
+    }, failure_);
     links->addStretch(1);
     links->addWidget(tryAgain_);
     links->addWidget(pickAnother_);
@@ -210,17 +209,6 @@ BuildingStep::BuildingStep(OnboardingModel& model, std::function<void()> next, s
     column->addWidget(failure_, 0, Qt::AlignHCenter);
     column->addStretch(1);
 
-    connect(tryAgain_, &QPushButton::clicked, this, [this] { run_->start(); });
-    connect(pickAnother_, &QPushButton::clicked, this, [back = std::move(back)] {
-        if (back) back();
-    });
-    connect(copyError_, &QPushButton::clicked, this, [this] {
-        const QString text = run_->rawFailure() ? QString::fromStdString(*run_->rawFailure())
-                                                : run_->failed().value_or(QString());
-        QClipboard* clipboard = QGuiApplication::clipboard();
-        clipboard->clear();
-        clipboard->setText(text);
-    });
     connect(run_, &BuildingRun::finished, this, [next = std::move(next)] {
         if (next) next();
     });

@@ -21,7 +21,6 @@
 #include "boards/apps/widgets/AstroImportLink.h"
 #include "ui/kit/ActionButton.h"
 #include "ui/kit/KitLook.h"
-#include "ui/kit/Symbol.h"
 #include "ui/kit/SymbolButton.h"
 #include "ui/kit/Theme.h"
 #include "ui/kit/UiContext.h"

@@ -725,13 +725,14 @@ void AllCountriesBody::setQuery(const std::string& query) {
 void AllCountriesBody::keepChoices(const AllCountriesBody& before) {
     sort_ = before.sort_;
     asc_ = before.asc_;
+    // Set first, so the field's echo of the same text does not filter again.
+    query_ = before.query_;
     auto* field = findChild<QLineEdit*>("countryQuery");
     const auto* typed = before.findChild<QLineEdit*>("countryQuery");
     if (field && typed) {
         field->setText(typed->text());
         if (typed->hasFocus()) field->setFocus(Qt::OtherFocusReason);
     }
-    query_ = before.query_;
     refresh();
 }
 

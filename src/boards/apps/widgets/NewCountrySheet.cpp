@@ -206,16 +206,6 @@ private:
     QColor fill_;
 };
 
-QPixmap symbolPixmap(std::string_view name, double size, const QColor& color) {
-    QPixmap pixmap(int(size * 2), int(size * 2));
-    pixmap.setDevicePixelRatio(2);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    paintSymbol(p, QRectF(0, 0, size, size), name, color);
-    return pixmap;
-}
-
 // The show-more button: the chevron and its count in the accent ink, and,
 // while folded, what the hidden rows are in the secondary ink.
 class ShowMoreButton : public QAbstractButton {
@@ -228,9 +218,7 @@ public:
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(8, 4, 8, 0);
         row->setSpacing(4);
-        auto* chevron = new QLabel(this);
-        chevron->setPixmap(symbolPixmap(more ? "chevron.down" : "chevron.right", 9, theme.accentText));
-        row->addWidget(chevron);
+        row->addWidget(new SymbolView(more ? "chevron.down" : "chevron.right", 9, theme.accentText, this));
         auto* label = ::text(title, Theme::asCaption(), this);
         label->setObjectName("showMoreTitle");
         colour(label, theme.accentText);
@@ -320,9 +308,7 @@ void NewCountryBody::build() {
     auto* searchLayout = new QHBoxLayout(searchRow);
     searchLayout->setContentsMargins(8, 8, 8, 8);
     searchLayout->setSpacing(6);
-    auto* lens = new QLabel(searchRow);
-    lens->setPixmap(symbolPixmap("magnifyingglass", 12, theme.secondary));
-    searchLayout->addWidget(lens);
+    searchLayout->addWidget(new SymbolView("magnifyingglass", 12, theme.secondary, searchRow));
     search_ = new QLineEdit(searchRow);
     search_->setPlaceholderText("Country or code");
     search_->setFrame(false);

@@ -280,16 +280,14 @@ void DiscoverView::refresh() {
     builtFor_ = UiContext::of(this).boardWidth;
     builtShape_ = resultsShape();
     // A rebuild keeps the keyboard focus on the phrase whose box had it.
-    std::optional<std::string> focusedTerm;
-    if (auto* table = contentWidget_ ? contentWidget_->findChild<DiscoverTableView*>() : nullptr)
-        focusedTerm = table->focusedTerm();
+    const std::optional<std::string> focusedTerm = table_ ? table_->focusedTerm() : std::nullopt;
     retireContent(contentWidget_);
     contentWidget_ = buildContent();
     contentLayout_->addWidget(contentWidget_);
     if (focusedTerm) {
         // Shown now rather than on the next turn of the loop, so it can take the focus.
         contentWidget_->show();
-        if (auto* table = contentWidget_->findChild<DiscoverTableView*>()) table->focusTerm(*focusedTerm);
+        if (table_) table_->focusTerm(*focusedTerm);
     }
     trackBar_->setVisible(!model_->rows().empty());
     trackBar_->refresh();

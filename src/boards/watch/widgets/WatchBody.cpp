@@ -141,9 +141,7 @@ private:
 // The engine names an app it has no stored name for by its id; the board
 // names the user's own apps by their stored names instead.
 WatchFeed named(WatchFeed feed) {
-    auto name = [](WatchRow& row) {
-        row.name = appName(row.appId, row.name == row.appId ? std::nullopt : std::optional<std::string>(row.name));
-    };
+    auto name = [](WatchRow& row) { row.name = appName(row.appId, row.name); };
     if (feed.rows)
         for (WatchRow& row : *feed.rows) name(row);
     if (feed.ours) name(*feed.ours);
