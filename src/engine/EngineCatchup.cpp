@@ -3,8 +3,8 @@
 
 #include <memory>
 
-#include "base/Text.h"
 #include "engine/EngineDatabase.h"
+#include "engine/EngineProgress.h"
 #include "engine/EngineRanks.h"
 #include "engine/EngineValues.h"
 
@@ -40,11 +40,7 @@ Reply catchup(EngineDatabase* database, std::int64_t minAgeDays, const LabelledP
             pair["skipped"] = true;
             pair["throttled"] = true;
         } else {
-            std::string label = app + " " + Text::upper(cc);
-            Progress forward = [&](std::int64_t done, std::int64_t total) {
-                if (progress) progress(label, done, total);
-            };
-            Reply reply = ranks(*database, app, cc, 100000, forward, stop);
+            Reply reply = ranks(*database, app, cc, 100000, pairProgress(progress, app, cc), stop);
             for (auto& [key, value] : reply.items()) pair[key] = value;
             if (auto throttled = reply.find("throttled"); throttled != reply.end() && throttled->is_boolean() &&
                 throttled->get<bool>())

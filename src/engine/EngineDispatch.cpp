@@ -38,11 +38,7 @@ public:
     const LabelledProgress& progress() const { return ProgressReport::current(); }
     // The report of one app and country's rank work, labelled "APP CC".
     Progress progressOf(const std::string& app, const std::string& cc) const {
-        const LabelledProgress& report = progress();
-        if (!report) return {};
-        return [report, label = app + " " + Text::upper(cc)](std::int64_t done, std::int64_t total) {
-            report(label, done, total);
-        };
+        return pairProgress(progress(), app, cc);
     }
 
     std::size_t size() const { return list_.size(); }

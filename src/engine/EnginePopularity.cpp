@@ -18,16 +18,9 @@ constexpr std::size_t kTermsPerStatement = 500;
 constexpr std::int64_t kHighestPop = 100;
 
 // A popularity as stored: a whole number from 0 to 100 (42.0 counts as 42).
+// Read as a double: the range is exact there, and nothing outside it rounds in.
 std::optional<std::int64_t> popularityValue(const Value& pop) {
-    if (pop.is_number_integer()) {
-        if (pop.is_number_unsigned()) {
-            auto value = pop.get<std::uint64_t>();
-            return value <= std::uint64_t(kHighestPop) ? std::optional<std::int64_t>(std::int64_t(value)) : std::nullopt;
-        }
-        auto value = pop.get<std::int64_t>();
-        return value >= 0 && value <= kHighestPop ? std::optional<std::int64_t>(value) : std::nullopt;
-    }
-    if (!pop.is_number_float()) return std::nullopt;
+    if (!pop.is_number()) return std::nullopt;
     double value = pop.get<double>();
     if (!(value >= 0 && value <= double(kHighestPop)) || value != std::trunc(value)) return std::nullopt;
     return static_cast<std::int64_t>(value);

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "base/Text.h"
+
 namespace Engine {
 namespace {
 
@@ -16,5 +18,12 @@ ProgressReport::ProgressReport(LabelledProgress report) : previous_(std::exchang
 ProgressReport::~ProgressReport() { installed = std::move(previous_); }
 
 const LabelledProgress& ProgressReport::current() { return installed; }
+
+Progress pairProgress(const LabelledProgress& report, const std::string& app, const std::string& cc) {
+    if (!report) return {};
+    return [report, label = app + " " + Text::upper(cc)](std::int64_t done, std::int64_t total) {
+        report(label, done, total);
+    };
+}
 
 }  // namespace Engine

@@ -23,4 +23,7 @@ private:
     LabelledProgress previous_;
 };
 
+// `report` for one app and country's rank work, labelled "APP CC"; empty when `report` is.
+Progress pairProgress(const LabelledProgress& report, const std::string& app, const std::string& cc);
+
 }  // namespace Engine

@@ -9,8 +9,6 @@
 
 #include "engine/RankTrackingFixture.h"
 
-extern char** environ;
-
 namespace {
 
 std::string sqliteShell(const std::filesystem::path& db, const std::string& sql) {
@@ -28,19 +26,11 @@ protected:
     // The engine with standard error on a terminal (a pseudo-terminal) and
     // standard output on a pipe, as a person runs it with its reply piped on.
     TestKit::Run engineAtTerminal(const std::vector<std::string>& command) {
-        std::vector<std::string> env{"VT_DB=" + temp.path().string(), "VT_STORE_ENDPOINT=" + store.endpoint(), "TZ=UTC"};
-        for (char** entry = environ; *entry; ++entry) {
-            std::string item = *entry;
-            if (item.rfind("VT_DB=", 0) && item.rfind("VT_STORE_ENDPOINT=", 0) && item.rfind("TZ=", 0))
-                env.push_back(item);
-        }
+        std::vector<std::string> env = TestKit::programEnvironment(
+            {{"VT_DB", temp.path().string()}, {"VT_STORE_ENDPOINT", store.endpoint()}, {"TZ", "UTC"}});
         std::vector<std::string> args{TestKit::ostralynBin(), "--engine"};
         args.insert(args.end(), command.begin(), command.end());
-        std::vector<char*> argv, envp;
-        for (auto& a : args) argv.push_back(a.data());
-        for (auto& e : env) envp.push_back(e.data());
-        argv.push_back(nullptr);
-        envp.push_back(nullptr);
+        std::vector<char*> argv = TestKit::execList(args), envp = TestKit::execList(env);
         int terminal = -1, side = -1, out[2];
         if (::openpty(&terminal, &side, nullptr, nullptr, nullptr) != 0 || ::pipe(out) != 0) {
             ADD_FAILURE() << "no pseudo-terminal";

@@ -20,29 +20,16 @@
 
 #include "support/BuildPaths.h"
 #include "support/ChildProcess.h"
-
-extern char** environ;
+#include "support/TestKit.h"
 
 class McpPipe {
 public:
     // `program` is the executable to run, build/ostralyn unless a test placed a copy elsewhere.
     explicit McpPipe(const std::map<std::string, std::string>& env, std::vector<std::string> arguments = {"--mcp"},
                      const std::string& program = TestKit::ostralynBin()) {
-        std::map<std::string, std::string> environment;
-        for (char** entry = environ; *entry; ++entry) {
-            std::string item = *entry;
-            if (auto eq = item.find('='); eq != std::string::npos) environment[item.substr(0, eq)] = item.substr(eq + 1);
-        }
-        environment["TZ"] = "Europe/Berlin";
-        for (const auto& [key, value] : env) environment[key] = value;
-        std::vector<std::string> envStrings, args{program};
-        for (const auto& [key, value] : environment) envStrings.push_back(key + "=" + value);
+        std::vector<std::string> envStrings = TestKit::programEnvironment(env), args{program};
         args.insert(args.end(), arguments.begin(), arguments.end());
-        std::vector<char*> envp, argv;
-        for (auto& item : envStrings) envp.push_back(item.data());
-        for (auto& item : args) argv.push_back(item.data());
-        envp.push_back(nullptr);
-        argv.push_back(nullptr);
+        std::vector<char*> envp = TestKit::execList(envStrings), argv = TestKit::execList(args);
 
         int in[2], out[2];
         if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");

@@ -118,12 +118,7 @@ void writeFile(const std::filesystem::path& path, const std::string& bytes) {
     file << bytes;
 }
 
-Run runProgram(std::vector<std::string> argv, const std::map<std::string, std::string>& env,
-               const std::optional<std::string>& input, std::chrono::milliseconds bound) {
-    TempDir capture;
-    auto outPath = capture / "out", errPath = capture / "err", inPath = capture / "in";
-    if (input) writeFile(inPath, *input);
-
+std::vector<std::string> programEnvironment(const std::map<std::string, std::string>& env) {
     std::map<std::string, std::string> environment;
     for (char** entry = environ; *entry; ++entry) {
         std::string item = *entry;
@@ -135,13 +130,26 @@ Run runProgram(std::vector<std::string> argv, const std::map<std::string, std::s
         if (value.empty()) environment.erase(key);
         else environment[key] = value;
     }
-    std::vector<std::string> envStrings;
-    for (const auto& [key, value] : environment) envStrings.push_back(key + "=" + value);
-    std::vector<char*> envp, args;
-    for (auto& item : envStrings) envp.push_back(item.data());
-    envp.push_back(nullptr);
-    for (auto& item : argv) args.push_back(item.data());
-    args.push_back(nullptr);
+    std::vector<std::string> items;
+    for (const auto& [key, value] : environment) items.push_back(key + "=" + value);
+    return items;
+}
+
+std::vector<char*> execList(std::vector<std::string>& items) {
+    std::vector<char*> pointers;
+    for (auto& item : items) pointers.push_back(item.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+Run runProgram(std::vector<std::string> argv, const std::map<std::string, std::string>& env,
+               const std::optional<std::string>& input, std::chrono::milliseconds bound) {
+    TempDir capture;
+    auto outPath = capture / "out", errPath = capture / "err", inPath = capture / "in";
+    if (input) writeFile(inPath, *input);
+
+    std::vector<std::string> envStrings = programEnvironment(env);
+    std::vector<char*> envp = execList(envStrings), args = execList(argv);
 
     pid_t child = fork();
     if (child == 0) {

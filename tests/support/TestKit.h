@@ -62,9 +62,15 @@ struct Run {
     std::string err;
 };
 
-// Runs a program (argv[0] a path) in a process group of its own; `env`
-// entries are added to (or, with an empty value, removed from) the
-// environment. TZ is pinned. The input, when given, is the program's
+// This process's environment with TZ pinned, then `env` added to it (an
+// entry with an empty value removes the name), as "NAME=value" items.
+std::vector<std::string> programEnvironment(const std::map<std::string, std::string>& env);
+
+// Pointers to the items, ending in a null one, as execve takes them; valid while the items are.
+std::vector<char*> execList(std::vector<std::string>& items);
+
+// Runs a program (argv[0] a path) in a process group of its own, in the
+// programEnvironment of `env`. The input, when given, is the program's
 // standard input (else /dev/null). A run past the bound is killed with its
 // group and fails the test with what it wrote so far.
 Run runProgram(std::vector<std::string> argv, const std::map<std::string, std::string>& env,
