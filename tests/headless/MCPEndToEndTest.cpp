@@ -64,7 +64,7 @@ TEST_F(McpEndToEnd, ErrorTableOverAPipe) {
 }
 
 TEST_F(McpEndToEnd, ToolsListMatchesTheGoldenFile) {
-    std::ifstream file(std::filesystem::path(__FILE__).parent_path() / "golden" / "tools-list.json");
+    std::ifstream file(std::filesystem::path(TestKit::sourceDir()) / "tests/headless/golden/tools-list.json");
     auto [lines, status] = McpPipe::exchange("{\"jsonrpc\":\"2.0\",\"id\":7,\"method\":\"tools/list\"}\n", env);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(json::parse(lines[0])["result"], json::parse(file));

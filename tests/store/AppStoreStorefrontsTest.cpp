@@ -16,7 +16,7 @@ std::string tableText(const std::map<std::string, std::string>& table) {
 }
 
 TEST(AppStoreStorefronts, FullTableMatchesGolden) {
-    auto golden = std::filesystem::path(__FILE__).parent_path() / "storefronts.golden";
+    auto golden = std::filesystem::path(TestKit::sourceDir()) / "tests/store/storefronts.golden";
     EXPECT_EQ(tableText(Engine::storefronts()), TestKit::readFile(golden));
     std::set<std::string> ids;
     for (const auto& [code, id] : Engine::storefronts()) ids.insert(id);

@@ -9,6 +9,9 @@ const char* ostralynBin();
 const char* snapshotProbeBin();
 const char* accessibleTreeBin();
 const char* buildDir();
+// The checkout, for golden files: a cached object's __FILE__ may name
+// another clone.
+const char* sourceDir();
 const char* cmakeCommand();
 
 }  // namespace TestKit
