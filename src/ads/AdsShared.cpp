@@ -188,6 +188,10 @@ void forgetSession() {
     if (Shared* made = instance.load()) made->vault->forget();
 }
 
+void releaseSession() {
+    if (Shared* made = instance.load()) made->vault->release();
+}
+
 void endProcess(int status) {
     std::fflush(stdout);
     std::fflush(stderr);

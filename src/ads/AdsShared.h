@@ -45,6 +45,8 @@ void saveCookies();
 // The user signs out: the console's vault writes nothing more until a check
 // proves a new session, so the deleted session item is never made again.
 void forgetSession();
+// The sign-out has ended; a later proven session is saved again.
+void releaseSession();
 
 // Ends a process that made its console without tearing down WebEngine
 // objects that worker threads may still hold; flushes output first.

@@ -200,13 +200,23 @@ bool Keeper::restored() const { return restored_; }
 void Keeper::forget() {
     std::lock_guard lock(mutex_);
     forgotten_ = true;
+    signingOut_ = true;
     held_.clear();
     refused_.clear();
+}
+
+void Keeper::release() {
+    std::lock_guard lock(mutex_);
+    signingOut_ = false;
 }
 
 void Keeper::saveProven(CookieJar& jar) {
     {
         std::lock_guard lock(mutex_);
+        if (signingOut_) {
+            log("save skipped: a check proved the session that is being signed out");
+            return;
+        }
         forgotten_ = false;
     }
     save(jar, false);

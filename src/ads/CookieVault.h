@@ -74,12 +74,15 @@ public:
     // the last write.
     void save(CookieJar& jar, bool signedOut);
     // A check has just proved the session signed in: saves as save() does,
-    // and after forget() saves again.
+    // and after forget() saves again, once the sign-out has ended.
     void saveProven(CookieJar& jar);
-    // The user signed out: what the page holds afterwards (cookies it drops,
+    // The user signs out: what the page holds afterwards (cookies it drops,
     // what a sign-in page sets) is never written until a check proves a new
     // session, and nothing of the old one is kept.
     void forget();
+    // The sign-out has ended. Until then a proof is one of the old session
+    // (a check that was under way) and is not saved.
+    void release();
 
 private:
     const std::string parentDomain_;
@@ -88,6 +91,7 @@ private:
     std::atomic<bool> restored_ = false;
     std::mutex mutex_;
     bool forgotten_ = false;
+    bool signingOut_ = false;
     std::vector<Saved> held_;     // the page's cookies at the restore or the last write
     std::vector<Saved> refused_;  // stored cookies the page never took
 };

@@ -4,7 +4,9 @@
 
 namespace AdsSession {
 
-Outcome signOut(const Steps& steps, const std::string& domain) {
+namespace {
+
+Outcome removeAll(const Steps& steps, const std::string& domain) {
     int status = steps.deleteSession();
     steps.log("sign-out: delete session, secret store status " + std::to_string(status));
     // A session left in the store would come back at the next start, so the
@@ -21,6 +23,18 @@ Outcome signOut(const Steps& steps, const std::string& domain) {
     }
     steps.markSignedOut();
     return {true, {}};
+}
+
+}  // namespace
+
+Outcome signOut(const Steps& steps, const std::string& domain) {
+    struct Finish {
+        const Steps& steps;
+        ~Finish() {
+            if (steps.finish) steps.finish();
+        }
+    } finish{steps};
+    return removeAll(steps, domain);
 }
 
 void signOutConfirmed(const std::function<bool(const std::string&, const std::string&)>& confirm,

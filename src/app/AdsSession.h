@@ -30,6 +30,8 @@ struct Steps {
     // subdomains; throws a std::exception whose what() is a sentence for the user.
     std::function<void(const std::string& domain)> removeWebData;
     std::function<void()> markSignedOut;
+    // Called last, whatever the outcome, once deleteSession has run.
+    std::function<void()> finish;
 };
 
 struct Outcome {

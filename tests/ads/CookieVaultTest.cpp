@@ -397,6 +397,7 @@ TEST_F(CookieKeeperTest, AfterSignOutNothingIsSavedUntilACheckProvesANewSession)
     CookieVault::remove(store);
     page.cookies.clear();
     keeper.save(page, true);
+    keeper.release();
     // A sign-in page sets a cookie of its own: still no proof of a session.
     page.set({"aasp", "x", ".apple.com", "/", true, std::nullopt, false, std::nullopt});
     keeper.save(page, true);

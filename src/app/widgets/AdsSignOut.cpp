@@ -11,9 +11,12 @@ std::string domain() {
     return AdsShared::made() ? AdsShared::console().hosts().parentDomain : AdsHosts::fromPreferences().parentDomain;
 }
 
-AdsSession::Steps steps(SecretStore& store) { return steps(store, AdsShared::forgetSession); }
+AdsSession::Steps steps(SecretStore& store) {
+    return steps(store, AdsShared::forgetSession, AdsShared::releaseSession);
+}
 
-AdsSession::Steps steps(SecretStore& store, std::function<void()> forgetSession) {
+AdsSession::Steps steps(SecretStore& store, std::function<void()> forgetSession,
+                        std::function<void()> releaseSession) {
     AdsSession::Steps steps;
     steps.deleteSession = [&store, forget = std::move(forgetSession)] {
         // First, so no save of the page's cookies can bring the item back after it is gone.
@@ -28,6 +31,8 @@ AdsSession::Steps steps(SecretStore& store, std::function<void()> forgetSession)
     steps.markSignedOut = [] {
         if (AdsShared::made()) AdsShared::console().markSignedOut();
     };
+    // A check under way during the sign-out may still prove the old session.
+    steps.finish = std::move(releaseSession);
     return steps;
 }
 

@@ -19,7 +19,9 @@ std::string domain();
 // holds web data (its profile keeps nothing on disk) and no flag is shown.
 AdsSession::Steps steps(SecretStore& store);
 // As above; `forgetSession` lets go of the session this process holds in
-// memory (the console's cookie vault above), before the item is deleted.
-AdsSession::Steps steps(SecretStore& store, std::function<void()> forgetSession);
+// memory (the console's cookie vault above), before the item is deleted, and
+// `releaseSession` lets it save a newly proven session once the sign-out ends.
+AdsSession::Steps steps(SecretStore& store, std::function<void()> forgetSession,
+                        std::function<void()> releaseSession);
 
 }  // namespace AdsSignOut

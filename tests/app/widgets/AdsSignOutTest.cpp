@@ -87,10 +87,14 @@ TEST_F(AdsSignOutTest, RemovalsDecideWhetherTheUserIsSignedOut) {
         AdsSession::Steps steps = AdsSignOut::steps(store);
         steps.removeWebData = [&](const std::string& domain) { cookies.remove(domain); };
         steps.markSignedOut = [&] { marked = true; };
+        // The vault takes proofs again after a failed sign-out too: the session stays.
+        int finished = 0;
+        steps.finish = [&] { ++finished; };
         AdsSession::Outcome outcome = AdsSession::signOut(steps, "apple.com");
 
         EXPECT_EQ(outcome.signedOut, c.signedOut);
         EXPECT_EQ(marked, c.signedOut);
+        EXPECT_EQ(finished, 1);
         EXPECT_EQ(outcome.problem.empty(), c.signedOut);
         EXPECT_NE(outcome.problem.find(c.problemPart), std::string::npos) << outcome.problem;
         EXPECT_NE(cookieLog().find(c.logged), std::string::npos) << cookieLog();
@@ -120,17 +124,20 @@ public:
 };
 
 TEST_F(AdsSignOutTest, TheVaultLetsGoOfTheSessionBeforeItsItemIsDeleted) {
+    enum class Came { renewedCookie, cookiesDropped, oldSessionProven };
     struct Case {
         const char* name;
-        bool renewed;    // the page took a new session cookie, else it dropped its cookies
-        bool signedOut;  // what the console had proven when the save came
+        Came came;
     };
     const Case cases[] = {
-        {"a renewed cookie", true, false},
-        {"the cookies dropped", false, true},
+        {"a renewed cookie", Came::renewedCookie},
+        {"the cookies dropped, signed out proven", Came::cookiesDropped},
+        // A check that began before the sign-out proves the old session.
+        {"a check under way", Came::oldSessionProven},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        const std::size_t logged = cookieLog().size();
         SavingStore store;
         store.write(CookieVault::kService, CookieVault::kAccount, "session",
                     CookieVault::encode({{"myacinfo", "v1", ".apple.com", "/", true}}).value());
@@ -138,15 +145,30 @@ TEST_F(AdsSignOutTest, TheVaultLetsGoOfTheSessionBeforeItsItemIsDeleted) {
         Fakes::MemoryCookieJar restored, dropped;
         vault.restore(restored);
         restored.set({"myacinfo", "v2", ".apple.com", "/", true, std::nullopt, true, std::nullopt});
-        store.afterRemove = [&] { vault.save(c.renewed ? restored : dropped, c.signedOut); };
+        store.afterRemove = [&] {
+            switch (c.came) {
+                case Came::renewedCookie: vault.save(restored, false); break;
+                case Came::cookiesDropped: vault.save(dropped, true); break;
+                case Came::oldSessionProven: vault.saveProven(restored); break;
+            }
+        };
 
-        AdsSession::Steps steps = AdsSignOut::steps(store, [&] { vault.forget(); });
+        AdsSession::Steps steps = AdsSignOut::steps(store, [&] { vault.forget(); }, [&] { vault.release(); });
         steps.removeWebData = [](const std::string&) {};
         steps.markSignedOut = [] {};
         ASSERT_TRUE(AdsSession::signOut(steps, "apple.com").signedOut);
 
         EXPECT_EQ(store.read(CookieVault::kService, CookieVault::kAccount), std::nullopt);
-        EXPECT_EQ(cookieLog().find(" save "), std::string::npos) << cookieLog();
+        // Only a write logs its count and status.
+        EXPECT_EQ(cookieLog().find(" cookies: status ", logged), std::string::npos) << cookieLog();
+
+        // Once signed out, a new session that a check proves is kept.
+        Fakes::MemoryCookieJar signedIn;
+        signedIn.set({"myacinfo", "v3", ".apple.com", "/", true, std::nullopt, true, std::nullopt});
+        vault.saveProven(signedIn);
+        auto kept = CookieVault::decode(store.read(CookieVault::kService, CookieVault::kAccount).value_or(""));
+        ASSERT_TRUE(kept && kept->size() == 1u);
+        EXPECT_EQ(kept->front().value, "v3");
     }
 }
 
