@@ -30,6 +30,8 @@ TEST(CatchupStatusTest, TextsAndControlPerPhase) {
         {"done, found only", Phase::finished(0, 1), "Ranks are up to date", "1 #1 apps found", Action::show},
         {"done, nothing", Phase::finished(0, 0), std::nullopt, std::nullopt, Action::none},
         {"failed", Phase::failed("No connection."), "Ranks didn't update", "No connection.", Action::retry},
+        {"failed, read-only", Phase::failed(RankCatchup::kReadOnly), "Ranks didn't update",
+         QString(RankCatchup::kReadOnly), Action::none},
         {"idle", Phase::idle(), std::nullopt, std::nullopt, Action::none},
         {"checking", Phase::checking(), std::nullopt, std::nullopt, Action::none},
     };
