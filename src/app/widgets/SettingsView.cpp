@@ -216,6 +216,9 @@ void SettingsView::fitTab() {
         const bool shown = i == pages_->currentIndex();
         each->setSizePolicy(QSizePolicy::Preferred, shown ? QSizePolicy::Preferred : QSizePolicy::Ignored);
     }
+    // A line that shows or hides invalidates only its own row; the rows around
+    // it keep their cached heights until the event loop runs.
+    for (QWidget* each : pages_->currentWidget()->findChildren<QWidget*>()) each->updateGeometry();
     updateGeometry();
     if (fit) fit(fittedHeight());
 }

@@ -189,6 +189,47 @@ TEST_F(SettingsViewTest, ALongerReasonOnRefreshGrowsTheWindowToShowItWhole) {
     EXPECT_GE(reason->height(), reason->heightForWidth(reason->width()));
 }
 
+// When no file manager shows the data folder, the window says so under the
+// button, grows to show the whole line, and lets go of it on the next try.
+TEST_F(SettingsViewTest, TheDataFolderNoteShowsUnderItsButtonUntilTheNextReveal) {
+    int reveals = 0;
+    SettingsView::Deps settings = deps();
+    settings.revealDataFolder = [&] { ++reveals; };
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* view = new SettingsView(std::move(settings), &window);
+    column->addWidget(view);
+    view->fit = [&window](int height) { window.setFixedSize(SettingsView::kWidth, height); };
+    view->setTab(SettingsTab::general);
+    view->fit(view->fittedHeight());
+    window.show();
+    const int before = window.height();
+
+    QAbstractButton* reveal = button(*view, "Reveal Data Folder");
+    ASSERT_NE(reveal, nullptr);
+    QTest::mouseClick(reveal, Qt::LeftButton, {}, reveal->rect().center());
+    EXPECT_EQ(reveals, 1);
+
+    const QString text = "No file manager could show /home/someone/.local/share/Ostralyn with a long folder name.";
+    view->showDataNote(text);
+    QApplication::processEvents();
+    QLabel* note = nullptr;
+    for (QLabel* label : view->findChildren<QLabel*>())
+        if (label->text() == text) note = label;
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(note->isVisibleTo(&window));
+    EXPECT_GE(note->mapTo(&window, QPoint()).y(), reveal->mapTo(&window, QPoint(0, reveal->height())).y());
+    EXPECT_GT(window.height(), before);
+    EXPECT_GE(note->height(), note->heightForWidth(note->width()));
+    EXPECT_TRUE(note->textInteractionFlags() & Qt::TextSelectableByMouse);
+
+    view->showDataNote({});
+    QApplication::processEvents();
+    EXPECT_FALSE(note->isVisibleTo(&window));
+    EXPECT_EQ(window.height(), before);
+}
+
 TEST_F(SettingsViewTest, TheAgentRowRegistersAgainAndShowsTheResult) {
     struct Case {
         const char* name;
