@@ -107,8 +107,9 @@ public:
         // Runs work on a worker thread (the check after a finished load).
         std::function<void(std::function<void()>)> background;
         // Stores measured rows ({"term", "pop"}) of a storefront in the
-        // popularity store; throws when it cannot.
-        std::function<void(const std::string& cc, const std::vector<Engine::Value>& rows)> storePopularity;
+        // popularity store and gives how many it kept (it refuses a value out
+        // of range); throws when it cannot.
+        std::function<long long(const std::string& cc, const std::vector<Engine::Value>& rows)> storePopularity;
     };
 
     explicit AdsConsole(Deps deps, QObject* parent = nullptr);

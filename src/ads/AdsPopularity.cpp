@@ -153,8 +153,8 @@ long long AdsConsole::fetchAndStore(const std::string& cc, const std::vector<std
                 if (clock.sleep(kRateLimitWait, stop)) throw Engine::Cancelled();
             }
             if (clock.sleep(kAfterSuccess, stop)) throw Engine::Cancelled();
-            impl_->deps.storePopularity(cc, rows);
-            stored += static_cast<long long>(rows.size());
+            // Only what the store kept counts: a refused value is no measurement.
+            stored += impl_->deps.storePopularity(cc, rows);
         }
     } catch (const Engine::Cancelled&) {
         setProgress(std::nullopt);

@@ -104,7 +104,7 @@ Shared* make() {
         startTask(shared->pool, "console check", std::move(work));
     };
     deps.storePopularity = [](const std::string& cc, const std::vector<Engine::Value>& rows) {
-        Engine::putPop(cc, rows, nullptr, "console");
+        return Engine::putPop(cc, rows, nullptr, "console").value("stored", 0LL);
     };
     shared->console = new AdsConsole(std::move(deps));
 

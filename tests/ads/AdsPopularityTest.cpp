@@ -355,8 +355,9 @@ TEST_F(FetchTest, TwelfthRateLimitEndsTheFetch) {
 
 TEST_F(FetchTest, LaterStoreFailureKeepsEarlierRowsAndSaysSoPlainly) {
     int puts = 0;
-    rig.store = [&](const std::string&, const std::vector<Engine::Value>&) {
+    rig.store = [&](const std::string&, const std::vector<Engine::Value>& rows) {
         if (++puts == 2) throw Engine::Failure("OperationalError: database is locked");
+        return static_cast<long long>(rows.size());
     };
     auto terms = termsNamed(250);
     rig.page.reply(200, rowsReply({terms.begin(), terms.begin() + 100}));
@@ -373,7 +374,7 @@ TEST_F(FetchTest, LaterStoreFailureKeepsEarlierRowsAndSaysSoPlainly) {
 TEST_F(FetchTest, FirstChunkErrorsPassUnchanged) {
     rig.page.reply(200, "not json");
     EXPECT_THROW(console().fetchAndStore("us", {"a"}), Engine::Value::parse_error);
-    rig.store = [](const std::string&, const std::vector<Engine::Value>&) {
+    rig.store = [](const std::string&, const std::vector<Engine::Value>&) -> long long {
         throw Engine::Failure("TypeError: bad rows");
     };
     rig.page.reply(200, rowsReply({"a"}));
@@ -429,10 +430,12 @@ TEST(AdsRefreshTest, TermsWithoutRecentValueAreFetchedAndStoredInTheDatabase) {
         return reply;
     };
     rig.store = [&](const std::string& cc, const std::vector<Engine::Value>& rows) {
-        Engine::putPop(cc, rows, db.get(), "console");
+        return Engine::putPop(cc, rows, db.get(), "console").value("stored", 0LL);
     };
     AdsConsole& console = rig.onConsole();
-    rig.page.reply(200, R"({"data":[{"name":"Photo  Editor","popularity":55},{"name":"video maker","popularity":12}]})");
+    // The store refuses a popularity that is not a whole number in range, and the count leaves it out.
+    rig.page.reply(200, R"({"data":[{"name":"Photo  Editor","popularity":55},{"name":"video maker","popularity":12},)"
+                        R"({"name":"notes","popularity":"abc"}]})");
     EXPECT_EQ(console.refresh("123", "us", 7), 2);
     EXPECT_EQ(rig.page.calls().at(0).arguments["terms"], Engine::Value::array({"photo editor", "video maker"}));
     db.reset();

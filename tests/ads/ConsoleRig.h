@@ -42,8 +42,9 @@ struct ConsoleRig {
     std::optional<Engine::Value> needPopReply;
     // When set, answers every command in place of the built-in engine.
     std::function<Engine::Value(const Engine::Command&)> engine;
-    // When set, runs after each store is recorded (a test's failing store).
-    std::function<void(const std::string&, const std::vector<Engine::Value>&)> store;
+    // When set, runs after each store is recorded (a test's failing store) and
+    // gives how many rows it kept; else every row counts as kept.
+    std::function<long long(const std::string&, const std::vector<Engine::Value>&)> store;
 
     std::unique_ptr<AdsConsole> console;
 
@@ -76,7 +77,7 @@ struct ConsoleRig {
         deps.storePopularity = [this](const std::string& cc, const std::vector<Engine::Value>& rows) {
             storedCountries.push_back(cc);
             storedRows.push_back(Engine::Value(rows));
-            if (store) store(cc, rows);
+            return store ? store(cc, rows) : static_cast<long long>(rows.size());
         };
         console = std::make_unique<AdsConsole>(std::move(deps));
         return *console;
