@@ -29,6 +29,17 @@ double distance(const QPointF& point, const QRectF& rect) {
     return std::sqrt(dx * dx + dy * dy);
 }
 
+// Whether two segments cross inside both; segments that only touch, such as
+// two leaders from one shared dot, do not.
+bool crosses(const QLineF& a, const QLineF& b) {
+    auto side = [](const QPointF& from, const QPointF& to, const QPointF& point) {
+        const double turn = (to.x() - from.x()) * (point.y() - from.y()) - (to.y() - from.y()) * (point.x() - from.x());
+        return (turn > 1e-9) - (turn < -1e-9);
+    };
+    return side(a.p1(), a.p2(), b.p1()) * side(a.p1(), a.p2(), b.p2()) < 0 &&
+           side(b.p1(), b.p2(), a.p1()) * side(b.p1(), b.p2(), a.p2()) < 0;
+}
+
 struct Candidate {
     QRectF rect;
     bool leader;
@@ -59,6 +70,10 @@ std::vector<Candidate> candidates(QPointF p, double w) {
 }
 
 }  // namespace
+
+QLineF leaderLine(const QPointF& dot, const QRectF& label) {
+    return {dot, QPointF(std::clamp(dot.x(), label.left(), label.right()), std::clamp(dot.y(), label.top(), label.bottom()))};
+}
 
 double Scales::x(double difficulty) const { return plot.left() + clamped(difficulty) / 100 * plot.width(); }
 double Scales::y(double popularity) const { return plot.bottom() - clamped(popularity) / 100 * plot.height(); }
@@ -121,6 +136,7 @@ std::vector<Placed> layout(const std::vector<DiscoverRow>& rows, const Scales& s
 
     const QRectF bounds = scales.plot.adjusted(-2, -2, 2, 2);
     std::map<std::string, Candidate> placed;
+    std::vector<QLineF> leaders;
     for (const DiscoverRow* row : byPlace) {
         QPointF own = points.at(row->term);
         double width = std::ceil(measure(row->term)) + 2;
@@ -130,7 +146,12 @@ std::vector<Placed> layout(const std::vector<DiscoverRow>& rows, const Scales& s
                 return overlaps(candidate.rect, other.adjusted(-3, -1, 3, 1));
             });
             if (!free) continue;
-            if (!candidate.leader) {
+            if (candidate.leader) {
+                // A leader that crossed another would point at the wrong label.
+                const QLineF line = leaderLine(own, candidate.rect);
+                if (std::any_of(leaders.begin(), leaders.end(), [&](const QLineF& other) { return crosses(line, other); }))
+                    continue;
+            } else {
                 // Beside the dot only when no other dot is about as close to that spot.
                 double mine = distance(own, candidate.rect);
                 bool clear = std::all_of(points.begin(), points.end(), [&](const auto& entry) {
@@ -139,6 +160,7 @@ std::vector<Placed> layout(const std::vector<DiscoverRow>& rows, const Scales& s
                 if (!clear) continue;
             }
             taken.push_back(candidate.rect);
+            if (candidate.leader) leaders.push_back(leaderLine(own, candidate.rect));
             placed[row->term] = candidate;
             break;
         }

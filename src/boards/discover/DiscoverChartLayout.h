@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include <QLineF>
 #include <QPointF>
 #include <QRectF>
 #include <QSizeF>
@@ -48,8 +49,12 @@ std::string dotHelp(const DiscoverRow& row);
 using Measure = std::function<double(const std::string&)>;
 inline constexpr double kLabelHeight = 14;
 
-// Labels beside their dots, overlapping neither dots nor each other; picked
-// phrases first, then the more popular. One result per row, in row order.
+// The line from a dot to the nearest point of its label, as drawn.
+QLineF leaderLine(const QPointF& dot, const QRectF& label);
+
+// Labels beside their dots, overlapping neither dots nor each other, with no
+// two leader lines crossing; picked phrases first, then the more popular.
+// One result per row, in row order.
 std::vector<Placed> layout(const std::vector<DiscoverRow>& rows, const Scales& scales,
                            const std::set<std::string>& picked, const Measure& measure);
 

@@ -422,7 +422,8 @@ QString AstroImportSheet::previewLine(const AstroImporter::Preview& preview) {
 
 QDialog* AstroImportSheet::dialog(AstroImporter& model, QWidget* parent) {
     auto* sheet = new QDialog(parent);
-    sheet->setWindowTitle("Import from Astro");
+    // The page carries the title; the title bar names the program.
+    sheet->setWindowTitle("Ostralyn");
     sheet->setWindowModality(Qt::WindowModal);
     auto* column = new QVBoxLayout(sheet);
     column->setContentsMargins(0, 0, 0, 0);

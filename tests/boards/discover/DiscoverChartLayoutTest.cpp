@@ -108,6 +108,50 @@ TEST(DiscoverChartLayoutTest, ACrowdedBottomRowStillNamesEveryPhrase) {
     }
 }
 
+TEST(DiscoverChartLayoutTest, NoTwoLeaderLinesCross) {
+    struct Case {
+        const char* name;
+        std::vector<DiscoverRow> rows;
+    };
+    std::vector<DiscoverRow> spread;
+    for (int i = 0; i < 60; ++i) spread.push_back(dot("p" + std::to_string(i), (i * 37) % 101, (i * 53) % 101));
+    std::vector<DiscoverRow> cluster;
+    for (int i = 0; i < 16; ++i) cluster.push_back(dot("phrase " + std::to_string(i), 30 + (i * 7) % 9, 40 + (i * 5) % 11));
+    const Case cases[] = {
+        // The sample's results: at these widths two leaders of the bottom row once crossed.
+        {"the sample's bottom row",
+         {dot("bird call", 55, 50), dot("bird call free", 41, 47), dot("bird call app 2026", 38, 23),
+          dot("bird call free 2026", 23, 47), dot("bird call app", 5, 19), dot("bird call app 2025", 5, 19),
+          dot("bird call app 2026 free", 5, 30), dot("bird call uk", 5, 42), dot("bird call 2026", 5, 43)}},
+        {"a spread of sixty", spread},
+        {"a tight cluster", cluster},
+    };
+    const DiscoverChart::Measure measures[] = {[](const std::string& phrase) { return 5.0 * double(phrase.size()); },
+                                               [](const std::string& phrase) { return 6.0 * double(phrase.size()); }};
+    for (const Case& c : cases) {
+        for (QSizeF area : {QSizeF(536, 300), QSizeF(560, 300), QSizeF(640, 330)}) {
+            for (const auto& measure : measures) {
+                SCOPED_TRACE(std::string(c.name) + " in " + std::to_string(int(area.width())) + " wide, " +
+                             std::to_string(int(measure("ab"))) + " a letter pair");
+                std::vector<Placed> placed = DiscoverChart::layout(c.rows, DiscoverChart::scales(area), {}, measure);
+                for (std::size_t i = 0; i < placed.size(); ++i) {
+                    if (!placed[i].label || !placed[i].leader) continue;
+                    const QLineF a = DiscoverChart::leaderLine(placed[i].dot, *placed[i].label);
+                    for (std::size_t j = i + 1; j < placed.size(); ++j) {
+                        if (!placed[j].label || !placed[j].leader) continue;
+                        const QLineF b = DiscoverChart::leaderLine(placed[j].dot, *placed[j].label);
+                        QPointF meet;
+                        // Two leaders from one shared dot meet only there.
+                        const bool cross = a.intersects(b, &meet) == QLineF::BoundedIntersection &&
+                                           QLineF(meet, a.p1()).length() > 0.01 && QLineF(meet, b.p1()).length() > 0.01;
+                        EXPECT_FALSE(cross) << placed[i].row.term << " and " << placed[j].row.term;
+                    }
+                }
+            }
+        }
+    }
+}
+
 TEST(DiscoverChartLayoutTest, NoteCountsMissingPopularityBeforeMissingDifficulty) {
     struct Case {
         const char* name;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 
@@ -296,7 +297,7 @@ TEST_F(AstroImportSheetTest, ThePathShowsTheHomeFolderAsTilde) {
     }
 }
 
-TEST_F(AstroImportSheetTest, TheDialogDismissesThroughReject) {
+TEST_F(AstroImportSheetTest, TheDialogNamesTheProgramAndDismissesThroughReject) {
     QDialog* dialog = AstroImportSheet::dialog(*h.importer, nullptr);
     std::unique_ptr<QDialog> owned(dialog);
     int finished = 0;
@@ -304,6 +305,12 @@ TEST_F(AstroImportSheetTest, TheDialogDismissesThroughReject) {
     dialog->show();
     auto* view = dialog->findChild<AstroImportSheet*>();
     ASSERT_TRUE(view);
+    // The page shows the title once; the title bar names the program.
+    EXPECT_EQ(dialog->windowTitle(), "Ostralyn");
+    int titles = 0;
+    for (QLabel* label : dialog->findChildren<QLabel*>())
+        if (label->isVisible() && label->text() == "Import from Astro") ++titles;
+    EXPECT_EQ(titles, 1);
     view->button("Cancel")->click();
     EXPECT_EQ(finished, 1);
     EXPECT_FALSE(dialog->isVisible());

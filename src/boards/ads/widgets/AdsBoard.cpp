@@ -664,8 +664,14 @@ QWidget* AdsBody::keywordsList(const std::string& cc, QWidget* parent) {
     if (keywords.empty()) {
         QLabel* empty =
             label("No keyword spend in this country in the last 7 days", Theme::asCaption(), theme.secondary, section);
-        empty->setContentsMargins(20, 20, 20, 20);
-        section->column()->addWidget(empty);
+        // Where a first row's text would stand: the heading's inset, a row's
+        // height. The label's own contents margins would not hold: QFrame
+        // sets them from its frame when the label is first shown.
+        empty->setFixedHeight(int(kRowHeight));
+        auto* inset = new QVBoxLayout;
+        inset->setContentsMargins(14, 0, 14, 0);
+        inset->addWidget(empty);
+        section->column()->addLayout(inset);
         section->column()->addStretch(1);
         return section;
     }

@@ -50,6 +50,67 @@ QWidget* chip(const QString& text, const QFont& font, const QColor& fg, const QC
     return l;
 }
 
+// The rank move, the found lines and the plan for the panel's scroll area,
+// under an "Evidence" heading only when there is evidence; null when there is
+// nothing to show.
+QWidget* evidenceLines(const DecisionItem& item, const QColor& fg, const Theme& theme) {
+    const bool hasEvidence = item.fromRank || (item.found && !item.found->empty());
+    if (!hasEvidence && !item.plan) return nullptr;
+    auto* evidence = new QWidget;
+    auto* lines = new QVBoxLayout(evidence);
+    lines->setContentsMargins(0, 0, 0, 0);
+    lines->setSpacing(10);
+    if (hasEvidence) {
+        auto* head = new QHBoxLayout;
+        head->addWidget(label("Evidence", caption(), theme.secondary, evidence));
+        head->addStretch(1);
+        std::string source = item.source ? *item.source
+                             : item.path ? QFileInfo(q(*item.path)).fileName().toStdString()
+                                         : std::string();
+        head->addWidget(label(q(source), caption2(), theme.secondary, evidence));
+        lines->addLayout(head);
+    }
+    if (item.fromRank) {
+        auto* rank = new QHBoxLayout;
+        rank->setSpacing(10);
+        auto fromRank = item.fromRank, toRank = item.toRank;
+        rank->addWidget(new PaintedWidget(QSize(90, 34),
+                                    [fromRank, toRank](QPainter& p, const QRectF& r, const Theme& t) {
+                                        paintRankSlope(p, r, fromRank, toRank.value_or(100), t);
+                                    },
+                                    evidence));
+        QString move = "#" + QString::number(*item.fromRank) + " → " +
+                       (item.toRank ? "#" + QString::number(*item.toRank) : QStringLiteral("unranked"));
+        rank->addWidget(label(move, Theme::font(17, QFont::DemiBold), theme.badText, evidence));
+        rank->addStretch(1);
+        lines->addLayout(rank);
+    }
+    for (const std::string& found : item.found.value_or(std::vector<std::string>{})) {
+        auto* line = new QHBoxLayout;
+        line->setSpacing(6);
+        auto* dot = new PaintedWidget(QSize(5, 11),
+                                [fg](QPainter& p, const QRectF&, const Theme&) {
+                                    p.setPen(Qt::NoPen);
+                                    p.setBrush(fg);
+                                    p.drawEllipse(QRectF(0, 6, 5, 5));
+                                },
+                                evidence);
+        line->addWidget(dot, 0, Qt::AlignTop);
+        line->addWidget(label(q(found), callout(), theme.primary, evidence, true), 1);
+        lines->addLayout(line);
+    }
+    if (item.plan) {
+        auto* approveHead = label("If you approve", caption(), theme.secondary, evidence);
+        approveHead->setContentsMargins(0, 4, 0, 0);
+        lines->addWidget(approveHead);
+        auto* plan = label(q(*item.plan), caption(), theme.primary, evidence, true);
+        plan->setMaximumHeight(QFontMetrics(caption()).lineSpacing() * 7);
+        lines->addWidget(plan);
+    }
+    lines->addStretch(1);
+    return evidence;
+}
+
 }  // namespace
 
 DecisionsDetail::DecisionsDetail(DecisionsBody* body, QWidget* parent) : QWidget(parent), body_(body) {
@@ -107,59 +168,11 @@ void DecisionsDetail::present(const DecisionItem& item, bool busy, const std::op
     divider->setStyleSheet("background: " + css(faded(theme.secondary, 0.3)) + ";");
     stack->addWidget(divider);
 
-    // Evidence in its own scroll area.
-    auto* evidence = new QWidget;
-    auto* lines = new QVBoxLayout(evidence);
-    lines->setContentsMargins(0, 0, 0, 0);
-    lines->setSpacing(10);
-    auto* head = new QHBoxLayout;
-    head->addWidget(label("Evidence", caption(), theme.secondary, evidence));
-    head->addStretch(1);
-    std::string source = item.source ? *item.source
-                         : item.path ? QFileInfo(q(*item.path)).fileName().toStdString()
-                                     : std::string();
-    head->addWidget(label(q(source), caption2(), theme.secondary, evidence));
-    lines->addLayout(head);
-    if (item.fromRank) {
-        auto* rank = new QHBoxLayout;
-        rank->setSpacing(10);
-        auto fromRank = item.fromRank, toRank = item.toRank;
-        rank->addWidget(new PaintedWidget(QSize(90, 34),
-                                    [fromRank, toRank](QPainter& p, const QRectF& r, const Theme& t) {
-                                        paintRankSlope(p, r, fromRank, toRank.value_or(100), t);
-                                    },
-                                    evidence));
-        QString move = "#" + QString::number(*item.fromRank) + " → " +
-                       (item.toRank ? "#" + QString::number(*item.toRank) : QStringLiteral("unranked"));
-        rank->addWidget(label(move, Theme::font(17, QFont::DemiBold), theme.badText, evidence));
-        rank->addStretch(1);
-        lines->addLayout(rank);
-    }
-    for (const std::string& found : item.found.value_or(std::vector<std::string>{})) {
-        auto* line = new QHBoxLayout;
-        line->setSpacing(6);
-        QColor fg = style.fg;
-        auto* dot = new PaintedWidget(QSize(5, 11),
-                                [fg](QPainter& p, const QRectF&, const Theme&) {
-                                    p.setPen(Qt::NoPen);
-                                    p.setBrush(fg);
-                                    p.drawEllipse(QRectF(0, 6, 5, 5));
-                                },
-                                evidence);
-        line->addWidget(dot, 0, Qt::AlignTop);
-        line->addWidget(label(q(found), callout(), theme.primary, evidence, true), 1);
-        lines->addLayout(line);
-    }
-    if (item.plan) {
-        auto* approveHead = label("If you approve", caption(), theme.secondary, evidence);
-        approveHead->setContentsMargins(0, 4, 0, 0);
-        lines->addWidget(approveHead);
-        auto* plan = label(q(*item.plan), caption(), theme.primary, evidence, true);
-        plan->setMaximumHeight(QFontMetrics(caption()).lineSpacing() * 7);
-        lines->addWidget(plan);
-    }
-    lines->addStretch(1);
-    stack->addWidget(makeScroller(evidence, UiContext::of(this), content_), 1);
+    // Without evidence or a plan the facts and buttons still sit at the panel's foot.
+    if (QWidget* evidence = evidenceLines(item, style.fg, theme))
+        stack->addWidget(makeScroller(evidence, UiContext::of(this), content_), 1);
+    else
+        stack->addStretch(1);
 
     // Facts.
     auto* facts = new QHBoxLayout;

@@ -92,10 +92,7 @@ void DiscoverChartView::paintPlot(QPainter& painter, QSizeF size, const std::vec
     std::vector<DiscoverChart::Placed> placed = DiscoverChart::layout(shown, scales, picked, measure());
     painter.setPen(QPen(faded(theme.secondary, 0.55), 0.75));
     for (const auto& item : placed) {
-        if (!item.label || !item.leader) continue;
-        const QRectF& r = *item.label;
-        QPointF nearest(std::clamp(item.dot.x(), r.left(), r.right()), std::clamp(item.dot.y(), r.top(), r.bottom()));
-        painter.drawLine(item.dot, nearest);
+        if (item.label && item.leader) painter.drawLine(DiscoverChart::leaderLine(item.dot, *item.label));
     }
     // Phrases with the same values share one dot: drawn twice, its soft edge
     // would darken and the second ring would cut into the first.

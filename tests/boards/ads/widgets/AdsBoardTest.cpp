@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 
 #include <QApplication>
@@ -172,6 +173,50 @@ TEST_F(AdsBoard, AClickChoosesTheCountryOfTheKeywords) {
         EXPECT_EQ(highlighted(body), c.highlighted);
         EXPECT_EQ(terms(body), c.terms);
         EXPECT_EQ(showsEmptyKeywords(body), c.empty);
+    }
+}
+
+// The box of the pixels of `area` that differ from its most common colour.
+QRect ink(const QImage& image, const QRect& area) {
+    std::map<QRgb, int> counts;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) ++counts[image.pixel(x, y)];
+    const QRgb ground =
+        std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
+    QRect box;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (image.pixel(x, y) != ground) box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+TEST_F(AdsBoard, TheNoSpendLineKeepsTheSectionsInset) {
+    for (bool snapshot : {true, false}) {
+        SCOPED_TRACE(snapshot ? "picture" : "window");
+        QWidget host;
+        AdsBody& body = hosted(host, {1400, 820}, Appearance::light, snapshot);
+        const auto rows = body.findChildren<AdsCountryRow*>();
+        auto jp = std::find_if(rows.begin(), rows.end(), [](AdsCountryRow* row) { return row->country().cc == "jp"; });
+        ASSERT_NE(jp, rows.end());
+        (*jp)->click();
+        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QLabel* empty = nullptr;
+        for (QLabel* label : body.findChildren<QLabel*>())
+            if (label->text() == "No keyword spend in this country in the last 7 days") empty = label;
+        ASSERT_TRUE(empty);
+        QWidget* section = empty->parentWidget();
+        auto* head = find<AdsColumnHead>(*section);
+        ASSERT_NE(head, nullptr);
+        // Below the column head, the text as drawn: it starts at the inset of
+        // the section's heading and rows, and stands clear of the head.
+        const int below = head->mapTo(section, QPoint(0, head->height())).y() + 1;
+        const QImage picture = section->grab().toImage();
+        const QRect text = ink(picture, QRect(2, below, section->width() - 4, 60));
+        ASSERT_FALSE(text.isEmpty());
+        EXPECT_GE(text.left(), 14);
+        EXPECT_LE(text.left(), 16);
+        EXPECT_GE(text.top(), below + 12);
     }
 }
 

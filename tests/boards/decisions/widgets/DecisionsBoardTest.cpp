@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
+#include <QAbstractScrollArea>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -169,6 +171,55 @@ TEST_F(DecisionsBoardTest, InAWindowTheTableScrollsWithTheKitsBarAndTheDetailSho
     QTest::keyClick(body, Qt::Key_Down);
     EXPECT_TRUE(titles().contains("Renew the developer membership"));
     EXPECT_FALSE(titles().contains("Raise the US budget on \"habit tracker\""));
+}
+
+TEST_F(DecisionsBoardTest, TheEvidenceHeadingAndItsAreaShowOnlyOverSomethingToShow) {
+    Host host(1400);
+    UiContext window = UiContext::of(&host.widget);
+    window.snapshot = false;
+    UiContext::set(&host.widget, window);
+    DecisionsFeed feed = FeedRecord::decodeJson<DecisionsFeed>(kFeed);
+    DecisionsInbox inbox(feed, {&runner, {}});
+    auto* body = new DecisionsBody(&inbox, &host.widget);
+    host.widget.layout()->addWidget(body);
+    host.widget.show();
+    auto item = [&](const std::string& id) {
+        return *std::find_if(feed.items->begin(), feed.items->end(), [&](const DecisionItem& i) { return i.id == id; });
+    };
+    DecisionItem planOnly = item("b");
+    planOnly.plan = "Renew before the 30th.";
+    DecisionItem emptyFound = item("b");
+    emptyFound.found = std::vector<std::string>{};
+    struct Case {
+        const char* name;
+        DecisionItem item;
+        bool evidence;
+        bool plan;
+    };
+    const Case cases[] = {{"found lines and a plan", item("a"), true, true},
+                          {"a rank move alone", item("c"), true, false},
+                          {"nothing", item("b"), false, false},
+                          {"an empty list of found lines", emptyFound, false, false},
+                          {"a plan alone", planOnly, false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DecisionsDetail* detail = body->detail();
+        detail->present(c.item, false, std::nullopt);
+        QCoreApplication::processEvents();
+        auto shown = [&](const QString& text) {
+            for (QLabel* label : detail->findChildren<QLabel*>())
+                if (label->text() == text && label->isVisibleTo(detail)) return true;
+            return false;
+        };
+        EXPECT_EQ(shown("Evidence"), c.evidence);
+        EXPECT_EQ(shown("If you approve"), c.plan);
+        // No scroll area stands empty between the title and the facts.
+        EXPECT_EQ(detail->findChildren<QAbstractScrollArea*>().size(), c.evidence || c.plan ? 1u : 0u);
+        // The buttons keep their place at the panel's foot.
+        EXPECT_GT(detail->approve()->mapTo(detail, QPoint(0, detail->approve()->height())).y(),
+                  detail->height() - 30);
+        keep(detail->grab().toImage(), std::string("detail-") + c.name + ".png");
+    }
 }
 
 TEST_F(DecisionsBoardTest, ButtonsFollowBusyAndAskWhyNeedsAPath) {
