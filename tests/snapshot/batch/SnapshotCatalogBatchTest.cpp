@@ -18,6 +18,7 @@
 #include <vector>
 
 #include <QImage>
+#include <nlohmann/json.hpp>
 
 #include "../../boards/listing/JournalListing.h"
 #include "fakes/FakeAdsConsole.h"
@@ -92,7 +93,7 @@ protected:
         asc.script("GET", "/v1/apps",
                    {F::json(F::document({F::resource("apps", JournalListing::kApp, {{"name", "Sky Notes"}, {"bundleId", "s"}})}))});
         JournalListing::scriptListing(asc);
-        database.seed(JournalListing::seedSql() + secondApp());
+        database.seed(JournalListing::seedSql() + secondApp() + soldCountries());
         auto connected = run({"--engine", "asc-connect", JournalListing::kIssuer, JournalListing::kKeyId, "-"},
                              std::string(TestKeys::kFirst));
         ASSERT_EQ(connected.out, "{\"apps\":1,\"connected\":true,\"ok\":true}\n") << connected.err;
@@ -114,6 +115,17 @@ protected:
         sql += "INSERT INTO ratings VALUES ('{day:0}','6700000002','us',4.6,1280);";
         sql += "INSERT INTO ratings VALUES ('{day:0}','6700000001','us',4.4,310);";
         sql += "INSERT INTO rivals VALUES ('6700000001','6700000002');";
+        return sql;
+    }
+
+    // The first app's ratings in countries it tracks no keywords in: the
+    // candidates of the "New country" picture.
+    static std::string soldCountries() {
+        const std::pair<const char*, const char*> rows[] = {{"gb", "4.5,142"}, {"ca", "4.3,96"}, {"au", "4.6,71"},
+                                                            {"de", "4.1,58"},  {"in", "3.9,27"}, {"nz", "4.8,9"}};
+        std::string sql;
+        for (const auto& [cc, figures] : rows)
+            sql += std::string("INSERT INTO ratings VALUES ('{day:-1}','6700000001','") + cc + "'," + figures + ");";
         return sql;
     }
 
@@ -199,6 +211,17 @@ TEST_F(SnapshotCatalogBatch, EveryCatalogueItemRendersInBothAppearances) {
     const auto searches = store.requests(Fakes::FakeAppStore::kPublicSearch);
     ASSERT_FALSE(searches.empty());
     EXPECT_EQ(searches.front().value("term"), "stillwater");
+}
+
+// The "New country" picture shows the sheet as a user sees it only when the
+// fixture gives it candidate countries with their ratings.
+TEST_F(SnapshotCatalogBatch, FixtureFillsTheNewCountrySheet) {
+    auto candidates = run({"--engine", "new-country", JournalListing::kApp});
+    ASSERT_EQ(candidates.status, 0) << candidates.err;
+    const auto reply = nlohmann::json::parse(candidates.out);
+    ASSERT_TRUE(reply["sold"].is_array()) << candidates.out;
+    EXPECT_GE(reply["sold"].size(), 4u) << candidates.out;
+    for (const auto& row : reply["sold"]) EXPECT_TRUE(row["ratings"].is_number_integer()) << row;
 }
 
 // The builders that the catalogue leaves out and the named states, in one
