@@ -18,6 +18,7 @@
 #include <vector>
 
 #include <QImage>
+#include <nlohmann/json.hpp>
 
 #include "../../boards/listing/JournalListing.h"
 #include "fakes/FakeAdsConsole.h"
@@ -92,7 +93,8 @@ protected:
         asc.script("GET", "/v1/apps",
                    {F::json(F::document({F::resource("apps", JournalListing::kApp, {{"name", "Sky Notes"}, {"bundleId", "s"}})}))});
         JournalListing::scriptListing(asc);
-        database.seed(JournalListing::seedSql() + secondApp());
+        scriptReviews();
+        database.seed(JournalListing::seedSql() + secondApp() + soldCountries());
         auto connected = run({"--engine", "asc-connect", JournalListing::kIssuer, JournalListing::kKeyId, "-"},
                              std::string(TestKeys::kFirst));
         ASSERT_EQ(connected.out, "{\"apps\":1,\"connected\":true,\"ok\":true}\n") << connected.err;
@@ -115,6 +117,53 @@ protected:
         sql += "INSERT INTO ratings VALUES ('{day:0}','6700000001','us',4.4,310);";
         sql += "INSERT INTO rivals VALUES ('6700000001','6700000002');";
         return sql;
+    }
+
+    // The first app's ratings in countries it tracks no keywords in: the
+    // candidates of the "New country" picture.
+    static std::string soldCountries() {
+        const std::pair<const char*, const char*> rows[] = {{"gb", "4.5,142"}, {"ca", "4.3,96"}, {"au", "4.6,71"},
+                                                            {"de", "4.1,58"},  {"in", "3.9,27"}, {"nz", "4.8,9"}};
+        std::string sql;
+        for (const auto& [cc, figures] : rows)
+            sql += std::string("INSERT INTO ratings VALUES ('{day:-1}','6700000001','") + cc + "'," + figures + ");";
+        return sql;
+    }
+
+    // The first app's customer reviews for the "Reviews" picture: one to five
+    // stars from five countries over the last days, one of them answered.
+    void scriptReviews() {
+        auto review = [](const char* id, int stars, const char* title, const char* body, const char* territory,
+                         int day) {
+            const std::string created = TestKit::withDays("{day:" + std::to_string(day) + "}") + "T09:30:00-07:00";
+            return F::resource("customerReviews", id,
+                               {{"rating", stars}, {"title", title}, {"body", body}, {"territory", territory},
+                                {"createdDate", created}});
+        };
+        auto answered = review("r3", 4, "Calm and quick",
+                               "Opening the app and writing a few lines takes seconds. I would love reminders for "
+                               "the prompts.",
+                               "CAN", -4);
+        answered["relationships"] = {{"response", {{"data", {{"type", "customerReviewResponses"}, {"id", "p3"}}}}}};
+        auto document = F::document({
+            review("r1", 2, "Lost an entry after the update",
+                   "I wrote a long entry, switched to another app and it was gone when I came back. Please fix "
+                   "this bug, it happened twice.",
+                   "USA", -1),
+            review("r2", 5, "My evening habit",
+                   "Three lines every night, and the mood chart shows me which weeks were hard. Simple and kind.",
+                   "GBR", -2),
+            answered,
+            review("r4", 3, "Good, but the subscription is pricey",
+                   "The journal itself is lovely. Twelve dollars a month is too much for what I use.", "AUS", -6),
+            review("r5", 1, "Sync doesn't work",
+                   "My entries never reach my iPad. I tried signing out and in again.", "DEU", -9),
+        });
+        document["included"] = {F::resource("customerReviewResponses", "p3",
+                                            {{"responseBody", "Thank you! Reminders for the prompts come with the "
+                                                              "next update."},
+                                             {"state", "PUBLISHED"}})};
+        asc.script("GET", std::string("/v1/apps/") + JournalListing::kApp + "/customerReviews", {F::json(document)});
     }
 
     TestKit::Run run(const std::vector<std::string>& arguments, const std::optional<std::string>& input = std::nullopt,
@@ -199,6 +248,39 @@ TEST_F(SnapshotCatalogBatch, EveryCatalogueItemRendersInBothAppearances) {
     const auto searches = store.requests(Fakes::FakeAppStore::kPublicSearch);
     ASSERT_FALSE(searches.empty());
     EXPECT_EQ(searches.front().value("term"), "stillwater");
+}
+
+// The "New country" picture shows the sheet as a user sees it only when the
+// fixture gives it candidate countries with their ratings.
+TEST_F(SnapshotCatalogBatch, FixtureFillsTheNewCountrySheet) {
+    auto candidates = run({"--engine", "new-country", JournalListing::kApp});
+    ASSERT_EQ(candidates.status, 0) << candidates.err;
+    const auto reply = nlohmann::json::parse(candidates.out);
+    ASSERT_TRUE(reply["sold"].is_array()) << candidates.out;
+    EXPECT_GE(reply["sold"].size(), 4u) << candidates.out;
+    for (const auto& row : reply["sold"]) EXPECT_TRUE(row["ratings"].is_number_integer()) << row;
+}
+
+// The "Reviews" picture shows the list and a chosen review only when the fake
+// App Store Connect answers reviews: several ratings and countries, one reply.
+TEST_F(SnapshotCatalogBatch, FixtureFillsTheReviewsBoard) {
+    auto reviews = run({"--engine", "reviews"});
+    ASSERT_EQ(reviews.status, 0) << reviews.err;
+    const auto reply = nlohmann::json::parse(reviews.out);
+    EXPECT_EQ(reply["errors"], nlohmann::json::array()) << reviews.out;
+    ASSERT_TRUE(reply["reviews"].is_array()) << reviews.out;
+    std::set<int> stars;
+    std::set<std::string> countries;
+    int replied = 0;
+    for (const auto& review : reply["reviews"]) {
+        stars.insert(review["stars"].get<int>());
+        countries.insert(review["cc"].get<std::string>());
+        replied += review["reply"].is_string();
+        EXPECT_FALSE(review["title"].get<std::string>().empty()) << review;
+    }
+    EXPECT_GE(stars.size(), 3u) << reviews.out;
+    EXPECT_GE(countries.size(), 3u) << reviews.out;
+    EXPECT_EQ(replied, 1) << reviews.out;
 }
 
 // The builders that the catalogue leaves out and the named states, in one
