@@ -36,8 +36,14 @@ std::optional<AdsConsole::Session> AdsConsole::sessionFrom(const std::string& te
     return std::nullopt;
 }
 
-AdsConsole::Failure::Failure(std::string message, int status, AdsProbe::Answer kind, std::optional<std::string> code)
-    : std::runtime_error(message), message(std::move(message)), status(status), kind(kind), code(std::move(code)) {}
+AdsConsole::Failure::Failure(std::string message, int status, AdsProbe::Answer kind, std::optional<std::string> code,
+                             std::string detail)
+    : std::runtime_error(message),
+      UserMessage::Detailed{std::move(detail)},
+      message(std::move(message)),
+      status(status),
+      kind(kind),
+      code(std::move(code)) {}
 
 AdsConsole::AdsConsole(Deps deps, QObject* parent) : QObject(parent) {
     if (!deps.page) throw std::invalid_argument("AdsConsole needs a page");

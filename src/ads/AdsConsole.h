@@ -24,6 +24,7 @@
 #include "ads/AdsPage.h"
 #include "base/Clock.h"
 #include "engine/Engine.h"
+#include "ui/kit/UserMessage.h"
 
 namespace AdsProbe {
 
@@ -66,9 +67,11 @@ public:
     static const char* rawValue(Session session);
     static std::optional<Session> sessionFrom(const std::string& text);
 
-    // A classified failure of the console, with one sentence for the user.
-    struct Failure : std::runtime_error {
-        Failure(std::string message, int status, AdsProbe::Answer kind, std::optional<std::string> code);
+    // A classified failure of the console, with one sentence for the user
+    // and, behind it, what the session log says of it.
+    struct Failure : std::runtime_error, UserMessage::Detailed {
+        Failure(std::string message, int status, AdsProbe::Answer kind, std::optional<std::string> code,
+                std::string detail = {});
         std::string message;
         int status = 0;
         AdsProbe::Answer kind = AdsProbe::Answer::failed;

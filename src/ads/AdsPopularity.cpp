@@ -88,9 +88,9 @@ std::vector<Engine::Value> AdsConsole::popularities(const std::string& adamId, c
     try {
         result = page().callAsync(kPageScript, arguments, kScriptTimeout);
     } catch (const ScriptError& error) {
-        // The page's own words ("Failed to fetch") stay in the session log; the user reads a sentence.
+        // The user reads a sentence; the page's own words ("Failed to fetch") stay behind it and in the log.
         impl_->log(std::string("popularities: ") + error.what());
-        throw Failure(kUnreachable, 0, Answer::failed, std::nullopt);
+        throw Failure(kUnreachable, 0, Answer::failed, std::nullopt, error.what());
     }
 
     auto [status, text] = readResult(result);
@@ -104,17 +104,20 @@ std::vector<Engine::Value> AdsConsole::popularities(const std::string& adamId, c
     auto code = AdsProbe::code(text);
     impl_->log("popularities " + std::to_string(status) + " " + code.value_or("-") + ": " +
                Text::prefixGraphemes(text, kLoggedCharacters));
+    // The reply's body may be a whole page: behind the sentence stand only its status and code.
+    std::string detail = status > 0 ? "HTTP " + std::to_string(status) : "no HTTP status";
+    if (code) detail += ", code " + *code;
 
     switch (kind) {
-    case Answer::rateLimited: throw Failure(kRateLimited, status, kind, code);
+    case Answer::rateLimited: throw Failure(kRateLimited, status, kind, code, detail);
     case Answer::notOwned:
         if (probeApp() == adamId && impl_->deps.writeProbeApp) impl_->deps.writeProbeApp("");
-        throw Failure(kNotOwned, status, kind, code);
+        throw Failure(kNotOwned, status, kind, code, detail);
     case Answer::signedOut:
         impl_->publish([](State& s) { s.session = Session::signedOut; });
         impl_->publish([](State& s) { s.connected = false; });
-        throw Failure(kSignedOut, status, kind, code);
-    default: throw Failure(kUnreachable, status, kind, code);
+        throw Failure(kSignedOut, status, kind, code, detail);
+    default: throw Failure(kUnreachable, status, kind, code, detail);
     }
 }
 
@@ -168,9 +171,9 @@ long long AdsConsole::fetchAndStore(const std::string& cc, const std::vector<std
         try {
             throw;
         } catch (const Failure& failure) {
-            throw Failure(message, failure.status, failure.kind, failure.code);
+            throw Failure(message, failure.status, failure.kind, failure.code, failure.detail);
         } catch (...) {
-            throw Failure(message, 0, Answer::failed, std::nullopt);
+            throw Failure(message, 0, Answer::failed, std::nullopt, UserMessage::detail(error));
         }
     }
     setProgress(std::nullopt);

@@ -595,7 +595,9 @@ void RootModel::refreshPopularity() {
         [this](long long) { doReload(); },
         [this](std::exception_ptr failure) {
             ShellErrors::note("refresh popularity: " + Feed::describe(failure));
-            if (deps_.ui) deps_.ui->showError("Popularity didn't refresh", UserMessage::plain(failure));
+            if (deps_.ui)
+                deps_.ui->showError("Popularity didn't refresh", UserMessage::plain(failure),
+                                    UserMessage::detail(failure));
             doReload();
         });
 }

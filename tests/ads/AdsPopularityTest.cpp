@@ -126,29 +126,37 @@ TEST(AdsPopularityTest, RepliesWithoutRowsBecomeClassifiedFailures) {
         std::optional<std::string> code;
         std::string message;
         std::string logged;
+        std::string detail;  // behind the sentence: the status and code, never the body
     };
     const Case cases[] = {
         {Engine::Value::array({429, R"({"messageCode":"NO_USER_OWNED_APPS_FOUND"})"}), 429, Answer::rateLimited,
          "NO_USER_OWNED_APPS_FOUND", kRateLimited,
-         R"(popularities 429 NO_USER_OWNED_APPS_FOUND: {"messageCode":"NO_USER_OWNED_APPS_FOUND"})"},
+         R"(popularities 429 NO_USER_OWNED_APPS_FOUND: {"messageCode":"NO_USER_OWNED_APPS_FOUND"})",
+         "HTTP 429, code NO_USER_OWNED_APPS_FOUND"},
         {Engine::Value::array({401, "NO_USER_OWNED_APPS"}), 401, Answer::notOwned, "NO_USER_OWNED_APPS_FOUND",
-         kNotOwned, "popularities 401 NO_USER_OWNED_APPS_FOUND: NO_USER_OWNED_APPS"},
+         kNotOwned, "popularities 401 NO_USER_OWNED_APPS_FOUND: NO_USER_OWNED_APPS",
+         "HTTP 401, code NO_USER_OWNED_APPS_FOUND"},
         {Engine::Value::array({402, "pay"}), 402, Answer::failed, std::nullopt, kUnreachable,
-         "popularities 402 -: pay"},
+         "popularities 402 -: pay", "HTTP 402"},
         {Engine::Value::array({500.0, R"({"error":"E1"})"}), 500, Answer::failed, "E1", kUnreachable,
-         R"(popularities 500 E1: {"error":"E1"})"},
+         R"(popularities 500 E1: {"error":"E1"})", "HTTP 500, code E1"},
         {Engine::Value::array({200, R"({"data":{}})"}), 200, Answer::failed, std::nullopt, kUnreachable,
-         R"(popularities 200 -: {"data":{}})"},
+         R"(popularities 200 -: {"data":{}})", "HTTP 200"},
         {Engine::Value::array({200, R"({"data":[1]})"}), 200, Answer::failed, std::nullopt, kUnreachable,
-         R"(popularities 200 -: {"data":[1]})"},
+         R"(popularities 200 -: {"data":[1]})", "HTTP 200"},
         {Engine::Value::array({200, R"({"messageCode":"NO_USER_OWNED_APPS_FOUND"})"}), 200, Answer::failed,
          "NO_USER_OWNED_APPS_FOUND", kUnreachable,
-         R"(popularities 200 NO_USER_OWNED_APPS_FOUND: {"messageCode":"NO_USER_OWNED_APPS_FOUND"})"},
-        {Engine::Value(), 0, Answer::failed, std::nullopt, kUnreachable, "popularities 0 -: "},
-        {Engine::Value::array(), 0, Answer::failed, std::nullopt, kUnreachable, "popularities 0 -: "},
-        {Engine::Value("text"), 0, Answer::failed, std::nullopt, kUnreachable, "popularities 0 -: "},
-        {Engine::Value::array({"200", "x"}), 0, Answer::failed, std::nullopt, kUnreachable, "popularities 0 -: x"},
-        {Engine::Value::array({403, 17}), 403, Answer::signedOut, std::nullopt, kSignedOut, "popularities 403 -: "},
+         R"(popularities 200 NO_USER_OWNED_APPS_FOUND: {"messageCode":"NO_USER_OWNED_APPS_FOUND"})",
+         "HTTP 200, code NO_USER_OWNED_APPS_FOUND"},
+        {Engine::Value(), 0, Answer::failed, std::nullopt, kUnreachable, "popularities 0 -: ", "no HTTP status"},
+        {Engine::Value::array(), 0, Answer::failed, std::nullopt, kUnreachable, "popularities 0 -: ",
+         "no HTTP status"},
+        {Engine::Value("text"), 0, Answer::failed, std::nullopt, kUnreachable, "popularities 0 -: ",
+         "no HTTP status"},
+        {Engine::Value::array({"200", "x"}), 0, Answer::failed, std::nullopt, kUnreachable, "popularities 0 -: x",
+         "no HTTP status"},
+        {Engine::Value::array({403, 17}), 403, Answer::signedOut, std::nullopt, kSignedOut, "popularities 403 -: ",
+         "HTTP 403"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.result.dump());
@@ -162,6 +170,7 @@ TEST(AdsPopularityTest, RepliesWithoutRowsBecomeClassifiedFailures) {
         EXPECT_EQ(failure.message, c.message);
         EXPECT_EQ(std::string(failure.what()), c.message);
         EXPECT_EQ(rig.logs, std::vector<std::string>{c.logged});
+        EXPECT_EQ(failure.detail, c.detail);
         bool signedOut = c.kind == Answer::signedOut;
         EXPECT_EQ(console.state().session == Session::signedOut, signedOut);
         EXPECT_EQ(console.state().connected == false, signedOut);
@@ -180,7 +189,8 @@ TEST(AdsPopularityTest, LogKeepsTheFirst300Characters) {
     EXPECT_EQ(rig.logs, std::vector<std::string>{"popularities 500 -: " + expected});
 }
 
-TEST(AdsPopularityTest, AFailedPageScriptIsTheUnreachableSentenceWithItsDetailLogged) {
+// The page's words stay behind the sentence, where the alert's details show them.
+TEST(AdsPopularityTest, AFailedPageScriptIsTheUnreachableSentenceWithItsDetailBehindItAndLogged) {
     ConsoleRig rig;
     AdsConsole& console = rig.onConsole();
     for (const char* detail : {"the page script failed: Failed to fetch", "the page script timed out"}) {
@@ -194,6 +204,8 @@ TEST(AdsPopularityTest, AFailedPageScriptIsTheUnreachableSentenceWithItsDetailLo
             EXPECT_EQ(failure.message, kUnreachable);
             EXPECT_EQ(failure.kind, Answer::failed);
             EXPECT_EQ(UserMessage::plain(std::current_exception()), kUnreachable);
+            EXPECT_EQ(failure.detail, detail);
+            EXPECT_EQ(UserMessage::detail(std::current_exception()), detail);
         }
         EXPECT_EQ(rig.logs, (std::vector<std::string>{std::string("popularities: ") + detail}));
     }
@@ -347,6 +359,7 @@ TEST_F(FetchTest, TwelfthRateLimitEndsTheFetch) {
         EXPECT_EQ(failure.status, 429);
         EXPECT_EQ(failure.kind, Answer::rateLimited);
         EXPECT_EQ(failure.code, "RATE");
+        EXPECT_EQ(failure.detail, "HTTP 429, code RATE");  // kept when the sentence counts stored rows
         EXPECT_EQ(rig.page.pending(), 0u);
         EXPECT_EQ(rig.storedRows.size(), c.firstChunkReply.empty() ? 0u : 1u);
         EXPECT_FALSE(console.state().progress.has_value());
@@ -367,6 +380,7 @@ TEST_F(FetchTest, LaterStoreFailureKeepsEarlierRowsAndSaysSoPlainly) {
               "Got popularity for 100 of 250 keywords. The keyword database is busy. Try again in a moment.");
     EXPECT_EQ(failure.status, 0);
     EXPECT_EQ(failure.kind, Answer::failed);
+    EXPECT_EQ(failure.detail, "database is locked");
     EXPECT_EQ(rig.page.calls().size(), 2u);
     EXPECT_FALSE(console().state().progress.has_value());
 }

@@ -25,6 +25,7 @@
 #include "feeds/FeedRunner.h"
 #include "support/EventLoop.h"
 #include "support/TestKit.h"
+#include "ui/kit/UserMessage.h"
 
 namespace AppTest {
 
@@ -129,6 +130,7 @@ public:
     struct Alert {
         std::string message;
         std::string informative;
+        std::string detail;
     };
     bool confirm = true;
     std::optional<std::string> exportPath;
@@ -145,8 +147,9 @@ public:
         suggested.push_back(suggestedName);
         return exportPath;
     }
-    void showError(const std::string& message, const std::string& informative) override {
-        errors.push_back({message, informative});
+    void showError(const std::string& message, const std::string& informative,
+                   const std::string& detail = {}) override {
+        errors.push_back({message, informative, detail});
     }
     void reveal(const std::string& path) override { revealed.push_back(path); }
     void notice(const std::string& text) override { notices.push_back(text); }
@@ -155,10 +158,16 @@ public:
 
 class FakeConsole : public ShellConsole {
 public:
+    struct DetailedFailure : std::runtime_error, UserMessage::Detailed {
+        DetailedFailure(const std::string& sentence, std::string detail)
+            : std::runtime_error(sentence), UserMessage::Detailed{std::move(detail)} {}
+    };
+
     std::optional<bool> signedIn;
     bool fetching = false;
     std::vector<std::vector<std::string>> candidateLists;
     std::optional<std::string> refreshFailure;
+    std::string refreshDetail;  // kept behind the failure's sentence, as the ads console does
     std::vector<std::pair<std::string, std::string>> refreshed;  // app, country (recorded on the worker)
     mutable std::mutex lock;
 
@@ -173,7 +182,9 @@ public:
         }
         // Nothing of this object is read after `during`: a test may let it end after the model is gone.
         std::optional<std::string> failure = refreshFailure;
+        std::string detail = refreshDetail;
         if (during) during();
+        if (failure && !detail.empty()) throw DetailedFailure(*failure, detail);
         if (failure) throw std::runtime_error(*failure);
         return 3;
     }

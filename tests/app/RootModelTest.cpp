@@ -898,6 +898,40 @@ TEST_F(RootModelTest, APopularityRefreshReloadsTheWindowEvenWhenItFails) {
     EXPECT_EQ(console.refreshed.size(), 2u);
 }
 
+// The alert reads a sentence; what the console or the engine said stays behind it.
+TEST_F(RootModelTest, AFailedPopularityRefreshKeepsItsDetailBehindTheSentence) {
+    struct Case {
+        const char* failure;
+        const char* carried;  // the console's own detail, else none
+        std::string informative, detail;
+    };
+    const Case cases[] = {
+        {"Couldn't reach Apple Ads. Try again later.", "the page script failed: Failed to fetch",
+         "Couldn't reach Apple Ads. Try again later.", "the page script failed: Failed to fetch"},
+        {"Couldn't reach Apple Ads. Try again later.", "HTTP 502, code GATEWAY",
+         "Couldn't reach Apple Ads. Try again later.", "HTTP 502, code GATEWAY"},
+        {"HTTP Error 503: Service Unavailable", "", "Apple's servers didn't answer. Try again in a few minutes.",
+         "HTTP Error 503: Service Unavailable"},
+        {"The ads console is signed out.", "", "The ads console is signed out.", ""},
+    };
+    RootModel& m = make();
+    launch();
+    int reloads = m.state().reload;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.failure + std::string(" / ") + c.carried);
+        ui.errors.clear();
+        console.refreshFailure = c.failure;
+        console.refreshDetail = c.carried;
+        m.refreshPopularity();
+        ASSERT_TRUE(AppTest::waitUntil([&] { return m.state().reload == reloads + 1; }));
+        reloads = m.state().reload;
+        ASSERT_EQ(ui.errors.size(), 1u);
+        EXPECT_EQ(ui.errors[0].message, "Popularity didn't refresh");
+        EXPECT_EQ(ui.errors[0].informative, c.informative);
+        EXPECT_EQ(ui.errors[0].detail, c.detail);
+    }
+}
+
 TEST_F(RootModelTest, ClosingTheWindowDoesNotWaitForARunningRefresh) {
     // The refresh waits for the test; a model that waited for it on close
     // would hang, so a watchdog lets the refresh go after a generous bound.

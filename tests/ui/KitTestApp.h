@@ -9,6 +9,7 @@
 #include <QPalette>
 
 #include "ui/kit/Theme.h"
+#include "ui/kit/UiContext.h"
 
 namespace KitTestApp {
 
@@ -36,6 +37,20 @@ inline QPalette galleryPalette(const Theme& theme, const QColor& window) {
     palette.setColor(QPalette::ButtonText, theme.primary);
     palette.setColor(QPalette::Disabled, QPalette::ButtonText, theme.secondary);
     return palette;
+}
+
+// The desktop switching between light and dark as the application sees it:
+// the process's view context follows first (the windowed application's
+// appearance follower hears of the palette before any view), then the
+// palette reaches every widget.
+inline void desktopTurns(Appearance appearance) {
+    UiContext context = UiContext::fallback();
+    context.appearance = appearance;
+    UiContext::setFallback(context);
+    const Theme& theme = Theme::of(appearance);
+    QApplication::setPalette(galleryPalette(theme, theme.windowBackground));
+    // Windows hear of it through posted events.
+    QCoreApplication::sendPostedEvents();
 }
 
 }  // namespace KitTestApp

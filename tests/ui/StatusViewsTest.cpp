@@ -14,19 +14,7 @@
 
 namespace {
 
-// The desktop switching between light and dark as the application sees it:
-// the process's view context follows first (the windowed application's
-// appearance follower hears of the palette before any view), then the
-// palette reaches every widget.
-void desktopTurns(Appearance appearance) {
-    UiContext context = UiContext::fallback();
-    context.appearance = appearance;
-    UiContext::setFallback(context);
-    const Theme& theme = Theme::of(appearance);
-    QApplication::setPalette(KitTestApp::galleryPalette(theme, theme.windowBackground));
-    // Windows hear of it through posted events.
-    QCoreApplication::sendPostedEvents();
-}
+using KitTestApp::desktopTurns;
 
 QImage drawn(QWidget& widget) {
     widget.resize(320, 220);

@@ -97,6 +97,34 @@ TEST(UserMessage, ConnectionFailuresOfLibcurlAreOfflineWhateverTheirText) {
     EXPECT_EQ(of(Feed::Failure("")), "Something went wrong. Try again.");
 }
 
+// A failure that is already its sentence hands over the detail it keeps;
+// any other failure's detail is read from its text.
+TEST(UserMessage, DetailOfAFailureIsTheOneItCarriesElseItsText) {
+    struct Sentence : std::runtime_error, UserMessage::Detailed {
+        Sentence(const std::string& text, std::string detail)
+            : std::runtime_error(text), UserMessage::Detailed{std::move(detail)} {}
+    };
+    struct Case {
+        const char* name;
+        std::exception_ptr error;
+        std::string detail;
+    };
+    const Case cases[] = {
+        {"carried", std::make_exception_ptr(Sentence("Couldn't reach Apple Ads.", "HTTP 502, code GATEWAY")),
+         "HTTP 502, code GATEWAY"},
+        {"carried nothing", std::make_exception_ptr(Sentence("HTTP Error 503", "")), ""},
+        {"engine", std::make_exception_ptr(Engine::Failure("HTTP Error 503: Service Unavailable")),
+         "HTTP Error 503: Service Unavailable"},
+        {"sentence alone", std::make_exception_ptr(std::runtime_error("ValueError: no such app")), ""},
+        {"none", nullptr, ""},
+        {"not an exception", std::make_exception_ptr(7), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(UserMessage::detail(c.error), c.detail);
+    }
+}
+
 TEST(TextHelpers, FlagShortNameAndStorefront) {
     EXPECT_EQ(flag("gb"), "\U0001F1EC\U0001F1E7");
     EXPECT_EQ(flag("us"), flag("US"));

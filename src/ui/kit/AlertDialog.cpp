@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "ui/kit/ActionButton.h"
 #include "ui/kit/FormSection.h"
 #include "ui/kit/PaintedWidget.h"
 #include "ui/kit/ProgramIcon.h"
@@ -30,6 +31,7 @@ AlertDialog::AlertDialog(Kind kind, const QString& message, const QString& infor
 
     auto* column = new QVBoxLayout;
     column->setSpacing(8);
+    column_ = column;
     message_ = FormSection::text(message, Theme::asEmphasis(), this);
     column->addWidget(message_);
     informative_ = FormSection::text(informative, Theme::asBody(), this);
@@ -65,8 +67,46 @@ void AlertDialog::setDefaultButton(TextButton* button) {
     if (button) button->setFocus();
 }
 
+void AlertDialog::setDetail(const QString& detail) {
+    if (detail.isEmpty()) return;
+    if (!detail_) {
+        // Under the informative text; the disclosure takes no Return, which stays the default button's.
+        const int under = column_->indexOf(informative_) + 1;
+        detailsButton_ = new ActionButton("Details", ActionButton::Look::quiet, true, this);
+        detailsButton_->setLeadingSymbol("chevron.right");
+        detailsButton_->setAutoDefault(false);
+        connect(detailsButton_, &QPushButton::clicked, this, [this] { toggleDetail(); });
+        column_->insertWidget(under, detailsButton_, 0, Qt::AlignLeft);
+        QFont mono = Theme::asCaption();
+        mono.setFamily("monospace");
+        mono.setStyleHint(QFont::Monospace);
+        detail_ = FormSection::text(QString(), mono, this);
+        detail_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        detail_->hide();
+        column_->insertWidget(under + 1, detail_);
+        restyle();
+    }
+    detail_->setText(detail);
+    fitHeight();
+}
+
+void AlertDialog::toggleDetail() {
+    const bool open = detail_->isHidden();
+    detail_->setVisible(open);
+    detailsButton_->setLeadingSymbol(open ? "chevron.down" : "chevron.right");
+    fitHeight();
+}
+
 // Wrapped texts make the height depend on the width: a window as tall as
 // the texts need at its fixed width, with no empty band under the buttons.
+void AlertDialog::fitHeight() {
+    if (!isWindow() || !isVisible()) return;
+    // The layout takes the shown or hidden detail now, or its next pass would
+    // set the window's least height from what it held before.
+    layout()->activate();
+    setFixedHeight(layout()->heightForWidth(kWidth));
+}
+
 void AlertDialog::showEvent(QShowEvent* event) {
     if (isWindow()) setFixedHeight(layout()->heightForWidth(kWidth));
     QDialog::showEvent(event);
@@ -78,16 +118,18 @@ void AlertDialog::reject() {
 }
 
 std::unique_ptr<AlertDialog> AlertDialog::informing(const QString& message, const QString& informative,
-                                                    QWidget* parent) {
+                                                    QWidget* parent, const QString& detail) {
     auto alert = std::make_unique<AlertDialog>(Kind::information, message, informative, parent);
+    alert->setDetail(detail);
     TextButton* ok = alert->addButton("OK");
     alert->setCancelButton(ok);
     alert->setDefaultButton(ok);
     return alert;
 }
 
-void AlertDialog::inform(QWidget* parent, const QString& message, const QString& informative) {
-    informing(message, informative, parent)->exec();
+void AlertDialog::inform(QWidget* parent, const QString& message, const QString& informative,
+                         const QString& detail) {
+    informing(message, informative, parent, detail)->exec();
 }
 
 void AlertDialog::paintEvent(QPaintEvent*) {
@@ -104,4 +146,5 @@ void AlertDialog::restyle() {
     const Theme& theme = Theme::of(this);
     FormSection::ink(message_, theme.primary);
     FormSection::ink(informative_, theme.secondary);
+    FormSection::ink(detail_, theme.secondary);
 }

@@ -1,8 +1,9 @@
 #pragma once
 // The kit's alert: a modal dialog over its window with the program's icon
-// (with a warning badge for a warning), a bold message, an informative text
-// and a row of kit buttons on the trailing side. Esc chooses the cancel
-// button, Return the default one.
+// (with a warning badge for a warning), a bold message, an informative text,
+// an optional detail behind a quiet "Details" disclosure and a row of kit
+// buttons on the trailing side. Esc chooses the cancel button, Return the
+// default one.
 
 #include <memory>
 #include <vector>
@@ -11,8 +12,10 @@
 
 #include "ui/kit/TextButton.h"
 
+class ActionButton;
 class QHBoxLayout;
 class QLabel;
+class QVBoxLayout;
 
 class AlertDialog : public QDialog {
 public:
@@ -33,10 +36,20 @@ public:
     QLabel* messageLabel() const { return message_; }
     QLabel* informativeLabel() const { return informative_; }
 
+    // The technical words behind the informative text (a status, a code, a
+    // page's error), shown only once "Details" is pressed; an empty detail
+    // adds no disclosure.
+    void setDetail(const QString& detail);
+    // Both none until a detail is set.
+    ActionButton* detailsButton() const { return detailsButton_; }
+    QLabel* detailLabel() const { return detail_; }
+
     // A message with one default "OK" button, not yet shown.
-    static std::unique_ptr<AlertDialog> informing(const QString& message, const QString& informative, QWidget* parent);
+    static std::unique_ptr<AlertDialog> informing(const QString& message, const QString& informative, QWidget* parent,
+                                                  const QString& detail = {});
     // Shows that message and waits for "OK".
-    static void inform(QWidget* parent, const QString& message, const QString& informative);
+    static void inform(QWidget* parent, const QString& message, const QString& informative,
+                       const QString& detail = {});
 
     static constexpr int kWidth = 420;
 
@@ -48,9 +61,14 @@ protected:
 
 private:
     void restyle();
+    void toggleDetail();
+    void fitHeight();
 
     QLabel* message_ = nullptr;
     QLabel* informative_ = nullptr;
+    QVBoxLayout* column_ = nullptr;
+    ActionButton* detailsButton_ = nullptr;
+    QLabel* detail_ = nullptr;
     QHBoxLayout* buttons_ = nullptr;
     TextButton* cancel_ = nullptr;
     TextButton* default_ = nullptr;

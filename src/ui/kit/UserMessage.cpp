@@ -110,4 +110,19 @@ std::string plain(std::exception_ptr error) {
     }
 }
 
+std::string detail(std::exception_ptr error) {
+    try {
+        if (error) std::rethrow_exception(error);
+        return {};
+    } catch (const Detailed& failure) {
+        return failure.detail;
+    } catch (const Engine::Failure& failure) {
+        return detail(failure.message());
+    } catch (const std::exception& failure) {
+        return detail(std::string(failure.what()));
+    } catch (...) {
+        return {};
+    }
+}
+
 }  // namespace UserMessage

@@ -25,6 +25,15 @@ std::string detail(const std::string& text);
 // any other failure is judged by its text.
 std::string plain(std::exception_ptr error);
 
+// What a failure whose text is already its sentence keeps behind it (the
+// page's words, a status and code), for whoever wants to look; never a secret.
+struct Detailed {
+    std::string detail;
+};
+// The detail behind a failure's sentence: a Detailed failure's own, else the
+// detail of its text.
+std::string detail(std::exception_ptr error);
+
 // A transfer of the kit's own (remote icons) that failed inside libcurl.
 class NetworkFailure : public std::runtime_error {
 public:
