@@ -1,8 +1,9 @@
 // The real program under a private X server and a window manager, with the
 // fake ads console and the unlocked keyring of the private session bus that
 // with-keyring starts: a sign-in through the sign-in window clears the
-// keywords board's banner where it stands, and a sign-out leaves no saved
-// session behind, neither seconds later nor after the program has quit.
+// keywords board's banner where it stands, Esc closes that window while its
+// page has the focus, and a sign-out leaves no saved session behind, neither
+// seconds later nor after the program has quit.
 
 #include <gtest/gtest.h>
 
@@ -50,6 +51,7 @@ banner_gone() { [ "$(banner)" -eq 0 ] && sleep 1 && [ "$(banner)" -eq 0 ]; }
 saved() { secret-tool lookup service com.quenfold.ostralyn.ads-cookies.v1 account apple-ads >/dev/null 2>&1; }
 # The fake's sign-in page is one link from edge to edge.
 click_page() { xdotool mousemove --window "$signin" $((WIDTH / 2)) $((HEIGHT / 2)) click 1; sleep 0.2; saved; }
+signin_gone() { ! xdotool getwindowname "$signin" >/dev/null 2>&1; }
 signed_out() { grep -q 'sign-out: delete session' "$log"; }
 any_item() { secret-tool search --all account apple-ads 2>/dev/null | grep -q . && echo found || echo none; }
 finish() { kill $wm; wait $wm 2>/dev/null; exit 0; }
@@ -72,6 +74,10 @@ eval "$(xdotool getwindowgeometry --shell "$signin")"
 echo "session saved: $(within 30 click_page)"
 # Nothing touches the main window: the board stays the one on screen.
 echo "banner gone after sign-in: $(within 10 banner_gone)"
+# With the page holding the focus, Esc still closes the window.
+xdotool mousemove --window "$signin" $((WIDTH / 2)) $((HEIGHT / 2)) click 1
+xdotool key --clearmodifiers Escape
+echo "sign-in window closed by Esc: $(within 10 signin_gone)"
 
 xdotool windowactivate --sync "$main"
 xdotool key --clearmodifiers ctrl+comma
@@ -134,6 +140,7 @@ TEST(AdsSessionRun, SignInClearsTheBannerAndSignOutLeavesNoSavedSession) {
               "sign-in start: 0\n"
               "session saved: yes\n"
               "banner gone after sign-in: yes\n"
+              "sign-in window closed by Esc: yes\n"
               "signed out: yes\n"
               "5 s after sign-out: none\n"
               "banner after sign-out: yes\n"
