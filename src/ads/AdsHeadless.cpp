@@ -161,20 +161,27 @@ void refreshAll(const Surroundings& around) {
             // No pairs to refresh: the log keeps only its time line.
         }
         for (const Pair& pair : pairs) {
-            std::string line = pair.app_id + " " + pair.cc + ": ";
+            std::string outcome;
             try {
-                line += std::to_string(around.console->refresh(pair.app_id, pair.cc, 7));
+                outcome = std::to_string(around.console->refresh(pair.app_id, pair.cc, 7));
             } catch (const std::exception& error) {
-                line += Text::validUtf8(error.what());
+                outcome = Text::validUtf8(error.what());
             }
-            lines.push_back(line);
+            lines.push_back(refreshLine(pair.app_id, pair.cc, outcome));
         }
     }
+    writeRefreshLog(around.dataFolder, lines);
+}
+
+void writeRefreshLog(const std::filesystem::path& dataFolder, const std::vector<std::string>& lines) {
     std::string text = isoNow() + "\n" + Text::join(lines, "\n") + "\n";
     std::error_code missing;
     // The folder is not made here: without it there is no log.
-    if (std::filesystem::is_directory(around.dataFolder, missing))
-        writePrivate(around.dataFolder / "popularity-refresh.log", text);
+    if (std::filesystem::is_directory(dataFolder, missing)) writePrivate(dataFolder / "popularity-refresh.log", text);
+}
+
+std::string refreshLine(const std::string& appID, const std::string& cc, const std::string& outcome) {
+    return appID + " " + cc + ": " + outcome;
 }
 
 int withEventLoop(const std::function<int()>& body) {

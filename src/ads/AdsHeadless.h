@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "ads/AdsConsole.h"
 
@@ -32,6 +33,14 @@ void popRequest(const Surroundings& around, const std::string& requestPath);
 bool popRequestReadable(const std::string& requestPath);
 void keepAlive(const Surroundings& around);
 void refreshAll(const Surroundings& around);
+
+// Rewrites "popularity-refresh.log" in `dataFolder` for a refresh run that
+// ends now: its time, then `lines`, one per app and country as refreshLine()
+// makes them. The window's refreshes write it too. Without the folder there
+// is no log; a failed write is ignored.
+void writeRefreshLog(const std::filesystem::path& dataFolder, const std::vector<std::string>& lines);
+// "<app> <cc>: <outcome>", the outcome being the number stored or why not.
+std::string refreshLine(const std::string& appID, const std::string& cc, const std::string& outcome);
 
 // Runs `body` on a worker thread while this (main) thread runs a
 // QApplication's event loop, off screen when there is no display; returns

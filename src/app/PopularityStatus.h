@@ -1,7 +1,8 @@
 #pragma once
 // How fresh the keyword popularity figures are: derived on demand from the
-// ads session's signed-in state, whether a fetch runs, and the log that the
-// headless refresh rewrites after every run.
+// ads session's signed-in state, whether a fetch runs, and the log that every
+// refresh run rewrites (the headless refresh, and the window's for one app
+// and country).
 
 #include <chrono>
 #include <cstdint>

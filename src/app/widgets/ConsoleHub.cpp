@@ -5,9 +5,11 @@
 #include <QPointer>
 #include <QThreadPool>
 
+#include "ads/AdsHeadless.h"
 #include "ads/AdsShared.h"
 #include "ads/CookieVault.h"
 #include "app/widgets/FirstPaint.h"
+#include "base/Folders.h"
 #include "connect/SecretStore.h"
 #include "feeds/ShellErrors.h"
 
@@ -30,6 +32,10 @@ ConsoleHub::Deps ConsoleHub::systemDeps() {
         return false;
     };
     deps.background = [](std::function<void()> work) { QThreadPool::globalInstance()->start(std::move(work)); };
+    deps.noteRefresh = [](const std::string& appID, const std::string& cc, long long stored) {
+        AdsHeadless::writeRefreshLog(Folders::dataFolder(),
+                                     {AdsHeadless::refreshLine(appID, cc, std::to_string(stored))});
+    };
     return deps;
 }
 
@@ -57,7 +63,10 @@ void ConsoleHub::setCandidates(const std::vector<std::string>& ids) {
 }
 
 long long ConsoleHub::refresh(const std::string& appID, const std::string& cc, int days) {
-    return made().refresh(appID, cc, days);
+    long long stored = made().refresh(appID, cc, days);
+    if (deps_.noteRefresh) deps_.noteRefresh(appID, cc, stored);
+    QMetaObject::invokeMethod(this, &ConsoleHub::refreshNoted, Qt::QueuedConnection);
+    return stored;
 }
 
 AdsConsole& ConsoleHub::made() {

@@ -31,6 +31,9 @@ public:
         std::function<bool()> sessionStored;
         // Runs work on a worker thread.
         std::function<void(std::function<void()>)> background;
+        // Notes a refresh run that stored `stored` keywords of an app in a
+        // country where the popularity status reads it; may be empty.
+        std::function<void(const std::string& appID, const std::string& cc, long long stored)> noteRefresh;
     };
 
     explicit ConsoleHub(Deps deps, QObject* parent = nullptr);
@@ -41,6 +44,8 @@ public:
     bool syncing() const override;
     std::optional<std::string> progress() const;
     void setCandidates(const std::vector<std::string>& ids) override;
+    // The console's refresh, noted as a refresh run once it stored, then
+    // announced by refreshNoted(). Any thread.
     long long refresh(const std::string& appID, const std::string& cc, int days) override;
 
     AdsConsole* current() const;
@@ -56,6 +61,7 @@ public:
 
 signals:
     void changed();
+    void refreshNoted();
 
 private:
     void wire(AdsConsole& console);

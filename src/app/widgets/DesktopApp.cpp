@@ -159,6 +159,11 @@ int run(const std::vector<std::string>& arguments) {
         if (model) model->consoleChanged();
         scenes.consoleChanged();
     });
+    // A refresh run in the window is a sync: the status and the settings read it at once.
+    QObject::connect(&console, &ConsoleHub::refreshNoted, &app, [&model, &scenes] {
+        if (model) model->refreshStatus();
+        scenes.consoleChanged();
+    });
     bool mainPainted = false, signInAsked = false;
     // Made before the window: the root model may be made with it.
     ShellDialogs dialogs(nullptr);

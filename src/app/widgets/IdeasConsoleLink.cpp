@@ -11,6 +11,9 @@ IdeasConsoleLink::IdeasConsoleLink(AdsConsole& console)
     : connected_([&console] { return console.state().connected; }),
       progress_([&console] { return console.state().progress; }),
       console_([&console]() -> AdsConsole& { return console; }),
+      refresh_([&console](const std::string& app, const std::string& cc, int days) {
+          return console.refresh(app, cc, days);
+      }),
       notifier_(&console) {
     pool_.setMaxThreadCount(1);
 }
@@ -19,6 +22,8 @@ IdeasConsoleLink::IdeasConsoleLink(ConsoleHub& hub)
     : connected_([&hub] { return hub.connected(); }),
       progress_([&hub] { return hub.progress(); }),
       console_([&hub]() -> AdsConsole& { return hub.made(); }),
+      // Through the hub, which notes the run for the popularity status.
+      refresh_([&hub](const std::string& app, const std::string& cc, int days) { return hub.refresh(app, cc, days); }),
       notifier_(&hub) {
     pool_.setMaxThreadCount(1);
 }
@@ -65,8 +70,8 @@ void IdeasConsoleLink::fetchAndStore(const std::string& cc, const std::vector<st
 
 void IdeasConsoleLink::refresh(const std::string& app, const std::string& cc, int days, QObject* context,
                                std::function<void(std::exception_ptr)> done) {
-    auto console = console_;
-    offThread(pool_, [console, app, cc, days] { return console().refresh(app, cc, days); }, context, std::move(done));
+    auto refresh = refresh_;
+    offThread(pool_, [refresh, app, cc, days] { return refresh(app, cc, days); }, context, std::move(done));
 }
 
 void IdeasConsoleLink::follow(IdeasModel& model) {

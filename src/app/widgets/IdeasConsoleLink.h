@@ -40,6 +40,7 @@ private:
     std::function<std::optional<bool>()> connected_;
     std::function<std::optional<std::string>()> progress_;
     std::function<AdsConsole&()> console_;  // made on first use; any thread
+    std::function<long long(const std::string&, const std::string&, int)> refresh_;  // any thread
     QObject* notifier_ = nullptr;           // emits changed() whenever the console publishes
     QThreadPool pool_;
 };

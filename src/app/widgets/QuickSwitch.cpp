@@ -116,8 +116,10 @@ private:
     mutable std::vector<QAccessible::Id> rows_;  // made on first ask, one per row position
 };
 
+// Asked about every object, some from libraries built without type
+// information (the web page's render item), so no dynamic_cast here.
 QAccessibleInterface* hitListAccessible(const QString&, QObject* object) {
-    if (auto* list = dynamic_cast<HitList*>(object)) return new HitListAccessible(list);
+    if (auto* list = qobject_cast<HitList*>(object)) return new HitListAccessible(list);
     return nullptr;
 }
 

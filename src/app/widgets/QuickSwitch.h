@@ -23,6 +23,7 @@ namespace QuickSwitch {
 
 // The result rows, painted: at most 20, each 30 high with 1 between them.
 class HitList : public QWidget {
+    Q_OBJECT
 public:
     explicit HitList(QuickSwitchModel& model, QWidget* parent = nullptr);
 

@@ -33,7 +33,7 @@ void bringUp(QWidget* window) {
 }
 
 // A window of the application that belongs to `owner`: the desktop keeps it
-// above the main window, and it opens centred over it.
+// above the main window, it opens centred over it, and Esc or Ctrl+W close it.
 QWidget* frame(const char* id, const QString& title, QSize size, QWidget* owner) {
     auto* window = new QWidget(owner, Qt::Window);
     if (owner) {
@@ -48,8 +48,10 @@ QWidget* frame(const char* id, const QString& title, QSize size, QWidget* owner)
     window->resize(size);
     auto* layout = new QVBoxLayout(window);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* close = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_W), window);
-    QObject::connect(close, &QShortcut::activated, window, &QWidget::close);
+    for (QKeySequence keys : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
+        auto* close = new QShortcut(keys, window);
+        QObject::connect(close, &QShortcut::activated, window, &QWidget::close);
+    }
     return window;
 }
 
@@ -108,8 +110,6 @@ QWidget* SceneWindows::openSettings() {
     }
     if (!settings_) {
         settings_ = frame("settings", "Settings", {SettingsView::kWidth, 420}, owner_);
-        auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), settings_);
-        QObject::connect(escape, &QShortcut::activated, settings_, &QWidget::close);
         auto view = QPointer<SettingsView>();
         SettingsView::Deps deps;
         deps.connected = [] {

@@ -2,7 +2,7 @@
 // The two windows beside the main window: the settings window and the Apple
 // Ads sign-in window (scene "ads-login"). Each is made when first asked for
 // and only raised after that. Both belong to the main window: they open over
-// it and Ctrl+W closes them; Esc closes the settings window too.
+// it, and Esc or Ctrl+W closes them whatever inside has the focus.
 
 #include <functional>
 #include <memory>

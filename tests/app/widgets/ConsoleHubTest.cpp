@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include "ads/AdsHeadless.h"
 #include "ads/ConsoleRig.h"
 #include "app/AppTestSupport.h"
 #include "app/widgets/IdeasConsoleLink.h"
@@ -182,6 +183,18 @@ protected:
         return deps;
     }
 
+    // Shows the window; its keywords board once it has its list, or null.
+    KeywordsView* showBoard(RootView& view) {
+        view.resize(1400, 800);
+        view.show();
+        KeywordsView* board = nullptr;
+        WidgetTest::waitUntil([&] {
+            board = view.keptBoards() ? dynamic_cast<KeywordsView*>(view.keptBoards()->currentBoard()) : nullptr;
+            return board && board->controller().board().has_value();
+        });
+        return board && board->controller().board().has_value() ? board : nullptr;
+    }
+
     // A fetch of one keyword on a worker, as a refresh started elsewhere
     // (the popover, the keep-alive) runs; it holds in its pause after the
     // page answered, with its progress published, until released.
@@ -219,13 +232,8 @@ TEST_F(ConsoleHubWindowTest, TheProgressOfAFetchShowsInTheKeywordsTileAndTheFind
     hooks.console = &hub;
     std::unique_ptr<RootModel> model = makeModel();
     RootView view(*model, hooks);
-    view.resize(1400, 800);
-    view.show();
-    KeywordsView* board = nullptr;
-    ASSERT_TRUE(WidgetTest::waitUntil([&] {
-        board = view.keptBoards() ? dynamic_cast<KeywordsView*>(view.keptBoards()->currentBoard()) : nullptr;
-        return board && board->controller().board().has_value();
-    }));
+    KeywordsView* board = showBoard(view);
+    ASSERT_TRUE(board);
     // Signed in, with nothing left to fetch for this board.
     hub.start();
     rig.page.reply(200, rowsReply());
@@ -256,6 +264,46 @@ TEST_F(ConsoleHubWindowTest, TheProgressOfAFetchShowsInTheKeywordsTileAndTheFind
     EXPECT_TRUE(WidgetTest::waitUntil([&] { return tile->form().status != "Popularity US 1/1"; }));
     EXPECT_TRUE(WidgetTest::waitUntil([&] { return !panel->busyIndicator()->isVisibleTo(panel); }));
     EXPECT_EQ(rig.storedCountries, (std::vector<std::string>{"us"}));
+}
+
+// Signing in starts the board's refresh of its keywords that have no
+// popularity; once it stored them, the toolbar's status says synced too,
+// without waiting for a refresh outside the window.
+TEST_F(ConsoleHubWindowTest, TheBoardsRefreshAfterSignInCountsAsASyncForTheStatus) {
+    engine.answer("list", R"({"ok":true,"terms":[{"term":"tide clock"}]})");
+    engine.answer("ratings", R"({"ok":true,"countries":[]})");
+    rig.needPopReply = Engine::Value{{"ok", true}, {"terms", {"tide clock"}}};
+    TestKit::TempDir data;
+    ConsoleHub::Deps hubDeps = deps();
+    hubDeps.noteRefresh = [&data](const std::string& appID, const std::string& cc, long long stored) {
+        AdsHeadless::writeRefreshLog(data.path(), {AdsHeadless::refreshLine(appID, cc, std::to_string(stored))});
+    };
+    ConsoleHub hub(hubDeps);
+    std::unique_ptr<RootModel> model = makeModel({}, std::nullopt, [&](RootModel::Deps& deps) {
+        deps.console = &hub;
+        deps.readStatus = [&data](std::optional<bool> connected, bool syncing, std::chrono::system_clock::time_point now) {
+            return PopularityStatus::read(data.path() / "popularity-refresh.log", connected, syncing, now);
+        };
+    });
+    // As the desktop wires them.
+    QObject::connect(&hub, &ConsoleHub::changed, model.get(), [&model] { model->consoleChanged(); });
+    QObject::connect(&hub, &ConsoleHub::refreshNoted, model.get(), [&model] { model->refreshStatus(); });
+    RootView::Hooks hooks;
+    hooks.console = &hub;
+    RootView view(*model, hooks);
+    ASSERT_TRUE(showBoard(view));
+    hub.start();
+    ASSERT_TRUE(WidgetTest::waitUntil([&] { return made; }));
+    rig.page.reply(200, rowsReply());  // the sign-in check
+    rig.page.reply(200, R"({"data":[{"name":"tide clock","popularity":35}]})");  // the board's refresh
+    ASSERT_TRUE(rig.console->check(1));
+
+    ASSERT_TRUE(WidgetTest::waitUntil([&] { return rig.storedRows.size() == 1; }));
+    EXPECT_TRUE(WidgetTest::waitUntil([&] { return model->state().popStatus.level == PopularityStatus::Level::good; }))
+        << model->state().popStatus.title().toStdString();
+    EXPECT_EQ(model->state().popStatus.keywords, 1);
+    const std::string log = TestKit::readFile(data.path() / "popularity-refresh.log");
+    EXPECT_NE(log.find("\n" + model->state().appID.value_or("?") + " us: 1\n"), std::string::npos) << log;
 }
 
 TEST(PopularityStatusButtonFollows, TheWordSaysCheckingAndAnOpenPopoverFollowsTheStatus) {

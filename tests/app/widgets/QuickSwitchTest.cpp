@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -14,6 +15,7 @@
 #include <QScrollBar>
 #include <QAccessible>
 #include <QTest>
+#include <QWebEngineView>
 
 #include "app/widgets/QuickSwitch.h"
 #include "app/widgets/SnapshotFixture.h"
@@ -66,6 +68,26 @@ protected:
     std::vector<Hit::Kind> picks;
     int closes = 0;
 };
+
+// The list's accessibility is asked about every object a screen reader may
+// meet, such as the web page's render item, whose class carries no type
+// information; the list must answer for its own widgets only.
+TEST_F(QuickSwitchCard, AWebPageTakesTheFocusOnceTheListIsAccessible) {
+    setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
+    Card& c = open(3);
+    ASSERT_EQ(QAccessible::queryAccessibleInterface(c.list())->role(), QAccessible::List);
+    QWebEngineView web;
+    bool loaded = false;
+    QObject::connect(&web, &QWebEngineView::loadFinished, [&loaded] { loaded = true; });
+    web.setHtml("<input autofocus>");
+    web.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return loaded && web.focusProxy(); }, 20000));
+    web.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&web));
+    web.setFocus();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == web.focusProxy(); }, 5000));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(c.list())->role(), QAccessible::List);
+}
 
 TEST_F(QuickSwitchCard, ArrowsMoveTheSelectionAndReturnPicksIt) {
     Card& c = open(5);

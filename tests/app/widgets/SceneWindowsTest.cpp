@@ -1,17 +1,23 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <stdexcept>
 
 #include <QAbstractButton>
 #include <QLabel>
 #include <QTest>
+#include <QThreadPool>
+#include <QWebEngineView>
 #include <QWindow>
 
+#include "ads/AdsLoginView.h"
+#include "ads/WebAdsPage.h"
 #include "app/widgets/SceneWindows.h"
 #include "app/widgets/SettingsView.h"
 #include "ui/kit/FormSection.h"
 #include "app/widgets/ScreenPlaceholders.h"
 #include "app/widgets/WidgetTestSupport.h"
+#include "fakes/FakeClock.h"
 
 namespace {
 
@@ -114,6 +120,52 @@ TEST(SceneWindows, TheSignInWindowBelongsToTheMainWindowSoItStaysInFront) {
     EXPECT_TRUE(signIn->isVisible());
     signIn->close();
     WidgetTest::drain();
+}
+
+// While the page has the focus its render widget gets the keys; the
+// window's own keys still close the window.
+TEST(SceneWindows, TheSignInWindowClosesWithEscOrCtrlWWhileItsPageHasTheFocus) {
+    setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
+    KitTestApp::ensure();
+    Fakes::FakeClock clock;
+    WebAdsPage page;
+    AdsConsole::Deps deps;
+    deps.page = &page;
+    deps.clock = &clock;
+    AdsConsole console(deps);
+    QWidget main;
+    main.show();
+    SceneWindows scenes([&console]() -> AdsConsole& { return console; });
+    scenes.setOwner(&main);
+    const struct Case {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    } cases[] = {{"Esc", Qt::Key_Escape, Qt::NoModifier}, {"Ctrl+W", Qt::Key_W, Qt::ControlModifier}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget* signIn = scenes.openSignIn();
+        auto* login = signIn->findChild<AdsLoginView*>();
+        ASSERT_TRUE(login);
+        QTest::mouseClick(login->leadIn()->signInButton(), Qt::LeftButton);
+        ASSERT_TRUE(login->showsWeb());
+        QWebEngineView* web = page.view();
+        bool loaded = false;
+        QObject::connect(web, &QWebEngineView::loadFinished, signIn, [&loaded] { loaded = true; });
+        web->setHtml("<input autofocus>");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return loaded && web->focusProxy(); }, 20000));
+        signIn->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(signIn));
+        web->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == web->focusProxy(); }, 5000));
+        QTest::keyClick(QApplication::focusWidget(), c.key, c.modifiers);
+        WidgetTest::drain();
+        EXPECT_FALSE(scenes.signIn());
+        if (scenes.signIn()) scenes.signIn()->close();
+        WidgetTest::drain();
+    }
+    // The window's checks run on the pool and read the console.
+    QThreadPool::globalInstance()->waitForDone();
 }
 
 }  // namespace

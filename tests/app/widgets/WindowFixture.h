@@ -3,6 +3,7 @@
 // counts) with private preferences, for the window's widget tests.
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -33,8 +34,10 @@ protected:
 
     // `counted`: the top-10 counts are read from this database, as the
     // window reads them; none: "1" has 4 and every other app 0.
+    // `adjust` changes the model's surroundings last.
     std::unique_ptr<RootModel> makeModel(std::vector<std::string> arguments = {},
-                                         std::optional<std::filesystem::path> counted = std::nullopt) {
+                                         std::optional<std::filesystem::path> counted = std::nullopt,
+                                         const std::function<void(RootModel::Deps&)>& adjust = {}) {
         RootModel::Deps deps;
         deps.feeds = runner_.get();
         deps.arguments = std::move(arguments);
@@ -55,6 +58,7 @@ protected:
                 for (const std::string& id : apps) counts[id] = id == "1" ? 4 : 0;
                 return counts;
             };
+        if (adjust) adjust(deps);
         return std::make_unique<RootModel>(std::move(deps));
     }
 

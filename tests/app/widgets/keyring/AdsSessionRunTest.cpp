@@ -1,8 +1,10 @@
 // The real program under a private X server and a window manager, with the
 // fake ads console and the unlocked keyring of the private session bus that
 // with-keyring starts: a sign-in through the sign-in window clears the
-// keywords board's banner where it stands, and a sign-out leaves no saved
-// session behind, neither seconds later nor after the program has quit.
+// keywords board's banner where it stands, the board's refresh that follows
+// counts as a sync, Esc closes that window while its page has the focus, and
+// a sign-out leaves no saved session behind, neither seconds later nor after
+// the program has quit.
 
 #include <gtest/gtest.h>
 
@@ -25,6 +27,7 @@ namespace fs = std::filesystem;
 // rest follows as far as it can, so the whole output tells what went wrong.
 const char* kDriver = R"SH(
 log=$2
+data=$3
 openbox --sm-disable >/dev/null 2>&1 & wm=$!
 for i in $(seq 300); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break; sleep 0.1; done
 # A search fails outright when a window goes while it looks, so it is repeated.
@@ -50,6 +53,9 @@ banner_gone() { [ "$(banner)" -eq 0 ] && sleep 1 && [ "$(banner)" -eq 0 ]; }
 saved() { secret-tool lookup service com.quenfold.ostralyn.ads-cookies.v1 account apple-ads >/dev/null 2>&1; }
 # The fake's sign-in page is one link from edge to edge.
 click_page() { xdotool mousemove --window "$signin" $((WIDTH / 2)) $((HEIGHT / 2)) click 1; sleep 0.2; saved; }
+signin_gone() { ! xdotool getwindowname "$signin" >/dev/null 2>&1; }
+# The board's refresh after the sign-in is noted where the status reads it.
+noted() { grep -qx '1111111111 us: 1' "$data/popularity-refresh.log" 2>/dev/null; }
 signed_out() { grep -q 'sign-out: delete session' "$log"; }
 any_item() { secret-tool search --all account apple-ads 2>/dev/null | grep -q . && echo found || echo none; }
 finish() { kill $wm; wait $wm 2>/dev/null; exit 0; }
@@ -72,6 +78,11 @@ eval "$(xdotool getwindowgeometry --shell "$signin")"
 echo "session saved: $(within 30 click_page)"
 # Nothing touches the main window: the board stays the one on screen.
 echo "banner gone after sign-in: $(within 10 banner_gone)"
+echo "refresh noted after sign-in: $(within 20 noted)"
+# With the page holding the focus, Esc still closes the window.
+xdotool mousemove --window "$signin" $((WIDTH / 2)) $((HEIGHT / 2)) click 1
+xdotool key --clearmodifiers Escape
+echo "sign-in window closed by Esc: $(within 10 signin_gone)"
 
 xdotool windowactivate --sync "$main"
 xdotool key --clearmodifiers ctrl+comma
@@ -112,6 +123,8 @@ TEST(AdsSessionRun, SignInClearsTheBannerAndSignOutLeavesNoSavedSession) {
     // Room beside the main window for the sign-in window.
     TestKit::XServer server(2400, 1000);
     WindowedHome::make(fixture.path());
+    // The data folder, where the database would be without VT_DB.
+    fs::create_directories(fixture / "data/Ostralyn");
     std::map<std::string, std::string> env = server.environment();
     env.merge(WindowedHome::environment(fixture.path(), database.path()));
     // with-keyring's bus, where the keyring is and a later start finds the window.
@@ -126,7 +139,8 @@ TEST(AdsSessionRun, SignInClearsTheBannerAndSignOutLeavesNoSavedSession) {
                            "\nadsSignIn=" + console.signInHost() + "\nadsParentDomain=localhost\n");
     const fs::path log = fixture / "state/Ostralyn/Ostralyn-cookies.log";
 
-    auto run = TestKit::runProgram({"/bin/sh", "-c", kDriver, "driver", TestKit::ostralynBin(), log.string()}, env,
+    auto run = TestKit::runProgram({"/bin/sh", "-c", kDriver, "driver", TestKit::ostralynBin(), log.string(),
+                                    (fixture / "data/Ostralyn").string()}, env,
                                    std::nullopt, std::chrono::minutes(4));
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out,
@@ -134,6 +148,8 @@ TEST(AdsSessionRun, SignInClearsTheBannerAndSignOutLeavesNoSavedSession) {
               "sign-in start: 0\n"
               "session saved: yes\n"
               "banner gone after sign-in: yes\n"
+              "refresh noted after sign-in: yes\n"
+              "sign-in window closed by Esc: yes\n"
               "signed out: yes\n"
               "5 s after sign-out: none\n"
               "banner after sign-out: yes\n"
