@@ -92,6 +92,18 @@ QLabel* plain(QWidget* parent, const QFont& font = Theme::asBody()) {
     return label;
 }
 
+// Shows or hides a line of a row. A hidden line only marks its own row for the
+// event loop; the rows around it drop their cached heights here, so the fit
+// that follows sees the change.
+void setShown(QWidget* line, bool shown) {
+    const bool wasHidden = line->isHidden();
+    line->setVisible(shown);
+    if (line->isHidden() == wasHidden) return;
+    QWidget* row = line->parentWidget();
+    if (row && row->layout()) row->layout()->invalidate();
+    for (; row && !row->isWindow(); row = row->parentWidget()) row->updateGeometry();
+}
+
 // A note in the caption font and the secondary colour (restyle() inks "caption"s so).
 QLabel* caption(const QString& text, QWidget* parent) {
     QLabel* label = FormSection::text(text, Theme::asCaption(), parent);
@@ -216,9 +228,6 @@ void SettingsView::fitTab() {
         const bool shown = i == pages_->currentIndex();
         each->setSizePolicy(QSizePolicy::Preferred, shown ? QSizePolicy::Preferred : QSizePolicy::Ignored);
     }
-    // A line that shows or hides invalidates only its own row; the rows around
-    // it keep their cached heights until the event loop runs.
-    for (QWidget* each : pages_->currentWidget()->findChildren<QWidget*>()) each->updateGeometry();
     updateGeometry();
     if (fit) fit(fittedHeight());
 }
@@ -337,9 +346,9 @@ void SettingsView::refresh() {
     popularity_->setText(PopularityPopover::detail(status));
     refresh_->setText(keepAlive_.kind == KeepAliveStatus::Kind::enabled ? "Hourly keep-alive is on"
                                                                         : "Keep-alive " + keepAlive_.label());
-    approve_->setVisible(keepAlive_.kind == KeepAliveStatus::Kind::needsApproval);
-    signOut_->setVisible(connected == true);
-    signIn_->setVisible(connected != true);
+    setShown(approve_, keepAlive_.kind == KeepAliveStatus::Kind::needsApproval);
+    setShown(signOut_, connected == true);
+    setShown(signIn_, connected != true);
 
     agent_->setText(firstUpper(keepAlive_.label()));
     refreshUpdates();
@@ -352,9 +361,9 @@ void SettingsView::refreshUpdates() {
     const std::optional<std::string> reason =
         updater ? updater->cannotCheck() : std::optional<std::string>(PackageManagerUpdater::kReason);
     reason_->setText(QString::fromStdString(reason.value_or("")));
-    reasonRow_->setVisible(reason.has_value());
+    setShown(reasonRow_, reason.has_value());
     // The check's controls only where a check can run.
-    for (QWidget* row : {automaticRow_, lastCheckedRow_, checkNowRow_}) row->setVisible(!reason);
+    for (QWidget* row : {automaticRow_, lastCheckedRow_, checkNowRow_}) setShown(row, !reason);
     if (reason) return;
     QSignalBlocker quiet(automatic_);
     automatic_->setChecked(updater->automaticChecks());
@@ -374,14 +383,14 @@ void SettingsView::registerAgain() {
 
 void SettingsView::showRegistration(const AgentRegistration::Result& result) {
     registration_->setText(result.text());
-    registration_->show();
+    setShown(registration_, true);
     // The refresh fits the window to the shown result too.
     refresh();
 }
 
 void SettingsView::showDataNote(const QString& text) {
     dataNote_->setText(text);
-    dataNote_->setVisible(!text.isEmpty());
+    setShown(dataNote_, !text.isEmpty());
     fitTab();
 }
 
