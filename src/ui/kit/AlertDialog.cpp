@@ -108,7 +108,7 @@ void AlertDialog::fitHeight() {
 }
 
 void AlertDialog::showEvent(QShowEvent* event) {
-    if (isWindow()) setFixedHeight(layout()->heightForWidth(kWidth));
+    fitHeight();
     QDialog::showEvent(event);
 }
 
