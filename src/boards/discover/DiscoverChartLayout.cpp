@@ -151,6 +151,7 @@ std::vector<Placed> layout(const std::vector<DiscoverRow>& rows, const Scales& s
                 const QLineF line = leaderLine(own, candidate.rect);
                 if (std::any_of(leaders.begin(), leaders.end(), [&](const QLineF& other) { return crosses(line, other); }))
                     continue;
+                leaders.push_back(line);
             } else {
                 // Beside the dot only when no other dot is about as close to that spot.
                 double mine = distance(own, candidate.rect);
@@ -160,7 +161,6 @@ std::vector<Placed> layout(const std::vector<DiscoverRow>& rows, const Scales& s
                 if (!clear) continue;
             }
             taken.push_back(candidate.rect);
-            if (candidate.leader) leaders.push_back(leaderLine(own, candidate.rect));
             placed[row->term] = candidate;
             break;
         }

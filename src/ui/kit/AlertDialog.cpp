@@ -77,10 +77,7 @@ void AlertDialog::setDetail(const QString& detail) {
         detailsButton_->setAutoDefault(false);
         connect(detailsButton_, &QPushButton::clicked, this, [this] { toggleDetail(); });
         column_->insertWidget(under, detailsButton_, 0, Qt::AlignLeft);
-        QFont mono = Theme::asCaption();
-        mono.setFamily("monospace");
-        mono.setStyleHint(QFont::Monospace);
-        detail_ = FormSection::text(QString(), mono, this);
+        detail_ = FormSection::text(QString(), Theme::monospaced(Theme::asCaption()), this);
         detail_->setTextInteractionFlags(Qt::TextSelectableByMouse);
         detail_->hide();
         column_->insertWidget(under + 1, detail_);
@@ -108,7 +105,7 @@ void AlertDialog::fitHeight() {
 }
 
 void AlertDialog::showEvent(QShowEvent* event) {
-    if (isWindow()) setFixedHeight(layout()->heightForWidth(kWidth));
+    fitHeight();
     QDialog::showEvent(event);
 }
 

@@ -77,6 +77,12 @@ QFont Theme::font(double pixelSize, int weight) {
     return font;
 }
 
+QFont Theme::monospaced(QFont font) {
+    font.setFamily("monospace");
+    font.setStyleHint(QFont::Monospace);
+    return font;
+}
+
 QFont Theme::asMicro() { return font(11, QFont::Medium); }
 QFont Theme::asCaption() { return font(12, QFont::Normal); }
 QFont Theme::asBody() { return font(13, QFont::Normal); }

@@ -90,6 +90,8 @@ struct Theme {
     static QFont asMetric();
     static QFont asHero();
     static QFont font(double pixelSize, int weight);
+    // `font` in the system's fixed-pitch family, for technical words such as a failure's detail.
+    static QFont monospaced(QFont font);
 
     using Spacing = ThemeSpacing;
     static constexpr Spacing space{};

@@ -228,10 +228,7 @@ TodayError::TodayError(const std::string& message, std::function<void()> retry, 
     buttons->addStretch(1);
     column->addLayout(buttons);
 
-    QFont mono = Theme::asMicro();
-    mono.setFamily("monospace");
-    mono.setStyleHint(QFont::Monospace);
-    message_ = label(text, mono, theme.secondary, this);
+    message_ = label(text, Theme::monospaced(Theme::asMicro()), theme.secondary, this);
     message_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     message_->setVisible(false);
     column->addLayout(centred(message_, 520));
