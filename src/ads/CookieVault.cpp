@@ -199,25 +199,24 @@ bool Keeper::restored() const { return restored_; }
 
 void Keeper::forget() {
     std::lock_guard lock(mutex_);
-    forgotten_ = true;
-    signingOut_ = true;
+    hold_ = Hold::signingOut;
     held_.clear();
     refused_.clear();
 }
 
 void Keeper::release() {
     std::lock_guard lock(mutex_);
-    signingOut_ = false;
+    if (hold_ == Hold::signingOut) hold_ = Hold::forgotten;
 }
 
 void Keeper::saveProven(CookieJar& jar) {
     {
         std::lock_guard lock(mutex_);
-        if (signingOut_) {
+        if (hold_ == Hold::signingOut) {
             log("save skipped: a check proved the session that is being signed out");
             return;
         }
-        forgotten_ = false;
+        hold_ = Hold::saving;
     }
     save(jar, false);
 }
@@ -228,7 +227,7 @@ void Keeper::save(CookieJar& jar, bool signedOut) {
     std::vector<Saved> now = selected(jar, parentDomain_);
     std::lock_guard lock(mutex_);
     // Checked under the lock, so a save that began before a sign-out cannot write after it.
-    if (forgotten_) return;
+    if (hold_ != Hold::saving) return;
     if (std::is_permutation(now.begin(), now.end(), held_.begin(), held_.end())) return;
     if (now.empty() && !signedOut) {
         log("save skipped: the page holds no cookies and the session was not proven signed out");

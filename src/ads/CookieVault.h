@@ -90,8 +90,9 @@ private:
     const Clock& clock_;
     std::atomic<bool> restored_ = false;
     std::mutex mutex_;
-    bool forgotten_ = false;
-    bool signingOut_ = false;
+    // After forget(): signingOut until release(), then forgotten until a
+    // proven save. Nothing is written in either.
+    enum class Hold { saving, signingOut, forgotten } hold_ = Hold::saving;
     std::vector<Saved> held_;     // the page's cookies at the restore or the last write
     std::vector<Saved> refused_;  // stored cookies the page never took
 };

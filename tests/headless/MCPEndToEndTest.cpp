@@ -64,10 +64,10 @@ TEST_F(McpEndToEnd, ErrorTableOverAPipe) {
 }
 
 TEST_F(McpEndToEnd, ToolsListMatchesTheGoldenFile) {
-    std::ifstream file(std::filesystem::path(TestKit::sourceDir()) / "tests/headless/golden/tools-list.json");
+    const std::string golden = TestKit::readSourceFile("tests/headless/golden/tools-list.json");
     auto [lines, status] = McpPipe::exchange("{\"jsonrpc\":\"2.0\",\"id\":7,\"method\":\"tools/list\"}\n", env);
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(json::parse(lines[0])["result"], json::parse(file));
+    EXPECT_EQ(json::parse(lines[0])["result"], json::parse(golden));
 }
 
 TEST_F(McpEndToEnd, TracksAndListsKeywordsOfAnAddedApp) {

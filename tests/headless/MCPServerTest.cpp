@@ -173,8 +173,7 @@ TEST_F(MCPProtocol, ToolResultsCarryTheEngineReply) {
 }
 
 TEST_F(MCPProtocol, ToolsListIsTheGoldenFile) {
-    std::ifstream file(std::filesystem::path(TestKit::sourceDir()) / "tests/headless/golden/tools-list.json");
-    Value golden = Value::parse(file);
+    Value golden = Value::parse(TestKit::readSourceFile("tests/headless/golden/tools-list.json"));
     Value reply = Value::parse(respond(request("1", "tools/list", R"({"cursor":"x"})")));
     EXPECT_EQ(reply["result"], golden);
     ASSERT_EQ(golden["tools"].size(), 19u);

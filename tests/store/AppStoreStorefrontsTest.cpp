@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <set>
 
 #include "store/AppStore.h"
@@ -16,8 +15,7 @@ std::string tableText(const std::map<std::string, std::string>& table) {
 }
 
 TEST(AppStoreStorefronts, FullTableMatchesGolden) {
-    auto golden = std::filesystem::path(TestKit::sourceDir()) / "tests/store/storefronts.golden";
-    EXPECT_EQ(tableText(Engine::storefronts()), TestKit::readFile(golden));
+    EXPECT_EQ(tableText(Engine::storefronts()), TestKit::readSourceFile("tests/store/storefronts.golden"));
     std::set<std::string> ids;
     for (const auto& [code, id] : Engine::storefronts()) ids.insert(id);
     EXPECT_EQ(Engine::storefronts().size(), 175u);

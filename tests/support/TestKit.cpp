@@ -113,6 +113,10 @@ std::string readFile(const std::filesystem::path& path) {
     return bytes.str();
 }
 
+std::string readSourceFile(const std::string& relative) {
+    return readFile(std::filesystem::path(sourceDir()) / relative);
+}
+
 void writeFile(const std::filesystem::path& path, const std::string& bytes) {
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     file << bytes;

@@ -90,6 +90,8 @@ std::string failureOf(const std::function<void()>& body);
 std::string shellOutput(const std::string& command);
 
 std::string readFile(const std::filesystem::path& path);
+// A file of the checkout (a golden file) by its path from the checkout's top.
+std::string readSourceFile(const std::string& relative);
 void writeFile(const std::filesystem::path& path, const std::string& bytes);
 
 }  // namespace TestKit
