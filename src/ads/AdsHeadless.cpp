@@ -71,6 +71,21 @@ AdsConsole::Session stateOf(const AdsConsole& console) {
     return console.state().session.value_or(AdsConsole::Session::unreachable);
 }
 
+// Rewrites "popularity-refresh.log" in `dataFolder` for a run that ends now:
+// its time, then one line per app and country. Without the folder there is
+// no log; a failed write is ignored.
+void writeRefreshLog(const std::filesystem::path& dataFolder, const std::vector<std::string>& lines) {
+    std::string text = isoNow() + "\n" + Text::join(lines, "\n") + "\n";
+    std::error_code missing;
+    // The folder is not made here: without it there is no log.
+    if (std::filesystem::is_directory(dataFolder, missing)) writePrivate(dataFolder / "popularity-refresh.log", text);
+}
+
+// "<app> <cc>: <outcome>", the outcome being the number stored or why not.
+std::string refreshLine(const std::string& appID, const std::string& cc, const std::string& outcome) {
+    return appID + " " + cc + ": " + outcome;
+}
+
 }  // namespace
 
 Surroundings process() {
@@ -173,15 +188,9 @@ void refreshAll(const Surroundings& around) {
     writeRefreshLog(around.dataFolder, lines);
 }
 
-void writeRefreshLog(const std::filesystem::path& dataFolder, const std::vector<std::string>& lines) {
-    std::string text = isoNow() + "\n" + Text::join(lines, "\n") + "\n";
-    std::error_code missing;
-    // The folder is not made here: without it there is no log.
-    if (std::filesystem::is_directory(dataFolder, missing)) writePrivate(dataFolder / "popularity-refresh.log", text);
-}
-
-std::string refreshLine(const std::string& appID, const std::string& cc, const std::string& outcome) {
-    return appID + " " + cc + ": " + outcome;
+void noteRefresh(const std::filesystem::path& dataFolder, const std::string& appID, const std::string& cc,
+                 long long stored) {
+    writeRefreshLog(dataFolder, {refreshLine(appID, cc, std::to_string(stored))});
 }
 
 int withEventLoop(const std::function<int()>& body) {

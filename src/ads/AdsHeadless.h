@@ -34,13 +34,10 @@ bool popRequestReadable(const std::string& requestPath);
 void keepAlive(const Surroundings& around);
 void refreshAll(const Surroundings& around);
 
-// Rewrites "popularity-refresh.log" in `dataFolder` for a refresh run that
-// ends now: its time, then `lines`, one per app and country as refreshLine()
-// makes them. The window's refreshes write it too. Without the folder there
-// is no log; a failed write is ignored.
-void writeRefreshLog(const std::filesystem::path& dataFolder, const std::vector<std::string>& lines);
-// "<app> <cc>: <outcome>", the outcome being the number stored or why not.
-std::string refreshLine(const std::string& appID, const std::string& cc, const std::string& outcome);
+// Rewrites "popularity-refresh.log" in `dataFolder`, in refreshAll()'s form,
+// for a refresh in the window of one app and country that stored `stored`.
+void noteRefresh(const std::filesystem::path& dataFolder, const std::string& appID, const std::string& cc,
+                 long long stored);
 
 // Runs `body` on a worker thread while this (main) thread runs a
 // QApplication's event loop, off screen when there is no display; returns

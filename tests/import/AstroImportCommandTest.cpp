@@ -13,7 +13,7 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string golden(const std::string& name) {
-    return TestKit::readFile(fs::path(TestKit::sourceDir()) / "tests/import/golden" / name);
+    return TestKit::readSourceFile("tests/import/golden/" + name);
 }
 
 TEST(AstroImportCommand, EngineModeImportsOnceAndPrintsTheSummary) {

@@ -33,8 +33,7 @@ ConsoleHub::Deps ConsoleHub::systemDeps() {
     };
     deps.background = [](std::function<void()> work) { QThreadPool::globalInstance()->start(std::move(work)); };
     deps.noteRefresh = [](const std::string& appID, const std::string& cc, long long stored) {
-        AdsHeadless::writeRefreshLog(Folders::dataFolder(),
-                                     {AdsHeadless::refreshLine(appID, cc, std::to_string(stored))});
+        AdsHeadless::noteRefresh(Folders::dataFolder(), appID, cc, stored);
     };
     return deps;
 }

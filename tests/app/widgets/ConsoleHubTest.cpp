@@ -276,7 +276,7 @@ TEST_F(ConsoleHubWindowTest, TheBoardsRefreshAfterSignInCountsAsASyncForTheStatu
     TestKit::TempDir data;
     ConsoleHub::Deps hubDeps = deps();
     hubDeps.noteRefresh = [&data](const std::string& appID, const std::string& cc, long long stored) {
-        AdsHeadless::writeRefreshLog(data.path(), {AdsHeadless::refreshLine(appID, cc, std::to_string(stored))});
+        AdsHeadless::noteRefresh(data.path(), appID, cc, stored);
     };
     ConsoleHub hub(hubDeps);
     std::unique_ptr<RootModel> model = makeModel({}, std::nullopt, [&](RootModel::Deps& deps) {
