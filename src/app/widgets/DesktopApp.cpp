@@ -34,6 +34,7 @@
 #include "app/ShellLinks.h"
 #include "app/ShellPrefs.h"
 #include "base/Clock.h"
+#include "base/Marks.h"
 #include "catchup/RankCatchup.h"
 #include "engine/EngineDatabase.h"
 #include "engine/KeepAlive.h"
@@ -212,6 +213,7 @@ int run(const std::vector<std::string>& arguments) {
     WindowLayout::restore(window, rootSplit(), WindowLayout::screenAreas());
     console.startAfterFirstPaint(&window);
     afterFirstPaint(&window, [&] {
+        Marks::note("first-paint");
         mainPainted = true;
         if (signInAsked) scenes.openSignIn();
     });
