@@ -1,14 +1,18 @@
-// One frame of the keywords screen's table while scrolling a 5,000-keyword
-// board: the view scrolls by three rows and its viewport repaints into an
-// image, through the model, the delegate and the kit's cells. The baseline
-// is the same view with a plain delegate drawing each cell's text, so the
-// ratio shows what the drawn cells add to a frame.
+// Frames of the keywords screen's table over a 5,000-keyword board, each
+// timed beside the same frame of a text-only table of the same rows (the same
+// view with a plain delegate drawing each cell's text), so the ratio shows
+// what the drawn cells add. A scrolling frame moves the view by three rows and
+// lets the window repaint as its event loop would: the viewport keeps what
+// stays and paints what the scroll exposed. A full repaint draws every
+// visible row into an image, as after a resize or a change of theme.
 
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <memory>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
 #include <QScrollBar>
@@ -21,6 +25,7 @@
 namespace {
 
 constexpr int kKeywords = 5000;
+constexpr double kTargetRatio = 1.5;
 
 void ensureApplication() {
     static QApplication* application = [] {
@@ -42,38 +47,77 @@ const KWDerived& board() {
 }
 
 // The table of the full column set, every other keyword flashed, popularity
-// being fetched for the waiting ones.
-void paintFrames(benchmark::State& state, bool cells) {
-    ensureApplication();
-    KeywordTable table("1", "us");
-    if (!cells) table.setItemDelegate(new QStyledItemDelegate(&table));
-    table.setTableWidth(1400);
-    table.resize(1400, 900);
-    table.setRows(board().rows);
-    table.setAllRows(board().rows);
+// being fetched for the waiting ones, shown and painted once.
+std::unique_ptr<KeywordTable> shownTable(bool cells) {
+    auto table = std::make_unique<KeywordTable>("1", "us");
+    if (!cells) table->setItemDelegate(new QStyledItemDelegate(table.get()));
+    table->setTableWidth(1400);
+    table->resize(1400, 900);
+    table->setRows(board().rows);
+    table->setAllRows(board().rows);
     std::map<std::string, bool> flashes;
     for (std::size_t i = 0; i < board().rows.size(); i += 2) flashes[board().rows[i].id] = i % 4 == 0;
-    table.setFlashes(flashes);
-    table.setResolving(true);
-    table.show();
-    QImage frame(table.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
-    QScrollBar* scroll = table.verticalScrollBar();
-    int step = 3 * KeywordTable::kRowHeight;
-    for (auto _ : state) {
-        int next = scroll->value() + step;
-        scroll->setValue(next > scroll->maximum() ? 0 : next);
-        QPainter painter(&frame);
-        table.viewport()->render(&painter);
-        painter.end();
-        benchmark::DoNotOptimize(frame.constBits());
-    }
-    state.counters["rows"] = static_cast<double>(table.tableModel().rowCount());
+    table->setFlashes(flashes);
+    table->setResolving(true);
+    table->show();
+    QCoreApplication::processEvents();
+    return table;
 }
 
-void BM_TableFrameWhileScrolling(benchmark::State& state) { paintFrames(state, true); }
-void BM_TableFrameTextOnlyBaseline(benchmark::State& state) { paintFrames(state, false); }
+void scrollOn(KeywordTable& table) {
+    QScrollBar* scroll = table.verticalScrollBar();
+    int next = scroll->value() + 3 * KeywordTable::kRowHeight;
+    scroll->setValue(next > scroll->maximum() ? 0 : next);
+}
 
-BENCHMARK(BM_TableFrameWhileScrolling)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TableFrameTextOnlyBaseline)->Unit(benchmark::kMillisecond);
+void scrollingFrame(KeywordTable& table, QImage&) {
+    scrollOn(table);
+    // The repaint the scroll asked for, run now as the event loop would run
+    // it next; timers stay out of it, so both tables do the same work.
+    QCoreApplication::sendPostedEvents();
+    QEvent request(QEvent::UpdateRequest);
+    QCoreApplication::sendEvent(table.window(), &request);
+}
+
+void fullFrame(KeywordTable& table, QImage& frame) {
+    scrollOn(table);
+    QPainter painter(&frame);
+    table.viewport()->render(&painter);
+}
+
+using Frame = void (*)(KeywordTable&, QImage&);
+
+// Times `frame` on the drawn table and on the text-only one in turn; the
+// benchmark's time is the drawn table's frame.
+void compare(benchmark::State& state, Frame frame) {
+    ensureApplication();
+    std::unique_ptr<KeywordTable> cells = shownTable(true), text = shownTable(false);
+    QImage image(cells->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    double cellsNs = 0, textNs = 0;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        frame(*cells, image);
+        const qint64 drawn = clock.nsecsElapsed();
+        frame(*text, image);
+        const qint64 plain = clock.nsecsElapsed() - drawn;
+        benchmark::DoNotOptimize(image.constBits());
+        cellsNs += static_cast<double>(drawn);
+        textNs += static_cast<double>(plain);
+        state.SetIterationTime(static_cast<double>(drawn) / 1e9);
+    }
+    const double frames = static_cast<double>(state.iterations());
+    state.counters["cells_ms"] = cellsNs / frames / 1e6;
+    state.counters["text_only_ms"] = textNs / frames / 1e6;
+    state.counters["ratio"] = textNs > 0 ? cellsNs / textNs : 0;
+    state.counters["target_ratio"] = kTargetRatio;
+    state.counters["rows"] = static_cast<double>(cells->tableModel().rowCount());
+}
+
+void BM_TableFrameWhileScrolling(benchmark::State& state) { compare(state, scrollingFrame); }
+void BM_TableFullRepaint(benchmark::State& state) { compare(state, fullFrame); }
+
+BENCHMARK(BM_TableFrameWhileScrolling)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TableFullRepaint)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
