@@ -14,6 +14,7 @@
 #include "ui/KeywordTableSample.h"
 #include "ui/KitTestApp.h"
 #include "ui/kit/KeywordCells.h"
+#include "ui/kit/PaintCache.h"
 #include "ui/kit/RatingViews.h"
 
 namespace {
@@ -463,6 +464,77 @@ TEST(KeywordCells, GalleryOfATableInLightAndDark) {
     ASSERT_TRUE(lightImage.save("gallery/keyword-cells-light.png"));
     ASSERT_TRUE(darkImage.save("gallery/keyword-cells-dark.png"));
     EXPECT_NE(lightImage, darkImage);
+}
+
+// The sample rows at `ratio` pixels per point from `top`, every cell kind
+// in every state, with the shimmer moving.
+QImage paintedRows(Appearance appearance, double ratio, double top, double rowHeight,
+                   const std::vector<KeywordTableSample::Row>& rows) {
+    const Theme& t = Theme::of(appearance);
+    UiContext context = animating();
+    context.appearance = appearance;
+    QImage image(QSizeF(720 * ratio, (top + rowHeight * double(rows.size()) + 4) * ratio).toSize(),
+                 QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(t.windowBackground);
+    QPainter p(&image);
+    KeywordTableSample::paintTable(p, QPointF(3, top), rows, rowHeight, 0.35, t, context);
+    p.end();
+    return image;
+}
+
+std::vector<KeywordTableSample::Row> cacheRows(int shift) {
+    using namespace KeywordTableSample;
+    std::vector<Row> rows;
+    for (int i = 0; i < 12; ++i) {
+        Row row;
+        row.keyword = QStringLiteral("keyword %1").arg(i + shift);
+        row.pop = i % 4 == 3 ? PopState::noData() : i % 4 == 2 ? PopState::waiting() : PopState::value(i * 9 + shift);
+        row.resolving = i % 3 == 0;
+        if (i % 5 != 4) row.rank = 1 + (i * 7 + shift) % 120;
+        if (i % 3 != 2) row.delta = (i % 5 - 2) * 3 + shift;
+        // A few rows share their history, as they share their bars: a kept
+        // line is laid at every place it repeats.
+        row.spark = sparkOfRanks({12 + i % 3 + shift, 10, i % 2 ? 0 : 9, 9, 8 + shift, 7, 5, 4, 3});
+        if (i % 6 != 5) row.difficulty = i * 11 % 100 + 0.4;
+        row.tag = i % 2 ? QStringLiteral("core") : QStringLiteral("seasonal");
+        if (i % 4 == 1) row.flash = i % 8 == 1;
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+// Kept texts and shapes give the pixels a fresh paint gives: first paint and
+// repeat, in both appearances one after the other (a change of theme), with
+// changed data, at whole and fractional pixel ratios and row positions.
+TEST(KeywordCells, KeptPaintsMatchFreshOnesPixelForPixel) {
+    KitTestApp::ensure();
+    struct Case {
+        const char* name;
+        double ratio, top, rowHeight;
+    } cases[] = {
+        {"two pixels per point", 2, 4, 28},
+        {"one pixel per point", 1, 4, 28},
+        {"rows between pixels", 1, 4.25, 28.5},
+        {"one and a half", 1.5, 3, 29.25},
+    };
+    PaintCache::clear();
+    for (const Case& c : cases) {
+        for (int shift : {0, 1}) {
+            for (Appearance appearance : {Appearance::light, Appearance::dark}) {
+                SCOPED_TRACE(std::string(c.name) + (shift ? ", changed data" : "") +
+                             (appearance == Appearance::dark ? ", dark" : ", light"));
+                const std::vector<KeywordTableSample::Row> rows = cacheRows(shift);
+                PaintCache::setEnabled(false);
+                const QImage fresh = paintedRows(appearance, c.ratio, c.top, c.rowHeight, rows);
+                PaintCache::setEnabled(true);
+                const QImage first = paintedRows(appearance, c.ratio, c.top, c.rowHeight, rows);
+                const QImage again = paintedRows(appearance, c.ratio, c.top, c.rowHeight, rows);
+                EXPECT_TRUE(first == fresh);
+                EXPECT_TRUE(again == fresh);
+            }
+        }
+    }
 }
 
 }  // namespace

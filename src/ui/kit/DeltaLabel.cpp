@@ -8,6 +8,7 @@
 #include <QPainter>
 
 #include "ui/kit/BrandIcon.h"
+#include "ui/kit/PaintCache.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ struct RowLayout {
 RowLayout layoutOf(std::optional<long long> delta, bool higherIsBetter, const QFont& font) {
     QFontMetricsF metrics(font);
     RowLayout layout;
-    layout.textWidth = metrics.horizontalAdvance(deltaText(delta));
+    layout.textWidth = PaintCache::advance(font, deltaText(delta));
     layout.textHeight = metrics.height();
     double arrow = hasArrow(trendOf(delta, higherIsBetter)) ? DeltaLabels::kIconSize + DeltaLabels::kSpacing : 0;
     layout.size = QSizeF(arrow + layout.textWidth, std::max(DeltaLabels::kIconSize, layout.textHeight));
@@ -84,7 +85,7 @@ void paintDeltaLabel(QPainter& painter, const QRectF& rect, std::optional<long l
     painter.setFont(font);
     painter.setPen(color);
     QRectF textRect(x, midY - layout.textHeight / 2, std::ceil(layout.textWidth) + 1, layout.textHeight);
-    painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter, deltaText(delta));
+    PaintCache::drawText(painter, textRect, Qt::AlignLeft | Qt::AlignVCenter, deltaText(delta));
     painter.restore();
 }
 

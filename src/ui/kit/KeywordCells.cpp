@@ -10,6 +10,7 @@
 #include <QVariantAnimation>
 
 #include "ui/kit/DeltaLabel.h"
+#include "ui/kit/PaintCache.h"
 
 namespace {
 
@@ -30,8 +31,17 @@ QPainterPath capsulePath(const QRectF& rect) {
     return path;
 }
 
+QByteArray colourKey(const char* what, const QColor& colour) {
+    QByteArray key(what);
+    const QRgba64 rgba = colour.rgba64();
+    key.append(reinterpret_cast<const char*>(&rgba), sizeof rgba);
+    return key;
+}
+
+// Kept as an image: bars, gauges and chips repeat down a table.
 void fillCapsule(QPainter& painter, const QRectF& rect, const QColor& fill) {
-    painter.fillPath(capsulePath(rect), fill);
+    PaintCache::drawShape(painter, rect, 0, colourKey("capsule", fill),
+                          [&fill](QPainter& p, const QRectF& r) { p.fillPath(capsulePath(r), fill); });
 }
 
 // The cells' fonts with their metrics, made once: a table repaints hundreds of cells.
@@ -52,7 +62,7 @@ const CellFont& caption() {
     static const CellFont font(Theme::asCaption());
     return font;
 }
-double advance(const CellFont& font, const QString& text) { return font.metrics.horizontalAdvance(text); }
+double advance(const CellFont& font, const QString& text) { return PaintCache::advance(font.font, text); }
 double lineHeight(const CellFont& font) { return font.metrics.height(); }
 
 // A `width` × `height` box ending at `right`, centred on `centreY`.
@@ -110,7 +120,7 @@ void paintPopCell(QPainter& painter, const QRectF& rect, PopState state, bool re
         painter.setFont(body().font);
         painter.setPen(theme.primary);
         QRectF number(textRight - popNumberWidth(state.n), rect.top(), popNumberWidth(state.n), rect.height());
-        painter.drawText(number, Qt::AlignRight | Qt::AlignVCenter, plainNumber(state.n));
+        PaintCache::drawText(painter, number, Qt::AlignRight | Qt::AlignVCenter, plainNumber(state.n));
         paintPopBar(painter, bar, state.n, theme);
         break;
     }
@@ -119,8 +129,8 @@ void paintPopCell(QPainter& painter, const QRectF& rect, PopState state, bool re
         painter.setFont(micro().font);
         painter.setPen(theme.secondary);
         double width = advance(micro(), text);
-        painter.drawText(QRectF(textRight - width, rect.top(), width, rect.height()),
-                         Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, text);
+        PaintCache::drawText(painter, QRectF(textRight - width, rect.top(), width, rect.height()),
+                             Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, text);
         fillCapsule(painter, bar, quaternaryStyle(theme));
         break;
     }
@@ -204,7 +214,7 @@ void paintRankText(QPainter& painter, const QRectF& rect, std::optional<int> ran
     painter.save();
     painter.setFont(body().font);
     painter.setPen(rank ? theme.primary : theme.secondary);
-    painter.drawText(rect, int(alignment | Qt::TextSingleLine), rankText(rank));
+    PaintCache::drawText(painter, rect, int(alignment | Qt::TextSingleLine), rankText(rank));
     painter.restore();
 }
 
@@ -262,8 +272,17 @@ void paintRankHistory(QPainter& painter, const QRectF& rect, const Spark& spark,
     painter.setBrush(Qt::NoBrush);
     QColor line = theme.secondary;
     line.setAlphaF(line.alphaF() * 0.75);
-    painter.setPen(QPen(line, 1.2, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin));
-    painter.drawPath(shape.line);
+    // The line is kept as an image: stroking it is most of what a table row costs.
+    QByteArray key = colourKey("spark", line);
+    for (const std::optional<double>& value : spark) {
+        const double at = value.value_or(-1);
+        key.append(reinterpret_cast<const char*>(&at), sizeof at);
+    }
+    PaintCache::drawShape(painter, rect, 1, key, [&](QPainter& p, const QRectF&) {
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(line, 1.2, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin));
+        p.drawPath(shape.line);
+    });
     QColor dot = theme.secondary;
     Trend trend = trendOf(widen(delta), true);
     if (trend == Trend::up) dot = theme.good;
@@ -308,8 +327,8 @@ void paintDifficultyCell(QPainter& painter, const QRectF& rect, std::optional<do
     painter.save();
     painter.setFont(body().font);
     painter.setPen(value ? theme.primary : theme.secondary);
-    painter.drawText(QRectF(gauge.left() - kRankGap - width, rect.top(), width, rect.height()),
-                     Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, text);
+    PaintCache::drawText(painter, QRectF(gauge.left() - kRankGap - width, rect.top(), width, rect.height()),
+                         Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, text);
     painter.restore();
 }
 
@@ -335,8 +354,8 @@ void paintTagChip(QPainter& painter, const QRectF& rect, const QString& text, co
     fillCapsule(painter, rect, theme.tint(theme.accent));
     painter.setFont(micro().font);
     painter.setPen(theme.accentText);
-    painter.drawText(rect.adjusted(kChipPadX, kChipPadY, -kChipPadX, -kChipPadY),
-                     Qt::AlignCenter | Qt::TextSingleLine, text);
+    PaintCache::drawText(painter, rect.adjusted(kChipPadX, kChipPadY, -kChipPadX, -kChipPadY),
+                         Qt::AlignCenter | Qt::TextSingleLine, text);
     painter.restore();
 }
 
