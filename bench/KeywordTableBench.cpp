@@ -18,6 +18,7 @@
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTemporaryDir>
+#include <QWindow>
 
 #include "boards/keywords/KWDerived.h"
 #include "boards/keywords/widgets/KeywordTable.h"
@@ -41,6 +42,18 @@ void ensureApplication() {
     (void)application;
 }
 
+// Either delegate, counting the cells it paints.
+template <typename Delegate>
+class Counting : public Delegate {
+public:
+    using Delegate::Delegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        ++cells;
+        Delegate::paint(painter, option, index);
+    }
+    mutable long long cells = 0;
+};
+
 const KWDerived& board() {
     static const KWDerived derived(KWSample::board(kKeywords, false));
     return derived;
@@ -48,9 +61,17 @@ const KWDerived& board() {
 
 // The table of the full column set, every other keyword flashed, popularity
 // being fetched for the waiting ones, shown and painted once.
-std::unique_ptr<KeywordTable> shownTable(bool cells) {
+std::unique_ptr<KeywordTable> shownTable(bool cells, const long long*& painted) {
     auto table = std::make_unique<KeywordTable>("1", "us");
-    if (!cells) table->setItemDelegate(new QStyledItemDelegate(table.get()));
+    if (cells) {
+        auto* delegate = new Counting<KeywordCellDelegate>(table.get());
+        painted = &delegate->cells;
+        table->setItemDelegate(delegate);
+    } else {
+        auto* delegate = new Counting<QStyledItemDelegate>(table.get());
+        painted = &delegate->cells;
+        table->setItemDelegate(delegate);
+    }
     table->setTableWidth(1400);
     table->resize(1400, 900);
     table->setRows(board().rows);
@@ -60,6 +81,9 @@ std::unique_ptr<KeywordTable> shownTable(bool cells) {
     table->setFlashes(flashes);
     table->setResolving(true);
     table->show();
+    // Until the window can be painted: before that, nothing draws.
+    for (int i = 0; i < 1000 && !(table->windowHandle() && table->windowHandle()->isExposed()); ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     QCoreApplication::processEvents();
     return table;
 }
@@ -91,7 +115,9 @@ using Frame = void (*)(KeywordTable&, QImage&);
 // benchmark's time is the drawn table's frame.
 void compare(benchmark::State& state, Frame frame) {
     ensureApplication();
-    std::unique_ptr<KeywordTable> cells = shownTable(true), text = shownTable(false);
+    const long long *cellsPainted = nullptr, *textPainted = nullptr;
+    std::unique_ptr<KeywordTable> cells = shownTable(true, cellsPainted), text = shownTable(false, textPainted);
+    const long long cellsBefore = *cellsPainted, textBefore = *textPainted;
     QImage image(cells->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
     double cellsNs = 0, textNs = 0;
     for (auto _ : state) {
@@ -112,6 +138,9 @@ void compare(benchmark::State& state, Frame frame) {
     state.counters["ratio"] = textNs > 0 ? cellsNs / textNs : 0;
     state.counters["target_ratio"] = kTargetRatio;
     state.counters["rows"] = static_cast<double>(cells->tableModel().rowCount());
+    // The same cells painted in both, only those a frame shows anew.
+    state.counters["cells_painted"] = static_cast<double>(*cellsPainted - cellsBefore) / frames;
+    state.counters["text_cells_painted"] = static_cast<double>(*textPainted - textBefore) / frames;
 }
 
 void BM_TableFrameWhileScrolling(benchmark::State& state) { compare(state, scrollingFrame); }
