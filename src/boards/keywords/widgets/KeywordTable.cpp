@@ -19,6 +19,7 @@
 #include "ui/kit/DeltaLabel.h"
 #include "ui/kit/KeywordCells.h"
 #include "ui/kit/KitLook.h"
+#include "ui/kit/PaintCache.h"
 #include "ui/kit/Symbol.h"
 #include "ui/kit/Theme.h"
 #include "ui/kit/UiContext.h"
@@ -90,11 +91,21 @@ QString cellLabel(const KWRow& row, KWColumn column, bool resolving) {
     return {};
 }
 
+// The cells' fonts, made once: every cell of every frame draws with them.
+const QFont& bodyFont() {
+    static const QFont font = Theme::asBody();
+    return font;
+}
+const QFont& microFont() {
+    static const QFont font = Theme::asMicro();
+    return font;
+}
+
 void paintText(QPainter& painter, const QRectF& rect, const QString& text, const QColor& color) {
-    painter.setFont(Theme::asBody());
+    painter.setFont(bodyFont());
     painter.setPen(color);
-    painter.drawText(rect, Qt::AlignLeft | Qt::AlignVCenter,
-                     QFontMetricsF(Theme::asBody()).elidedText(text, Qt::ElideRight, rect.width()));
+    PaintCache::drawText(painter, rect, Qt::AlignLeft | Qt::AlignVCenter,
+                         PaintCache::elided(bodyFont(), text, rect.width()));
 }
 
 // The keyword, and below the full set its first tag, "+n" and the note mark.
@@ -109,11 +120,11 @@ void paintKeywordCell(QPainter& painter, const QRectF& rect, const KWRow& row, b
         });
         if (row.tags.size() > 1) {
             QString more = QStringLiteral("+%1").arg(row.tags.size() - 1);
-            double width = QFontMetricsF(Theme::asMicro()).horizontalAdvance(more);
+            double width = PaintCache::advance(microFont(), more);
             tail.emplace_back(width, [&, more](const QRectF& r) {
-                painter.setFont(Theme::asMicro());
+                painter.setFont(microFont());
                 painter.setPen(theme.secondary);
-                painter.drawText(r, Qt::AlignLeft | Qt::AlignVCenter, more);
+                PaintCache::drawText(painter, r, Qt::AlignLeft | Qt::AlignVCenter, more);
             });
         }
     }
@@ -123,9 +134,9 @@ void paintKeywordCell(QPainter& painter, const QRectF& rect, const KWRow& row, b
         });
     double tailWidth = 0;
     for (const auto& piece : tail) tailWidth += 6 + piece.first;
-    QFontMetricsF metrics(Theme::asBody());
-    double textWidth = std::min(metrics.horizontalAdvance(q(row.id)), std::max(0.0, rect.width() - tailWidth));
-    paintText(painter, QRectF(rect.left(), rect.top(), textWidth, rect.height()), q(row.id), theme.primary);
+    const QString keyword = q(row.id);
+    double textWidth = std::min(PaintCache::advance(bodyFont(), keyword), std::max(0.0, rect.width() - tailWidth));
+    paintText(painter, QRectF(rect.left(), rect.top(), textWidth, rect.height()), keyword, theme.primary);
     double x = rect.left() + textWidth;
     for (const auto& piece : tail) {
         x += 6;
@@ -292,8 +303,8 @@ void KeywordTableModel::clickHeader(int section) {
 void KeywordCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
     const auto* model = qobject_cast<const KeywordTableModel*>(index.model());
     if (!model) return QStyledItemDelegate::paint(painter, option, index);
-    const Theme& theme = Theme::of(option.widget);
     UiContext context = UiContext::of(option.widget);
+    const Theme& theme = Theme::of(context.appearance);
     const KWRow& row = model->rows()[static_cast<std::size_t>(index.row())];
     KWColumn column = model->column(index.column());
 
@@ -325,7 +336,7 @@ void KeywordCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
         break;
     case KWColumn::rank: paintRankText(*painter, inner, narrow(row.rank), theme); break;
     case KWColumn::change7d:
-        paintDeltaLabel(*painter, inner, wide(row.delta), true, Theme::asBody(), theme, Qt::AlignRight | Qt::AlignVCenter);
+        paintDeltaLabel(*painter, inner, wide(row.delta), true, bodyFont(), theme, Qt::AlignRight | Qt::AlignVCenter);
         break;
     case KWColumn::history:
         paintRankHistory(*painter,
@@ -346,7 +357,7 @@ KeywordTable::KeywordTable(std::string app, std::string cc, QWidget* parent)
       binding_(KWColumnCustomisation::load()), sweep_(new QTimer(this)) {
     setModel(model_);
     flash_ = new Presence(motionMillis(Theme::motion.snappy.response), QEasingCurve::OutCubic,
-                          [this](double) { viewport()->update(); }, this);
+                          [this](double) { updateFlashedRows(); }, this);
     flash_->setGoing(motionMillis(Theme::motion.pulse.duration), pulseEasing());
     flash_->settled = [this] {
         if (!flash_->shown()) model_->setFlashes({});
@@ -354,8 +365,7 @@ KeywordTable::KeywordTable(std::string app, std::string cc, QWidget* parent)
     sweep_->setInterval(33);
     connect(sweep_, &QTimer::timeout, this, [this] {
         phase_ = shimmerPhaseAt(static_cast<double>(sweepClock_.elapsed()) / 1000.0);
-        if (auto section = model_->sectionOf(KWColumn::popularity))
-            viewport()->update(QRect(columnViewportPosition(*section), 0, columnWidth(*section), viewport()->height()));
+        updateShimmeringCells();
     });
     setItemDelegate(new KeywordCellDelegate(this));
     useKitScrollBars(this);
@@ -437,8 +447,30 @@ void KeywordTable::syncSweep() {
     } else {
         sweep_->stop();
         phase_ = kShimmerStillPhase;
-        viewport()->update();
+        updateShimmeringCells();
     }
+}
+
+void KeywordTable::updateShimmeringCells() {
+    if (auto section = model_->sectionOf(KWColumn::popularity))
+        updateVisibleRows(section, [](const KWRow& row) { return row.pop.kind == KWPop::Kind::waiting; });
+}
+
+void KeywordTable::updateFlashedRows() {
+    updateVisibleRows(std::nullopt, [this](const KWRow& row) { return model_->flashOf(row.id).has_value(); });
+}
+
+void KeywordTable::updateVisibleRows(std::optional<int> section, const std::function<bool(const KWRow&)>& picked) {
+    if (section && isColumnHidden(*section)) return;
+    const int first = rowAt(0);
+    if (first < 0) return;
+    int last = rowAt(viewport()->height() - 1);
+    if (last < 0) last = model_->rowCount() - 1;
+    const int left = section ? columnViewportPosition(*section) : 0;
+    const int width = section ? columnWidth(*section) : viewport()->width();
+    for (int row = first; row <= last; ++row)
+        if (picked(model_->rows()[static_cast<std::size_t>(row)]))
+            viewport()->update(QRect(left, rowViewportPosition(row), width, rowHeight(row)));
 }
 
 void KeywordTable::showEvent(QShowEvent* event) {

@@ -4,6 +4,7 @@
 // it, the user's column customisation, row flashes and the rows' context
 // menu. It shows what it is given and reports the user's actions.
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -148,6 +149,12 @@ private:
     void announce();
     void restyle();
     void syncSweep();
+    // An animation's frame repaints what moves, never the whole viewport:
+    // the popularity cells still waiting, the flashed rows.
+    void updateShimmeringCells();
+    void updateFlashedRows();
+    // The visible rows that `picked` names, only in `section` when given.
+    void updateVisibleRows(std::optional<int> section, const std::function<bool(const KWRow&)>& picked);
 
     KeywordTableModel* model_;
     KWRowActions actions_;

@@ -8,8 +8,10 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QMenu>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QVariantAnimation>
 
 #include "app/AppTestSupport.h"
@@ -18,6 +20,7 @@
 #include "boards/keywords/widgets/MotionCases.h"
 #include "feeds/FeedTestSupport.h"
 #include "ui/KitTestApp.h"
+#include "ui/kit/PaintCache.h"
 
 namespace {
 
@@ -507,6 +510,186 @@ TEST_F(KeywordTableTest, NewFlashesDuringTheFadeComeBackFromWhereItStands) {
     // The fade that was cut short does not clear the new flash.
     EXPECT_EQ(table->tableModel().flashOf("beta"), std::optional<bool>(false));
     EXPECT_DOUBLE_EQ(table->flashLevel(), 1.0);
+}
+
+// Many rows of every kind: every third waiting for its popularity.
+std::vector<KWRow> manyRows(int count, int shift = 0) {
+    std::vector<KWRow> rows = KWDerived(KWSample::board(count, true)).rows;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        KWRow& r = rows[i];
+        if (i % 3 == 0) r.pop = KWPop{KWPop::Kind::waiting};
+        if (shift) {
+            if (r.rank) *r.rank += shift;
+            if (r.difficulty) *r.difficulty = std::fmod(*r.difficulty + 17 * shift, 100);
+            if (!r.spark.empty()) std::rotate(r.spark.begin(), r.spark.begin() + 1, r.spark.end());
+        }
+    }
+    return rows;
+}
+
+// The cells a delegate painted, as (row, column).
+class CountingDelegate : public KeywordCellDelegate {
+public:
+    using KeywordCellDelegate::KeywordCellDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        painted.emplace(index.row(), index.column());
+        KeywordCellDelegate::paint(painter, option, index);
+    }
+    std::set<int> rows() const {
+        std::set<int> out;
+        for (const auto& cell : painted) out.insert(cell.first);
+        return out;
+    }
+    mutable std::set<std::pair<int, int>> painted;
+};
+
+// A shown table whose window repaints what was asked for when `flush` runs,
+// as the event loop would next.
+struct ShownTable {
+    explicit ShownTable(UiContext context, std::vector<KWRow> rows) {
+        UiContext::set(&host, context);
+        host.resize(1200, 400);
+        table = new KeywordTable("6443", "fr", &host);
+        table->setGeometry(0, 0, 1200, 400);
+        table->setTableWidth(1200);
+        delegate = new CountingDelegate(table);
+        table->setItemDelegate(delegate);
+        table->setRows(std::move(rows));
+        host.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&host));
+        flush();
+    }
+    void flush() {
+        QCoreApplication::sendPostedEvents();
+        QEvent request(QEvent::UpdateRequest);
+        QCoreApplication::sendEvent(&host, &request);
+    }
+    std::set<int> rowsIn(int top, int bottom) const {
+        std::set<int> out;
+        for (int row = table->rowAt(top); row >= 0 && row <= table->rowAt(bottom); ++row) out.insert(row);
+        return out;
+    }
+    QWidget host;
+    KeywordTable* table;
+    CountingDelegate* delegate;
+};
+
+UiContext moving(Appearance appearance = Appearance::light) {
+    UiContext context;
+    context.appearance = appearance;
+    return context;
+}
+
+TEST_F(KeywordTableTest, ScrollingPaintsOnlyTheRowsItUncovers) {
+    ShownTable shown(moving(), manyRows(200));
+    QScrollBar* scroll = shown.table->verticalScrollBar();
+    scroll->setValue(20 * KeywordTable::kRowHeight);
+    shown.flush();
+    const int height = shown.table->viewport()->height();
+    ASSERT_GT(height, 6 * KeywordTable::kRowHeight);
+    struct Case {
+        int rows;  // positive scrolls down
+    } cases[] = {{1}, {3}, {5}, {-2}, {-4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rows);
+        shown.delegate->painted.clear();
+        scroll->setValue(scroll->value() + c.rows * KeywordTable::kRowHeight);
+        shown.flush();
+        const int moved = std::abs(c.rows) * KeywordTable::kRowHeight;
+        EXPECT_EQ(shown.delegate->rows(),
+                  c.rows > 0 ? shown.rowsIn(height - moved, height - 1) : shown.rowsIn(0, moved - 1));
+        // Standing still paints nothing.
+        shown.delegate->painted.clear();
+        shown.flush();
+        EXPECT_TRUE(shown.delegate->painted.empty());
+    }
+}
+
+TEST_F(KeywordTableTest, AnimationFramesPaintOnlyWhatMoves) {
+    ShownTable shown(moving(), manyRows(60));
+    KeywordTable& table = *shown.table;
+    const int pop = *table.tableModel().sectionOf(KWColumn::popularity);
+    const std::vector<KWRow>& rows = table.tableModel().rows();
+    const std::set<int> visible = shown.rowsIn(0, table.viewport()->height() - 1);
+
+    // A frame of the shimmer: the popularity cells still waiting, no others.
+    table.setResolving(true);
+    ASSERT_TRUE(table.sweeping());
+    QTimer* sweep = nullptr;
+    for (QTimer* timer : table.findChildren<QTimer*>())
+        if (timer->isActive() && timer->interval() == 33) sweep = timer;
+    ASSERT_NE(sweep, nullptr);
+    shown.flush();
+    shown.delegate->painted.clear();
+    QMetaObject::invokeMethod(sweep, "timeout");
+    shown.flush();
+    std::set<std::pair<int, int>> shimmering;
+    for (int row : visible)
+        if (rows[static_cast<std::size_t>(row)].pop.kind == KWPop::Kind::waiting) shimmering.emplace(row, pop);
+    ASSERT_FALSE(shimmering.empty());
+    EXPECT_EQ(shown.delegate->painted, shimmering);
+    table.setResolving(false);
+    shown.flush();
+
+    // A frame of the flashes' fade: the flashed rows whole, no others.
+    table.setFlashes({{rows[1].id, true}, {rows[4].id, false}, {rows[59].id, true}});
+    QVariantAnimation* fade = table.flashFade().animation();
+    fade->setCurrentTime(fade->duration());
+    shown.flush();
+    table.setFlashes({});
+    shown.flush();
+    shown.delegate->painted.clear();
+    fade->setCurrentTime(fade->duration() / 2);
+    shown.flush();
+    EXPECT_EQ(shown.delegate->rows(), (std::set<int>{1, 4}));
+    std::size_t shownColumns = 0;
+    for (int column = 0; column < table.tableModel().columnCount(); ++column)
+        if (!table.isColumnHidden(column)) ++shownColumns;
+    EXPECT_EQ(shown.delegate->painted.size(), 2 * shownColumns);
+
+    // Once the fade has ended, nothing paints.
+    fade->setCurrentTime(fade->duration());
+    shown.flush();
+    shown.delegate->painted.clear();
+    shown.flush();
+    EXPECT_TRUE(shown.delegate->painted.empty());
+}
+
+// The delegate's kept texts and shapes paint what fresh ones paint, in both
+// appearances, across a change of appearance and a change of the rows.
+TEST_F(KeywordTableTest, KeptPaintsMatchFreshOnesPixelForPixel) {
+    UiContext still;
+    still.snapshot = true;
+    ShownTable shown(still, manyRows(40));
+    KeywordTable& table = *shown.table;
+    table.setFlashes({{table.tableModel().rows()[1].id, true}, {table.tableModel().rows()[2].id, false}});
+    table.setResolving(true);
+    auto compare = [&](const char* name) {
+        SCOPED_TRACE(name);
+        PaintCache::setEnabled(false);
+        const QImage fresh = table.viewport()->grab().toImage();
+        PaintCache::setEnabled(true);
+        const QImage first = table.viewport()->grab().toImage();
+        const QImage again = table.viewport()->grab().toImage();
+        EXPECT_TRUE(first == fresh);
+        EXPECT_TRUE(again == fresh);
+        return fresh;
+    };
+    auto turn = [&](Appearance appearance) {
+        still.appearance = appearance;
+        UiContext::set(&shown.host, still);
+        QEvent change(QEvent::PaletteChange);
+        QCoreApplication::sendEvent(&table, &change);
+    };
+    const QImage light = compare("light");
+    turn(Appearance::dark);
+    const QImage dark = compare("dark");
+    EXPECT_FALSE(light == dark);
+    table.setRows(manyRows(40, 1));
+    const QImage changed = compare("dark, changed rows");
+    EXPECT_FALSE(changed == dark);
+    turn(Appearance::light);
+    compare("light again, changed rows");
 }
 
 }  // namespace
