@@ -24,12 +24,13 @@ struct TextKey {
     QString text;
     QFont font;
     int direction = 0;
+    int dpi = 0;        // a font in points takes its size from the device
     double width = -1;  // only for elided texts
     bool operator==(const TextKey&) const = default;
 };
 
 size_t qHash(const TextKey& key, size_t seed = 0) {
-    return qHashMulti(seed, key.text, key.font, key.direction, key.width);
+    return qHashMulti(seed, key.text, key.font, key.direction, key.dpi, key.width);
 }
 
 // One line laid out as QPainter::drawText lays it out.
@@ -65,8 +66,8 @@ bool plainLine(const QString& text, const QFont& font) {
     return true;
 }
 
-const LaidText& laidOut(const QString& text, const QFont& font, Qt::LayoutDirection direction) {
-    TextKey key{text, font, int(direction)};
+const LaidText& laidOut(const QString& text, const QFont& font, Qt::LayoutDirection direction, int dpi) {
+    TextKey key{text, font, int(direction), dpi};
     if (LaidText* found = laidTexts().object(key)) return *found;
     auto* laid = new LaidText;
     laid->layout.setText(text);
@@ -103,7 +104,8 @@ void drawText(QPainter& painter, const QRectF& r, int flags, const QString& text
     const QFont& font = painter.font();
     if (!on || (flags & ~kOneLine) || painter.layoutDirection() == Qt::RightToLeft || !plainLine(text, font))
         return painter.drawText(r, flags, text);
-    const LaidText& laid = laidOut(text, font, painter.layoutDirection());
+    const LaidText& laid =
+        laidOut(text, font, painter.layoutDirection(), painter.device() ? painter.device()->logicalDpiY() : 0);
     // The placement Qt's drawText gives one line: the bounds by the natural
     // width, the line by its advance. (The pixel tests hold this to Qt.)
     double yoff = 0;
@@ -138,7 +140,7 @@ double advance(const QFont& font, const QString& text) {
 
 QString elided(const QFont& font, const QString& text, double width) {
     if (!on) return QFontMetricsF(font).elidedText(text, Qt::ElideRight, width);
-    TextKey key{text, font, 0, width};
+    TextKey key{text, font, 0, 0, width};
     if (QString* found = elidedTexts().object(key)) return *found;
     QString value = QFontMetricsF(font).elidedText(text, Qt::ElideRight, width);
     elidedTexts().insert(key, new QString(value));
