@@ -1,7 +1,6 @@
 #include "ui/kit/PaintCache.h"
 
 #include <cmath>
-#include <cstring>
 
 #include <QCache>
 #include <QFontMetricsF>
@@ -13,7 +12,6 @@
 
 namespace {
 
-// Each thread keeps its own: a laid-out text is not drawn from two threads.
 constexpr int kTexts = 4096;
 constexpr int kShapeBytes = 16 << 20;
 constexpr int kLargestShape = 512 * 512;
@@ -42,6 +40,7 @@ struct LaidText {
 };
 
 // Laid-out lines, advances and elided texts, each in a cache of its own.
+// Each thread keeps its own: a laid-out text is not drawn from two threads.
 template <typename T>
 QCache<TextKey, T>& texts() {
     thread_local QCache<TextKey, T> cache(kTexts);

@@ -27,12 +27,13 @@ double advance(const QFont& font, const QString& text);
 // QFontMetricsF(font).elidedText(text, Qt::ElideRight, width).
 QString elided(const QFont& font, const QString& text, double width);
 
-// `paint(painter, rect)` as one primitive (a single fill or stroke with an
-// opaque-or-not colour, no clip of its own), through an image kept under
-// `key` plus the rectangle's size and place within a device pixel. `key`
-// names all else the drawing depends on; `reach` is how far it may draw
-// beyond `rect`. One primitive, because an image of several blends them
-// before they meet the background, which can differ by a shade.
+// `paint(painter, rect)` through an image kept under `key` plus the
+// rectangle's size and place within a device pixel. `key` names all else
+// the drawing depends on (its colours, its data); `reach` is how far it may
+// draw beyond `rect`. `paint` makes one fill or one stroke in a plain colour
+// and sets no clip: an image of several would blend them with each other
+// before they meet the background, which can differ by a shade. A painter
+// that is see-through, turned or not raster paints fresh.
 void drawShape(QPainter& painter, const QRectF& rect, double reach, const QByteArray& key,
                const std::function<void(QPainter&, const QRectF&)>& paint);
 
