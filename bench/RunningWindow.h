@@ -1,9 +1,11 @@
 #pragma once
 // Windowed programs watched from outside: started in a private home (every
-// user folder of the XDG base directories inside it) on one platform for
-// all (platform() below), timed by the moments they note in their marks file (Marks.h),
-// weighed from /proc/PID/status and /proc/PID/maps, and ended with their
-// process group. The clock is CLOCK_MONOTONIC, the marks' own.
+// user folder of the XDG base directories inside it) on one platform for all
+// (platform() below), timed by the moments they note in their marks file
+// (Marks.h), weighed from /proc/PID/status and /proc/PID/maps, and ended
+// with their process group. The clock is CLOCK_MONOTONIC, the marks' own. Every
+// program started here, the X server too, keeps the benchmark's CPU
+// affinity, so a run pinned with taskset pins them all alike.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -149,7 +151,9 @@ struct Weight {
 class Process {
 public:
     Process(const std::vector<std::string>& arguments, const Home& home, const std::vector<std::string>& extra = {})
-        : marks_(home.root / ("marks-" + std::to_string(++count()))) {
+        : number_(++count()),
+          marks_(home.root / ("marks-" + std::to_string(number_))),
+          errors_(home.root / ("stderr-" + std::to_string(number_))) {
         std::filesystem::remove(marks_);
         std::vector<std::string> environment = home.environment();
         environment.push_back("OSTRALYN_MARKS=" + marks_.string());
@@ -163,8 +167,7 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, (home.root / "stderr").c_str(),
-                                         O_WRONLY | O_CREAT | O_APPEND, 0600);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         // Its own process group, so helper processes end with it.
         posix_spawnattr_t attributes;
         posix_spawnattr_init(&attributes);
@@ -189,9 +192,9 @@ public:
         const auto until = std::chrono::steady_clock::now() + timeout;
         while (true) {
             if (std::optional<std::int64_t> at = mark(moment)) return *at;
-            if (ended()) throw std::runtime_error("the program ended before \"" + moment + "\"");
+            if (ended()) throw std::runtime_error("the program ended before \"" + moment + "\"" + lastError());
             if (std::chrono::steady_clock::now() > until)
-                throw std::runtime_error("no \"" + moment + "\" within the time-out");
+                throw std::runtime_error("no \"" + moment + "\" within the time-out" + lastError());
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
     }
@@ -252,6 +255,14 @@ public:
     }
 
 private:
+    // The program's last line of standard error, to say why a moment never came.
+    std::string lastError() const {
+        std::ifstream in(errors_);
+        std::string line, last;
+        while (std::getline(in, line))
+            if (!line.empty()) last = line;
+        return last.empty() ? "" : ": " + last;
+    }
     bool ended() {
         if (reaped_) return true;
         int status = 0;
@@ -263,7 +274,9 @@ private:
         return made;
     }
 
+    int number_;  // names this run's files in the home
     std::filesystem::path marks_;
+    std::filesystem::path errors_;
     pid_t pid_ = 0;
     std::int64_t started_ = 0;
     bool reaped_ = false;

@@ -35,24 +35,29 @@ void BM_WindowIdleMemory(benchmark::State& state) {
     WindowFixture::Board small(2000), large(10000);
     RunningWindow::Rounds rounds;
     bool webEngine = false;
-    for (auto _ : state) {
-        {
-            auto desktop = small.startDesktop();
-            RunningWindow::Weight weight = settled(*desktop, "rows");
-            rounds.add("rss", weight.rssKiB);
-            rounds.add("threads", weight.threads);
-            webEngine = webEngine || desktop->maps("libQt6WebEngine");
+    try {
+        for (auto _ : state) {
+            {
+                auto desktop = small.startDesktop();
+                RunningWindow::Weight weight = settled(*desktop, "rows");
+                rounds.add("rss", weight.rssKiB);
+                rounds.add("threads", weight.threads);
+                webEngine = webEngine || desktop->maps("libQt6WebEngine");
+            }
+            {
+                RunningWindow::Process plain({RunningWindow::plainWindow()}, small.home);
+                RunningWindow::Weight weight = settled(plain, "first-paint");
+                rounds.add("plainRss", weight.rssKiB);
+                rounds.add("plainThreads", weight.threads);
+            }
+            {
+                auto desktop = large.startDesktop();
+                rounds.add("largeRss", settled(*desktop, "rows").rssKiB);
+            }
         }
-        {
-            RunningWindow::Process plain({RunningWindow::plainWindow()}, small.home);
-            RunningWindow::Weight weight = settled(plain, "first-paint");
-            rounds.add("plainRss", weight.rssKiB);
-            rounds.add("plainThreads", weight.threads);
-        }
-        {
-            auto desktop = large.startDesktop();
-            rounds.add("largeRss", settled(*desktop, "rows").rssKiB);
-        }
+    } catch (const std::exception& failure) {
+        state.SkipWithError(failure.what());
+        return;
     }
     const double keywords = large.terms - small.terms;
     const double growth = 1024 * (rounds.median("largeRss") - rounds.median("rss")) / keywords;

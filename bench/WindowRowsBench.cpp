@@ -20,14 +20,19 @@ void BM_WindowRowsAgainstListProcess(benchmark::State& state) {
     std::vector<std::string> environment = board.home.environment();
     std::vector<char*> envp = RunningWindow::execVector(environment);
     RunningWindow::Rounds rounds;
-    for (auto _ : state) {
-        {
-            auto desktop = board.startDesktop();
-            const std::int64_t rows = desktop->waitFor("rows");
-            const std::int64_t selected = desktop->waitFor("app-selected");
-            rounds.add("window", (rows - selected) / 1e6);
+    try {
+        for (auto _ : state) {
+            {
+                auto desktop = board.startDesktop();
+                const std::int64_t rows = desktop->waitFor("rows");
+                const std::int64_t selected = desktop->waitFor("app-selected");
+                rounds.add("window", (rows - selected) / 1e6);
+            }
+            rounds.add("list", 1000 * WholeProcess::seconds([&] { WholeProcess::run(board.listCommand(), "", envp.data()); }));
         }
-        rounds.add("list", 1000 * WholeProcess::seconds([&] { WholeProcess::run(board.listCommand(), "", envp.data()); }));
+    } catch (const std::exception& failure) {
+        state.SkipWithError(failure.what());
+        return;
     }
     state.counters["keywords"] = board.terms;
     state.counters["selected_to_rows_ms"] = rounds.median("window");

@@ -20,15 +20,20 @@ void BM_WindowFirstPaintAgainstPlainTable(benchmark::State& state) {
     WindowFixture::Board board(2000);
     RunningWindow::Rounds rounds;
     bool webEngine = false;
-    for (auto _ : state) {
-        {
-            auto desktop = board.startDesktop();
-            rounds.add("paint", desktop->msTo("first-paint"));
-            rounds.add("rows", desktop->msTo("rows"));
-            webEngine = webEngine || desktop->maps("libQt6WebEngine");
+    try {
+        for (auto _ : state) {
+            {
+                auto desktop = board.startDesktop();
+                rounds.add("paint", desktop->msTo("first-paint"));
+                rounds.add("rows", desktop->msTo("rows"));
+                webEngine = webEngine || desktop->maps("libQt6WebEngine");
+            }
+            RunningWindow::Process plain({RunningWindow::plainWindow()}, board.home);
+            rounds.add("plain", plain.msTo("first-paint"));
         }
-        RunningWindow::Process plain({RunningWindow::plainWindow()}, board.home);
-        rounds.add("plain", plain.msTo("first-paint"));
+    } catch (const std::exception& failure) {
+        state.SkipWithError(failure.what());
+        return;
     }
     state.counters["desktop_paint_ms"] = rounds.median("paint");
     state.counters["plain_paint_ms"] = rounds.median("plain");
