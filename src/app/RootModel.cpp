@@ -12,6 +12,7 @@
 #include "app/ShellShortcuts.h"
 #include "app/TopTen.h"
 #include "base/Clock.h"
+#include "base/Marks.h"
 #include "catchup/RankCatchup.h"
 #include "engine/EngineDatabase.h"
 #include "engine/KeepAlive.h"
@@ -315,6 +316,7 @@ void RootModel::consoleChanged() {
 void RootModel::setAppID(const std::optional<std::string>& appID) {
     if (state_.appID == appID) return;
     state_.appID = appID;
+    if (appID && *appID != kToday) Marks::note("app-selected");
     onAppChanged();
     notify();
 }

@@ -22,6 +22,7 @@
 #include "boards/keywords/widgets/TermEditSheet.h"
 #include "boards/keywords/widgets/KeywordsPlaceholders.h"
 #include "boards/keywords/widgets/RatingTile.h"
+#include "base/Marks.h"
 #include "ui/kit/Theme.h"
 
 namespace {
@@ -221,6 +222,10 @@ bool KeywordsView::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void KeywordsView::syncRows() {
+    if (!rowsNoted_ && !controller_->derived().rows.empty()) {
+        rowsNoted_ = true;
+        Marks::note("rows");
+    }
     area_->setContent(controller_->derived().rows, controller_->rows(), controller_->filter(),
                       controller_->tagFilter());
 }

@@ -118,4 +118,5 @@ private:
     IdeasPanel* panel_ = nullptr;
     QPointer<TermEditSheet> sheet_;
     bool started_ = false;
+    bool rowsNoted_ = false;  // the first rows of this app are a benchmark's moment
 };
