@@ -32,7 +32,8 @@ std::string literal(const Engine::Value& value) {
     return value.dump(-1, ' ', true, Engine::Value::error_handler_t::replace);
 }
 
-// [A-Za-z_$][A-Za-z0-9_$]*
+// A plain script identifier, [A-Za-z_$][A-Za-z0-9_$]*, checked by hand: the
+// library links nothing of the program, its regular expressions included.
 bool identifier(const std::string& name) {
     auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == '$'; };
     if (name.empty() || !letter(name.front())) return false;
@@ -464,5 +465,5 @@ void WebEngineAdsPage::noteCookieChange(const std::string& domain) {
     if (inDomain(withoutDot(domain), parentDomain_)) cookieTimer_.start();
 }
 
-// The library's one entry: the program looks it up by name once it has opened the library.
+// The library's one entry (WebAdsPage::kMaker), which the program looks up once it has opened the library.
 extern "C" __attribute__((visibility("default"))) WebAdsPage* ostralynMakeWebAdsPage() { return new WebEngineAdsPage; }
