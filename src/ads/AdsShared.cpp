@@ -7,6 +7,7 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -139,21 +140,26 @@ Shared& shared() {
     if (auto refusal = webEngineRefusal(::geteuid(), std::getenv("QTWEBENGINE_DISABLE_SANDBOX"),
                                         std::getenv("QTWEBENGINE_CHROMIUM_FLAGS")))
         throw Unavailable(*refusal);
-    // The web engine comes with the page's library, opened here on first use.
-    WebAdsPage::Maker makePage = nullptr;
-    try {
-        makePage = WebAdsPage::besideProgram();
-    } catch (const std::runtime_error& missing) {
-        throw Unavailable(missing.what());
-    }
     // Made only on the GUI thread, and the lock is never held while waiting for
     // that thread, so a GUI-thread caller cannot block a worker's request.
-    auto makeOnce = [makePage] {
+    // The web engine comes with the page's library, opened there too on first
+    // use: its libraries' start-up code expects the application's thread.
+    std::optional<std::string> missing;
+    auto makeOnce = [&missing] {
         std::lock_guard lock(making);
-        if (!instance.load()) instance = make(makePage);
+        if (instance.load()) return;
+        WebAdsPage::Maker makePage = nullptr;
+        try {
+            makePage = WebAdsPage::besideProgram();
+        } catch (const std::runtime_error& failure) {
+            missing = failure.what();
+            return;
+        }
+        instance = make(makePage);
     };
     if (QThread::currentThread() == qApp->thread()) makeOnce();
     else QMetaObject::invokeMethod(qApp, makeOnce, Qt::BlockingQueuedConnection);
+    if (missing) throw Unavailable(*missing);
     return *instance.load();
 }
 
