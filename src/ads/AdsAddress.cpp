@@ -60,7 +60,3 @@ bool loopbackHost(const std::string& host) {
 }
 
 std::string configuredHostName(const std::string& configured) { return splitConfigured(configured).first; }
-
-bool inDomain(const std::string& host, const std::string& parent) {
-    return !parent.empty() && (host == parent || host.ends_with("." + parent));
-}

@@ -29,4 +29,7 @@ bool loopbackHost(const std::string& host);
 std::string configuredHostName(const std::string& configured);
 // Whether a host or cookie domain is the parent domain or lies under it
 // (exact and case-sensitive; "notapple.com" is not under "apple.com").
-bool inDomain(const std::string& host, const std::string& parent);
+// Inline, for the web page library, which links nothing of the program.
+inline bool inDomain(const std::string& host, const std::string& parent) {
+    return !parent.empty() && (host == parent || host.ends_with("." + parent));
+}

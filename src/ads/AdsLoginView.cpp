@@ -16,7 +16,6 @@
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
-#include <QWebEngineView>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "ads/CookieVault.h"
@@ -328,8 +327,8 @@ AdsLoginView::Hooks consoleHooks(AdsConsole& console) {
     hooks.createAccount = console.hosts().createAccount();
     if (auto* page = dynamic_cast<WebAdsPage*>(&console.page())) {
         hooks.web = page->view();
-        hooks.returnWeb = [page = QPointer<WebAdsPage>(page)] {
-            if (page) page->returnView();
+        hooks.returnWeb = [page, alive = QPointer<QObject>(page->context())] {
+            if (alive) page->returnView();
         };
     }
     return hooks;

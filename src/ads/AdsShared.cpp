@@ -7,6 +7,7 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -72,11 +73,11 @@ bool provenSignedOut(const Shared& shared) {
 std::atomic<Shared*> instance = nullptr;
 std::mutex making;
 
-Shared* make() {
+Shared* make(WebAdsPage::Maker makePage) {
     auto* shared = new Shared;  // lives as long as the process
     shared->pool.setMaxThreadCount(4);
     AdsHosts hosts = AdsHosts::fromPreferences();
-    shared->page = new WebAdsPage;
+    shared->page = makePage();
     shared->page->setParentDomain(configuredHostName(hosts.parentDomain));
 
     AdsConsole::Deps deps;
@@ -96,9 +97,11 @@ Shared* make() {
     deps.readProbeApp = [] { return UserSettings::text("adsProbeApp"); };
     deps.writeProbeApp = [](const std::string& id) { UserSettings::setText("adsProbeApp", id); };
     WebAdsPage* page = shared->page;
-    deps.schedule = [page](std::chrono::milliseconds delay, std::function<void()> work) {
-        QMetaObject::invokeMethod(page, [page, delay, work = std::move(work)] { QTimer::singleShot(delay, page, work); },
-                                  Qt::QueuedConnection);
+    QObject* context = page->context();
+    deps.schedule = [context](std::chrono::milliseconds delay, std::function<void()> work) {
+        QMetaObject::invokeMethod(
+            context, [context, delay, work = std::move(work)] { QTimer::singleShot(delay, context, work); },
+            Qt::QueuedConnection);
     };
     deps.background = [shared](std::function<void()> work) {
         startTask(shared->pool, "console check", std::move(work));
@@ -121,7 +124,7 @@ Shared* make() {
     page->setEvents(std::move(events));
     page->watchNetwork();
 
-    QObject::connect(qApp, &QCoreApplication::aboutToQuit, page, [] { saveCookies(); });
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, context, [] { saveCookies(); });
     startTask(shared->pool, "console start", [console] { console->start(); });
     shared->keepAlive = std::jthread([console](std::stop_token stop) {
         const Clock& clock = Clock::current();
@@ -139,12 +142,24 @@ Shared& shared() {
         throw Unavailable(*refusal);
     // Made only on the GUI thread, and the lock is never held while waiting for
     // that thread, so a GUI-thread caller cannot block a worker's request.
-    auto makeOnce = [] {
+    // The web engine comes with the page's library, opened there too on first
+    // use: its libraries' start-up code expects the application's thread.
+    std::optional<std::string> missing;
+    auto makeOnce = [&missing] {
         std::lock_guard lock(making);
-        if (!instance.load()) instance = make();
+        if (instance.load()) return;
+        WebAdsPage::Maker makePage = nullptr;
+        try {
+            makePage = WebAdsPage::besideProgram();
+        } catch (const std::runtime_error& failure) {
+            missing = failure.what();
+            return;
+        }
+        instance = make(makePage);
     };
     if (QThread::currentThread() == qApp->thread()) makeOnce();
     else QMetaObject::invokeMethod(qApp, makeOnce, Qt::BlockingQueuedConnection);
+    if (missing) throw Unavailable(*missing);
     return *instance.load();
 }
 
@@ -178,7 +193,7 @@ void saveCookies() {
         logFailure("cookie save", [made] { made->vault->save(made->page->cookies(), provenSignedOut(*made)); });
     };
     // The vault's save blocks on the secret store, so it never runs on the page's thread.
-    if (QThread::currentThread() == made->page->thread())
+    if (QThread::currentThread() == made->page->context()->thread())
         std::async(std::launch::async, save).wait();
     else
         save();

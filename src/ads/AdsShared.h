@@ -29,7 +29,7 @@ struct Unavailable : std::runtime_error {
 // Made on first use (on the GUI thread; a worker's first call waits for it
 // there), then started: cookies restored, home page loaded, keep-alive loop
 // running. Throws Unavailable, before any web engine object exists, when
-// webEngineRefusal gives a reason.
+// webEngineRefusal gives a reason or the page's library cannot be loaded.
 AdsConsole& console();
 WebAdsPage& page();
 // Whether this process made its console.

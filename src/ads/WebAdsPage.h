@@ -1,39 +1,28 @@
 #pragma once
-// The ads console's page on Qt WebEngine: an off-the-record profile whose
+// The ads console's page on the web engine: an off-the-record profile whose
 // session lives only in the cookie vault, a page that asks the console about
 // every navigation, and a view that the sign-in window borrows.
 //
-// The object lives on the GUI thread. url(), load(), openExternally() and the
+// Qt WebEngine (with Qt Quick and its GL stack) is large, so it stays out of
+// the executables: the page lives in libostralyn-web.so, opened the first
+// time a page is needed. This header is all the program knows of it.
+//
+// The page lives on the GUI thread. url(), load(), openExternally() and the
 // cookie mirror may be used from any thread; callAsync() and cookie writes
 // hop to the GUI thread and wait there, so they refuse to run on it.
 
 #include <chrono>
-#include <condition_variable>
-#include <cstdint>
 #include <functional>
-#include <map>
-#include <memory>
-#include <mutex>
 #include <string>
-#include <tuple>
-
-#include <QObject>
-#include <QPointer>
-#include <QTimer>
 
 #include "ads/AdsConsole.h"
 #include "ads/AdsPage.h"
 #include "http/HttpRequest.h"
 
-class QNetworkCookie;
-class QWebEngineLoadingInfo;
-class QWebEnginePage;
-class QWebEngineProfile;
-class QWebEngineView;
+class QObject;
 class QWidget;
 
-class WebAdsPage : public QObject, public AdsPage, private CookieJar {
-    Q_OBJECT
+class WebAdsPage : public AdsPage {
 public:
     // What the page reports; each runs on the GUI thread.
     struct Events {
@@ -48,75 +37,39 @@ public:
     // The code of a load that was cancelled (replaced or stopped), which the console ignores.
     static constexpr int kCancelled = -999;
     static constexpr const char* kUserAgent = Engine::kBrowserUserAgent;
+    // The library's file name, and the function in it that makes a page.
+    static constexpr const char* kLibrary = "libostralyn-web.so";
+    static constexpr const char* kMaker = "ostralynMakeWebAdsPage";
 
-    explicit WebAdsPage(QObject* parent = nullptr);
-    ~WebAdsPage() override;
+    // Makes a page on the GUI thread; the caller owns it.
+    using Maker = WebAdsPage* (*)();
+    // The maker of the library at `file`, which stays loaded; throws
+    // std::runtime_error with a sentence for the user when the library
+    // cannot be opened (Qt WebEngine missing, say) or has no maker.
+    static Maker openLibrary(const std::string& file);
+    // openLibrary() of the library beside this program's executable, tried once per process.
+    static Maker besideProgram();
 
-    void setEvents(Events events);
+    virtual void setEvents(Events events) = 0;
     // Cookies on this domain or under it announce cookiesChanged.
-    void setParentDomain(std::string domain);
-    void setCookieDebounce(std::chrono::milliseconds delay);
+    virtual void setParentDomain(std::string domain) = 0;
+    virtual void setCookieDebounce(std::chrono::milliseconds delay) = 0;
     // How long a cookie write waits for the store's echo.
-    void setEchoWait(std::chrono::milliseconds wait);
+    virtual void setEchoWait(std::chrono::milliseconds wait) = 0;
     // Reports reachability from QNetworkInformation; no backend counts as online.
-    void watchNetwork();
+    virtual void watchNetwork() = 0;
 
-    // The view, 1100 × 800, held by a hidden widget unless the sign-in window borrows it.
-    QWebEngineView* view() const;
-    void returnView();
-    QWebEnginePage* webPage() const;
-    QWebEngineProfile* profile() const;
-
-    std::string url() const override;
-    void load(const std::string& url, std::chrono::seconds timeout) override;
-    Engine::Value callAsync(const std::string& body, const Engine::Value& arguments,
-                            std::chrono::milliseconds timeout) override;
-    CookieJar& cookies() override;
-    void openExternally(const std::string& url) override;
+    // The page's object on the GUI thread: a context for work queued there,
+    // gone with the page.
+    virtual QObject* context() = 0;
+    // The view (a QWebEngineView), 1100 × 800, held by a hidden widget unless
+    // the sign-in window borrows it.
+    virtual QWidget* view() const = 0;
+    virtual void returnView() = 0;
 
     // Deletes the cookies of `domain` and its subdomains and the cached web
     // data, and waits (bounded) until the store reports them gone; throws
     // std::runtime_error with a sentence for the user when some stay. Not
     // on the page's own thread.
-    void removeSiteData(const std::string& domain);
-
-    // Decides a navigation through the console; the page subclasses call it.
-    bool navigationAllowed(const std::string& url, AdsFrame frame);
-
-private:
-    struct Call;
-    using CookieKey = std::tuple<std::string, std::string, std::string>;  // name, domain without dot, path
-
-    std::vector<AdsCookie> all() override;
-    void set(const AdsCookie& cookie) override;
-
-    void loadingChanged(const QWebEngineLoadingInfo& info);
-    void startLoad(const std::string& url, std::chrono::seconds timeout);
-    void startCall(const std::shared_ptr<Call>& call);
-    void poll(const std::shared_ptr<Call>& call);
-    void cookieAdded(const QNetworkCookie& cookie);
-    void cookieRemoved(const QNetworkCookie& cookie);
-    void noteCookieChange(const std::string& domain);
-    void onGuiThread(std::function<void()> work);
-
-    std::unique_ptr<QWidget> holder_;
-    QPointer<QWebEngineView> view_;
-    QWebEngineProfile* profile_ = nullptr;
-    QWebEnginePage* page_ = nullptr;
-    QTimer loadTimer_;
-    QTimer cookieTimer_;
-    bool timedOut_ = false;
-    bool warming_ = false;
-    std::function<void()> afterWarmUp_;
-    std::uint64_t nextCall_ = 0;
-    std::chrono::milliseconds echoWait_{3000};
-
-    Events events_;
-    std::string parentDomain_;
-
-    mutable std::mutex mutex_;  // guards what other threads read
-    std::condition_variable removed_;
-    std::string url_;
-    std::map<CookieKey, AdsCookie> mirror_;
-    std::map<CookieKey, std::function<void()>> echoes_;
+    virtual void removeSiteData(const std::string& domain) = 0;
 };

@@ -5,12 +5,19 @@
 #include <dlfcn.h>
 
 #include <optional>
+#include <string>
 
 namespace RuntimeLibrary {
 
 // The library by its file name, or null when it cannot be loaded. It stays
 // loaded until the process ends.
 inline void* open(const char* file) { return dlopen(file, RTLD_NOW | RTLD_LOCAL); }
+
+// Why the last open() or bind() failed, in the loader's words.
+inline std::string lastError() {
+    const char* why = dlerror();
+    return why ? why : "no reason given";
+}
 
 // Points `call` at the function `name` of the library or of a library it
 // depends on; false when there is none.

@@ -202,6 +202,32 @@ TEST_F(AdsHeadlessTest, AsRootWithTheSandboxOnTheModesSayWhyInsteadOfStartingThe
     EXPECT_TRUE(fake.popularityRequests().empty());
 }
 
+// A desktop program without the web page library beside it (Qt WebEngine not
+// installed, say) still runs its modes, and they say why Apple Ads is missing.
+TEST_F(AdsHeadlessTest, WithoutTheWebPageLibraryTheModesSayAppleAdsIsNotAvailable) {
+    TestKit::TempDir alone;
+    const fs::path desktop = alone / "ostralyn-desktop";
+    fs::copy_file(fs::path(TestKit::buildDir()) / "ostralyn-desktop", desktop);
+    env["QTWEBENGINE_DISABLE_SANDBOX"] = "1";
+    const std::string why = "Apple Ads is not available: its web page library could not be loaded (" +
+                            (alone / "libostralyn-web.so").string() +
+                            ": cannot open shared object file: No such file or directory).";
+
+    auto kept = TestKit::runProgram({desktop.string(), "--keep-alive"}, env, std::nullopt, TestKit::kChildBound);
+    EXPECT_EQ(kept.status, 0) << kept.err;
+    Engine::Value session = json(home / "data/Ostralyn/ads-session.json");
+    EXPECT_EQ(session["ok"], false);
+    EXPECT_EQ(session["state"], "unreachable");
+    EXPECT_EQ(session["error"], why);
+
+    TestKit::writeFile(home / "req.json", R"({"terms":["cat"],"cc":"us"})");
+    auto asked = TestKit::runProgram({desktop.string(), "--pop-request", (home / "req.json").string()}, env,
+                                     std::nullopt, TestKit::kChildBound);
+    EXPECT_EQ(asked.status, 0) << asked.err;
+    EXPECT_EQ(json(home / "pop-request.out.json"), (Engine::Value{{"ok", false}, {"error", why}}));
+    EXPECT_TRUE(fake.popularityRequests().empty());
+}
+
 class AdsHeadlessModeTest : public ::testing::Test {
 protected:
     void SetUp() override {

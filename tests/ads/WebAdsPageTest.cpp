@@ -6,12 +6,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <QWebEngineView>
-
 #include "ads/WebAdsPage.h"
 #include "ads/WebTestApp.h"
 #include "fakes/FakeAdsConsole.h"
 #include "support/RefusingPort.h"
+#include "support/TestKit.h"
 
 namespace {
 
@@ -64,7 +63,7 @@ protected:
         hosts.console = fake.consoleHost();
         hosts.signIn = fake.signInHost();
         hosts.parentDomain = "localhost";
-        page = std::make_unique<WebAdsPage>();
+        page = WebTestApp::page();
         page->setParentDomain("localhost");
         page->setCookieDebounce(10ms);
         WebAdsPage::Events events;
@@ -159,6 +158,7 @@ TEST_F(WebAdsPageTest, ReturnsWhatTheAsyncBodyResolvesTo) {
     EXPECT_EQ(reply[0], 200);
     EXPECT_EQ(Engine::Value::parse(reply[1].get<std::string>())["data"][0]["popularity"], 61);
     EXPECT_EQ(call("return undefined;", Engine::Value::object()), Engine::Value());
+    EXPECT_EQ(call("return $a_1 + _b2;", {{"$a_1", 1}, {"_b2", 2}}), 3);
     EXPECT_EQ(call("return {a: [1, 'two', null]};", Engine::Value::object()),
               Engine::Value::parse(R"({"a":[1,"two",null]})"));
 }
@@ -178,6 +178,9 @@ TEST_F(WebAdsPageTest, ScriptsThatDoNotSettleAreScriptErrors) {
         {"page goes away", "location.href = location.origin + '/cm/app?again=1'; await new Promise(() => {});",
          Engine::Value::object(), 20s, "lost"},
         {"argument name that is code", "return 1;", {{"a){alert(1)}//", 1}}, 20s, "argument name"},
+        {"argument name that starts with a digit", "return 1;", {{"1a", 1}}, 20s, "argument name"},
+        {"argument name outside ASCII", "return 1;", {{"\u00e9t\u00e9", 1}}, 20s, "argument name"},
+        {"empty argument name", "return 1;", {{"", 1}}, 20s, "argument name"},
         {"arguments not an object", "return 1;", Engine::Value::array({1}), 20s, "must be an object"},
     };
     for (const auto& c : cases) {
@@ -316,6 +319,35 @@ TEST_F(WebAdsPageTest, FailedLoadsReportTheirErrorAndCancelledOnesTheIgnoredCode
     ASSERT_TRUE(pumpUntil([&] { return pending.called(); })) << "the page never connected";
     loadHome();
     for (const auto& failure : failures) EXPECT_EQ(failure.second, WebAdsPage::kCancelled) << failure.first;
+}
+
+// The program opens the library when it first needs a page; one that is
+// missing (WebEngine not installed, say) or is not the page's is a sentence
+// for the user, in the loader's words, never the end of the program.
+TEST(WebAdsPageLibrary, AMissingOrForeignLibraryIsASentenceForTheUser) {
+    TestKit::TempDir dir;
+    const std::string missing = (dir / WebAdsPage::kLibrary).string();
+    struct Case {
+        const char* name;
+        std::string file;
+        std::string reason;  // a part of the loader's words
+    };
+    const std::vector<Case> cases = {
+        {"missing", missing, missing + ": cannot open shared object file: No such file or directory"},
+        {"without the maker", "libc.so.6", ": undefined symbol: ostralynMakeWebAdsPage"},
+    };
+    const std::string lead = "Apple Ads is not available: its web page library could not be loaded (";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            WebAdsPage::openLibrary(c.file);
+            ADD_FAILURE() << "the library loaded";
+        } catch (const std::runtime_error& error) {
+            const std::string text = error.what();
+            EXPECT_TRUE(text.starts_with(lead) && text.ends_with(").")) << text;
+            EXPECT_NE(text.find(c.reason), std::string::npos) << text;
+        }
+    }
 }
 
 }  // namespace

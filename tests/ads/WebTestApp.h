@@ -1,14 +1,20 @@
 #pragma once
 // The application that WebEngine tests run in: off screen, without
-// Chromium's sandbox (CI runs as root), made once for the test program.
+// Chromium's sandbox (CI runs as root), made once for the test program; and
+// pages of the build's web page library, opened as the program opens it.
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <future>
+#include <memory>
 
 #include <QApplication>
 #include <QDeadlineTimer>
+
+#include "ads/WebAdsPage.h"
+#include "support/BuildPaths.h"
 
 namespace WebTestApp {
 
@@ -24,6 +30,14 @@ inline QApplication& ensure() {
         return new QApplication(argc, argv);  // kept until exit
     }();
     return *application;
+}
+
+// A new page from libostralyn-web.so beside the build's executables.
+inline std::unique_ptr<WebAdsPage> page() {
+    ensure();
+    static const WebAdsPage::Maker make =
+        WebAdsPage::openLibrary((std::filesystem::path(TestKit::buildDir()) / WebAdsPage::kLibrary).string());
+    return std::unique_ptr<WebAdsPage>(make());
 }
 
 // Serves the event loop until `done` holds or the bound passes; the result of `done`.

@@ -16,6 +16,8 @@ namespace KitTestApp {
 inline QApplication& ensure() {
     static QApplication* application = [] {
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        // Some widget test programs open the web engine later, which needs this before the application.
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
         static int argc = 1;
         static char name[] = "kit-tests";
         static char* argv[] = {name, nullptr};

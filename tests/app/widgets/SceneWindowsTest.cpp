@@ -12,6 +12,7 @@
 
 #include "ads/AdsLoginView.h"
 #include "ads/WebAdsPage.h"
+#include "ads/WebTestApp.h"
 #include "app/widgets/SceneWindows.h"
 #include "app/widgets/SettingsView.h"
 #include "ui/kit/FormSection.h"
@@ -128,9 +129,9 @@ TEST(SceneWindows, TheSignInWindowClosesWithEscOrCtrlWWhileItsPageHasTheFocus) {
     setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
     KitTestApp::ensure();
     Fakes::FakeClock clock;
-    WebAdsPage page;
+    std::unique_ptr<WebAdsPage> page = WebTestApp::page();
     AdsConsole::Deps deps;
-    deps.page = &page;
+    deps.page = page.get();
     deps.clock = &clock;
     AdsConsole console(deps);
     QWidget main;
@@ -149,7 +150,8 @@ TEST(SceneWindows, TheSignInWindowClosesWithEscOrCtrlWWhileItsPageHasTheFocus) {
         ASSERT_TRUE(login);
         QTest::mouseClick(login->leadIn()->signInButton(), Qt::LeftButton);
         ASSERT_TRUE(login->showsWeb());
-        QWebEngineView* web = page.view();
+        auto* web = qobject_cast<QWebEngineView*>(page->view());
+        ASSERT_TRUE(web);
         bool loaded = false;
         QObject::connect(web, &QWebEngineView::loadFinished, signIn, [&loaded] { loaded = true; });
         web->setHtml("<input autofocus>");
