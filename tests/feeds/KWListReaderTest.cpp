@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <random>
 
 #include "engine/Engine.h"
 #include "engine/EngineDatabase.h"
@@ -187,6 +188,59 @@ TEST(KWListReader, GivesWhatTheDecodedReplyGives) {
         EXPECT_EQ(text.kind, c.kind ? c.kind : "") << unlessEmpty(text.message);
         EXPECT_EQ(text.message.substr(0, c.message.size()), c.message);
     }
+}
+
+// A board of random shapes; with `odd`, now and then a cell of the wrong
+// type or one the reply cannot hold.
+std::string randomBoard(unsigned seed, bool odd) {
+    std::mt19937 random(seed);
+    auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    auto rare = [&](const char* value, const std::string& usual) { return odd && pick(150) == 0 ? value : usual; };
+    std::string sql;
+    for (int t = 0; t < 60; ++t) {
+        const std::string term = t == 0 ? "" : "term " + std::to_string(t) + (t % 7 == 0 ? " \u00fc" : "");
+        sql += "INSERT INTO tracked VALUES ('1','us','" + term + "','d'," + (pick(3) ? "'manual'" : "NULL") + ");";
+        for (int d = 0, days = pick(45); d < days; ++d) {
+            if (pick(5) == 0) continue;
+            const std::string rank = pick(4) == 0 ? "NULL" : std::to_string(1 + pick(200));
+            sql += "INSERT OR IGNORE INTO ranks VALUES ('{day:" + std::to_string(-d) + "}','1','us','" + term + "'," +
+                   rare("'n/a'", rare("2.5", rare("X'00'", rank))) + ",50);";
+        }
+        if (pick(2))
+            sql += "INSERT INTO serp VALUES ('{day:-" + std::to_string(pick(9)) + "}','us','" + term + "'," +
+                   rare("'[{\"name\":7}]'", pick(3) ? "'[{\"name\":\"Leader\"}]'" : "'not json'") + "," +
+                   rare("1e999", pick(5) ? std::to_string(pick(1000) / 10.0) : "NULL") + ");";
+        if (pick(3) == 0) sql += "INSERT INTO tags VALUES ('1','us','" + term + "'," + rare("NULL", "'t'") + ");";
+        if (pick(4) == 0)
+            sql += "INSERT INTO meta VALUES ('1','us','" + term + "'," + rare("'hard'", pick(2) ? "NULL" : "61") + "," +
+                   rare("X'01'", "'n'") + ");";
+        if (pick(3) == 0)
+            sql += "INSERT INTO console_pop VALUES ('{day:-1}','us','" + term + "'," + rare("'high'", std::to_string(pick(80))) +
+                   ",'console');";
+        if (pick(4) == 0) sql += "INSERT INTO popularity VALUES ('2026-02','us','g','" + term + "',40,2,1,1);";
+    }
+    return sql;
+}
+
+TEST(KWListReader, GivesWhatTheDecodedReplyGivesOnRandomBoards) {
+    int records = 0;
+    for (bool odd : {false, true})
+        for (unsigned seed = 1; seed <= 6; ++seed) {
+            SCOPED_TRACE((odd ? "odd cells, seed " : "seed ") + std::to_string(seed));
+            TestKit::TempDatabase temp;
+            temp.seed(randomBoard(seed, odd));
+            Roads roads(temp.open());
+            Outcome text = outcomeOf(roads.text.run<KWList>({"list", "1", "us"}, "kw_engine.py"));
+            Outcome direct = outcomeOf(roads.direct.run<KWList>({"list", "1", "us"}, "kw_engine.py"));
+            EXPECT_EQ(direct.kind, text.kind);
+            EXPECT_EQ(direct.message, text.message);
+            ASSERT_EQ(direct.record.has_value(), text.record.has_value());
+            if (!text.record) continue;
+            ++records;
+            EXPECT_EQ(FeedRecord::encode(*direct.record), FeedRecord::encode(*text.record));
+            EXPECT_EQ(text.record->terms->size(), 60u);
+        }
+    EXPECT_GE(records, 6);  // every plain board, and the odd ones that decode
 }
 
 // The plain board decodes to what the fixture holds, so the comparison
