@@ -1,8 +1,9 @@
 // The keyword board list: a fixed number of statements whatever the number
 // of keywords; only the newest 30 rank points and the newest result page of
-// each keyword leave SQLite. The board is the largest reply, so its text is
-// written straight from SQLite's rows, one keyword at a time, with no table
-// of cells or tree of values in between.
+// each keyword leave SQLite. The board is the largest reply, so it is handed
+// on straight from SQLite's rows, one keyword at a time, with no table of
+// cells or tree of values in between: to the reply's text here, or to a
+// record built from the same cells above the engine.
 
 #include <functional>
 #include <map>

@@ -79,7 +79,7 @@ TEST(KWListReader, GivesWhatTheDecodedReplyGives) {
         const char* name;
         std::string seed;
         const char* kind;     // nullptr: a record
-        std::string message;  // the failure's text, or a part of it
+        std::string message;  // the failure's text, or its beginning
     };
     std::string daily;  // forty checks: only the newest thirty are sent
     for (int i = 0; i < 40; ++i)
