@@ -43,7 +43,7 @@ void DecodeAndDerive(benchmark::State& state) {
     reply();
     for (auto _ : state) {
         KWDerived derived(FeedRecord::decodeJson<KWBoard>(reply()));
-        benchmark::DoNotOptimize(derived.rows.data());
+        benchmark::DoNotOptimize(derived.stats.tracked);
     }
 }
 BENCHMARK(DecodeAndDerive)->Unit(benchmark::kMillisecond);

@@ -67,7 +67,7 @@ void Derive(benchmark::State& state) {
     const KWBoard board = FeedRecord::decodeJson<KWBoard>(reply());
     for (auto _ : state) {
         KWDerived derived(board);
-        benchmark::DoNotOptimize(derived.rows.data());
+        benchmark::DoNotOptimize(derived.stats.tracked);
     }
     state.SetLabel(std::to_string(board.terms->size()) + " keywords");
 }
@@ -98,7 +98,7 @@ void ModelReset(benchmark::State& state) {
     char* argv[] = {name, nullptr};
     static QCoreApplication app(argc, argv);
     const KWDerived next(FeedRecord::decodeJson<KWBoard>(reply()));
-    const std::vector<KWRow> rows[2] = {before().shown("", "", kDefaultSort), next.shown("", "", kDefaultSort)};
+    const KWRowList rows[2] = {before().shown("", "", kDefaultSort), next.shown("", "", kDefaultSort)};
     KeywordTableModel model;
     model.setRows(rows[0]);
     int turn = 1;

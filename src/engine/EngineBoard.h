@@ -1,13 +1,14 @@
 #pragma once
 // The keyword board of one app in one country ("list") and its CSV export.
 
+#include <cstdint>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
 #include "engine/Engine.h"
-
-class EngineDatabase;
+#include "engine/EngineDatabase.h"
 
 namespace Engine {
 
@@ -22,6 +23,63 @@ struct BoardStatements {
 // gives the same board.
 const BoardStatements& plainBoardStatements();
 const BoardStatements& indexedBoardStatements();
+
+// One cell of a board's row, kept past its row.
+struct BoardCell {
+    using Type = EngineDatabase::Cells::Type;
+    Type type = Type::null;
+    std::int64_t integer = 0;
+    double real = 0;
+    std::string text;  // the bytes as stored
+
+    static BoardCell of(const EngineDatabase::Cells& cells, int column);
+    // textOf() of the value query() would give.
+    std::string asText() const;
+    // The cell as the reply's text reads back: text made valid UTF-8.
+    Value value() const;
+    // Throws what the reply writer throws for a cell it cannot write.
+    void checkWritable() const;
+};
+
+struct BoardPoint {
+    BoardCell day;
+    BoardCell rank;
+};
+
+// One keyword of the board as the reply lists it.
+struct BoardKeyword {
+    const Value& term;
+    const Value& source;
+    const Value& difficulty;  // the keyword's own, else the newest page's
+    const Value& difficultyModel;
+    const Value& leader;
+    const Value& note;
+    const Value& popularity;  // null when nothing is known
+    const Value* tags;        // null: no tags
+    const std::vector<BoardPoint>& points;  // the newest 30, newest first
+    const BoardPoint* weekOld;              // the newest point at least a week old
+};
+
+// Receives the board as it is read: the head, then every keyword in the
+// reply's order. The reply's text is one receiver; a record built straight
+// from the rows is another, so both see the same cells.
+class BoardSink {
+public:
+    virtual ~BoardSink() = default;
+    virtual void head(const std::string& app, const std::string& cc, const Value& month, const Value& stale,
+                      std::size_t keywords) = 0;
+    virtual void keyword(const BoardKeyword& keyword) = 0;
+    virtual void end() = 0;
+};
+
+// Reads the board of one app in one country into `sink`.
+void readBoard(EngineDatabase& db, const std::string& app, const std::string& cc, BoardSink& sink);
+void readBoard(EngineDatabase& db, const std::string& app, const std::string& cc, const BoardStatements& statements,
+               BoardSink& sink);
+// The "list" command into `sink`, with its arguments read and its database
+// opened as dispatch() does; false for every other command.
+bool dispatchBoard(const Command& command, BoardSink& sink, EngineDatabase* database = nullptr,
+                   std::stop_token stop = {});
 
 // Every tracked keyword with its rank, history, popularity, difficulty,
 // leader, note and tags, plus the popularity month and rank freshness.

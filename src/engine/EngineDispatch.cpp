@@ -336,14 +336,33 @@ Services& services() {
 
 std::string norm(const std::string& text) { return Text::join(Text::splitWhitespace(Text::lower(text)), " "); }
 
-std::optional<std::string> dispatchText(const Command& command, EngineDatabase* database, std::stop_token stop) {
-    if (command.empty() || command.front() != "list") return std::nullopt;
+namespace {
+
+// Whether the board reader answers the command: "list", unless App Store
+// Connect has taken the word.
+bool boardCommand(const Command& command) {
+    if (command.empty() || command.front() != "list") return false;
     const Services& hooks = services();
-    if (hooks.ascCommands.count(command.front()) && hooks.asc) return std::nullopt;
+    return !(hooks.ascCommands.count(command.front()) && hooks.asc);
+}
+
+}  // namespace
+
+std::optional<std::string> dispatchText(const Command& command, EngineDatabase* database, std::stop_token stop) {
+    if (!boardCommand(command)) return std::nullopt;
     return onDatabase(database, stop, [&](EngineDatabase& db) {
         Args args(command);
         return std::optional<std::string>(listText(db, args.item(1), args.lc(2)));
     });
+}
+
+bool dispatchBoard(const Command& command, BoardSink& sink, EngineDatabase* database, std::stop_token stop) {
+    if (!boardCommand(command)) return false;
+    onDatabase(database, stop, [&](EngineDatabase& db) {
+        Args args(command);
+        readBoard(db, args.item(1), args.lc(2), sink);
+    });
+    return true;
 }
 
 Reply dispatch(const Command& command, EngineDatabase* database, std::stop_token stop) {

@@ -48,7 +48,7 @@ void encodeString(std::string_view raw, std::string& out) {
 // Python's repr of a float: the shortest digits that read back, fixed
 // notation while the decimal exponent is within [-4, 16), else 1e-05 style.
 void encodeDouble(double value, std::string& out) {
-    if (!std::isfinite(value)) throw Engine::Failure("ValueError: Out of range float values are not JSON compliant");
+    Engine::checkJsonNumber(value);
     char buffer[64];
     auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
     std::string scientific(buffer, result.ptr);
@@ -162,5 +162,27 @@ void appendJsonNumber(std::int64_t number, std::string& out) {
 }
 
 void appendJsonNumber(double number, std::string& out) { encodeDouble(number, out); }
+
+void checkJsonNumber(double number) {
+    if (!std::isfinite(number)) throw Failure("ValueError: Out of range float values are not JSON compliant");
+}
+
+// The writer's walk without the writing, failing where it fails.
+void checkWritable(const Value& value) {
+    using Type = Value::value_t;
+    switch (value.type()) {
+    case Type::null:
+    case Type::string:
+    case Type::boolean:
+    case Type::number_integer:
+    case Type::number_unsigned: return;
+    case Type::object:
+    case Type::array:
+        for (const auto& item : value) checkWritable(item);
+        return;
+    case Type::number_float: checkJsonNumber(value.get<double>()); return;
+    default: throw Failure("TypeError: value is not JSON serializable");
+    }
+}
 
 }  // namespace Engine

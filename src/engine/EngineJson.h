@@ -18,4 +18,9 @@ void appendJsonString(std::string_view text, std::string& out);
 void appendJsonNumber(std::int64_t number, std::string& out);
 void appendJsonNumber(double number, std::string& out);
 
+// Throw what the writer throws for what it cannot write: a float out of
+// range, a value of no JSON type (a blob).
+void checkJsonNumber(double number);
+void checkWritable(const Value& value);
+
 }  // namespace Engine

@@ -1,8 +1,9 @@
 // The keyword board list: a fixed number of statements whatever the number
 // of keywords; only the newest 30 rank points and the newest result page of
-// each keyword leave SQLite. The board is the largest reply, so its text is
-// written straight from SQLite's rows, one keyword at a time, with no table
-// of cells or tree of values in between.
+// each keyword leave SQLite. The board is the largest reply, so it is handed
+// on straight from SQLite's rows, one keyword at a time, with no table of
+// cells or tree of values in between: to the reply's text here, or to a
+// record built from the same cells above the engine.
 
 #include <functional>
 #include <map>
@@ -24,33 +25,7 @@ namespace {
 using Cells = EngineDatabase::Cells;
 using Type = Cells::Type;
 
-// A cell kept past its row: a keyword's points wait for its last row, since
-// they are written oldest first.
-struct Cell {
-    Type type = Type::null;
-    std::int64_t integer = 0;
-    double real = 0;
-    std::string text;
-
-    static Cell of(const Cells& cells, int column) {
-        Cell cell;
-        cell.type = cells.type(column);
-        if (cell.type == Type::integer) cell.integer = cells.integer(column);
-        else if (cell.type == Type::real) cell.real = cells.real(column);
-        else if (cell.type == Type::text) cell.text = cells.text(column);
-        return cell;
-    }
-
-    // textOf() of the value query() would give.
-    std::string asText() const {
-        if (type != Type::text) return {};
-        for (char c : text)
-            if (static_cast<unsigned char>(c) >= 0x80) return Text::validUtf8(text);
-        return text;
-    }
-};
-
-void append(const Cell& cell, std::string& out) {
+void append(const BoardCell& cell, std::string& out) {
     switch (cell.type) {
     case Type::integer:
         appendJsonNumber(cell.integer, out);
@@ -62,17 +37,13 @@ void append(const Cell& cell, std::string& out) {
         appendJsonString(cell.text, out);
         return;
     case Type::blob:
-        throw Failure("TypeError: value is not JSON serializable");
+        cell.checkWritable();
+        return;
     case Type::null:
         out += "null";
         return;
     }
 }
-
-struct Point {
-    Cell day;
-    Cell rank;
-};
 
 struct Page {
     Value difficulty;
@@ -89,7 +60,7 @@ struct Keyword {
 // first, and hands each term's points to `write` when its last row is read.
 class Histories {
 public:
-    using Write = std::function<void(std::string_view term, const std::vector<Point>& points)>;
+    using Write = std::function<void(std::string_view term, const std::vector<BoardPoint>& points)>;
     explicit Histories(Write write) : write_(std::move(write)) {}
 
     void row(const Cells& cells) {
@@ -101,7 +72,7 @@ public:
             term_ = term;
             open_ = true;
         }
-        points_.push_back({Cell::of(cells, 1), Cell::of(cells, 2)});
+        points_.push_back({BoardCell::of(cells, 1), BoardCell::of(cells, 2)});
     }
     void finish() {
         if (open_) write_(term_, points_);
@@ -112,11 +83,103 @@ public:
 private:
     Write write_;
     std::string term_;
-    std::vector<Point> points_;
+    std::vector<BoardPoint> points_;
     bool open_ = false;
 };
 
+// The reply's text, written as the keywords arrive.
+class BoardText : public BoardSink {
+public:
+    std::string out;
+
+    void head(const std::string& app, const std::string& cc, const Value& month, const Value& stale,
+              std::size_t keywords) override {
+        // Mostly untouched address space: only the written part becomes memory.
+        out.reserve(512 + keywords * 1600);
+        out += "{\"app_id\":";
+        appendJsonString(app, out);
+        out += ",\"cc\":";
+        appendJsonString(cc, out);
+        out += ",\"ok\":true,\"popularity_month\":";
+        appendJson(month, out);
+        out += ",\"stale\":";
+        appendJson(stale, out);
+        out += ",\"terms\":[";
+    }
+
+    void keyword(const BoardKeyword& keyword) override {
+        if (out.back() != '[') out += ',';
+        out += "{\"difficulty\":";
+        appendJson(keyword.difficulty, out);
+        out += ",\"difficulty_model\":";
+        appendJson(keyword.difficultyModel, out);
+        out += ",\"history\":[";
+        const auto& points = keyword.points;
+        for (auto it = points.rbegin(); it != points.rend(); ++it) {
+            out += it == points.rbegin() ? "{\"day\":" : ",{\"day\":";
+            append(it->day, out);
+            out += ",\"rank\":";
+            append(it->rank, out);
+            out += '}';
+        }
+        out += "],\"leader\":";
+        appendJson(keyword.leader, out);
+        out += ",\"note\":";
+        appendJson(keyword.note, out);
+        out += ",\"popularity\":";
+        appendJson(keyword.popularity, out);
+        const BoardPoint* newest = points.empty() ? nullptr : &points.front();
+        out += ",\"rank\":";
+        newest ? append(newest->rank, out) : void(out += "null");
+        out += ",\"rank_7d\":";
+        keyword.weekOld ? append(keyword.weekOld->rank, out) : void(out += "null");
+        out += ",\"rank_day\":";
+        newest ? append(newest->day, out) : void(out += "null");
+        out += ",\"source\":";
+        appendJson(keyword.source, out);
+        out += ",\"tags\":";
+        keyword.tags ? appendJson(*keyword.tags, out) : void(out += "[]");
+        out += ",\"term\":";
+        appendJson(keyword.term, out);
+        out += '}';
+    }
+
+    void end() override { out += "]}"; }
+};
+
 }  // namespace
+
+BoardCell BoardCell::of(const Cells& cells, int column) {
+    BoardCell cell;
+    cell.type = cells.type(column);
+    if (cell.type == Type::integer) cell.integer = cells.integer(column);
+    else if (cell.type == Type::real) cell.real = cells.real(column);
+    else if (cell.type == Type::text) cell.text = cells.text(column);
+    return cell;
+}
+
+std::string BoardCell::asText() const {
+    if (type != Type::text) return {};
+    for (char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80) return Text::validUtf8(text);
+    return text;
+}
+
+Value BoardCell::value() const {
+    switch (type) {
+    case Type::integer: return integer;
+    case Type::real: return real;
+    case Type::text: return asText();
+    case Type::blob:
+    case Type::null: break;
+    }
+    return nullptr;
+}
+
+void BoardCell::checkWritable() const {
+    if (type == Type::blob) throw Failure("TypeError: value is not JSON serializable");
+    if (type == Type::real) checkJsonNumber(real);
+}
 
 const BoardStatements& plainBoardStatements() {
     static const BoardStatements statements{
@@ -146,8 +209,12 @@ std::string listText(EngineDatabase& db, const std::string& app, const std::stri
     return listText(db, app, cc, indexedBoardStatements());
 }
 
-std::string listText(EngineDatabase& db, const std::string& app, const std::string& cc,
-                     const BoardStatements& statements) {
+void readBoard(EngineDatabase& db, const std::string& app, const std::string& cc, BoardSink& sink) {
+    readBoard(db, app, cc, indexedBoardStatements(), sink);
+}
+
+void readBoard(EngineDatabase& db, const std::string& app, const std::string& cc, const BoardStatements& statements,
+               BoardSink& sink) {
     const std::string week = day(-7);
 
     std::map<std::string, Page> pages;
@@ -179,10 +246,10 @@ std::string listText(EngineDatabase& db, const std::string& app, const std::stri
     // A keyword stored empty or not as text shares its history with every
     // rank row whose term is not text; only the plain form gathers those.
     const BoardStatements& reads = textless ? plainBoardStatements() : statements;
-    std::vector<Point> shared;
+    std::vector<BoardPoint> shared;
     if (textless)
         db.each(reads.history, {app, cc}, [&](const Cells& row) {
-            if (row.type(0) != Type::text || row.text(0).empty()) shared.push_back({Cell::of(row, 1), Cell::of(row, 2)});
+            if (row.type(0) != Type::text || row.text(0).empty()) shared.push_back({BoardCell::of(row, 1), BoardCell::of(row, 2)});
         });
 
     Value month = db.scalar("SELECT MAX(day) FROM console_pop WHERE cc=?", {cc});
@@ -190,74 +257,35 @@ std::string listText(EngineDatabase& db, const std::string& app, const std::stri
         month = db.scalar("SELECT MAX(month) FROM popularity WHERE cc=?", {cc});
     Value stale = freshness(db, app, cc);
 
-    std::string out;
-    // Mostly untouched address space: only the written part becomes memory.
-    out.reserve(512 + keywords.size() * 1600);
-    out += "{\"app_id\":";
-    appendJsonString(app, out);
-    out += ",\"cc\":";
-    appendJsonString(cc, out);
-    out += ",\"ok\":true,\"popularity_month\":";
-    appendJson(month, out);
-    out += ",\"stale\":";
-    appendJson(stale, out);
-    out += ",\"terms\":[";
+    sink.head(app, cc, month, stale, keywords.size());
 
-    const std::vector<Point> none;
-    auto write = [&](const Keyword& keyword, const std::vector<Point>& points) {
+    const std::vector<BoardPoint> none;
+    const Value noValue;
+    auto write = [&](const Keyword& keyword, const std::vector<BoardPoint>& points) {
         const std::string term = textOf(keyword.term);
-        if (out.back() != '[') out += ',';
-        Value difficultyModel = nullptr, leader = nullptr;
+        const Value* difficultyModel = &noValue;
+        const Value* leader = &noValue;
         if (auto page = pages.find(term); page != pages.end()) {
-            difficultyModel = page->second.difficulty;
-            leader = page->second.leader;
+            difficultyModel = &page->second.difficulty;
+            leader = &page->second.leader;
         }
-        out += "{\"difficulty\":";
-        appendJson(keyword.difficulty.is_null() ? difficultyModel : keyword.difficulty, out);
-        out += ",\"difficulty_model\":";
-        appendJson(difficultyModel, out);
-        out += ",\"history\":[";
-        for (auto it = points.rbegin(); it != points.rend(); ++it) {
-            out += it == points.rbegin() ? "{\"day\":" : ",{\"day\":";
-            append(it->day, out);
-            out += ",\"rank\":";
-            append(it->rank, out);
-            out += '}';
-        }
-        out += "],\"leader\":";
-        appendJson(leader, out);
-        out += ",\"note\":";
-        appendJson(keyword.note, out);
-        out += ",\"popularity\":";
         auto pop = popularity.find(term);
-        appendJson(pop != popularity.end() ? *pop : Value(nullptr), out);
-        const Point* newest = points.empty() ? nullptr : &points.front();
-        const Point* weekOld = nullptr;
+        auto tagList = tags.find(term);
+        const BoardPoint* weekOld = nullptr;
         for (const auto& point : points)
             if (point.day.asText() <= week) {
                 weekOld = &point;
                 break;
             }
-        out += ",\"rank\":";
-        newest ? append(newest->rank, out) : void(out += "null");
-        out += ",\"rank_7d\":";
-        weekOld ? append(weekOld->rank, out) : void(out += "null");
-        out += ",\"rank_day\":";
-        newest ? append(newest->day, out) : void(out += "null");
-        out += ",\"source\":";
-        appendJson(keyword.source, out);
-        out += ",\"tags\":";
-        auto tagList = tags.find(term);
-        tagList != tags.end() ? appendJson(tagList->second, out) : void(out += "[]");
-        out += ",\"term\":";
-        appendJson(keyword.term, out);
-        out += '}';
+        sink.keyword({keyword.term, keyword.source, keyword.difficulty.is_null() ? *difficultyModel : keyword.difficulty,
+                      *difficultyModel, *leader, keyword.note, pop != popularity.end() ? *pop : noValue,
+                      tagList != tags.end() ? &tagList->second : nullptr, points, weekOld});
     };
 
     // Keywords and rank rows both come ordered by the term's bytes: each
     // keyword meets its points as they are read, and terms nobody tracks pass.
     std::size_t next = 0;
-    auto writeUpTo = [&](std::string_view term, const std::vector<Point>& points) {
+    auto writeUpTo = [&](std::string_view term, const std::vector<BoardPoint>& points) {
         for (; next < keywords.size(); ++next) {
             const Keyword& keyword = keywords[next];
             if (keyword.textless) {
@@ -278,8 +306,14 @@ std::string listText(EngineDatabase& db, const std::string& app, const std::stri
     histories.finish();
     for (; next < keywords.size(); ++next) write(keywords[next], keywords[next].textless ? shared : none);
 
-    out += "]}";
-    return out;
+    sink.end();
+}
+
+std::string listText(EngineDatabase& db, const std::string& app, const std::string& cc,
+                     const BoardStatements& statements) {
+    BoardText text;
+    readBoard(db, app, cc, statements, text);
+    return std::move(text.out);
 }
 
 Reply list(EngineDatabase& db, const std::string& app, const std::string& cc) {

@@ -9,6 +9,7 @@
 #include "connect/ASC.h"
 #include "engine/EngineCountries.h"
 #include "feeds/FeedEnvelope.h"
+#include "feeds/KWListReader.h"
 #include "feeds/ProgramProducer.h"
 
 FeedRunner::FeedRunner(EngineCall engine, std::shared_ptr<FeedProducer> producer, FeedErrors& ring)
@@ -17,8 +18,9 @@ FeedRunner::FeedRunner(EngineCall engine, std::shared_ptr<FeedProducer> producer
                  }),
                  std::move(producer), ring) {}
 
-FeedRunner::FeedRunner(StoppableCall engine, std::shared_ptr<FeedProducer> producer, FeedErrors& ring)
-    : engine_(std::move(engine)), producer_(std::move(producer)), ring_(ring) {
+FeedRunner::FeedRunner(StoppableCall engine, std::shared_ptr<FeedProducer> producer, FeedErrors& ring,
+                       BoardCall board)
+    : engine_(std::move(engine)), board_(std::move(board)), producer_(std::move(producer)), ring_(ring) {
     pool_.setMaxThreadCount(std::max(4, QThread::idealThreadCount()));
 }
 
@@ -28,7 +30,10 @@ FeedRunner& FeedRunner::shared() {
     static FeedRunner runner(StoppableCall([](const Engine::Command& args, std::stop_token stop) {
                                  return Engine::run(args, nullptr, stop);
                              }),
-                             std::make_shared<ProgramProducer>());
+                             std::make_shared<ProgramProducer>(), FeedErrors::shared(),
+                             [](const Engine::Command& args, std::stop_token stop) {
+                                 return KWListReader::read(args, nullptr, stop);
+                             });
     return runner;
 }
 

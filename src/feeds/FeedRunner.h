@@ -9,8 +9,10 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stop_token>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 #include <QFuture>
@@ -21,6 +23,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "engine/Engine.h"
+#include "feeds/AppRecords.h"
 #include "feeds/FeedErrors.h"
 #include "feeds/FeedFailure.h"
 #include "feeds/FeedProducer.h"
@@ -32,14 +35,21 @@ public:
     using EngineCall = std::function<std::string(const Engine::Command&)>;
     // The same, ending its work early once the token asks to stop.
     using StoppableCall = std::function<std::string(const Engine::Command&, std::stop_token)>;
+    // The keyword board's record built straight from the engine's rows, as
+    // KWListReader::read does; nothing for a command it does not answer.
+    using BoardCall = std::function<std::optional<KWList>(const Engine::Command&, std::stop_token)>;
 
     FeedRunner(EngineCall engine, std::shared_ptr<FeedProducer> producer, FeedErrors& ring = FeedErrors::shared());
-    FeedRunner(StoppableCall engine, std::shared_ptr<FeedProducer> producer, FeedErrors& ring = FeedErrors::shared());
+    // Without `board`, every reply is read from the engine's text, as a
+    // stand-in engine answers it.
+    FeedRunner(StoppableCall engine, std::shared_ptr<FeedProducer> producer, FeedErrors& ring = FeedErrors::shared(),
+               BoardCall board = {});
     ~FeedRunner();  // waits for the requests still running
     FeedRunner(const FeedRunner&) = delete;
     FeedRunner& operator=(const FeedRunner&) = delete;
 
-    // The program's runner: Engine::run and the program named in the preferences.
+    // The program's runner: Engine::run, the board reader and the program
+    // named in the preferences.
     static FeedRunner& shared();
 
     // The snapshot renderer installs its fixture producer at start-up.
@@ -57,6 +67,11 @@ public:
     QFuture<Record> run(Engine::Command args, std::string script, std::stop_token stop = {});
 
 private:
+    // The requested record: the board straight from the rows where the
+    // board reader answers, else the decoded reply.
+    template <class Record>
+    Record read(const Engine::Command& args, const std::string& script, bool inProcess,
+                const FeedProducer::Cancelled& cancelled, std::stop_token stop);
     // Runs the request and checks its envelope; the parsed reply.
     Engine::Value answer(const Engine::Command& args, const std::string& script, bool inProcess,
                          const FeedProducer::Cancelled& cancelled, std::stop_token stop);
@@ -64,6 +79,7 @@ private:
                      std::exception_ptr failure);
 
     StoppableCall engine_;
+    BoardCall board_;
     mutable std::mutex producerLock_;
     std::shared_ptr<FeedProducer> producer_;
     FeedErrors& ring_;
@@ -113,7 +129,7 @@ QFuture<Record> FeedRunner::run(Engine::Command args, std::string script, std::s
         FeedProducer::Cancelled cancelled = [&promise, &stop] { return promise.isCanceled() || stop.stop_requested(); };
         bool inProcess = answeredByEngine(script, args);
         try {
-            Record record = FeedRecord::decode<Record>(answer(args, script, inProcess, cancelled, stop));
+            Record record = read<Record>(args, script, inProcess, cancelled, stop);
             promise.addResult(std::move(record));
         } catch (...) {
             if (cancelled()) return;
@@ -121,4 +137,14 @@ QFuture<Record> FeedRunner::run(Engine::Command args, std::string script, std::s
             promise.setException(std::current_exception());
         }
     });
+}
+
+template <class Record>
+Record FeedRunner::read(const Engine::Command& args, const std::string& script, bool inProcess,
+                        const FeedProducer::Cancelled& cancelled, std::stop_token stop) {
+    if constexpr (std::is_same_v<Record, KWList>) {
+        if (inProcess && board_)
+            if (std::optional<KWList> board = board_(args, stop)) return std::move(*board);
+    }
+    return FeedRecord::decode<Record>(answer(args, script, inProcess, cancelled, stop));
 }

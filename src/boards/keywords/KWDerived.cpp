@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr std::size_t kSparkWindow = 30;
+constexpr std::size_t kSparkWindow = KWSpark::kCapacity;
 
 template <class T>
 int compareValues(const T& a, const T& b) {
@@ -38,6 +38,35 @@ int compareBy(const KWRow& a, const KWRow& b, KWSort::Key key) {
 }
 
 }  // namespace
+
+void KWSpark::push(std::optional<std::int64_t> rank) {
+    if (size_ == kCapacity) return;
+    points_[size_++] =
+        rank ? static_cast<std::uint8_t>(std::min<std::int64_t>(std::max<std::int64_t>(*rank, 1), 100) - 1) : kNone;
+}
+
+std::optional<double> KWSpark::operator[](std::size_t i) const {
+    if (i >= size_ || points_[i] == kNone) return std::nullopt;
+    return static_cast<double>(points_[i]) / 99.0;
+}
+
+KWSpark::operator Heights() const {
+    Heights heights;
+    heights.reserve(size_);
+    for (std::size_t i = 0; i < size_; ++i) heights.push_back((*this)[i]);
+    return heights;
+}
+
+KWRowList::KWRowList(std::vector<KWRow> rows) : rows_(std::make_shared<const std::vector<KWRow>>(std::move(rows))) {}
+
+KWRowList::KWRowList(std::shared_ptr<const std::vector<KWRow>> rows, std::vector<std::uint32_t> positions)
+    : rows_(std::move(rows)), positions_(std::move(positions)), all_(false) {}
+
+bool KWRowList::operator==(const KWRowList& other) const {
+    if (size() != other.size()) return false;
+    if (rows_ == other.rows_ && all_ == other.all_ && positions_ == other.positions_) return true;
+    return std::equal(begin(), end(), other.begin());
+}
 
 KWRow::KWRow(const KWTerm& term) : id(term.term) {
     const auto& popularity = term.popularity;
@@ -73,16 +102,10 @@ KWRow::KWRow(const KWTerm& term) : id(term.term) {
     if (term.history) {
         const auto& history = *term.history;
         const std::size_t from = history.size() > kSparkWindow ? history.size() - kSparkWindow : 0;
-        spark.reserve(history.size() - from);
         for (std::size_t i = from; i < history.size(); ++i) {
             const auto& point = history[i];
-            if (!point.rank) {
-                spark.push_back(std::nullopt);
-                continue;
-            }
-            const std::int64_t clamped = std::min<std::int64_t>(std::max<std::int64_t>(*point.rank, 1), 100);
-            spark.push_back(static_cast<double>(clamped - 1) / 99.0);
-            if (!best || *point.rank < *best) best = *point.rank;
+            spark.push(point.rank);
+            if (point.rank && (!best || *point.rank < *best)) best = *point.rank;
         }
     }
     rankDay = term.rankDay;
@@ -96,7 +119,8 @@ std::string KWRow::historyAccessibility() const {
 KWDerived::KWDerived(const KWBoard& board) {
     static const std::vector<KWTerm> kNone;
     const std::vector<KWTerm>& terms = board.terms ? *board.terms : kNone;
-    rows.reserve(terms.size());
+    std::vector<KWRow> built;
+    built.reserve(terms.size());
     haystacks_.reserve(terms.size());
 
     std::int64_t weekAgo = 0;
@@ -106,7 +130,7 @@ KWDerived::KWDerived(const KWBoard& board) {
     std::vector<const KWTerm*> ranked;
 
     for (const auto& term : terms) {
-        rows.emplace_back(term);
+        built.emplace_back(term);
         haystacks_.push_back(Text::lower(term.term + " " + term.note.value_or("")));
 
         if (!term.rank) {
@@ -130,6 +154,7 @@ KWDerived::KWDerived(const KWBoard& board) {
         if (term.note && !term.note->empty()) hasNotes = true;
     }
 
+    rows = KWRowList(std::move(built));
     stats.tracked = static_cast<std::int64_t>(terms.size());
     if (weekAgoKnown) stats.top10WeekAgo = weekAgo;
     if (board.stale && board.stale->newestRankDay) stats.checkedDay = board.stale->newestRankDay;
@@ -147,18 +172,17 @@ KWDerived::KWDerived(const KWBoard& board) {
     for (std::size_t i = 0; i < seedCount; ++i) seeds.push_back(ranked[i]->term);
 }
 
-std::vector<KWRow> KWDerived::shown(const std::string& filter, const std::string& tag,
-                                    const std::vector<KWSort>& sort) const {
+KWRowList KWDerived::shown(const std::string& filter, const std::string& tag, const std::vector<KWSort>& sort) const {
     const std::string query = Text::lower(KWText::trimSpaces(filter));
-    std::vector<std::size_t> keep;
+    std::vector<std::uint32_t> keep;
     keep.reserve(rows.size());
-    for (std::size_t i = 0; i < rows.size(); ++i) {
+    for (std::uint32_t i = 0; i < rows.size(); ++i) {
         if (!tag.empty() && std::find(rows[i].tags.begin(), rows[i].tags.end(), tag) == rows[i].tags.end()) continue;
         if (!query.empty() && haystacks_[i].find(query) == std::string::npos) continue;
         keep.push_back(i);
     }
     if (!sort.empty()) {
-        std::stable_sort(keep.begin(), keep.end(), [&](std::size_t a, std::size_t b) {
+        std::stable_sort(keep.begin(), keep.end(), [&](std::uint32_t a, std::uint32_t b) {
             for (const auto& column : sort) {
                 const int order = compareBy(rows[a], rows[b], column.key);
                 if (order != 0) return column.ascending ? order < 0 : order > 0;
@@ -166,10 +190,7 @@ std::vector<KWRow> KWDerived::shown(const std::string& filter, const std::string
             return false;
         });
     }
-    std::vector<KWRow> out;
-    out.reserve(keep.size());
-    for (std::size_t i : keep) out.push_back(rows[i]);
-    return out;
+    return KWRowList(rows.source(), std::move(keep));
 }
 
 namespace KWDay {

@@ -1,12 +1,17 @@
 #pragma once
 // What the keywords board shows of one received board: a display row per
 // keyword with ready sort keys, the header statistics, tags, seeds and the
-// rank of every tracked keyword. Computed once per board; `shown` filters
-// and sorts per keystroke.
+// rank of every tracked keyword. Computed once per board and held once:
+// the screen and its table share the rows, and `shown` picks and orders
+// them per keystroke without copying any.
 
+#include <array>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,6 +31,33 @@ struct KWPop {
     bool operator==(const KWPop&) const = default;
 };
 
+// A rank history's sparkline in one byte a point: the rank clamped to
+// 1...100, less one, or no rank. It reads as the kit's heights, 0 (best)
+// to 1, exactly as they were computed from the ranks.
+class KWSpark {
+public:
+    static constexpr std::size_t kCapacity = 30;
+    using Heights = std::vector<std::optional<double>>;
+
+    // Appends a point while there is room; the rank is clamped to 1...100.
+    void push(std::optional<std::int64_t> rank);
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    std::optional<double> operator[](std::size_t i) const;
+    std::optional<double> front() const { return (*this)[0]; }
+    std::optional<double> back() const { return (*this)[size_ - 1]; }
+    // The heights the kit's sparkline paints.
+    operator Heights() const;
+
+    bool operator==(const KWSpark&) const = default;
+    friend bool operator==(const KWSpark& spark, const Heights& heights) { return Heights(spark) == heights; }
+
+private:
+    static constexpr std::uint8_t kNone = 0xff;
+    std::array<std::uint8_t, kCapacity> points_{};
+    std::uint8_t size_ = 0;
+};
+
 struct KWRow {
     std::string id;
     KWPop pop;
@@ -41,7 +73,7 @@ struct KWRow {
     std::vector<std::string> tags;
     std::string tagsText;
     std::string note;
-    std::vector<std::optional<double>> spark;
+    KWSpark spark;
     std::optional<std::int64_t> best;
     std::optional<std::string> rankDay;
 
@@ -50,6 +82,66 @@ struct KWRow {
 
     // The spoken summary of the rank history.
     std::string historyAccessibility() const;
+};
+
+// Some rows of one board in the order to show them. The rows are held once
+// and shared, read-only; a list is the rows and the positions it shows.
+class KWRowList {
+public:
+    class Iterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = KWRow;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const KWRow*;
+        using reference = const KWRow&;
+
+        Iterator() = default;
+        Iterator(const KWRowList* list, std::size_t at) : list_(list), at_(at) {}
+        reference operator*() const { return (*list_)[at_]; }
+        pointer operator->() const { return &(*list_)[at_]; }
+        Iterator& operator++() {
+            ++at_;
+            return *this;
+        }
+        Iterator operator++(int) {
+            Iterator was = *this;
+            ++at_;
+            return was;
+        }
+        bool operator==(const Iterator& other) const { return at_ == other.at_; }
+
+    private:
+        const KWRowList* list_ = nullptr;
+        std::size_t at_ = 0;
+    };
+
+    KWRowList() = default;
+    // Rows of its own, all of them in their order.
+    KWRowList(std::vector<KWRow> rows);
+    // The shared rows at the given positions.
+    KWRowList(std::shared_ptr<const std::vector<KWRow>> rows, std::vector<std::uint32_t> positions);
+
+    std::size_t size() const { return all_ ? (rows_ ? rows_->size() : 0) : positions_.size(); }
+    bool empty() const { return size() == 0; }
+    const KWRow& operator[](std::size_t i) const { return (*rows_)[all_ ? i : positions_[i]]; }
+    const KWRow& front() const { return (*this)[0]; }
+    Iterator begin() const { return {this, 0}; }
+    Iterator end() const { return {this, size()}; }
+    // The same rows in the same order; true at once for a list of the same shared rows.
+    bool operator==(const KWRowList& other) const;
+    // The rows of the whole board these are taken from.
+    const std::shared_ptr<const std::vector<KWRow>>& source() const { return rows_; }
+
+private:
+    std::shared_ptr<const std::vector<KWRow>> rows_;
+    std::vector<std::uint32_t> positions_;
+    bool all_ = true;
+};
+
+// What the screen keeps of a received board beside its rows.
+struct KWBoardHead {
+    std::optional<std::string> popularityMonth;
 };
 
 struct KWStats {
@@ -75,7 +167,7 @@ class KWDerived {
 public:
     explicit KWDerived(const KWBoard& board);
 
-    std::vector<KWRow> rows;
+    KWRowList rows;  // every row, in the board's order
     KWStats stats;
     std::vector<std::string> tags;
     std::map<std::string, std::optional<std::int64_t>> tracked;
@@ -84,8 +176,7 @@ public:
 
     // The rows to show: tag filter, then the text filter over keyword and
     // note, then a stable sort (first column most significant).
-    std::vector<KWRow> shown(const std::string& filter, const std::string& tag,
-                             const std::vector<KWSort>& sort) const;
+    KWRowList shown(const std::string& filter, const std::string& tag, const std::vector<KWSort>& sort) const;
 
 private:
     std::vector<std::string> haystacks_;  // "<id> <note>" lower-cased, per row

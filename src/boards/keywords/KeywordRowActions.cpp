@@ -14,7 +14,7 @@ std::vector<std::string> joined(std::vector<std::string> head, const std::set<st
 
 }  // namespace
 
-std::vector<KWRowAction> KWRowActions::menu(const std::set<std::string>& ids, const std::vector<KWRow>& rows) {
+std::vector<KWRowAction> KWRowActions::menu(const std::set<std::string>& ids, const KWRowList& rows) {
     using Kind = KWRowAction::Kind;
     std::vector<KWRowAction> items;
     if (ids.empty()) return items;
@@ -33,7 +33,7 @@ std::vector<KWRowAction> KWRowActions::menu(const std::set<std::string>& ids, co
     return items;
 }
 
-TermEdit KWRowActions::noteEdit(const std::string& keyword, const std::vector<KWRow>& rows) const {
+TermEdit KWRowActions::noteEdit(const std::string& keyword, const KWRowList& rows) const {
     std::string note;
     for (const KWRow& row : rows)
         if (row.id == keyword) {

@@ -23,9 +23,9 @@ public:
 
     // The menu for the ids it was opened on; nothing for none. `rows` is every
     // tracked row, filtered or not.
-    static std::vector<KWRowAction> menu(const std::set<std::string>& ids, const std::vector<KWRow>& rows);
+    static std::vector<KWRowAction> menu(const std::set<std::string>& ids, const KWRowList& rows);
 
-    TermEdit noteEdit(const std::string& keyword, const std::vector<KWRow>& rows) const;
+    TermEdit noteEdit(const std::string& keyword, const KWRowList& rows) const;
     TermEdit tagEdit(const std::set<std::string>& ids) const;
     std::vector<std::string> untag(const std::string& tag, const std::set<std::string>& ids) const;
     std::vector<std::string> untrack(const std::set<std::string>& ids) const;

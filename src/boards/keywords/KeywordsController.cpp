@@ -108,8 +108,8 @@ void KeywordsController::start() {
     else if (!query_.empty()) filter_ = query_;
     if (frozen()) {
         if (preview_->board) {
-            board_ = preview_->board;
-            derived_ = KWDerived(*board_);
+            board_ = KWBoardHead{preview_->board->popularityMonth};
+            derived_ = KWDerived(*preview_->board);
         }
         refilter();
         loadError_ = preview_->loadError;
@@ -158,7 +158,7 @@ void KeywordsController::apply(const KWBoard& board, bool flash) {
     std::map<std::string, std::optional<std::int64_t>> previous;
     if (flash) previous = derived_.tracked;
     KWDerived next(board);
-    board_ = board;
+    board_ = KWBoardHead{board.popularityMonth};
     derived_ = std::move(next);
     refilter();
     std::map<std::string, bool> fresh = flashesBetween(previous, derived_.tracked);
@@ -259,9 +259,9 @@ void KeywordsController::startCheck() {
     if (checker_->check() || !board_) return;
     const std::string day = today();
     std::int64_t due = 0, all = 0;
-    for (const auto& term : board_->terms.value_or(std::vector<KWTerm>{})) {
+    for (const KWRow& row : derived_.rows) {
         ++all;
-        if (!term.rankDay || *term.rankDay != day) ++due;
+        if (!row.rankDay || *row.rankDay != day) ++due;
     }
     if (due > 0) checker_->start(due);
     else checker_->setResult(CheckResult{all, 0, std::nullopt});

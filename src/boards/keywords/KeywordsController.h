@@ -84,6 +84,7 @@ public:
 
     // Loads; `done` runs once the reply was applied, dropped or failed.
     void load(bool flash, std::function<void()> done = {});
+    // Derives the board's rows; the screen keeps those, not the record.
     void apply(const KWBoard& board, bool flash);
     void refilter();
     void reloadAfterRanks(std::function<void()> done = {});
@@ -127,9 +128,10 @@ public:
     bool frozen() const { return preview_ && !preview_->live; }
     RankChecker& checker() const { return *checker_; }
 
-    const std::optional<KWBoard>& board() const { return board_; }
+    // Present once a board arrived.
+    const std::optional<KWBoardHead>& board() const { return board_; }
     const KWDerived& derived() const { return derived_; }
-    const std::vector<KWRow>& rows() const { return rows_; }
+    const KWRowList& rows() const { return rows_; }
     const std::optional<std::string>& loadError() const { return loadError_; }
     const std::optional<std::string>& actionError() const { return actionError_; }
     // The action banner's text: the action error, else the checker's error.
@@ -188,9 +190,9 @@ private:
     RankChecker* checker_;
     std::unique_ptr<RankChecker> ownChecker_;
 
-    std::optional<KWBoard> board_;
+    std::optional<KWBoardHead> board_;
     KWDerived derived_;
-    std::vector<KWRow> rows_;
+    KWRowList rows_;
     std::optional<std::string> loadError_;
     std::optional<std::string> actionError_;
     std::optional<std::string> busy_;

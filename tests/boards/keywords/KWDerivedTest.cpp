@@ -14,7 +14,7 @@ KWBoard board(const std::string& terms, const std::string& extra = "") {
 
 KWRow row(const std::string& json) { return KWRow(FeedTest::decode<KWTerm>(json)); }
 
-std::vector<std::string> ids(const std::vector<KWRow>& rows) {
+std::vector<std::string> ids(const KWRowList& rows) {
     std::vector<std::string> out;
     for (const auto& r : rows) out.push_back(r.id);
     return out;
@@ -75,6 +75,21 @@ TEST(KWRow, PopularityRankAndDelta) {
     EXPECT_FALSE(bare.best);
 }
 
+// The rows are held once: a list on show is positions over the same rows.
+TEST(KWDerived, ShownListsShareTheRows) {
+    KWDerived derived(board(R"([{"term":"b","rank":2},{"term":"a","rank":1},{"term":"c"}])"));
+    KWRowList shown = derived.shown("", "", {{KWSort::Key::term, true}});
+    EXPECT_EQ(ids(shown), (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(shown.source(), derived.rows.source());
+    EXPECT_EQ(&shown[0], &derived.rows[1]);
+    EXPECT_EQ(&shown.front(), &*shown.begin());
+    // Lists compare by their rows, whoever holds them.
+    EXPECT_TRUE(shown == KWRowList(std::vector<KWRow>{derived.rows[1], derived.rows[0], derived.rows[2]}));
+    EXPECT_FALSE(shown == derived.rows);
+    EXPECT_TRUE(derived.shown("zzz", "", {}).empty());
+    EXPECT_TRUE(KWRowList().empty());
+}
+
 TEST(KWRow, SparklineAndBest) {
     // 45 points: the best of all (2 at point 3) is outside the last 30.
     std::vector<std::optional<int>> long45(45, 40);
@@ -88,10 +103,12 @@ TEST(KWRow, SparklineAndBest) {
     EXPECT_EQ(r.best, 7);
     EXPECT_EQ(r.historyAccessibility(), "Best #7, now #12");
 
-    KWRow scale = row(R"({"term":"a","history":)" + history({1, 50, 100, 250, std::nullopt, 0}) + "}");
-    const std::vector<std::optional<double>> expected = {0.0, 49.0 / 99.0, 1.0, 1.0, std::nullopt, 0.0};
+    KWRow scale = row(R"({"term":"a","history":)" + history({1, 50, 100, 250, std::nullopt, 0, -7, 2147483647}) + "}");
+    const std::vector<std::optional<double>> expected = {0.0, 49.0 / 99.0, 1.0, 1.0, std::nullopt, 0.0, 0.0, 1.0};
     EXPECT_EQ(scale.spark, expected);
-    EXPECT_EQ(scale.best, 0);
+    EXPECT_EQ(KWSpark::Heights(scale.spark), expected);
+    EXPECT_EQ(scale.spark[1], 49.0 / 99.0);
+    EXPECT_EQ(scale.best, -7);
 
     struct Case {
         const char* name;

@@ -164,21 +164,31 @@ KeywordTableModel::KeywordTableModel(QObject* parent) : QAbstractTableModel(pare
     columns_ = KWColumns::of(set_);
 }
 
-void KeywordTableModel::setRows(std::vector<KWRow> rows) {
+void KeywordTableModel::setRows(KWRowList rows) {
     bool sameKeys = rows.size() == rows_.size() &&
                     std::equal(rows.begin(), rows.end(), rows_.begin(),
                                [](const KWRow& a, const KWRow& b) { return a.id == b.id; });
     if (sameKeys) {
-        if (rows == rows_) return;
+        // The new list is kept even when nothing changed, so the rows of an
+        // older board are not held beside the screen's.
+        const bool same = rows == rows_;
+        const bool sameSource = rows.source() == rows_.source();
         rows_ = std::move(rows);
-        if (!rows_.empty()) emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+        if (!sameSource) reindex();
+        if (!same && !rows_.empty()) emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
         return;
     }
     beginResetModel();
     rows_ = std::move(rows);
-    index_.clear();
-    for (std::size_t i = 0; i < rows_.size(); ++i) index_.emplace(rows_[i].id, static_cast<int>(i));
+    reindex();
     endResetModel();
+}
+
+void KeywordTableModel::reindex() {
+    index_.clear();
+    index_.reserve(rows_.size());
+    int at = 0;
+    for (const KWRow& row : rows_) index_.emplace(row.id, at++);
 }
 
 void KeywordTableModel::setColumns(Columns set) {
@@ -412,14 +422,14 @@ KeywordTable::KeywordTable(std::string app, std::string cc, QWidget* parent)
     restyle();
 }
 
-void KeywordTable::setRows(std::vector<KWRow> rows) {
+void KeywordTable::setRows(KWRowList rows) {
     std::set<std::string> keep = selectedKeywords();
     bool reset = rows.size() != model_->rows().size();
     model_->setRows(std::move(rows));
     if (reset || selectedKeywords() != keep) setSelectedKeywords(keep);
 }
 
-void KeywordTable::setAllRows(std::vector<KWRow> rows) { allRows_ = std::move(rows); }
+void KeywordTable::setAllRows(KWRowList rows) { allRows_ = std::move(rows); }
 void KeywordTable::setFlashes(std::map<std::string, bool> flashes) {
     const bool animate = UiContext::of(this).animates();
     if (flashes.empty()) {

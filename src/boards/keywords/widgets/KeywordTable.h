@@ -9,6 +9,8 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include <QAbstractTableModel>
@@ -33,8 +35,9 @@ public:
     explicit KeywordTableModel(QObject* parent = nullptr);
 
     // Rows with the same keywords in the same order update in place, so the
-    // selection and the scroll position stay; any other list resets.
-    void setRows(std::vector<KWRow> rows);
+    // selection and the scroll position stay; any other list resets. The
+    // model reads the shared rows it is given and copies none.
+    void setRows(KWRowList rows);
     void setColumns(Columns set);
     // Only the rows whose flash changed are redrawn.
     void setFlashes(std::map<std::string, bool> flashes);
@@ -42,7 +45,7 @@ public:
     // The order the rows arrive in; shown by the header's indicator.
     void setSortOrder(std::vector<KWSort> sort);
 
-    const std::vector<KWRow>& rows() const { return rows_; }
+    const KWRowList& rows() const { return rows_; }
     std::optional<int> rowOf(const std::string& keyword) const;
     Columns columnSet() const { return set_; }
     KWColumn column(int section) const { return columns_[static_cast<std::size_t>(section)]; }
@@ -70,8 +73,10 @@ signals:
     void sortRequested(std::vector<KWSort> sort);
 
 private:
-    std::vector<KWRow> rows_;
-    std::map<std::string, int> index_;
+    void reindex();
+
+    KWRowList rows_;
+    std::unordered_map<std::string_view, int> index_;  // views of the ids in rows_
     std::vector<KWColumn> columns_;
     Columns set_ = Columns::full;
     std::map<std::string, bool> flashes_;
@@ -95,9 +100,9 @@ public:
     KeywordTable(std::string app, std::string cc, QWidget* parent = nullptr);
 
     // The rows on show, filtered and sorted.
-    void setRows(std::vector<KWRow> rows);
+    void setRows(KWRowList rows);
     // Every tracked row, for the menu's notes and tags.
-    void setAllRows(std::vector<KWRow> rows);
+    void setAllRows(KWRowList rows);
     // New flashes come in quickly; an empty map fades them all out together,
     // and the rows lose them once the fade has ended.
     void setFlashes(std::map<std::string, bool> flashes);
@@ -158,7 +163,7 @@ private:
 
     KeywordTableModel* model_;
     KWRowActions actions_;
-    std::vector<KWRow> allRows_;
+    KWRowList allRows_;
     KWColumnBinding binding_;
     bool applying_ = false;
     double phase_ = kShimmerStillPhase;

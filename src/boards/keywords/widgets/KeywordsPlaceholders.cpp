@@ -193,7 +193,7 @@ std::optional<KeywordsEmptyKind> KeywordTableArea::kindFor(std::size_t tracked, 
     return std::nullopt;
 }
 
-void KeywordTableArea::setContent(const std::vector<KWRow>& allRows, const std::vector<KWRow>& shown,
+void KeywordTableArea::setContent(const KWRowList& allRows, const KWRowList& shown,
                                   const std::string& filter, const std::string& tagFilter) {
     std::optional<KeywordsEmptyKind> kind = kindFor(allRows.size(), shown.size(), filter, tagFilter);
     table_->setAllRows(allRows);

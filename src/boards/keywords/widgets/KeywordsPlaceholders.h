@@ -79,7 +79,7 @@ public:
     KeywordTableArea(KeywordTable* table, std::string cc, QWidget* parent = nullptr);
 
     // Every tracked row, the rows on show and the two filters.
-    void setContent(const std::vector<KWRow>& allRows, const std::vector<KWRow>& shown, const std::string& filter,
+    void setContent(const KWRowList& allRows, const KWRowList& shown, const std::string& filter,
                     const std::string& tagFilter);
     KeywordTable* table() const { return table_; }
     // The empty state on show; null while the table shows.

@@ -31,7 +31,7 @@ std::vector<KWRow> sample() {
             row(R"({"term":"beta","leader":"Rival"})"), row(R"({"term":"gamma","rank":12,"tags":["t1"]})")};
 }
 
-std::vector<std::string> keys(const std::vector<KWRow>& rows) {
+std::vector<std::string> keys(const KWRowList& rows) {
     std::vector<std::string> out;
     for (const KWRow& r : rows) out.push_back(r.id);
     return out;
@@ -165,12 +165,33 @@ TEST_F(KeywordTableTest, RowsKeyedByKeywordKeepTheSelection) {
               "Other");
 
     // Reordered and one gone: a reset that keeps what is still there selected.
-    table.setRows({sample()[2], sample()[0]});
+    table.setRows(std::vector<KWRow>{sample()[2], sample()[0]});
     EXPECT_EQ(resets.count(), 1);
     EXPECT_EQ(table.selectedKeywords(), std::set<std::string>{"gamma"});
     EXPECT_EQ(table.tableModel().rowOf("gamma"), 0);
     EXPECT_EQ(table.tableModel().rowOf("beta"), std::nullopt);
     EXPECT_EQ(table.accessibleName(), "Tracked keywords, 2 rows");
+}
+
+// The same board read again: the model takes the new board's rows without a
+// redraw, and the older board's rows are let go rather than held beside them.
+TEST_F(KeywordTableTest, AnEqualBoardReplacesTheHeldRowsQuietly) {
+    KeywordTableModel model;
+    KWRowList first(sample()), second(sample());
+    model.setRows(first);
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    std::weak_ptr<const std::vector<KWRow>> old = first.source();
+    first = {};
+    model.setRows(second);
+    EXPECT_EQ(resets.count(), 0);
+    EXPECT_EQ(changed.count(), 0);
+    EXPECT_TRUE(old.expired());
+    EXPECT_EQ(model.rows().source(), second.source());
+    // The keyword index reads the rows now held.
+    EXPECT_EQ(model.rowOf("gamma"), 2);
+    EXPECT_EQ(model.rowOf("alpha"), 0);
+    EXPECT_EQ(model.data(model.index(2, 0), KeywordTableModel::KeywordRole), "gamma");
 }
 
 TEST_F(KeywordTableTest, CellsReadTheirLabels) {
