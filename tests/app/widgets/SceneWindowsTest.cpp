@@ -13,6 +13,7 @@
 #include "ads/AdsLoginView.h"
 #include "ads/WebAdsPage.h"
 #include "ads/WebTestApp.h"
+#include "app/AppTestSupport.h"
 #include "app/widgets/SceneWindows.h"
 #include "app/widgets/SettingsView.h"
 #include "ui/kit/FormSection.h"
@@ -24,6 +25,7 @@ namespace {
 
 TEST(SceneWindows, EachWindowIsMadeOnceAndRaisedAfterwards) {
     KitTestApp::ensure();
+    AppTest::PrivatePreferences preferences;
     int asked = 0;
     SceneWindows scenes(
         [&asked]() -> AdsConsole& {
@@ -63,6 +65,8 @@ TEST(SceneWindows, EachWindowIsMadeOnceAndRaisedAfterwards) {
 
 TEST(SceneWindows, SettingsOpensOverTheMainWindowAndClosesWithEscOrCtrlW) {
     KitTestApp::ensure();
+    // Clicking through the tabs keeps the last one in the preferences.
+    AppTest::PrivatePreferences preferences;
     QWidget main;
     main.setGeometry(300, 200, 1000, 700);
     main.show();

@@ -535,14 +535,23 @@ TEST_F(KeywordTableTest, NewFlashesDuringTheFadeComeBackFromWhereItStands) {
 
 // Many rows of every kind: every third waiting for its popularity.
 std::vector<KWRow> manyRows(int count, int shift = 0) {
-    std::vector<KWRow> rows = KWDerived(KWSample::board(count, true)).rows;
+    const KWRowList derived = KWDerived(KWSample::board(count, true)).rows;
+    std::vector<KWRow> rows(derived.begin(), derived.end());
     for (std::size_t i = 0; i < rows.size(); ++i) {
         KWRow& r = rows[i];
         if (i % 3 == 0) r.pop = KWPop{KWPop::Kind::waiting};
         if (shift) {
             if (r.rank) *r.rank += shift;
             if (r.difficulty) *r.difficulty = std::fmod(*r.difficulty + 17 * shift, 100);
-            if (!r.spark.empty()) std::rotate(r.spark.begin(), r.spark.begin() + 1, r.spark.end());
+            if (!r.spark.empty()) {
+                // The same line turned by one point.
+                KWSpark turned;
+                for (std::size_t p = 1; p <= r.spark.size(); ++p) {
+                    const std::optional<double> height = r.spark[p % r.spark.size()];
+                    turned.push(height ? std::optional<std::int64_t>(std::llround(*height * 99) + 1) : std::nullopt);
+                }
+                r.spark = turned;
+            }
         }
     }
     return rows;
@@ -630,7 +639,7 @@ TEST_F(KeywordTableTest, AnimationFramesPaintOnlyWhatMoves) {
     ShownTable shown(moving(), manyRows(60));
     KeywordTable& table = *shown.table;
     const int pop = *table.tableModel().sectionOf(KWColumn::popularity);
-    const std::vector<KWRow>& rows = table.tableModel().rows();
+    const KWRowList& rows = table.tableModel().rows();
     const std::set<int> visible = shown.rowsIn(0, table.viewport()->height() - 1);
 
     // A frame of the shimmer: the popularity cells still waiting, no others.
