@@ -35,6 +35,7 @@ void BM_WindowIdleMemory(benchmark::State& state) {
     WindowFixture::Board small(2000), large(10000);
     RunningWindow::Rounds rounds;
     bool webEngine = false;
+    bool glDriver = false;  // Mesa's, loaded only once a shared GL context is made
     try {
         for (auto _ : state) {
             {
@@ -43,6 +44,7 @@ void BM_WindowIdleMemory(benchmark::State& state) {
                 rounds.add("rss", weight.rssKiB);
                 rounds.add("threads", weight.threads);
                 webEngine = webEngine || desktop->maps("libQt6WebEngine");
+                glDriver = glDriver || desktop->maps("libGLX_mesa");
             }
             {
                 RunningWindow::Process plain({RunningWindow::plainWindow()}, small.home);
@@ -74,6 +76,7 @@ void BM_WindowIdleMemory(benchmark::State& state) {
     state.counters["growth_ratio"] = growth / reply;
     state.counters["target_growth_ratio"] = 4;
     state.counters["web_engine_mapped"] = webEngine ? 1 : 0;
+    state.counters["gl_driver_mapped"] = glDriver ? 1 : 0;
 }
 BENCHMARK(BM_WindowIdleMemory)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kRounds);
 

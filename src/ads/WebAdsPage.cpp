@@ -4,6 +4,9 @@
 #include <stdexcept>
 #include <variant>
 
+#include <QString>
+#include <QtGlobal>
+
 #include "base/RuntimeLibrary.h"
 
 WebAdsPage::Maker WebAdsPage::openLibrary(const std::string& file) {
@@ -11,7 +14,19 @@ WebAdsPage::Maker WebAdsPage::openLibrary(const std::string& file) {
     auto unavailable = [](const std::string& why) {
         return std::runtime_error("Apple Ads is not available: its web page library could not be loaded (" + why + ").");
     };
-    void* library = RuntimeLibrary::open(file.c_str());
+    void* library = nullptr;
+    {
+        // Opened after the application exists, WebEngine warns that the shared GL
+        // context should have been asked for first; the library makes it as it
+        // opens, which is what the warning is about, so those two lines go.
+        static QtMessageHandler passOn = nullptr;
+        passOn = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& text) {
+            if (text.contains("AA_ShareOpenGLContexts")) return;
+            if (passOn) passOn(type, context, text);
+        });
+        library = RuntimeLibrary::open(file.c_str());
+        qInstallMessageHandler(passOn);
+    }
     if (!library) throw unavailable(RuntimeLibrary::lastError());
     Maker maker = nullptr;
     if (!RuntimeLibrary::bind(library, maker, kMaker)) throw unavailable(RuntimeLibrary::lastError());

@@ -465,5 +465,16 @@ void WebEngineAdsPage::noteCookieChange(const std::string& domain) {
     if (inDomain(withoutDot(domain), parentDomain_)) cookieTimer_.start();
 }
 
+// WebEngine's set-up once the application exists: it makes the GL context it
+// shares with the windows. The window leaves that to the moment this library
+// is opened (on the GUI thread), so a run that never opens a page loads no GL driver.
+namespace QtWebEngineCore {
+void initialize();
+}
+
+namespace {
+__attribute__((constructor)) void prepareWebEngine() { QtWebEngineCore::initialize(); }
+}  // namespace
+
 // The library's one entry (WebAdsPage::kMaker), which the program looks up once it has opened the library.
 extern "C" __attribute__((visibility("default"))) WebAdsPage* ostralynMakeWebAdsPage() { return new WebEngineAdsPage; }

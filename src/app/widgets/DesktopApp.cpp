@@ -120,7 +120,8 @@ int run(const std::vector<std::string>& arguments) {
                      "Run an engine command instead: ostralyn --engine COMMAND [ARGUMENT ...] [--db PATH]\n";
         return 1;
     }
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // No shared GL context here: the web page library makes it when a page is
+    // first needed, so the first screens load no GL driver.
     // The web engine reads the application's arguments as its own switches,
     // so it gets none of ours; the model reads them from `arguments`.
     static int argc = 1;
