@@ -166,7 +166,7 @@ int run(const std::vector<std::string>& arguments) {
         if (model) model->refreshStatus();
         scenes.consoleChanged();
     });
-    bool mainPainted = false, signInAsked = false;
+    bool mainPainted = false, signInAsked = false, catchupAsked = false;
     // Made before the window: the root model may be made with it.
     ShellDialogs dialogs(nullptr);
     DesktopCommands commands(scenes, dialogs, [&mainWindow] { return static_cast<QWidget*>(mainWindow); }, console);
@@ -175,7 +175,12 @@ int run(const std::vector<std::string>& arguments) {
     auto makeModel = [&]() {
         RootModel::Deps deps;
         deps.arguments = arguments;
-        deps.startCatchup = [] { RankCatchup::shared().start(); };
+        // The catch-up's first reads are heavy; they wait for the first paint, so
+        // they do not take the cores the window needs to appear.
+        deps.startCatchup = [&mainPainted, &catchupAsked] {
+            if (mainPainted) RankCatchup::shared().start();
+            else catchupAsked = true;
+        };
         // --sign-in asks during the start: the window opens once the main window is
         // on screen, so it lands in front of it with the focus.
         deps.openSignIn = [&scenes, &mainPainted, &signInAsked] {
@@ -216,6 +221,7 @@ int run(const std::vector<std::string>& arguments) {
     afterFirstPaint(&window, [&] {
         Marks::note("first-paint");
         mainPainted = true;
+        if (catchupAsked) RankCatchup::shared().start();
         if (signInAsked) scenes.openSignIn();
     });
     window.show();
