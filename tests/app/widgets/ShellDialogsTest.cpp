@@ -217,6 +217,7 @@ TEST(ShellDialogs, SavePanelStartsInTheDocumentsFolderOrElseAtHome) {
 
 TEST(ShellDialogs, SavePanelGivesTheChosenPathOrNone) {
     KitTestApp::ensure();
+    FakeHome home;  // the panel keeps its history in the configuration folder
     TestKit::TempDir dir;
     ShellDialogs dialogs(nullptr);
     std::string chosen = (dir / "Tide US keywords.csv").string();

@@ -205,6 +205,8 @@ TEST(WindowedRun, TheWindowComesBackWhereItWasLeftUnderAWindowManager) {
 // names it (StartupWMClass) to tie the window to the entry.
 const char* kSettingsDriver = R"SH(
 openbox >/dev/null 2>&1 & wm=$!
+# A window mapped while the manager is still starting may never be managed.
+for i in $(seq 300); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break; sleep 0.1; done
 "$1" & app=$!
 main=$(timeout 40 xdotool search --sync --onlyvisible --name "^$2\$" | head -n 1)
 if [ -z "$main" ]; then echo "no window"; kill $app $wm; wait $app; exit 0; fi
@@ -250,6 +252,7 @@ TEST(WindowedRun, SettingsOpenOverTheMainWindowAndCloseWithEsc) {
 // until both windows show and prints the name of the window that has the focus.
 const char* kSignInDriver = R"SH(
 openbox >/dev/null 2>&1 & wm=$!
+for i in $(seq 300); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break; sleep 0.1; done
 "$1" --sign-in & app=$!
 active=""
 for i in $(seq 1 600); do

@@ -2,7 +2,10 @@
 
 #include <QLabel>
 
+#include <cstdlib>
 #include <fstream>
+#include <optional>
+#include <string>
 
 #include "import/widgets/AstroChooser.h"
 #include "support/TestKit.h"
@@ -16,9 +19,17 @@ class AstroChooserTest : public ::testing::Test {
 protected:
     void SetUp() override {
         KitTestApp::ensure();
+        // The file dialog keeps its history in the configuration folder.
+        if (const char* config = std::getenv("XDG_CONFIG_HOME")) config_ = config;
+        setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
         fs::create_directories(folder / "Astro");
         std::ofstream(folder / "Model.sqlite") << "x";
         std::ofstream(folder / ".hidden") << "x";
+    }
+
+    void TearDown() override {
+        if (config_) setenv("XDG_CONFIG_HOME", config_->c_str(), 1);
+        else unsetenv("XDG_CONFIG_HOME");
     }
 
     AstroImporter::ChooserRequest request() const {
@@ -27,6 +38,7 @@ protected:
 
     TestKit::TempDir home;
     fs::path folder = home / "Containers";
+    std::optional<std::string> config_;
 };
 
 TEST_F(AstroChooserTest, TheDialogCarriesTheRequestAndItsOptions) {
