@@ -31,9 +31,11 @@ using namespace std::chrono_literals;
 // it writes "<window> <pid>" to descriptor $3 and waits for the program. Told
 // to stop, it ends both.
 const char* kStarter = R"SH(
-openbox --sm-disable >/dev/null 2>&1 & wm=$!
+# openbox runs the startup command once it manages windows; one mapped earlier may never be.
+up=$(mktemp -d); trap 'rm -rf "$up"' EXIT
+openbox --sm-disable --startup "touch $up/ready" >/dev/null 2>&1 & wm=$!
 trap 'kill $app $wm 2>/dev/null; exit 0' TERM
-for i in $(seq 300); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break; sleep 0.1; done
+for i in $(seq 300); do [ -e "$up/ready" ] && break; sleep 0.05; done
 "$1" & app=$!
 main=$(timeout 60 xdotool search --sync --onlyvisible --name "^$2\$" | head -n 1)
 [ -n "$main" ] && echo "$main $app" >&"$3"

@@ -49,8 +49,10 @@ protected:
 // Shell helpers for the drivers: a window manager, waiting (bounded) for a
 // window, and whether a window is the active and the topmost one.
 const char* kHelpers = R"SH(
-openbox --sm-disable >/dev/null 2>&1 & wm=$!
-for i in $(seq 300); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break; sleep 0.1; done
+# openbox runs the startup command once it manages windows; one mapped earlier may never be.
+up=$(mktemp -d); trap 'rm -rf "$up"' EXIT
+openbox --sm-disable --startup "touch $up/ready" >/dev/null 2>&1 & wm=$!
+for i in $(seq 300); do [ -e "$up/ready" ] && break; sleep 0.05; done
 window_named() { timeout 60 xdotool search --sync --onlyvisible --name "^$1\$" | head -n 1; }
 count_named() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | wc -l; }
 in_front() {

@@ -105,11 +105,10 @@ TEST(WindowedRun, OpensTheRestoredWindowAndQuitsWithCtrlQ) {
 // As kDriver, under a window manager that frames the window (openbox): a
 // frame of its own around the client area, as on a desktop.
 const char* kManagedDriver = R"SH(
-openbox >/dev/null 2>&1 & wm=$!
-tries=0
-until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
-  tries=$((tries + 1)); [ $tries -gt 200 ] && break; sleep 0.05
-done
+# openbox runs the startup command once it manages windows; one mapped earlier may never be.
+up=$(mktemp -d); trap 'rm -rf "$up"' EXIT
+openbox --startup "touch $up/ready" >/dev/null 2>&1 & wm=$!
+for i in $(seq 300); do [ -e "$up/ready" ] && break; sleep 0.05; done
 "$1" & app=$!
 window=$(timeout 40 xdotool search --sync --onlyvisible --name "^$2\$" | head -n 1)
 if [ -z "$window" ]; then echo "no window"; kill $app; wait $app; kill $wm; wait $wm; exit 0; fi
@@ -159,8 +158,10 @@ TEST(WindowedRun, ASecondStartUnderAWindowManagerLeavesThePreferencesAlone) {
 // launches in a row open the window where the last one left it: the frame
 // read from the old key name comes back unchanged every time.
 const char* kRelaunches = R"SH(
-openbox --sm-disable >/dev/null 2>&1 & wm=$!
-for i in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break; sleep 0.1; done
+# openbox runs the startup command once it manages windows; one mapped earlier may never be.
+up=$(mktemp -d); trap 'rm -rf "$up"' EXIT
+openbox --sm-disable --startup "touch $up/ready" >/dev/null 2>&1 & wm=$!
+for i in $(seq 300); do [ -e "$up/ready" ] && break; sleep 0.05; done
 for run in 1 2 3 4 5; do
   "$1" & app=$!
   window=$(timeout 40 xdotool search --sync --onlyvisible --name "^Tidewatch\$" | head -n 1)
@@ -204,9 +205,10 @@ TEST(WindowedRun, TheWindowComesBackWhereItWasLeftUnderAWindowManager) {
 // whether it went. The main window's class is printed too: the desktop entry
 // names it (StartupWMClass) to tie the window to the entry.
 const char* kSettingsDriver = R"SH(
-openbox >/dev/null 2>&1 & wm=$!
-# A window mapped while the manager is still starting may never be managed.
-for i in $(seq 300); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break; sleep 0.1; done
+# openbox runs the startup command once it manages windows; one mapped earlier may never be.
+up=$(mktemp -d); trap 'rm -rf "$up"' EXIT
+openbox --startup "touch $up/ready" >/dev/null 2>&1 & wm=$!
+for i in $(seq 300); do [ -e "$up/ready" ] && break; sleep 0.05; done
 "$1" & app=$!
 main=$(timeout 40 xdotool search --sync --onlyvisible --name "^$2\$" | head -n 1)
 if [ -z "$main" ]; then echo "no window"; kill $app $wm; wait $app; exit 0; fi
@@ -251,8 +253,10 @@ TEST(WindowedRun, SettingsOpenOverTheMainWindowAndCloseWithEsc) {
 // Starts a window manager and the program with --sign-in, then waits (bounded)
 // until both windows show and prints the name of the window that has the focus.
 const char* kSignInDriver = R"SH(
-openbox >/dev/null 2>&1 & wm=$!
-for i in $(seq 300); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break; sleep 0.1; done
+# openbox runs the startup command once it manages windows; one mapped earlier may never be.
+up=$(mktemp -d); trap 'rm -rf "$up"' EXIT
+openbox --startup "touch $up/ready" >/dev/null 2>&1 & wm=$!
+for i in $(seq 300); do [ -e "$up/ready" ] && break; sleep 0.05; done
 "$1" --sign-in & app=$!
 active=""
 for i in $(seq 1 600); do

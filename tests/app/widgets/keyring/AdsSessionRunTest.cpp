@@ -28,8 +28,10 @@ namespace fs = std::filesystem;
 const char* kDriver = R"SH(
 log=$2
 data=$3
-openbox --sm-disable >/dev/null 2>&1 & wm=$!
-for i in $(seq 300); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break; sleep 0.1; done
+# openbox runs the startup command once it manages windows; one mapped earlier may never be.
+up=$(mktemp -d); trap 'rm -rf "$up"' EXIT
+openbox --sm-disable --startup "touch $up/ready" >/dev/null 2>&1 & wm=$!
+for i in $(seq 300); do [ -e "$up/ready" ] && break; sleep 0.05; done
 # A search fails outright when a window goes while it looks, so it is repeated.
 window_named() {
   for i in $(seq 600); do
