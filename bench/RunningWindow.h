@@ -296,6 +296,24 @@ private:
     std::map<std::string, std::vector<double>> values_;
 };
 
+// Whether a run of the desktop mapped the libraries a light start leaves
+// out: the web engine, and Mesa's GL driver (loaded once a shared GL
+// context is made). Reported as 0/1 counters.
+struct HeavyLibraries {
+    bool webEngine = false;
+    bool glDriver = false;
+
+    void note(const Process& process) {
+        webEngine = webEngine || process.maps("libQt6WebEngine");
+        glDriver = glDriver || process.maps("libGLX_mesa");
+    }
+    template <class Counters>
+    void report(Counters& counters) const {
+        counters["web_engine_mapped"] = webEngine ? 1 : 0;
+        counters["gl_driver_mapped"] = glDriver ? 1 : 0;
+    }
+};
+
 // Seconds from the environment variable `name`, or `fallback`.
 inline double setting(const char* name, double fallback) {
     const char* value = std::getenv(name);

@@ -34,8 +34,7 @@ RunningWindow::Weight settled(RunningWindow::Process& process, const std::string
 void BM_WindowIdleMemory(benchmark::State& state) {
     WindowFixture::Board small(2000), large(10000);
     RunningWindow::Rounds rounds;
-    bool webEngine = false;
-    bool glDriver = false;  // Mesa's, loaded only once a shared GL context is made
+    RunningWindow::HeavyLibraries heavy;
     try {
         for (auto _ : state) {
             {
@@ -43,8 +42,7 @@ void BM_WindowIdleMemory(benchmark::State& state) {
                 RunningWindow::Weight weight = settled(*desktop, "rows");
                 rounds.add("rss", weight.rssKiB);
                 rounds.add("threads", weight.threads);
-                webEngine = webEngine || desktop->maps("libQt6WebEngine");
-                glDriver = glDriver || desktop->maps("libGLX_mesa");
+                heavy.note(*desktop);
             }
             {
                 RunningWindow::Process plain({RunningWindow::plainWindow()}, small.home);
@@ -75,8 +73,7 @@ void BM_WindowIdleMemory(benchmark::State& state) {
     state.counters["reply_bytes_per_keyword"] = reply;
     state.counters["growth_ratio"] = growth / reply;
     state.counters["target_growth_ratio"] = 4;
-    state.counters["web_engine_mapped"] = webEngine ? 1 : 0;
-    state.counters["gl_driver_mapped"] = glDriver ? 1 : 0;
+    heavy.report(state.counters);
 }
 BENCHMARK(BM_WindowIdleMemory)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kRounds);
 

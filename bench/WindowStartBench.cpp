@@ -19,16 +19,14 @@ constexpr int kRounds = 9;
 void BM_WindowFirstPaintAgainstPlainTable(benchmark::State& state) {
     WindowFixture::Board board(2000);
     RunningWindow::Rounds rounds;
-    bool webEngine = false;
-    bool glDriver = false;  // Mesa's, loaded only once a shared GL context is made
+    RunningWindow::HeavyLibraries heavy;
     try {
         for (auto _ : state) {
             {
                 auto desktop = board.startDesktop();
                 rounds.add("paint", desktop->msTo("first-paint"));
                 rounds.add("rows", desktop->msTo("rows"));
-                webEngine = webEngine || desktop->maps("libQt6WebEngine");
-                glDriver = glDriver || desktop->maps("libGLX_mesa");
+                heavy.note(*desktop);
             }
             RunningWindow::Process plain({RunningWindow::plainWindow()}, board.home);
             rounds.add("plain", plain.msTo("first-paint"));
@@ -42,8 +40,7 @@ void BM_WindowFirstPaintAgainstPlainTable(benchmark::State& state) {
     state.counters["paint_ratio"] = rounds.median("paint") / rounds.median("plain");
     state.counters["target_paint_ratio"] = 1.5;
     state.counters["desktop_rows_ms"] = rounds.median("rows");
-    state.counters["web_engine_mapped"] = webEngine ? 1 : 0;
-    state.counters["gl_driver_mapped"] = glDriver ? 1 : 0;
+    heavy.report(state.counters);
 }
 BENCHMARK(BM_WindowFirstPaintAgainstPlainTable)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kRounds);
 
