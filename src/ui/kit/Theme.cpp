@@ -83,13 +83,24 @@ QFont Theme::monospaced(QFont font) {
     return font;
 }
 
-QFont Theme::asMicro() { return font(11, QFont::Medium); }
-QFont Theme::asCaption() { return font(12, QFont::Normal); }
-QFont Theme::asBody() { return font(13, QFont::Normal); }
-QFont Theme::asEmphasis() { return font(15, QFont::Medium); }
-QFont Theme::asTitle() { return font(17, QFont::DemiBold); }
-QFont Theme::asMetric() { return font(20, QFont::Bold); }
-QFont Theme::asHero() { return font(26, QFont::Bold); }
+namespace {
+
+// The text styles are fixed, so each is made once; cells ask for them on every paint.
+template <int PixelSize, QFont::Weight Weight>
+QFont textStyle() {
+    static const QFont made = Theme::font(PixelSize, Weight);
+    return made;
+}
+
+}  // namespace
+
+QFont Theme::asMicro() { return textStyle<11, QFont::Medium>(); }
+QFont Theme::asCaption() { return textStyle<12, QFont::Normal>(); }
+QFont Theme::asBody() { return textStyle<13, QFont::Normal>(); }
+QFont Theme::asEmphasis() { return textStyle<15, QFont::Medium>(); }
+QFont Theme::asTitle() { return textStyle<17, QFont::DemiBold>(); }
+QFont Theme::asMetric() { return textStyle<20, QFont::Bold>(); }
+QFont Theme::asHero() { return textStyle<26, QFont::Bold>(); }
 
 QString Theme::display(std::optional<double> value, int digits) {
     if (!value) return QStringLiteral("–");

@@ -91,21 +91,11 @@ QString cellLabel(const KWRow& row, KWColumn column, bool resolving) {
     return {};
 }
 
-// The cells' fonts, made once: every cell of every frame draws with them.
-const QFont& bodyFont() {
-    static const QFont font = Theme::asBody();
-    return font;
-}
-const QFont& microFont() {
-    static const QFont font = Theme::asMicro();
-    return font;
-}
-
 void paintText(QPainter& painter, const QRectF& rect, const QString& text, const QColor& color) {
-    painter.setFont(bodyFont());
+    painter.setFont(Theme::asBody());
     painter.setPen(color);
     PaintCache::drawText(painter, rect, Qt::AlignLeft | Qt::AlignVCenter,
-                         PaintCache::elided(bodyFont(), text, rect.width()));
+                         PaintCache::elided(Theme::asBody(), text, rect.width()));
 }
 
 // The keyword, and below the full set its first tag, "+n" and the note mark.
@@ -120,9 +110,9 @@ void paintKeywordCell(QPainter& painter, const QRectF& rect, const KWRow& row, b
         });
         if (row.tags.size() > 1) {
             QString more = QStringLiteral("+%1").arg(row.tags.size() - 1);
-            double width = PaintCache::advance(microFont(), more);
+            double width = PaintCache::advance(Theme::asMicro(), more);
             tail.emplace_back(width, [&, more](const QRectF& r) {
-                painter.setFont(microFont());
+                painter.setFont(Theme::asMicro());
                 painter.setPen(theme.secondary);
                 PaintCache::drawText(painter, r, Qt::AlignLeft | Qt::AlignVCenter, more);
             });
@@ -135,7 +125,7 @@ void paintKeywordCell(QPainter& painter, const QRectF& rect, const KWRow& row, b
     double tailWidth = 0;
     for (const auto& piece : tail) tailWidth += 6 + piece.first;
     const QString keyword = q(row.id);
-    double textWidth = std::min(PaintCache::advance(bodyFont(), keyword), std::max(0.0, rect.width() - tailWidth));
+    double textWidth = std::min(PaintCache::advance(Theme::asBody(), keyword), std::max(0.0, rect.width() - tailWidth));
     paintText(painter, QRectF(rect.left(), rect.top(), textWidth, rect.height()), keyword, theme.primary);
     double x = rect.left() + textWidth;
     for (const auto& piece : tail) {
@@ -346,7 +336,7 @@ void KeywordCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
         break;
     case KWColumn::rank: paintRankText(*painter, inner, narrow(row.rank), theme); break;
     case KWColumn::change7d:
-        paintDeltaLabel(*painter, inner, wide(row.delta), true, bodyFont(), theme, Qt::AlignRight | Qt::AlignVCenter);
+        paintDeltaLabel(*painter, inner, wide(row.delta), true, Theme::asBody(), theme, Qt::AlignRight | Qt::AlignVCenter);
         break;
     case KWColumn::history:
         paintRankHistory(*painter,
