@@ -75,6 +75,7 @@ RootModel::RootModel(Deps deps, QObject* parent) : QObject(parent), deps_(std::m
         };
     if (!deps_.topTen) deps_.topTen = TopTen::counts;
     if (!deps_.now) deps_.now = [] { return Clock::current().now(); };
+    if (!deps_.afterFirstPaint) deps_.afterFirstPaint = [](std::function<void()> work) { work(); };
     pool_.setMaxThreadCount(2);
     // The status also follows the clock: a refresh grows old without any event.
     statusLoop_.setInterval(std::chrono::seconds(300));
@@ -186,7 +187,10 @@ void RootModel::launch(std::function<void()> done) {
         notify();
         if (deps_.catchupAllowed()) run(deps_.startCatchup);
         restore(requested_);
-        loadCounts(done);
+        QPointer<RootModel> self(this);
+        deps_.afterFirstPaint([self, done] {
+            if (self) self->loadCounts(done);
+        });
     });
 }
 

@@ -92,6 +92,8 @@ public:
                                                           const std::map<std::string, std::string>&,
                                                           const std::filesystem::path&)>
             topTen;
+        // Runs work once the window has first painted. null: at once.
+        std::function<void(std::function<void()>)> afterFirstPaint;
         // Runs work after a delay on this thread (0: the next turn of the loop). null: QTimer.
         std::function<void(std::chrono::milliseconds, std::function<void()>)> after;
     };

@@ -86,6 +86,7 @@ protected:
         deps.after = [this](std::chrono::milliseconds delay, std::function<void()> work) {
             delayed.push_back({delay, std::move(work)});
         };
+        if (holdPaint) deps.afterFirstPaint = [this](std::function<void()> work) { afterPaint.push_back(std::move(work)); };
         model = std::make_unique<RootModel>(std::move(deps));
         return *model;
     }
@@ -132,6 +133,8 @@ protected:
     };
     std::vector<CountRequest> countRequests;
     std::vector<std::pair<std::chrono::milliseconds, std::function<void()>>> delayed;
+    bool holdPaint = false;  // set: work for after the first paint waits in afterPaint
+    std::vector<std::function<void()>> afterPaint;
     std::unique_ptr<RootModel> model;
 
     std::mutex countLock_;
@@ -260,6 +263,25 @@ TEST_F(RootModelTest, LaunchLoadsAppsStartsCatchupAndCountsInOrder) {
     EXPECT_FALSE(s.adding);
     EXPECT_EQ(signIns, 0);
     EXPECT_EQ(engine.calls("added-apps").size(), 1u);
+}
+
+TEST_F(RootModelTest, TheTopTenCountsWaitForTheWindowsFirstPaint) {
+    holdPaint = true;
+    RootModel& m = make();
+    bool done = false;
+    m.launch([&] { done = true; });
+    ASSERT_TRUE(AppTest::waitUntil([&] { return m.state().loaded; }));
+    EXPECT_EQ(m.detail(), DetailBranch::app) << "the restored app is shown before the paint";
+    ASSERT_EQ(afterPaint.size(), 1u);
+    (void)AppTest::waitUntil([] { return false; }, std::chrono::milliseconds(50));
+    EXPECT_EQ(countCalls(), 0u);
+    EXPECT_FALSE(done) << "the start is over once the counts are in";
+
+    auto work = std::move(afterPaint);
+    for (auto& job : work) job();
+    ASSERT_TRUE(AppTest::waitUntil([&] { return done; }));
+    EXPECT_EQ(countCalls(), 1u);
+    EXPECT_EQ(m.state().counts, topTenAnswer);
 }
 
 TEST_F(RootModelTest, LaunchSwitchesOpenTheSignInWindowAndTheAddAppSheet) {

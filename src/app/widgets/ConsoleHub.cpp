@@ -8,10 +8,10 @@
 #include "ads/AdsHeadless.h"
 #include "ads/AdsShared.h"
 #include "ads/CookieVault.h"
-#include "app/widgets/FirstPaint.h"
 #include "base/Folders.h"
 #include "connect/SecretStore.h"
 #include "feeds/ShellErrors.h"
+#include "ui/kit/FirstPaint.h"
 
 ConsoleHub::ConsoleHub(Deps deps, QObject* parent) : QObject(parent), deps_(std::move(deps)) {}
 

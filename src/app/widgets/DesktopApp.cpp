@@ -25,7 +25,6 @@
 #include "app/Updater.h"
 #include "app/widgets/Appearance.h"
 #include "app/widgets/ConsoleHub.h"
-#include "app/widgets/FirstPaint.h"
 #include "app/widgets/MainWindow.h"
 #include "app/widgets/SceneWindows.h"
 #include "app/widgets/ShellDialogs.h"
@@ -44,6 +43,7 @@
 #include "import/widgets/AstroChooser.h"
 #include "ui/kit/AlertDialog.h"
 #include "ui/kit/AppIcons.h"
+#include "ui/kit/FirstPaint.h"
 #include "ui/kit/KitLook.h"
 #include "ui/kit/ProgramIcon.h"
 #include "ui/kit/Theme.h"
@@ -188,6 +188,10 @@ int run(const std::vector<std::string>& arguments) {
             else signInAsked = true;
         };
         deps.registerRows = [](const std::vector<AppRow>& rows) { AppIcons::registerRows(rows); };
+        deps.afterFirstPaint = [&mainWindow](std::function<void()> work) {
+            if (mainWindow) whenPainted(mainWindow, std::move(work));
+            else work();
+        };
         deps.console = &console;
         deps.ui = &dialogs;
         deps.checkMove = [&dialogs, &app] {
@@ -218,6 +222,9 @@ int run(const std::vector<std::string>& arguments) {
     auto rootSplit = [&window] { return window.findChild<QSplitter*>("rootSplit"); };
     WindowLayout::restore(window, rootSplit(), WindowLayout::screenAreas());
     console.startAfterFirstPaint(&window);
+    // The boards' first reads and the sidebar's counts wait for the window's
+    // first frame: on two cores they would otherwise draw it out.
+    holdUntilPainted(&window);
     afterFirstPaint(&window, [&] {
         Marks::note("first-paint");
         mainPainted = true;

@@ -23,6 +23,7 @@
 #include "boards/keywords/widgets/KeywordsPlaceholders.h"
 #include "boards/keywords/widgets/RatingTile.h"
 #include "base/Marks.h"
+#include "ui/kit/FirstPaint.h"
 #include "ui/kit/Theme.h"
 
 namespace {
@@ -201,7 +202,7 @@ void KeywordsView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!started_) {
         started_ = true;
-        controller_->start();
+        whenPainted(this, [this] { controller_->start(); });
     }
     controller_->shown();
 }
