@@ -2,6 +2,11 @@
 
 #include <QFontInfo>
 #include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QImage>
+#include <QPainter>
+#include <QRawFont>
+#include <QTextLayout>
 
 #include "ui/KitTestApp.h"
 #include "ui/kit/Theme.h"
@@ -28,6 +33,46 @@ TEST(Theme, ShippedFamilyHasEqualDigitsInEveryNamedWeight) {
         double zero = metrics.horizontalAdvance(QChar('0'));
         for (char digit = '1'; digit <= '9'; ++digit) EXPECT_DOUBLE_EQ(metrics.horizontalAdvance(QChar(digit)), zero);
     }
+}
+
+// The families a text is drawn in, run by run.
+QStringList familiesOf(const QString& text, const QFont& font) {
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    QStringList families;
+    for (const QGlyphRun& run : layout.glyphRuns()) families << run.rawFont().familyName();
+    return families;
+}
+
+QImage drawn(const QString& text, const QFont& font) {
+    QImage image(160, 40, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.drawText(image.rect(), Qt::AlignLeft | Qt::AlignVCenter, text);
+    return image;
+}
+
+TEST(Theme, TextsWithFlagsFindTheFlagFamilyFirstAndLookTheSame) {
+    KitTestApp::ensure();
+    const QString texts[] = {QString::fromUtf8("\xF0\x9F\x87\xBA\xF0\x9F\x87\xB8 United States"),
+                             QString::fromUtf8("\xF0\x9F\x87\xAF\xF0\x9F\x87\xB5"), QStringLiteral("Plain 0123")};
+    for (const QFont& base : {Theme::asBody(), Theme::asMicro(), Theme::asTitle()}) {
+        const QFont flags = Theme::withFlags(base);
+        EXPECT_EQ(flags.families(), (QStringList{"Lato", Theme::kFlagFamily}));
+        EXPECT_EQ(QFontInfo(flags).family(), "Lato");
+        EXPECT_EQ(flags.pixelSize(), base.pixelSize());
+        EXPECT_EQ(flags.weight(), base.weight());
+        for (const QString& text : texts) {
+            SCOPED_TRACE(text.toStdString());
+            EXPECT_EQ(familiesOf(text, flags), familiesOf(text, base));
+            EXPECT_EQ(drawn(text, flags), drawn(text, base));
+        }
+    }
+    EXPECT_TRUE(familiesOf(texts[1], Theme::withFlags(Theme::asBody())).contains(Theme::kFlagFamily));
 }
 
 TEST(Theme, AdaptiveColoursAnswerEachAppearance) {

@@ -110,14 +110,17 @@ void CountryMenuRow::paintEvent(QPaintEvent*) {
     fillCapsule(painter, QRectF(track.left(), track.top(), facts_.barWidth, kBarHeight), quiet);
 
     // From the leading edge: flag and name, the name cut before the bar.
-    painter.setFont(font());
-    QFontMetricsF metrics(font());
+    const QFont flagFont = Theme::withFlags(font());
+    painter.setFont(flagFont);
     const QString flagText = QString::fromStdString(flag(row_.cc));
+    const double flagWidth = QFontMetricsF(flagFont).horizontalAdvance(flagText);
     double x = kPad;
     painter.setPen(foreground);
-    painter.drawText(QRectF(x, 0, metrics.horizontalAdvance(flagText) + 1, box.height()),
-                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, flagText);
-    x += metrics.horizontalAdvance(flagText) + kGap;
+    painter.drawText(QRectF(x, 0, flagWidth + 1, box.height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                     flagText);
+    x += flagWidth + kGap;
+    painter.setFont(font());
+    QFontMetricsF metrics(font());
     const double nameRoom = std::max(0.0, track.left() - kGap - kMinSpacer - kGap - x);
     painter.drawText(QRectF(x, 0, nameRoom, box.height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                      metrics.elidedText(QString::fromStdString(facts_.name), Qt::ElideRight, nameRoom));

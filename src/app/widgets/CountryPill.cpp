@@ -8,7 +8,7 @@
 #include "ui/kit/Symbol.h"
 
 CountryPill::CountryPill(QWidget* parent) : ChromeButton(28, parent) {
-    flag_ = new ChromeText(QString(), Theme::asBody(), {}, this);
+    flag_ = new ChromeText(QString(), Theme::withFlags(Theme::asBody()), {}, this);
     add(flag_);
     QFont medium = Theme::asBody();
     medium.setWeight(QFont::Medium);

@@ -77,6 +77,11 @@ QFont Theme::font(double pixelSize, int weight) {
     return font;
 }
 
+QFont Theme::withFlags(QFont font) {
+    font.setFamilies({font.family(), QString::fromLatin1(kFlagFamily)});
+    return font;
+}
+
 QFont Theme::monospaced(QFont font) {
     font.setFamily("monospace");
     font.setStyleHint(QFont::Monospace);

@@ -92,6 +92,12 @@ struct Theme {
     static QFont font(double pixelSize, int weight);
     // `font` in the system's fixed-pitch family, for technical words such as a failure's detail.
     static QFont monospaced(QFont font);
+    // The family shipped for flags.
+    static constexpr const char* kFlagFamily = "Noto Color Emoji";
+    // `font` with the flag family next in line, for texts that show a flag:
+    // its regional indicators are then found at once, not after a search
+    // through every installed family each time the text is laid out.
+    static QFont withFlags(QFont font);
 
     using Spacing = ThemeSpacing;
     static constexpr Spacing space{};
