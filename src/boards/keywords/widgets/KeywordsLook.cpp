@@ -52,7 +52,9 @@ QLabel* elidedLabel(QWidget* parent) {
 
 void ink(QLabel* label, const QColor& colour, const QFont& font) {
     label->setFont(font);
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(colour.name(QColor::HexArgb)));
+    // Setting even the same sheet polishes the label again.
+    const QString sheet = QStringLiteral("color: %1;").arg(colour.name(QColor::HexArgb));
+    if (label->styleSheet() != sheet) label->setStyleSheet(sheet);
 }
 
 QFont metricFont() {

@@ -282,7 +282,7 @@ void KeywordsView::sync() {
     if (c.editing() && (!sheet_ || sheet_->property("editId").toUuid() != c.editing()->id)) openSheet();
 }
 
-void KeywordsView::ensurePanel() {
+void KeywordsView::ensurePanel(QWidget* host) {
     const KWDerived& derived = controller_->derived();
     const bool connected = controller_->connected() == true;
     if (panel_) {
@@ -306,7 +306,8 @@ void KeywordsView::ensurePanel() {
     if (controller_->preview() && controller_->preview()->ideas) ideas_->applyPreview(*controller_->preview()->ideas);
     connect(ideas_.get(), &IdeasModel::changed, controller_,
             [this] { controller_->setIdeasSource(ideas_->tool()); });
-    panel_ = new IdeasPanel(*ideas_, [this] { controller_->setInspector(false); });
+    // Made in its place: moving a built panel restyles every piece of it.
+    panel_ = new IdeasPanel(*ideas_, [this] { controller_->setInspector(false); }, host);
 }
 
 void KeywordsView::consoleChanged() {
@@ -321,11 +322,11 @@ void KeywordsView::placeInspector() {
     const bool animate = openShown_ && *openShown_ != open && animates();
     openShown_ = open;
     if (open) {
-        ensurePanel();
-        if (ideas_->tool() != controller_->ideasSource()) ideas_->setTool(controller_->ideasSource());
         QWidget* host = docked ? dock_ : static_cast<QWidget*>(float_);
-        if (panel_->parentWidget() != host) {
-            panel_->setParent(host);
+        ensurePanel(host);
+        if (ideas_->tool() != controller_->ideasSource()) ideas_->setTool(controller_->ideasSource());
+        if (host->layout()->indexOf(panel_) < 0) {
+            if (panel_->parentWidget() != host) panel_->setParent(host);
             host->layout()->addWidget(panel_);
             panel_->show();
         }

@@ -80,7 +80,7 @@ private:
     void sync();
     void syncRows();
     void placeInspector();
-    void ensurePanel();
+    void ensurePanel(QWidget* host);
     void placeFloating();
     void dropClosedPanel();
     void openSheet();

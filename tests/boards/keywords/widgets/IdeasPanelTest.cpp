@@ -109,6 +109,49 @@ TEST_F(IdeasPanelTest, TheMinimumPopularityIsChosenByClickOrArrowKeyAndFollowsTh
     EXPECT_EQ(choice->current(), 1);
 }
 
+// Counts the style changes a widget is told of.
+struct StyleChanges : QObject {
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::StyleChange) ++count;
+        return false;
+    }
+};
+
+TEST_F(IdeasPanelTest, MovedToAnotherHostItRestylesOnlyWhenTheLookChanges) {
+    Hosted light(inputs(), runner, 340);
+    const QImage before = light.grab("moved-before");
+    auto* piece = light.panel->findChild<QLabel*>();
+    ASSERT_NE(piece, nullptr);
+    StyleChanges changes;
+    piece->installEventFilter(&changes);
+
+    // What Qt itself tells a piece when a widget with the same sheet moves.
+    auto* control = new QWidget(&light.host);
+    control->setStyleSheet(light.panel->styleSheet());
+    auto* controlPiece = new QLabel("piece", control);
+    control->show();
+    StyleChanges qtOwn;
+    controlPiece->installEventFilter(&qtOwn);
+
+    Hosted other(inputs(), runner, 340);
+    control->setParent(&other.host);
+    light.panel->setParent(&other.host);
+    light.panel->setGeometry(0, 0, 340, 520);
+    light.panel->show();
+    other.panel->hide();
+    EXPECT_EQ(changes.count, qtOwn.count) << "the same look polished every piece again";
+    EXPECT_EQ(other.grab("moved-after"), before);
+
+    Hosted dark(inputs(), runner, 340, Appearance::dark);
+    light.panel->setParent(&dark.host);
+    light.panel->setGeometry(0, 0, 340, 520);
+    light.panel->show();
+    dark.panel->hide();
+    EXPECT_GT(changes.count, 0) << "a dark host restyles the panel";
+    EXPECT_NE(dark.grab("moved-dark"), before);
+}
+
 TEST_F(IdeasPanelTest, RowsOfTheSample) {
     Hosted h(inputs(), runner, 340);
     h.model.applyPreview(IdeasPreview::sample());
