@@ -54,10 +54,11 @@ PopularityStatus PopularityStatus::read(std::optional<bool> connected, bool sync
 
 PopularityStatus PopularityStatus::read(const std::filesystem::path& log, std::optional<bool> connected, bool syncing,
                                         std::chrono::system_clock::time_point now) {
-    static const Text::Regex kPair(R"(^\S+ [a-z]{2}: \d+$)");
     PopularityStatus status;
     status.signedIn = connected;
     if (std::optional<QString> text = readText(log)) {
+        // Made on the first log read: compiling it costs more than the rest of a start's status.
+        static const Text::Regex kPair(R"(^\S+ [a-z]{2}: \d+$)");
         QStringList lines = text->split(u'\n', Qt::SkipEmptyParts);
         std::optional<std::int64_t> sum;
         for (qsizetype i = 1; i < lines.size(); ++i) {

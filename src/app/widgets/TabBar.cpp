@@ -11,6 +11,7 @@
 
 #include "app/widgets/PopularityStatusButton.h"
 #include "ui/kit/BrandIcon.h"
+#include "ui/kit/PaintCache.h"
 #include "ui/kit/Symbol.h"
 #include "ui/kit/Theme.h"
 #include "ui/kit/UiContext.h"
@@ -73,7 +74,8 @@ void SectionTab::setFacts(const SectionTabs::Tab& tab) {
 
 double SectionTab::naturalWidth(const SectionTabs::Tab& tab, bool title) {
     double width = kIcon;
-    if (title) width += kGap + QFontMetricsF(titleFont(tab.selected)).horizontalAdvance(QString::fromStdString(tab.title));
+    // Asked for every tab in every labelling the row weighs; the widths are kept.
+    if (title) width += kGap + PaintCache::advance(titleFont(tab.selected), QString::fromStdString(tab.title));
     if (tab.badge > 0) width += kGap + badgeSize(tab.badge).width();
     return width + 2 * (title ? 10 : 8);
 }

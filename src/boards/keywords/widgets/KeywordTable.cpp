@@ -628,7 +628,7 @@ double KeywordTable::titleWidth(KWColumn column) const {
     // The section's horizontal padding (the header style sheet) and the sort mark.
     constexpr double kPadding = 2 * 8 + 2;
     const QString title = QString::fromUtf8(KWColumns::spec(column).title) + QStringLiteral(" \u25BE");
-    return std::ceil(QFontMetricsF(horizontalHeader()->font()).horizontalAdvance(title)) + kPadding;
+    return std::ceil(PaintCache::advance(horizontalHeader()->font(), title)) + kPadding;
 }
 
 void KeywordTable::fitTitles() {
