@@ -29,25 +29,45 @@ TEST(Entry, TheWindowedModeIsHandedToTheDesktopExecutable) {
     }
 }
 
-// The light modes need nothing beside the executable; the others say plainly what is missing.
-TEST(Entry, WithoutTheDesktopExecutableOnlyTheLightModesRun) {
+// Each mode needs only its own executable beside the launcher; a missing one is named plainly.
+TEST(Entry, EachModeNeedsOnlyItsOwnExecutableBesideTheLauncher) {
     TestKit::TempDir dir;
+    const fs::path built = fs::path(TestKit::ostralynBin()).parent_path();
     fs::copy_file(TestKit::ostralynBin(), dir / "ostralyn");
     const std::string run = "cd '" + dir.path().string() + "' && HOME=. XDG_CONFIG_HOME=. ./ostralyn ";
+    EXPECT_EQ(TestKit::shellOutput(run + "--engine added-apps --db k.sqlite 2>&1; echo \"status $?\""),
+              "ostralyn: cannot start " + (dir / "ostralyn-engine").string() +
+                  ": No such file or directory.\nThe engine command mode and the tool server live in ostralyn-engine, "
+                  "which is installed beside ostralyn.\nstatus 1\n");
+
+    fs::copy_file(built / "ostralyn-engine", dir / "ostralyn-engine");
     EXPECT_EQ(TestKit::shellOutput(run + "--engine added-apps --db k.sqlite 2>&1; echo \"status $?\""),
               "{\"apps\":[],\"ok\":true}\nstatus 0\n");
     EXPECT_EQ(TestKit::shellOutput(run + "--keep-alive 2>&1; echo \"status $?\""),
               "ostralyn: cannot start " + (dir / "ostralyn-desktop").string() +
                   ": No such file or directory.\nThe windowed application, the snapshot renderer and the Apple Ads "
                   "modes live in ostralyn-desktop, which is installed beside ostralyn.\nstatus 1\n");
+    // Started on its own, the engine executable hands the other modes on in the same way.
+    EXPECT_EQ(TestKit::shellOutput("cd '" + dir.path().string() +
+                                   "' && HOME=. XDG_CONFIG_HOME=. ./ostralyn-engine --keep-alive 2>&1; echo \"status $?\""),
+              "ostralyn: cannot start " + (dir / "ostralyn-desktop").string() +
+                  ": No such file or directory.\nThe windowed application, the snapshot renderer and the Apple Ads "
+                  "modes live in ostralyn-desktop, which is installed beside ostralyn.\nstatus 1\n");
 }
 
-// What makes the one-shot modes start fast: no desktop library is loaded at all.
-TEST(Entry, TheCommandLinksNoDesktopLibrary) {
-    std::string libraries = TestKit::shellOutput(std::string("ldd '") + TestKit::ostralynBin() + "'");
-    ASSERT_NE(libraries.find("libQt6Core"), std::string::npos) << libraries;
+// What makes the one-shot modes and the window start fast: the launcher loads
+// nothing but the C library, the engine executable no desktop library.
+TEST(Entry, TheLauncherAndTheEngineLinkNoDesktopLibrary) {
+    const fs::path built = fs::path(TestKit::ostralynBin()).parent_path();
+    std::string launcher = TestKit::shellOutput(std::string("ldd '") + TestKit::ostralynBin() + "'");
+    ASSERT_NE(launcher.find("libc.so"), std::string::npos) << launcher;
+    for (const char* library : {"libQt6Core", "libsqlite3", "libstdc++", "libcrypto"})
+        EXPECT_EQ(launcher.find(library), std::string::npos) << library << " in\n" << launcher;
+
+    std::string engine = TestKit::shellOutput("ldd '" + (built / "ostralyn-engine").string() + "'");
+    ASSERT_NE(engine.find("libQt6Core"), std::string::npos) << engine;
     for (const char* desktop : {"libQt6Widgets", "libQt6Gui", "libQt6WebEngine", "libQt6Network", "librlottie"})
-        EXPECT_EQ(libraries.find(desktop), std::string::npos) << desktop << " in\n" << libraries;
+        EXPECT_EQ(engine.find(desktop), std::string::npos) << desktop << " in\n" << engine;
 }
 
 }  // namespace

@@ -183,6 +183,7 @@ TEST(PopRequestChild, AKilledToolServerTakesItsChildAlongAndItsFolderIsSweptAtTh
     // The desktop executable is looked for beside the server's own: a copy of
     // the server with a stand-in that notes its pid and waits.
     fs::copy_file(TestKit::ostralynBin(), bin / "ostralyn");
+    fs::copy_file(fs::path(TestKit::ostralynBin()).parent_path() / "ostralyn-engine", bin / "ostralyn-engine");
     TestKit::writeFile(bin / "ostralyn-desktop", "#!/bin/sh\necho $$ > '" + pid.string() + ".part'\nmv '" +
                                                      pid.string() + ".part' '" + pid.string() + "'\nexec sleep 1000\n");
     fs::permissions(bin / "ostralyn-desktop", fs::perms::owner_all);
