@@ -14,7 +14,8 @@
 
 namespace {
 
-constexpr int kRounds = 9;
+// A start is short and the machine's noise is not: enough rounds for a steady median.
+constexpr int kRounds = 25;
 
 void BM_WindowFirstPaintAgainstPlainTable(benchmark::State& state) {
     WindowFixture::Board board(2000);
@@ -22,14 +23,19 @@ void BM_WindowFirstPaintAgainstPlainTable(benchmark::State& state) {
     RunningWindow::HeavyLibraries heavy;
     try {
         for (auto _ : state) {
+            double paint = 0;
             {
                 auto desktop = board.startDesktop();
-                rounds.add("paint", desktop->msTo("first-paint"));
+                paint = desktop->msTo("first-paint");
+                rounds.add("paint", paint);
                 rounds.add("rows", desktop->msTo("rows"));
                 heavy.note(*desktop);
             }
             RunningWindow::Process plain({RunningWindow::plainWindow()}, board.home);
-            rounds.add("plain", plain.msTo("first-paint"));
+            const double plainPaint = plain.msTo("first-paint");
+            rounds.add("plain", plainPaint);
+            // Each round's two starts see the same moment's load.
+            rounds.add("paired", paint / plainPaint);
         }
     } catch (const std::exception& failure) {
         state.SkipWithError(failure.what());
@@ -38,6 +44,7 @@ void BM_WindowFirstPaintAgainstPlainTable(benchmark::State& state) {
     state.counters["desktop_paint_ms"] = rounds.median("paint");
     state.counters["plain_paint_ms"] = rounds.median("plain");
     state.counters["paint_ratio"] = rounds.median("paint") / rounds.median("plain");
+    state.counters["paint_ratio_paired"] = rounds.median("paired");
     state.counters["target_paint_ratio"] = 1.5;
     state.counters["desktop_rows_ms"] = rounds.median("rows");
     heavy.report(state.counters);
