@@ -222,8 +222,8 @@ int run(const std::vector<std::string>& arguments) {
     auto rootSplit = [&window] { return window.findChild<QSplitter*>("rootSplit"); };
     WindowLayout::restore(window, rootSplit(), WindowLayout::screenAreas());
     console.startAfterFirstPaint(&window);
-    // The boards' first reads and the sidebar's counts wait for the window's
-    // first frame: on two cores they would otherwise draw it out.
+    // The board's rating and the sidebar's counts wait for the window's first
+    // frame: on two cores they would otherwise draw it out.
     holdUntilPainted(&window);
     afterFirstPaint(&window, [&] {
         Marks::note("first-paint");

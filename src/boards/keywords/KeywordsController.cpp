@@ -122,7 +122,15 @@ void KeywordsController::start() {
     actionError_ = preview_ ? preview_->actionError : std::nullopt;
     refilter();
     changedState();
-    loadRating(false);
+    // The board is what the window waits for; the rating's fetch is not.
+    if (deps_.afterFirstPaint) {
+        QPointer<KeywordsController> self(this);
+        deps_.afterFirstPaint([self] {
+            if (self) self->loadRating(false);
+        });
+    } else {
+        loadRating(false);
+    }
     load(false);
 }
 

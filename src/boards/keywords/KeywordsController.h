@@ -58,6 +58,8 @@ public:
         RankChecker* checker = nullptr;     // null: the shared checker, or a private one when frozen
         KeywordsConsole* console = nullptr; // null: never connected
         KeywordsBridge* bridge = nullptr;   // null: outside a window, nothing is published
+        // Runs the first rating load once the window has painted. null: at once.
+        std::function<void(std::function<void()>)> afterFirstPaint;
     };
 
     static constexpr auto kFilterPause = std::chrono::milliseconds(150);

@@ -3,10 +3,11 @@
 // for the first time (on the next turn of the loop), so that work never holds
 // up the window's appearance and finds the window already on the screen.
 //
-// A program holds the window whose appearance counts (holdUntilPainted); the
-// first reads of what it shows then wait for that frame (whenPainted), so on
-// a machine with few cores they do not take the cores the frame is drawn on.
-// In a window nobody holds, and once the frame is done, nothing waits.
+// A program holds the window whose appearance counts (holdUntilPainted);
+// reads that nobody in the first frame waits for (a board's rating, the
+// sidebar's counts) then wait for that frame (whenPainted), so on a machine
+// with few cores they do not take the cores the frame and the board's own
+// read need. In a window nobody holds, and once the frame is done, nothing waits.
 
 #include <functional>
 

@@ -4,7 +4,6 @@
 
 #include "feeds/FeedErrors.h"
 #include "feeds/ShellErrors.h"
-#include "ui/kit/FirstPaint.h"
 #include "ui/kit/StatusViews.h"
 
 LoaderView::LoaderView(Engine::Command args, std::string script, QWidget* parent)
@@ -17,11 +16,9 @@ LoaderView::LoaderView(Engine::Command args, std::string script, QWidget* parent
 
 void LoaderView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (started_ || waiting_) return;
-    waiting_ = true;
-    whenPainted(this, [this] {
-        if (!started_) load();
-    });
+    if (started_) return;
+    started_ = true;
+    load();
 }
 
 void LoaderView::reload() {

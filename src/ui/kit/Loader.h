@@ -70,7 +70,6 @@ private:
     int tick_ = 0;
     int generation_ = 0;
     bool started_ = false;
-    bool waiting_ = false;  // for the window's first frame
     std::optional<int> reloadToken_;
     Shown shown_ = Shown::skeleton;
 };

@@ -805,6 +805,26 @@ TEST_F(KeywordsControllerTest, TheRatingLoad) {
     }
 }
 
+TEST_F(KeywordsControllerTest, TheRatingWaitsForTheWindowsFirstPaintAndTheBoardDoesNot) {
+    KeywordsTest::Rig local;
+    local.engine.answer("list", json(boardOf({term("a", 1)})));
+    local.engine.answer("ratings", R"({"ok":true,"countries":[{"cc":"us","avg":4.5}]})");
+    std::vector<std::function<void()>> afterPaint;
+    KeywordsController::Deps deps = depsOver(local, checker);
+    deps.afterFirstPaint = [&](std::function<void()> work) { afterPaint.push_back(std::move(work)); };
+    KeywordsController screen(AppRow{"123", "app", "App"}, "us", "", std::nullopt, deps);
+    screen.start();
+    ASSERT_TRUE(waitUntil([&] { return screen.board().has_value(); }));
+    EXPECT_TRUE(local.engine.calls("ratings").empty());
+    EXPECT_EQ(screen.ratingState(), RatingLoad::loading());
+
+    ASSERT_EQ(afterPaint.size(), 1u);
+    afterPaint.front()();
+    ASSERT_TRUE(waitUntil([&] { return screen.ratingState().kind != RatingLoad::Kind::loading; }));
+    EXPECT_EQ(local.engine.calls("ratings").size(), 1u);
+    EXPECT_EQ(screen.ratingState().kind, RatingLoad::Kind::loaded);
+}
+
 TEST_F(KeywordsControllerTest, DismissClearsBothErrorsAndRetryLoadsAgain) {
     rig.engine.answerInTurn("list", {kLocked, json(boardOf({term("a", 1)}))});
     rig.engine.answer("ratings", R"({"ok":true})");

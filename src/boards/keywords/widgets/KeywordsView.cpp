@@ -81,6 +81,8 @@ private:
 KeywordsView::KeywordsView(AppRow app, std::string cc, std::string query, std::optional<KeywordsPreview> preview,
                            Deps deps, QWidget* parent)
     : QWidget(parent), deps_(std::move(deps)) {
+    if (!deps_.controller.afterFirstPaint)
+        deps_.controller.afterFirstPaint = [this](std::function<void()> work) { whenPainted(this, std::move(work)); };
     controller_ = new KeywordsController(std::move(app), std::move(cc), std::move(query), std::move(preview),
                                          deps_.controller, this);
     controller_->setBoardWidth(UiContext::of(this).boardWidth);
@@ -202,7 +204,7 @@ void KeywordsView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!started_) {
         started_ = true;
-        whenPainted(this, [this] { controller_->start(); });
+        controller_->start();
     }
     controller_->shown();
 }
