@@ -291,6 +291,8 @@ public:
         std::sort(values.begin(), values.end());
         return values[values.size() / 2];
     }
+    // The value added last under `name`.
+    double last(const std::string& name) const { return values_.at(name).back(); }
 
 private:
     std::map<std::string, std::vector<double>> values_;

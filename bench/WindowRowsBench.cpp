@@ -13,7 +13,8 @@
 
 namespace {
 
-constexpr int kRounds = 5;
+// Enough rounds for a steady median on a noisy machine.
+constexpr int kRounds = 11;
 
 void BM_WindowRowsAgainstListProcess(benchmark::State& state) {
     WindowFixture::Board board(static_cast<int>(state.range(0)));
@@ -29,6 +30,8 @@ void BM_WindowRowsAgainstListProcess(benchmark::State& state) {
                 rounds.add("window", (rows - selected) / 1e6);
             }
             rounds.add("list", 1000 * WholeProcess::seconds([&] { WholeProcess::run(board.listCommand(), "", envp.data()); }));
+            // Each round's two runs see the same moment's load.
+            rounds.add("paired", rounds.last("window") / rounds.last("list"));
         }
     } catch (const std::exception& failure) {
         state.SkipWithError(failure.what());
@@ -38,6 +41,7 @@ void BM_WindowRowsAgainstListProcess(benchmark::State& state) {
     state.counters["selected_to_rows_ms"] = rounds.median("window");
     state.counters["list_process_ms"] = rounds.median("list");
     state.counters["ratio"] = rounds.median("window") / rounds.median("list");
+    state.counters["ratio_paired"] = rounds.median("paired");
     state.counters["target_ratio"] = 1.5;
 }
 BENCHMARK(BM_WindowRowsAgainstListProcess)->Arg(2000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kRounds);
