@@ -37,7 +37,7 @@ openbox --sm-disable --startup "touch $up/ready" >/dev/null 2>&1 & wm=$!
 trap 'kill $app $wm 2>/dev/null; exit 0' TERM
 for i in $(seq 300); do [ -e "$up/ready" ] && break; sleep 0.05; done
 "$1" & app=$!
-main=$(timeout 60 xdotool search --sync --onlyvisible --name "^$2\$" | head -n 1)
+main=$(visible_window "^$2\$" 60)
 [ -n "$main" ] && echo "$main $app" >&"$3"
 wait $app
 kill $wm 2>/dev/null
@@ -122,7 +122,7 @@ protected:
             if (value.empty()) argv.insert(argv.end(), {"-u", key});
             else argv.push_back(key + "=" + value);
         }
-        argv.insert(argv.end(), {"/bin/sh", "-c", kStarter, "starter", TestKit::ostralynBin(), "Tidewatch", "{fd}"});
+        argv.insert(argv.end(), {"/bin/sh", "-c", WindowedHome::withWindowSearch(kStarter), "starter", TestKit::ostralynBin(), "Tidewatch", "{fd}"});
         TestKit::StartedServer started = TestKit::startServer(argv, fixture / "starter.log", 60s);
         starter = started.pid;
         const std::size_t space = started.line.find(' ');

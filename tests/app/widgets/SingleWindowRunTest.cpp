@@ -35,7 +35,9 @@ protected:
 
     TestKit::Run drive(const char* script) {
         return TestKit::runProgram(
-            {"/bin/sh", "-c", script, "driver", TestKit::ostralynBin(), TestKit::accessibleTreeBin()}, env,
+            {"/bin/sh", "-c", WindowedHome::withWindowSearch(script), "driver", TestKit::ostralynBin(),
+             TestKit::accessibleTreeBin()},
+            env,
             std::nullopt, TestKit::kChildBound);
     }
     std::string preferences() const { return TestKit::readFile(fixture / "config/Ostralyn/Ostralyn.conf"); }
@@ -53,7 +55,7 @@ const char* kHelpers = R"SH(
 up=$(mktemp -d); trap 'rm -rf "$up"' EXIT
 openbox --sm-disable --startup "touch $up/ready" >/dev/null 2>&1 & wm=$!
 for i in $(seq 300); do [ -e "$up/ready" ] && break; sleep 0.05; done
-window_named() { timeout 60 xdotool search --sync --onlyvisible --name "^$1\$" | head -n 1; }
+window_named() { visible_window "^$1\$" 60; }
 count_named() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | wc -l; }
 in_front() {
   top=$(xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*, //; s/.*# //')

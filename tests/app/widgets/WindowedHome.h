@@ -27,6 +27,24 @@ inline std::string askedLine() {
            (std::filesystem::canonical(TestKit::ostralynBin()).parent_path() / "ostralyn-desktop").string() + "\n";
 }
 
+// A driver script with `visible_window PATTERN [SECONDS]` in front: the first
+// visible window whose name matches, waited for up to SECONDS (40). xdotool's
+// own --sync search ends with an X error when a window it looks at goes away
+// meanwhile, as the program's windows do while it starts; this looks again.
+inline std::string withWindowSearch(const char* script) {
+    return std::string(R"SH(visible_window() {
+  tries=$(( ${2:-40} * 10 ))
+  while [ "$tries" -gt 0 ]; do
+    found=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1)
+    if [ -n "$found" ]; then echo "$found"; return 0; fi
+    tries=$((tries - 1))
+    sleep 0.1
+  done
+  return 1
+}
+)SH") + script;
+}
+
 inline std::map<std::string, std::string> environment(const std::filesystem::path& root,
                                                       const std::filesystem::path& database) {
     return {{"HOME", (root / "home").string()},

@@ -41,7 +41,7 @@ std::set<std::string> changed(const fs::path& root, const decltype(files({}))& b
 // picture of the screen, then presses Ctrl+Q in it and prints the exit status.
 const char* kDriver = R"SH(
 "$1" & app=$!
-window=$(timeout 40 xdotool search --sync --onlyvisible --name "^$2\$" | head -n 1)
+window=$(visible_window "^$2\$" 40)
 if [ -z "$window" ]; then echo "no window"; kill $app; wait $app; exit 0; fi
 xwininfo -id "$window" | sed -n 's/^ *\(Width\|Height\): */\1 /p'
 import -window root "$3" 2>/dev/null
@@ -77,7 +77,7 @@ TEST(WindowedRun, OpensTheRestoredWindowAndQuitsWithCtrlQ) {
     const auto databaseBefore = files(database.path().parent_path());
 
     const fs::path shot = fixture / "shots/window.png";
-    auto run = TestKit::runProgram({"/bin/sh", "-c", kDriver, "driver", TestKit::ostralynBin(), "Tidewatch", shot.string()},
+    auto run = TestKit::runProgram({"/bin/sh", "-c", WindowedHome::withWindowSearch(kDriver), "driver", TestKit::ostralynBin(), "Tidewatch", shot.string()},
                                    env, std::nullopt, TestKit::kChildBound);
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "Width 1280\nHeight 800\nexit 0\n") << run.err;
@@ -110,7 +110,7 @@ up=$(mktemp -d); trap 'rm -rf "$up"' EXIT
 openbox --startup "touch $up/ready" >/dev/null 2>&1 & wm=$!
 for i in $(seq 300); do [ -e "$up/ready" ] && break; sleep 0.05; done
 "$1" & app=$!
-window=$(timeout 40 xdotool search --sync --onlyvisible --name "^$2\$" | head -n 1)
+window=$(visible_window "^$2\$" 40)
 if [ -z "$window" ]; then echo "no window"; kill $app; wait $app; kill $wm; wait $wm; exit 0; fi
 xdotool windowfocus --sync "$window"
 xdotool key --clearmodifiers ctrl+q
@@ -139,7 +139,7 @@ TEST(WindowedRun, ASecondStartUnderAWindowManagerLeavesThePreferencesAlone) {
                                  (fs::canonical(TestKit::ostralynBin()).parent_path() / "ostralyn-desktop").string() +
                                  "\n");
     auto start = [&] {
-        return TestKit::runProgram({"/bin/sh", "-c", kManagedDriver, "driver", TestKit::ostralynBin(), "Ostralyn"},
+        return TestKit::runProgram({"/bin/sh", "-c", WindowedHome::withWindowSearch(kManagedDriver), "driver", TestKit::ostralynBin(), "Ostralyn"},
                                    env, std::nullopt, TestKit::kChildBound);
     };
     auto first = start();
@@ -164,7 +164,7 @@ openbox --sm-disable --startup "touch $up/ready" >/dev/null 2>&1 & wm=$!
 for i in $(seq 300); do [ -e "$up/ready" ] && break; sleep 0.05; done
 for run in 1 2 3 4 5; do
   "$1" & app=$!
-  window=$(timeout 40 xdotool search --sync --onlyvisible --name "^Tidewatch\$" | head -n 1)
+  window=$(visible_window "^Tidewatch\$" 40)
   if [ -z "$window" ]; then echo "no window"; kill $app; wait $app; break; fi
   xdotool windowfocus --sync "$window"
   xdotool key --clearmodifiers ctrl+q
@@ -185,7 +185,7 @@ TEST(WindowedRun, TheWindowComesBackWhereItWasLeftUnderAWindowManager) {
     TestKit::writeFile(conf, "[General]\nNSWindow%20Frame%20main=120 97 1000 700\nonboarding.done=true\n"
                              "shell.lastApp=2222222222\nshell.lastSection=Ratings\n" +
                                  WindowedHome::askedLine());
-    auto run = TestKit::runProgram({"/bin/sh", "-c", kRelaunches, "driver", TestKit::ostralynBin(), conf.string()},
+    auto run = TestKit::runProgram({"/bin/sh", "-c", WindowedHome::withWindowSearch(kRelaunches), "driver", TestKit::ostralynBin(), conf.string()},
                                    env, std::nullopt, TestKit::kChildBound);
     ASSERT_EQ(run.status, 0) << run.err;
     // The frame, then the borders the window manager drew, the same every time.
@@ -210,13 +210,13 @@ up=$(mktemp -d); trap 'rm -rf "$up"' EXIT
 openbox --startup "touch $up/ready" >/dev/null 2>&1 & wm=$!
 for i in $(seq 300); do [ -e "$up/ready" ] && break; sleep 0.05; done
 "$1" & app=$!
-main=$(timeout 40 xdotool search --sync --onlyvisible --name "^$2\$" | head -n 1)
+main=$(visible_window "^$2\$" 40)
 if [ -z "$main" ]; then echo "no window"; kill $app $wm; wait $app; exit 0; fi
 xprop -id "$main" _NET_WM_ICON | grep -q "Icon (128 x 128)" && echo "main icon"
 echo "main class: $(xprop -id "$main" WM_CLASS | sed -n 's/^WM_CLASS(STRING) = ".*", "\(.*\)"$/\1/p')"
 xdotool windowfocus --sync "$main"
 xdotool key --clearmodifiers ctrl+comma
-settings=$(timeout 20 xdotool search --sync --onlyvisible --name "^Settings\$" | head -n 1)
+settings=$(visible_window "^Settings\$" 20)
 if [ -n "$settings" ]; then
   eval "$(xdotool getwindowgeometry --shell "$main")"; mx=$X; my=$Y; mw=$WIDTH; mh=$HEIGHT
   eval "$(xdotool getwindowgeometry --shell "$settings")"
@@ -243,7 +243,7 @@ TEST(WindowedRun, SettingsOpenOverTheMainWindowAndCloseWithEsc) {
     const std::map<std::string, std::string> env = environment(server, fixture, database.path());
     TestKit::writeFile(fixture / "config/Ostralyn/Ostralyn.conf",
                        "[General]\nonboarding.done=true\n" + WindowedHome::askedLine());
-    auto run = TestKit::runProgram({"/bin/sh", "-c", kSettingsDriver, "driver", TestKit::ostralynBin(), "Ostralyn"},
+    auto run = TestKit::runProgram({"/bin/sh", "-c", WindowedHome::withWindowSearch(kSettingsDriver), "driver", TestKit::ostralynBin(), "Ostralyn"},
                                    env, std::nullopt, TestKit::kChildBound);
     ASSERT_EQ(run.status, 0) << run.out << run.err;
     EXPECT_EQ(run.out, "main icon\nmain class: ostralyn\nsettings over main\nsettings icon\nsettings closed\n")
