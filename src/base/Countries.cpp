@@ -1,5 +1,6 @@
 #include "base/Countries.h"
 
+#include <atomic>
 #include <cctype>
 #include <unordered_map>
 
@@ -78,6 +79,10 @@ const Entry* known(std::string_view code) {
 const std::vector<std::string>& codes() { return table().codes; }
 
 std::string name(std::string_view code) {
+    // The first name asked (the toolbar's country, as the window starts) is
+    // looked up alone: naming every country first takes a start milliseconds.
+    static std::atomic<bool> first{true};
+    if (first.exchange(false)) return entryFor(code).name;
     if (const Entry* entry = known(code)) return entry->name;
     return entryFor(code).name;
 }

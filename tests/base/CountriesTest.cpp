@@ -37,6 +37,16 @@ TEST(CountriesTest, NamesAreEnglishWithTheUpperCasedCodeAsFallback) {
     }
 }
 
+// Each test runs in its own process, so the first name asked here is the one
+// looked up alone, before the table exists.
+TEST(CountriesTest, TheFirstNameAskedIsTheTablesName) {
+    const std::string first = Countries::name("GB");
+    EXPECT_EQ(first, "United Kingdom");
+    EXPECT_FALSE(Countries::codes().empty());
+    EXPECT_EQ(Countries::name("GB"), first);
+    EXPECT_EQ(Countries::name("gb"), first);
+}
+
 TEST(CountriesTest, MatchesByEqualCodeOrPartOfTheLowerCasedName) {
     struct Case {
         const char* code;
