@@ -126,6 +126,10 @@ QPalette toolTipPalette(const Theme& theme) {
     return palette;
 }
 
+void setStyleSheetIfNew(QWidget* widget, const QString& sheet) {
+    if (widget->styleSheet() != sheet) widget->setStyleSheet(sheet);
+}
+
 void installKitToolTips() {
     static bool installed = false;
     if (installed || !qApp) return;

@@ -6,8 +6,15 @@
 class QAbstractScrollArea;
 class QPalette;
 class QScrollBar;
+class QString;
 class QStyle;
+class QWidget;
 struct Theme;
+
+// Sets a style sheet unless the widget has that one already: setting even the
+// same sheet polishes the widget and every child again, and a restyle runs on
+// each move to another parent.
+void setStyleSheetIfNew(QWidget* widget, const QString& sheet);
 
 // Once per program, after the application exists: every tooltip takes the
 // theme of the widget it belongs to.

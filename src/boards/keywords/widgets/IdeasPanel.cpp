@@ -594,15 +594,12 @@ void IdeasPanel::restyle() {
     const Theme& theme = Theme::of(this);
     const QString card = theme.card.name(QColor::HexArgb);
     const QString stroke = theme.cardStroke.name(QColor::HexArgb);
-    // A new sheet polishes every child again, so an unchanged one is not set (a move to another parent asks).
-    auto setSheet = [](QWidget* widget, const QString& sheet) {
-        if (widget->styleSheet() != sheet) widget->setStyleSheet(sheet);
-    };
-    setSheet(this, QStringLiteral("QFrame#queryBox { background: %1; border: 0.5px solid %2; border-radius: 6px; }"
-                                  "QFrame#queryBox[focused=\"true\"] { border: 1.5px solid %3; }"
-                                  "QFrame#queryBox QLineEdit { background: transparent; color: %4; }"
-                                  "QLabel { color: %4; } QLabel[secondary=\"true\"] { color: %5; }")
-                       .arg(card, stroke, theme.accent.name(), theme.primary.name(),
-                            theme.secondary.name(QColor::HexArgb)));
-    setSheet(addedText_, QStringLiteral("color: %1;").arg(theme.goodText.name()));
+    const QString sheet = QStringLiteral("QFrame#queryBox { background: %1; border: 0.5px solid %2; border-radius: 6px; }"
+                                         "QFrame#queryBox[focused=\"true\"] { border: 1.5px solid %3; }"
+                                         "QFrame#queryBox QLineEdit { background: transparent; color: %4; }"
+                                         "QLabel { color: %4; } QLabel[secondary=\"true\"] { color: %5; }")
+                              .arg(card, stroke, theme.accent.name(), theme.primary.name(),
+                                   theme.secondary.name(QColor::HexArgb));
+    setStyleSheetIfNew(this, sheet);
+    setStyleSheetIfNew(addedText_, QStringLiteral("color: %1;").arg(theme.goodText.name()));
 }

@@ -8,6 +8,7 @@
 #include <QStyle>
 
 #include "ui/kit/ActionButton.h"
+#include "ui/kit/KitLook.h"
 #include "ui/kit/Theme.h"
 
 namespace {
@@ -52,9 +53,7 @@ QLabel* elidedLabel(QWidget* parent) {
 
 void ink(QLabel* label, const QColor& colour, const QFont& font) {
     label->setFont(font);
-    // Setting even the same sheet polishes the label again.
-    const QString sheet = QStringLiteral("color: %1;").arg(colour.name(QColor::HexArgb));
-    if (label->styleSheet() != sheet) label->setStyleSheet(sheet);
+    setStyleSheetIfNew(label, QStringLiteral("color: %1;").arg(colour.name(QColor::HexArgb)));
 }
 
 QFont metricFont() {

@@ -233,7 +233,7 @@ void RatingsPopover::restyle() {
     colours.setColor(QPalette::Base, theme.windowBackground);
     colours.setColor(QPalette::Text, theme.primary);
     setPalette(colours);
-    table_->horizontalHeader()->setStyleSheet(KeywordsLook::headerSheet(theme, QStringLiteral("2px 4px")));
+    setStyleSheetIfNew(table_->horizontalHeader(), KeywordsLook::headerSheet(theme, QStringLiteral("2px 4px")));
     table_->horizontalHeader()->setFont(Theme::asCaption());
     table_->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 }
