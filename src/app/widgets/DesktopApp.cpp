@@ -1,7 +1,9 @@
 #include "app/widgets/DesktopApp.h"
 
 #include <cstdlib>
+#include <functional>
 #include <iostream>
+#include <vector>
 
 #include <QApplication>
 #include <QClipboard>
@@ -166,7 +168,14 @@ int run(const std::vector<std::string>& arguments) {
         if (model) model->refreshStatus();
         scenes.consoleChanged();
     });
-    bool mainPainted = false, signInAsked = false, catchupAsked = false;
+    // Work for once the main window has painted: the catch-up's heavy first
+    // reads, the sidebar's counts, and --sign-in, whose window then lands in
+    // front with the focus. Asked before the window exists, it waits for it.
+    std::vector<std::function<void()>> beforeWindow;
+    auto afterPaint = [&mainWindow, &beforeWindow](std::function<void()> work) {
+        if (mainWindow) whenPainted(mainWindow, std::move(work));
+        else beforeWindow.push_back(std::move(work));
+    };
     // Made before the window: the root model may be made with it.
     ShellDialogs dialogs(nullptr);
     DesktopCommands commands(scenes, dialogs, [&mainWindow] { return static_cast<QWidget*>(mainWindow); }, console);
@@ -175,23 +184,10 @@ int run(const std::vector<std::string>& arguments) {
     auto makeModel = [&]() {
         RootModel::Deps deps;
         deps.arguments = arguments;
-        // The catch-up's first reads are heavy; they wait for the first paint, so
-        // they do not take the cores the window needs to appear.
-        deps.startCatchup = [&mainPainted, &catchupAsked] {
-            if (mainPainted) RankCatchup::shared().start();
-            else catchupAsked = true;
-        };
-        // --sign-in asks during the start: the window opens once the main window is
-        // on screen, so it lands in front of it with the focus.
-        deps.openSignIn = [&scenes, &mainPainted, &signInAsked] {
-            if (mainPainted) scenes.openSignIn();
-            else signInAsked = true;
-        };
+        deps.startCatchup = [afterPaint] { afterPaint([] { RankCatchup::shared().start(); }); };
+        deps.openSignIn = [afterPaint, &scenes] { afterPaint([&scenes] { scenes.openSignIn(); }); };
         deps.registerRows = [](const std::vector<AppRow>& rows) { AppIcons::registerRows(rows); };
-        deps.afterFirstPaint = [&mainWindow](std::function<void()> work) {
-            if (mainWindow) whenPainted(mainWindow, std::move(work));
-            else work();
-        };
+        deps.afterFirstPaint = afterPaint;
         deps.console = &console;
         deps.ui = &dialogs;
         deps.checkMove = [&dialogs, &app] {
@@ -222,15 +218,12 @@ int run(const std::vector<std::string>& arguments) {
     auto rootSplit = [&window] { return window.findChild<QSplitter*>("rootSplit"); };
     WindowLayout::restore(window, rootSplit(), WindowLayout::screenAreas());
     console.startAfterFirstPaint(&window);
-    // The board's rating and the sidebar's counts wait for the window's first
-    // frame: on two cores they would otherwise draw it out.
+    // The board's rating and the work above wait for the window's first frame:
+    // on two cores they would otherwise draw it out.
     holdUntilPainted(&window);
-    afterFirstPaint(&window, [&] {
-        Marks::note("first-paint");
-        mainPainted = true;
-        if (catchupAsked) RankCatchup::shared().start();
-        if (signInAsked) scenes.openSignIn();
-    });
+    for (auto& work : beforeWindow) whenPainted(&window, std::move(work));
+    beforeWindow.clear();
+    afterFirstPaint(&window, [] { Marks::note("first-paint"); });
     window.show();
     // Once the loop runs, the window comes to the front.
     QMetaObject::invokeMethod(&window, [&window] {

@@ -42,6 +42,7 @@ KeywordsController::KeywordsController(AppRow app, std::string cc, std::string q
     } else {
         checker_ = &RankChecker::shared(app_.id, cc_);
     }
+    if (!deps_.afterFirstPaint) deps_.afterFirstPaint = [](std::function<void()> work) { work(); };
     bannerNotNowDay_ = UserSettings::text(kNotNowKey).value_or("");
     if (deps_.console) lastConnected_ = deps_.console->connected();
     connect(checker_, &RankChecker::checkChanged, this, &KeywordsController::changedState);
@@ -123,14 +124,10 @@ void KeywordsController::start() {
     refilter();
     changedState();
     // The board is what the window waits for; the rating's fetch is not.
-    if (deps_.afterFirstPaint) {
-        QPointer<KeywordsController> self(this);
-        deps_.afterFirstPaint([self] {
-            if (self) self->loadRating(false);
-        });
-    } else {
-        loadRating(false);
-    }
+    QPointer<KeywordsController> self(this);
+    deps_.afterFirstPaint([self] {
+        if (self) self->loadRating(false);
+    });
     load(false);
 }
 
