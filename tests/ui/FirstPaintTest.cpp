@@ -35,11 +35,13 @@ TEST_F(FirstPaintTest, InAHeldWindowWorkWaitsForTheFirstPaintAndLaterWorkRunsAtO
     whenPainted(shown.piece, [&] { ++ran; });
     QTest::qWait(20);
     EXPECT_EQ(ran, 0) << "nothing runs before the window is shown";
+    EXPECT_TRUE(waitsForFirstPaint(shown.piece));
 
     shown.window.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return ran == 2; }, 5000));
     EXPECT_TRUE(shown.painted) << "the work ran after the first paint";
 
+    EXPECT_FALSE(waitsForFirstPaint(shown.piece));
     whenPainted(shown.piece, [&] { ++ran; });
     EXPECT_EQ(ran, 3) << "once the window has painted, nothing waits";
 }
@@ -47,6 +49,7 @@ TEST_F(FirstPaintTest, InAHeldWindowWorkWaitsForTheFirstPaintAndLaterWorkRunsAtO
 TEST_F(FirstPaintTest, AWindowNobodyHoldsRunsWorkAtOnce) {
     Window plain;
     int ran = 0;
+    EXPECT_FALSE(waitsForFirstPaint(plain.piece));
     whenPainted(plain.piece, [&] { ++ran; });
     EXPECT_EQ(ran, 1);
 }

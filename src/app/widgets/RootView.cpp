@@ -42,6 +42,7 @@
 #include "boards/ratings/widgets/ReviewsView.h"
 #include "boards/watch/widgets/WatchView.h"
 #include "ui/kit/AppIcons.h"
+#include "ui/kit/FirstPaint.h"
 #include "ui/kit/Loader.h"
 #include "ui/kit/StatusViews.h"
 
@@ -116,7 +117,7 @@ RootView::RootView(RootModel& model, Hooks hooks, QWidget* parent)
     split->setSizes({240, 1040});
 
     configurator_ = std::make_unique<WindowConfigurator>(this);
-    connect(&model_, &RootModel::changed, this, [this] { render(); });
+    connect(&model_, &RootModel::changed, this, [this] { renderSoon(); });
     // Only the tab row's fit reads the keywords board's state.
     connect(&model_.bridge(), &KeywordsBridge::stateChanged, this, [this] { renderTabs(); });
     render();
@@ -157,6 +158,29 @@ bool RootView::eventFilter(QObject* watched, QEvent* event) {
     // Only the detail column's width is tracked (the pill and the tools follow it).
     if (watched == detail_ && event->type() == QEvent::Resize) model_.setDetailWidth(detail_->width());
     return QWidget::eventFilter(watched, event);
+}
+
+void RootView::renderSoon() {
+    // Shown but not yet painted, the window's first frame is what it was shown
+    // with (the loading screen); what arrived since, the restored board among
+    // it, follows that frame: building a board takes longer than the frame
+    // takes to paint, and a frame painted right after a render could show it
+    // half laid out.
+    if (isVisible() && waitsForFirstPaint(this)) {
+        if (!renderDue_) {
+            renderDue_ = true;
+            whenPainted(this, [this] {
+                // Queued behind the updates already asked for, which then
+                // paint what they asked for and not this render half done.
+                QMetaObject::invokeMethod(this, [this] {
+                    renderDue_ = false;
+                    render();
+                }, Qt::QueuedConnection);
+            });
+        }
+        return;
+    }
+    render();
 }
 
 void RootView::render() {

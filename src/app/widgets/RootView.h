@@ -77,6 +77,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void renderSoon();
     void render();
     void renderToolbar(DetailBranch branch);
     void renderContent(DetailBranch branch);
@@ -96,6 +97,7 @@ private:
     RootModel& model_;
     Hooks hooks_;
     bool launched_ = false;
+    bool renderDue_ = false;
     std::unique_ptr<WindowConfigurator> configurator_;
 
     ShellSidebar* sidebar_ = nullptr;

@@ -74,6 +74,10 @@ void holdUntilPainted(QWidget* window) {
     if (!window->findChild<PaintHold*>(kHoldName, Qt::FindDirectChildrenOnly)) new PaintHold(window);
 }
 
+bool waitsForFirstPaint(const QWidget* widget) {
+    return widget->window()->findChild<PaintHold*>(kHoldName, Qt::FindDirectChildrenOnly) != nullptr;
+}
+
 void whenPainted(QWidget* widget, std::function<void()> then) {
     auto* hold = widget->window()->findChild<PaintHold*>(kHoldName, Qt::FindDirectChildrenOnly);
     if (!hold) return then();

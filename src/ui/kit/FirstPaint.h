@@ -4,10 +4,11 @@
 // up the window's appearance and finds the window already on the screen.
 //
 // A program holds the window whose appearance counts (holdUntilPainted);
-// reads that nobody in the first frame waits for (a board's rating, the
-// sidebar's counts) then wait for that frame (whenPainted), so on a machine
-// with few cores they do not take the cores the frame and the board's own
-// read need. In a window nobody holds, and once the frame is done, nothing waits.
+// work that the first frame need not show (what the window is to show once
+// its start-up answers, a board's rating, the sidebar's counts) then waits
+// for that frame (whenPainted), so on a machine with few cores it does not
+// take the cores the frame needs. In a window nobody holds, and once the
+// frame is done, nothing waits.
 
 #include <functional>
 
@@ -20,3 +21,6 @@ void holdUntilPainted(QWidget* window);
 // Runs `then` now, or once the held window of `widget` has painted; never
 // after `widget` is gone.
 void whenPainted(QWidget* widget, std::function<void()> then);
+
+// Whether work asked through whenPainted for `widget` would wait.
+bool waitsForFirstPaint(const QWidget* widget);

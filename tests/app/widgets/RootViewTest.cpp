@@ -8,6 +8,9 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QStackedLayout>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QTest>
 #include <QUuid>
 
@@ -37,6 +40,7 @@
 #include "onboarding/widgets/StartView.h"
 #include "boards/ads/widgets/AdsBoard.h"
 #include "boards/listing/widgets/ListingBoard.h"
+#include "ui/kit/FirstPaint.h"
 #include "ui/kit/Loader.h"
 #include "ui/kit/StatusViews.h"
 
@@ -216,6 +220,56 @@ TEST_F(RootViewTest, TheListingBoardLoadsForTheAppAndReloadsWithTheToken) {
     // Both loaders run again (the keyword list may run twice: once in the
     // board on screen, once in the board the new listing builds).
     ASSERT_TRUE(waitUntil([&] { return engine.calls("aso").size() == 2 && engine.calls("list").size() >= 2; }));
+}
+
+TEST_F(RootViewTest, AWindowHeldForItsFirstFramePaintsTheLoadingScreenThenWhatArrivedSince) {
+    engine.answer("watch", R"({"ok":true,"days":30,"rivals":0,"rows":[]})");
+    UserSettings::setText("shell.lastApp", "2");
+    UserSettings::setText("shell.lastSection", "Watch");
+    std::unique_ptr<RootModel> model = makeModel();
+    RootView view(*model, RootView::Hooks{[this] { ++signIns; }, {}});
+    view.resize(1280, 800);
+    holdUntilPainted(&view);
+    std::optional<Shown> firstFrame;
+    struct PaintSpy : QObject {
+        std::function<void()> seen;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (seen && (event->type() == QEvent::Paint || event->type() == QEvent::UpdateRequest))
+                std::exchange(seen, nullptr)();
+            return false;
+        }
+    } spy;
+    spy.seen = [&] { firstFrame = shownBy(view.findChild<QStackedLayout*>()->currentWidget()); };
+    view.installEventFilter(&spy);
+
+    // Shown, the start-up runs; the apps arrive before the window has had its
+    // first frame (results are delivered, the window's paint waits).
+    view.show();
+    QElapsedTimer waited;
+    waited.start();
+    const auto deliverResults = [] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::FutureCallOut);
+    };
+    while (!model->state().loaded && waited.elapsed() < 20000) {
+        deliverResults();
+        QThread::msleep(2);
+    }
+    ASSERT_TRUE(model->state().loaded);
+    deliverResults();
+    ASSERT_FALSE(firstFrame.has_value()) << "the window painted before the apps arrived; the case is not reached";
+    EXPECT_EQ(view.keptBoards(), nullptr);
+    EXPECT_TRUE(engine.calls("watch").empty());
+
+    ASSERT_TRUE(waitUntil([&] { return view.keptBoards() && view.keptBoards()->currentBoard(); }));
+    EXPECT_EQ(firstFrame, std::optional<Shown>(Shown::loading));
+    EXPECT_TRUE(qobject_cast<WatchView*>(view.keptBoards()->currentBoard()));
+    ASSERT_TRUE(waitUntil([&] { return !engine.calls("watch").empty(); }));
+    EXPECT_EQ(engine.calls("watch").front(), (Engine::Command{"watch", "2", "--days", "30", "--cc", "us"}));
+
+    // Once painted, a change shows at once.
+    model->selectSection(Section::ratings);
+    EXPECT_TRUE(qobject_cast<RatingsView*>(view.keptBoards()->currentBoard()));
 }
 
 TEST_F(RootViewTest, TheWatchBoardLoadsForTheAppAndCountryAndReloadsWithTheToken) {
