@@ -56,6 +56,7 @@ saved() { secret-tool lookup service com.quenfold.ostralyn.ads-cookies.v1 accoun
 # The fake's sign-in page is one link from edge to edge.
 click_page() { xdotool mousemove --window "$signin" $((WIDTH / 2)) $((HEIGHT / 2)) click 1; sleep 0.2; saved; }
 signin_gone() { ! xdotool getwindowname "$signin" >/dev/null 2>&1; }
+settings_gone() { ! xdotool getwindowname "$settings" >/dev/null 2>&1; }
 # The board's refresh after the sign-in is noted where the status reads it.
 noted() { grep -qx '1111111111 us: 1' "$data/popularity-refresh.log" 2>/dev/null; }
 signed_out() { grep -q 'sign-out: delete session' "$log"; }
@@ -104,7 +105,11 @@ sleep 5
 echo "5 s after sign-out: $(any_item)"
 xdotool windowactivate --sync "$settings"
 xdotool key --clearmodifiers Escape
-echo "banner after sign-out: $(within 20 banner_shown)"
+# Settings opens over the banner; the banner is looked for once it has gone.
+echo "settings closed by Esc: $(within 10 settings_gone)"
+shown=$(within 20 banner_shown)
+[ "$shown" = no ] && shown="no ($(banner) pixels of it)"
+echo "banner after sign-out: $shown"
 
 xdotool windowactivate --sync "$main"
 xdotool key --clearmodifiers ctrl+q
@@ -154,6 +159,7 @@ TEST(AdsSessionRun, SignInClearsTheBannerAndSignOutLeavesNoSavedSession) {
               "sign-in window closed by Esc: yes\n"
               "signed out: yes\n"
               "5 s after sign-out: none\n"
+              "settings closed by Esc: yes\n"
               "banner after sign-out: yes\n"
               "exit 0\n"
               "after quit: none\n")
