@@ -62,9 +62,10 @@ AdsConsole::State AdsConsole::state() const {
 void AdsConsole::markSignedOut() {
     // The session counts as proven signed out, so a later cookie save never
     // writes back what the vault remembered of it.
-    impl_->publish([](State& s) {
+    impl_->publish([this](State& s) {
         s.connected = false;
         s.session = Session::signedOut;
+        ++impl_->signOuts;
     });
 }
 
@@ -199,6 +200,17 @@ void AdsConsole::keepAliveStep(std::stop_token stop) {
 
 bool AdsConsole::check(int tries, std::stop_token stop) {
     const Clock& clock = impl_->clock();
+    const std::uint64_t signOuts = impl_->read([&] { return impl_->signOuts; });
+    // A sign-out while this check ran ended the session it looked at, so
+    // what it found (even a proof) is published only if none came between.
+    bool current = true;
+    auto publishIfCurrent = [&](auto change) {
+        impl_->publish([&](State& s) {
+            current = impl_->signOuts == signOuts;
+            if (current) change(s);
+        });
+        return current;
+    };
     // A stopped check leaves the published verdict as it was: a cancellation
     // is not a finding about the session.
     for (int waits = 0; waits < kPageWaits && !impl_->read([&] { return impl_->loaded; }); ++waits)
@@ -222,8 +234,8 @@ bool AdsConsole::check(int tries, std::stop_token stop) {
     };
 
     if (result == Session::signedIn) {
-        impl_->publish([](State& s) { s.session = Session::signedIn; });
-        impl_->publish([](State& s) { s.connected = true; });
+        if (!publishIfCurrent([](State& s) { s.session = Session::signedIn; })) return false;
+        if (!publishIfCurrent([](State& s) { s.connected = true; })) return false;
         saveCookies();
         if (deps.ensureRegistered) {
             try {
@@ -234,8 +246,8 @@ bool AdsConsole::check(int tries, std::stop_token stop) {
         }
         return true;
     }
-    impl_->publish([&](State& s) { s.session = result; });
-    if (result == Session::signedOut) impl_->publish([](State& s) { s.connected = false; });
+    if (!publishIfCurrent([&](State& s) { s.session = result; })) return false;
+    if (result == Session::signedOut) publishIfCurrent([](State& s) { s.connected = false; });
     // The console shows but nothing could prove it: keep what the page holds.
     if (state().needsApp && !pageState()) saveCookies();
     return false;

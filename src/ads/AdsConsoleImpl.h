@@ -3,6 +3,7 @@
 // and the popularity fetch (AdsPopularity.cpp).
 
 #include <condition_variable>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 
@@ -55,6 +56,9 @@ struct AdsConsole::Impl {
     bool loadFailed = false;
     int reloadsAfterFailure = 0;
     std::vector<std::string> candidates;
+    // Sign-outs so far: a check that sees the count move looked at a session
+    // that has ended since.
+    std::uint64_t signOuts = 0;
 
     const Clock& clock() const { return deps.clock ? *deps.clock : Clock::current(); }
     void log(const std::string& line) const {

@@ -307,6 +307,34 @@ TEST(AdsConsoleCheckTest, UnreachableVerdictKeepsAnEarlierConnectedFlag) {
     EXPECT_EQ(console.state().connected, true);
 }
 
+TEST(AdsConsoleCheckTest, WhatACheckFindsIsDroppedWhenTheUserSignedOutMeanwhile) {
+    struct Case {
+        const char* name;
+        int status;
+        const char* reply;
+    };
+    const Case cases[] = {{"a proof", 200, kOwnedReply}, {"no answer", 502, "bad gateway"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ConsoleRig rig;
+        AdsConsole& console = rig.onConsole();
+        rig.remembered = "111";
+        rig.page.reply(c.status, c.reply);
+        rig.page.whileCalled = [&] { console.markSignedOut(); };
+        EXPECT_FALSE(console.check(1));
+        EXPECT_EQ(console.state().session, Session::signedOut);
+        EXPECT_EQ(console.state().connected, false);
+        EXPECT_EQ(rig.cookieSaves, 0);
+        EXPECT_EQ(rig.registrations, 0);
+
+        // A check that starts after the sign-out publishes what it finds.
+        rig.page.whileCalled = nullptr;
+        rig.page.reply(200, kOwnedReply);
+        EXPECT_TRUE(console.check(1));
+        EXPECT_EQ(console.state().connected, true);
+    }
+}
+
 TEST(AdsConsoleProbeTest, CandidatesAndAnswers) {
     struct Case {
         const char* name;

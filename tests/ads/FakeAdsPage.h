@@ -4,6 +4,7 @@
 // error) and are recorded, and cookies live in memory.
 
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <variant>
@@ -89,6 +90,7 @@ public:
     // An empty queue answers as a lost result would.
     Engine::Value callAsync(const std::string& body, const Engine::Value& arguments,
                             std::chrono::milliseconds timeout) override {
+        if (whileCalled) whileCalled();
         std::lock_guard lock(mutex_);
         calls_.push_back({body, arguments, timeout});
         if (queue_.empty()) throw ScriptError("no scripted result");
@@ -104,6 +106,8 @@ public:
     }
 
     MemoryCookieJar jar;
+    // Runs while a script call is under way (before it answers).
+    std::function<void()> whileCalled;
 
 private:
     mutable std::mutex mutex_;
