@@ -66,20 +66,23 @@ private:
     bool released_ = false;
 };
 
+// The hold of the window `widget` is in, while it waits.
+PaintHold* holdOf(const QWidget* widget) {
+    return widget->window()->findChild<PaintHold*>(kHoldName, Qt::FindDirectChildrenOnly);
+}
+
 }  // namespace
 
 void afterFirstPaint(QWidget* window, std::function<void()> then) { new FirstPaint(window, std::move(then)); }
 
 void holdUntilPainted(QWidget* window) {
-    if (!window->findChild<PaintHold*>(kHoldName, Qt::FindDirectChildrenOnly)) new PaintHold(window);
+    if (!holdOf(window)) new PaintHold(window);
 }
 
-bool waitsForFirstPaint(const QWidget* widget) {
-    return widget->window()->findChild<PaintHold*>(kHoldName, Qt::FindDirectChildrenOnly) != nullptr;
-}
+bool waitsForFirstPaint(const QWidget* widget) { return holdOf(widget) != nullptr; }
 
 void whenPainted(QWidget* widget, std::function<void()> then) {
-    auto* hold = widget->window()->findChild<PaintHold*>(kHoldName, Qt::FindDirectChildrenOnly);
+    PaintHold* hold = holdOf(widget);
     if (!hold) return then();
     hold->add(widget, std::move(then));
 }
