@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include <QApplication>
+#include <QEvent>
 #include <QLocale>
 #include <QPalette>
 
@@ -28,6 +29,17 @@ inline QApplication& ensure() {
     }();
     return *application;
 }
+
+// Counts the events of one type that `target` receives from now on.
+struct EventCount : QObject {
+    EventCount(QObject* target, QEvent::Type type) : type(type) { target->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == type) ++count;
+        return false;
+    }
+    const QEvent::Type type;
+    int count = 0;
+};
 
 // The desktop colours of a gallery PNG, so plain Qt widgets match the theme.
 inline QPalette galleryPalette(const Theme& theme, const QColor& window) {

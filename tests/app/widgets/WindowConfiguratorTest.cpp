@@ -7,22 +7,12 @@
 
 namespace {
 
-// Counts the title changes a window receives.
-struct TitleChanges : QObject {
-    int count = 0;
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::WindowTitleChange) ++count;
-        return false;
-    }
-};
-
 TEST(WindowConfigurator, SetsTheHostWindowsTitleOnlyWhenItDiffers) {
     KitTestApp::ensure();
     QWidget window;
     auto* content = new QWidget(&window);
     auto* host = new QWidget(content);
-    TitleChanges changes;
-    window.installEventFilter(&changes);
+    KitTestApp::EventCount changes(&window, QEvent::WindowTitleChange);
     WindowConfigurator configurator(host);
     struct Step {
         const char* title;

@@ -109,30 +109,19 @@ TEST_F(IdeasPanelTest, TheMinimumPopularityIsChosenByClickOrArrowKeyAndFollowsTh
     EXPECT_EQ(choice->current(), 1);
 }
 
-// Counts the style changes a widget is told of.
-struct StyleChanges : QObject {
-    int count = 0;
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::StyleChange) ++count;
-        return false;
-    }
-};
-
 TEST_F(IdeasPanelTest, MovedToAnotherHostItRestylesOnlyWhenTheLookChanges) {
     Hosted light(inputs(), runner, 340);
     const QImage before = light.grab("moved-before");
     auto* piece = light.panel->findChild<QLabel*>();
     ASSERT_NE(piece, nullptr);
-    StyleChanges changes;
-    piece->installEventFilter(&changes);
+    KitTestApp::EventCount changes(piece, QEvent::StyleChange);
 
     // What Qt itself tells a piece when a widget with the same sheet moves.
     auto* control = new QWidget(&light.host);
     control->setStyleSheet(light.panel->styleSheet());
     auto* controlPiece = new QLabel("piece", control);
     control->show();
-    StyleChanges qtOwn;
-    controlPiece->installEventFilter(&qtOwn);
+    KitTestApp::EventCount qtOwn(controlPiece, QEvent::StyleChange);
 
     Hosted other(inputs(), runner, 340);
     control->setParent(&other.host);
