@@ -32,14 +32,7 @@ data=$3
 up=$(mktemp -d); trap 'rm -rf "$up"' EXIT
 openbox --sm-disable --startup "touch $up/ready" >/dev/null 2>&1 & wm=$!
 for i in $(seq 300); do [ -e "$up/ready" ] && break; sleep 0.05; done
-# A search fails outright when a window goes while it looks, so it is repeated.
-window_named() {
-  for i in $(seq 600); do
-    found=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1)
-    [ -n "$found" ] && { echo "$found"; return; }
-    sleep 0.1
-  done
-}
+window_named() { visible_window "^$1\$" 60; }
 # Runs the rest until it succeeds, for at most $1 seconds; prints yes or no.
 within() {
   end=$(($(date +%s) + $1)); shift
@@ -146,9 +139,9 @@ TEST(AdsSessionRun, SignInClearsTheBannerAndSignOutLeavesNoSavedSession) {
                            "\nadsSignIn=" + console.signInHost() + "\nadsParentDomain=localhost\n");
     const fs::path log = fixture / "state/Ostralyn/Ostralyn-cookies.log";
 
-    auto run = TestKit::runProgram({"/bin/sh", "-c", kDriver, "driver", TestKit::ostralynBin(), log.string(),
-                                    (fixture / "data/Ostralyn").string()}, env,
-                                   std::nullopt, std::chrono::minutes(4));
+    auto run = TestKit::runProgram({"/bin/sh", "-c", WindowedHome::withWindowSearch(kDriver), "driver",
+                                    TestKit::ostralynBin(), log.string(), (fixture / "data/Ostralyn").string()},
+                                   env, std::nullopt, std::chrono::minutes(4));
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out,
               "banner before sign-in: yes\n"
