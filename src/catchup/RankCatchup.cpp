@@ -99,7 +99,8 @@ RankCatchup::Deps RankCatchup::Deps::live() {
         return std::nullopt;
     };
     deps.interrupt = []() -> std::optional<std::string> { return std::nullopt; };
-    deps.lockFile = EngineDatabase::defaultURL().parent_path() / "rank-catchup.lock";
+    // Beside the file SQLite writes, which a link may place in another folder.
+    deps.lockFile = DatabaseFile::target(EngineDatabase::defaultURL()).parent_path() / "rank-catchup.lock";
     deps.catchup = [](std::int64_t minAge, const Engine::LabelledProgress& progress, std::stop_token stop) {
         Engine::Reply reply = Engine::catchup(nullptr, minAge, progress, stop);
         CatchupCounts counts;

@@ -414,6 +414,16 @@ TEST_F(LiveCatchup, BusyWhenAnotherProcessHoldsTheLockOrTheDatabase) {
     }
 }
 
+TEST_F(LiveCatchup, TheLockLiesBesideTheFileALinkReaches) {
+    // The link's own folder may be one this user cannot write.
+    temp.seed("");
+    TestKit::TempDir links;
+    std::filesystem::create_symlink(temp.path(), links / "keywords.sqlite");
+    setenv("VT_DB", (links / "keywords.sqlite").c_str(), 1);
+    EXPECT_EQ(RankCatchup::Deps::live().lockFile,
+              std::filesystem::canonical(temp.path()).parent_path() / "rank-catchup.lock");
+}
+
 TEST_F(LiveCatchup, AFreshDatabaseIsAFreshPass) {
     // Ranked today and with a current result page: nothing to fetch.
     temp.seed("INSERT INTO tracked VALUES ('1','us','a','d','manual');"
