@@ -71,8 +71,11 @@ CatchupStatus::Action CatchupStatus::action(const Phase& phase) {
         case Kind::ranks:
         case Kind::leaders: return Action::stop;
         case Kind::done: return title(phase) ? Action::show : Action::none;
-        // A read-only folder stays so until the user changes it: a retry would only fail again.
-        case Kind::failed: return phase.message == RankCatchup::kReadOnly ? Action::none : Action::retry;
+        // A read-only folder or file stays so until the user changes it: a retry would only fail again.
+        case Kind::failed:
+            return phase.message == RankCatchup::kReadOnly || phase.message == RankCatchup::kReadOnlyFile
+                       ? Action::none
+                       : Action::retry;
         case Kind::waiting:
         case Kind::idle:
         case Kind::checking: return Action::none;

@@ -2,6 +2,10 @@
 
 #include <sqlite3.h>
 
+#include <memory>
+
+#include "engine/EngineDatabase.h"
+
 namespace TopTen {
 namespace {
 
@@ -16,12 +20,15 @@ std::map<std::string, std::int64_t> counts(const std::vector<std::string>& apps,
                                            const std::map<std::string, std::string>& cc,
                                            const std::filesystem::path& database) {
     std::map<std::string, std::int64_t> out;
-    sqlite3* db = nullptr;
-    // Read-only without the create flag: a missing file stays missing.
-    if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        sqlite3_close(db);
+    // The engine's rule for reading: a missing file stays missing, and a file
+    // in a folder this user cannot write is read as the engine reads it.
+    std::unique_ptr<EngineDatabase> reader;
+    try {
+        reader = EngineDatabase::reader(database);
+    } catch (const std::exception&) {
         return out;
     }
+    sqlite3* db = reader->handle();
     sqlite3_busy_timeout(db, 2000);
     sqlite3_stmt* statement = nullptr;
     if (sqlite3_prepare_v2(db, kCount, -1, &statement, nullptr) == SQLITE_OK) {
@@ -35,7 +42,6 @@ std::map<std::string, std::int64_t> counts(const std::vector<std::string>& apps,
         }
     }
     sqlite3_finalize(statement);
-    sqlite3_close(db);
     return out;
 }
 

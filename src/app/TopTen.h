@@ -13,8 +13,9 @@ namespace TopTen {
 
 // Per app id (in the app's entry of `cc`, "us" without one), the tracked
 // keywords whose latest rank row holds a rank from 1 to 10. Opens the file
-// read-only (never creates it) with a 2000 ms busy timeout; an app whose
-// query fails has no entry, a file that does not open gives an empty map.
+// with EngineDatabase::reader (never creates it) and a 2000 ms busy timeout;
+// an app whose query fails has no entry, a file that does not open gives an
+// empty map.
 std::map<std::string, std::int64_t> counts(const std::vector<std::string>& apps,
                                            const std::map<std::string, std::string>& cc,
                                            const std::filesystem::path& database);

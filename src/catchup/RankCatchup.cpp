@@ -93,13 +93,14 @@ RankCatchup::Deps RankCatchup::Deps::live() {
         }
         return states;
     };
-    deps.writable = [] { return DatabaseFile::writable(EngineDatabase::defaultURL()); };
+    deps.readOnly = [] { return DatabaseFile::readOnly(EngineDatabase::defaultURL()); };
     deps.busy = []() -> std::optional<std::string> {
         if (WriteLock::held(EngineDatabase::defaultURL())) return std::string(kDatabaseBusy);
         return std::nullopt;
     };
     deps.interrupt = []() -> std::optional<std::string> { return std::nullopt; };
-    deps.lockFile = EngineDatabase::defaultURL().parent_path() / "rank-catchup.lock";
+    // Beside the file SQLite writes, which a link may place in another folder.
+    deps.lockFile = DatabaseFile::target(EngineDatabase::defaultURL()).parent_path() / "rank-catchup.lock";
     deps.catchup = [](std::int64_t minAge, const Engine::LabelledProgress& progress, std::stop_token stop) {
         Engine::Reply reply = Engine::catchup(nullptr, minAge, progress, stop);
         CatchupCounts counts;
@@ -247,7 +248,8 @@ RankCatchup::Outcome RankCatchup::pass(std::stop_token stop) {
 RankCatchup::Outcome RankCatchup::pass(std::stop_token stop, std::uint64_t generation, int& number) {
     const int n = number = ++passes_;
     // Without this, the lock file that cannot be made reads as another process's pass.
-    if (deps_.writable && !deps_.writable()) return Outcome::failed(kReadOnly);
+    if (auto cause = deps_.readOnly ? deps_.readOnly() : std::nullopt)
+        return Outcome::failed(*cause == DatabaseFile::Cause::folder ? kReadOnly : kReadOnlyFile);
     if (deps_.busy)
         if (auto message = deps_.busy()) return Outcome::busy(*message);
     auto lock = ProcessLock::take(deps_.lockFile);

@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/DatabaseFile.h"
 #include "engine/EngineRanks.h"
 
 class RankCatchup : public QObject {
@@ -119,8 +120,8 @@ public:
 
     struct Deps {
         std::function<std::vector<PairState>()> pairs;
-        // False when the database cannot be changed (a read-only copy, another user's folder).
-        std::function<bool()> writable;
+        // What keeps the database from being changed (a read-only copy, another user's folder).
+        std::function<std::optional<DatabaseFile::Cause>()> readOnly;
         // A message when another connection is writing the database.
         std::function<std::optional<std::string>()> busy;
         // Asked every watchEvery while a pass works; a message ends the pass as busy.
@@ -147,6 +148,7 @@ public:
     static constexpr const char* kDatabaseBusy = "The keyword database is busy. Ranks update in a few minutes.";
     static constexpr const char* kAlreadyUpdating = "Ranks are already updating. This check runs again later.";
     static constexpr const char* kReadOnly = "The data folder is read-only, so ranks can't update.";
+    static constexpr const char* kReadOnlyFile = "The database file is read-only, so ranks can't update.";
 
     // The one instance of the windowed application, made with Deps::live().
     static RankCatchup& shared();

@@ -33,6 +33,8 @@ void useSecretStore(SecretStore* store);
 SecretStore& secretStore();
 
 // Key and token.
+// Fails with the sentence for an issuer id or key id of the wrong shape.
+void checkIds(const std::string& issuer, const std::string& keyId);
 void save(const Key& key);
 std::optional<Key> storedKey();
 void remove();
@@ -66,7 +68,5 @@ std::string topic(std::int64_t stars, const std::string& text);
 
 // An optional sign and ASCII digits that fit 64 bits, else nothing.
 std::optional<std::int64_t> decimal(const std::string& text);
-// The whole file as UTF-8 (invalid bytes replaced); a read failure is a Failure.
-std::string readText(const std::string& path);
 
 }  // namespace ASC

@@ -3,18 +3,13 @@
 // listing and review commands.
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <fstream>
 #include <functional>
-#include <iostream>
-#include <iterator>
 #include <map>
-#include <sstream>
 
 #include "base/Keys.h"
 #include "base/Text.h"
 #include "connect/ASC.h"
+#include "engine/InputFile.h"
 
 namespace ASC {
 namespace {
@@ -31,10 +26,10 @@ std::string trimBlanks(const std::string& text) {
     return text.substr(first, last - first + 1);
 }
 
+// A .p8 key is a few hundred bytes; a FIFO or a device is refused, not waited on.
 std::string readKeySource(const std::string& source) {
-    if (source != "-") return readText(source);
-    std::string bytes((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
-    return Text::validUtf8(bytes);
+    constexpr std::size_t kCapMiB = 1;
+    return Text::validUtf8(source == "-" ? Engine::readStandardInput(kCapMiB) : Engine::readInputFile(source, kCapMiB));
 }
 
 }  // namespace
@@ -51,21 +46,16 @@ std::optional<std::int64_t> decimal(const std::string& text) {
     }
 }
 
-std::string readText(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) throw Engine::Failure("The file “" + path + "” couldn’t be opened: " + std::strerror(errno));
-    std::ostringstream bytes;
-    bytes << file.rdbuf();
-    if (file.bad()) throw Engine::Failure("The file “" + path + "” couldn’t be read");
-    return Text::validUtf8(bytes.str());
-}
-
 namespace {
 
 Engine::Reply connect(const Engine::Command& command) {
-    std::string p8 = readKeySource(arg(command, 3));
+    const std::string& source = arg(command, 3);
+    std::string issuer = trimBlanks(arg(command, 1)), keyId = Text::upper(trimBlanks(arg(command, 2)));
+    // A mistyped id fails before anything is read from the key source.
+    checkIds(issuer, keyId);
+    std::string p8 = readKeySource(source);
     auto previous = storedKey();
-    Key key{trimBlanks(arg(command, 1)), Text::upper(trimBlanks(arg(command, 2))), Text::trim(p8)};
+    Key key{issuer, keyId, Text::trim(p8)};
     save(key);
     Value answer;
     try {

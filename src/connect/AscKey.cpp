@@ -43,10 +43,18 @@ using PKey = std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)>;
 // Never asks for a pass phrase: an encrypted key simply does not load.
 int refusePassword(char*, int, int, void*) { return -1; }
 
-PKey signingKey(const Key& key) {
+}  // namespace
+
+void checkIds(const std::string& issuerId, const std::string& keyIdText) {
     static const Text::Regex issuer("[0-9a-fA-F\\-]{36}"), keyId("[A-Z0-9]{10}");
-    if (!issuer.matches(key.issuer)) throw Engine::Failure("Issuer ID should look like 3b0c52e1-…, 36 characters");
-    if (!keyId.matches(key.key_id)) throw Engine::Failure("Key ID should be 10 capital letters and digits");
+    if (!issuer.matches(issuerId)) throw Engine::Failure("Issuer ID should look like 3b0c52e1-…, 36 characters");
+    if (!keyId.matches(keyIdText)) throw Engine::Failure("Key ID should be 10 capital letters and digits");
+}
+
+namespace {
+
+PKey signingKey(const Key& key) {
+    checkIds(key.issuer, key.key_id);
     const Engine::Failure notKey("That file is not an App Store Connect .p8 private key");
     std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(key.p8.data(), static_cast<int>(key.p8.size())),
                                                   BIO_free);

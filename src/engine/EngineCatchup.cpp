@@ -17,6 +17,7 @@ Reply catchup(EngineDatabase* database, std::int64_t minAgeDays, const LabelledP
         own = std::make_unique<EngineDatabase>(EngineDatabase::defaultURL());
         database = own.get();
     }
+    database->requireWritable();
     const std::string today = day(0);
     auto rows = database->query(
         "SELECT t.app_id, t.cc, COUNT(*), (SELECT MAX(r.day) FROM ranks r WHERE r.app_id=t.app_id AND r.cc=t.cc)\n"

@@ -27,7 +27,8 @@ std::string message(sqlite3* handle) {
 }
 
 // A connection that only reads, for a file this process may not change.
-sqlite3* openReadOnly(const std::string& path) {
+sqlite3* openReadOnly(const std::filesystem::path& url) {
+    const std::string path = url.string();
     sqlite3* handle = nullptr;
     // Characters that end or escape a URI path are written as escapes.
     std::string uri = "file:";
@@ -60,7 +61,15 @@ sqlite3* openReadOnly(const std::string& path) {
     std::optional<double> found;
     if (open(uri + "?mode=ro") == SQLITE_OK) found = version();
     // A WAL database cannot be read where its shared-memory file cannot be
-    // made; without its writer the file alone holds every committed change.
+    // made. Without its writer the file alone holds every committed change,
+    // unless a log was left behind (a crashed writer, a copy without its
+    // shared-memory file): read as immutable, its rows would silently vanish.
+    if (!found && DatabaseFile::pendingLog(url)) {
+        sqlite3_close(handle);
+        throw Engine::Failure("Changes to the keyword database wait in its write-ahead log (" +
+                              DatabaseFile::target(url).filename().string() +
+                              "-wal), and its folder must be writable to read them.");
+    }
     if (!found && open(uri + "?mode=ro&immutable=1") == SQLITE_OK) found = version();
     if (!found || *found < 2) {
         std::string text = found ? "the database is older than this version and cannot be upgraded read-only"
@@ -119,8 +128,9 @@ EngineDatabase::EngineDatabase(const std::filesystem::path& url, bool inMemory) 
         if (url.has_parent_path()) std::filesystem::create_directories(url.parent_path());
         path = url.string();
         // A copy on a read-only disk or another user's folder is still shown.
-        if (!DatabaseFile::writable(url)) {
-            handle_ = openReadOnly(path);
+        if (auto cause = DatabaseFile::readOnly(url)) {
+            readOnly_ = DatabaseFile::describe(*cause);
+            handle_ = openReadOnly(url);
             return;
         }
     }
@@ -131,7 +141,7 @@ EngineDatabase::EngineDatabase(const std::filesystem::path& url, bool inMemory) 
         operational(text);
     }
     sqlite3_busy_timeout(handle_, kBusyTimeoutMs);
-    auto fail = [this](const std::string& text) {
+    auto closeAndFail = [this](const std::string& text) {
         sqlite3_close(handle_);
         handle_ = nullptr;
         operational(text);
@@ -139,7 +149,7 @@ EngineDatabase::EngineDatabase(const std::filesystem::path& url, bool inMemory) 
     if (!inMemory) {
         for (const char* pragma : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL"}) {
             std::string text;
-            if (exec(pragma, &text) != SQLITE_OK) fail(text);
+            if (exec(pragma, &text) != SQLITE_OK) closeAndFail(text);
         }
     }
     try {
@@ -149,6 +159,14 @@ EngineDatabase::EngineDatabase(const std::filesystem::path& url, bool inMemory) 
         handle_ = nullptr;
         throw;
     }
+}
+
+std::unique_ptr<EngineDatabase> EngineDatabase::reader(const std::filesystem::path& url) {
+    std::unique_ptr<EngineDatabase> db(new EngineDatabase());
+    db->handle_ = openReadOnly(url);
+    auto cause = DatabaseFile::readOnly(url);
+    db->readOnly_ = cause ? DatabaseFile::describe(*cause) : "the database was opened only to read it";
+    return db;
 }
 
 EngineDatabase::~EngineDatabase() {
@@ -201,6 +219,16 @@ void EngineDatabase::migrate() {
     if (exec(stamp, &text) != SQLITE_OK) operational(text);
 }
 
+void EngineDatabase::fail(const std::string& text) const {
+    // SQLite's refusal does not say whether the file or its folder is at fault.
+    if (readOnly_ && text.find("readonly database") != std::string::npos) operational(text + " (" + *readOnly_ + ")");
+    operational(text);
+}
+
+void EngineDatabase::requireWritable() const {
+    if (readOnly_) fail("attempt to write a readonly database");
+}
+
 int EngineDatabase::exec(const std::string& sql, std::string* text) {
     int rc = SQLITE_OK;
     for (int attempt = 0; attempt < 2; ++attempt) {
@@ -215,7 +243,7 @@ int EngineDatabase::exec(const std::string& sql, std::string* text) {
 
 void EngineDatabase::script(const std::string& sql) {
     std::string text;
-    if (exec(sql, &text) != SQLITE_OK) operational(text);
+    if (exec(sql, &text) != SQLITE_OK) fail(text);
 }
 
 EngineDatabase::Cells::Type EngineDatabase::Cells::type(int column) const {
@@ -264,7 +292,7 @@ void EngineDatabase::step(const std::string& sql, const Params& params, const Ro
     if (sqlite3_prepare_v2(handle_, sql.data(), static_cast<int>(sql.size()), &statement, nullptr) != SQLITE_OK) {
         std::string text = message(handle_);
         sqlite3_finalize(statement);
-        operational(text);
+        fail(text);
     }
     struct Finalizer {
         sqlite3_stmt* statement;
@@ -299,14 +327,14 @@ void EngineDatabase::step(const std::string& sql, const Params& params, const Ro
         default:
             throw Engine::Failure("TypeError: unsupported SQLite parameter");
         }
-        if (rc != SQLITE_OK) operational(message(handle_));
+        if (rc != SQLITE_OK) fail(message(handle_));
     }
 
     const Cells cells(statement);
     for (;;) {
         int rc = sqlite3_step(statement);
         if (rc == SQLITE_DONE) break;
-        if (rc != SQLITE_ROW) operational(message(handle_));
+        if (rc != SQLITE_ROW) fail(message(handle_));
         reader(cells);
     }
 }
@@ -362,7 +390,7 @@ Engine::Value EngineDatabase::scalar(const std::string& sql, const Params& param
 
 void EngineDatabase::runTransaction(bool immediate, const std::function<void()>& body) {
     std::string text;
-    if (exec(immediate ? "BEGIN IMMEDIATE" : "BEGIN", &text) != SQLITE_OK) operational(text);
+    if (exec(immediate ? "BEGIN IMMEDIATE" : "BEGIN", &text) != SQLITE_OK) fail(text);
     inTransaction_ = true;
     auto rollback = [this] {
         if (!sqlite3_get_autocommit(handle_)) exec("ROLLBACK");
@@ -376,7 +404,7 @@ void EngineDatabase::runTransaction(bool immediate, const std::function<void()>&
     }
     if (exec("COMMIT", &text) != SQLITE_OK) {
         rollback();
-        operational(text);
+        fail(text);
     }
     inTransaction_ = false;
 }

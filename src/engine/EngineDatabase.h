@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -73,6 +74,18 @@ public:
 
     sqlite3* handle() const { return handle_; }
 
+    // Why this process may not change the file (see DatabaseFile::readOnly);
+    // none when it was opened for writing.
+    const std::optional<std::string>& readOnly() const { return readOnly_; }
+    // Throws the failure that a write would meet, for work that must not
+    // start (and ask the App Store) when its results cannot be stored.
+    void requireWritable() const;
+
+    // Opens an existing file only to read it, by the rule for a file this
+    // process may not change; never creates or migrates it. Throws Failure
+    // when it cannot be read.
+    static std::unique_ptr<EngineDatabase> reader(const std::filesystem::path& url);
+
     // The schema text that a database below version 2 is given.
     static const std::string& schema();
 
@@ -84,8 +97,13 @@ private:
     // the final result code and leaves SQLite's message in `message`.
     int exec(const std::string& sql, std::string* message = nullptr);
     bool mayRetryInside() const;
+    // Throws "OperationalError: " + text, naming why a read-only file is so.
+    [[noreturn]] void fail(const std::string& text) const;
+
+    EngineDatabase() = default;
 
     sqlite3* handle_ = nullptr;
+    std::optional<std::string> readOnly_;
     bool inTransaction_ = false;
 };
 

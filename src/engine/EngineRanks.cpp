@@ -185,6 +185,8 @@ private:
 
 Reply ranks(EngineDatabase& db, const std::string& app, const std::string& cc, std::int64_t maxCount,
             const Progress& progress, std::stop_token stop) {
+    // Searches whose ranks could not be stored would only spend Apple's patience.
+    db.requireWritable();
     return RankCheck(db, app, cc, progress, std::move(stop)).run(maxCount);
 }
 

@@ -31,6 +31,7 @@ struct Filled {
 Reply serpFill(EngineDatabase& db, const std::string& app, const std::string& cc,
                const std::vector<std::string>& terms, std::int64_t maxCount, const Progress& progress,
                std::stop_token stop) {
+    db.requireWritable();
     const std::set<std::string> trackedTerms = tracked(db, app, cc);
 
     std::vector<std::string> candidates;

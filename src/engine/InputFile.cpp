@@ -10,13 +10,36 @@
 #include "engine/Engine.h"
 
 namespace Engine {
+namespace {
+
+// Reads `fd` to its end, failing once more than `capMiB` MiB arrive.
+std::string readCapped(int fd, std::size_t capMiB, std::size_t expected, const std::string& name) {
+    auto unread = [&](const std::string& why) {
+        return Failure("The file “" + name + "” couldn’t be read: " + why + ".");
+    };
+    const std::size_t cap = capMiB * 1024 * 1024;
+    auto tooLarge = [&] { return unread("it is larger than " + std::to_string(capMiB) + " MiB"); };
+    if (expected > cap) throw tooLarge();
+    std::string bytes;
+    bytes.reserve(expected);
+    char buffer[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) throw unread(std::strerror(errno));
+        if (n == 0) return bytes;
+        if (bytes.size() + static_cast<std::size_t>(n) > cap) throw tooLarge();
+        bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+}
+
+}  // namespace
+
+std::string readStandardInput(std::size_t capMiB) { return readCapped(STDIN_FILENO, capMiB, 0, "-"); }
 
 std::string readInputFile(const std::string& path, std::size_t capMiB) {
     auto refused = [&](const std::string& why) {
         return Failure("The file “" + path + "” couldn’t be opened: " + why + ".");
-    };
-    auto unread = [&](const std::string& why) {
-        return Failure("The file “" + path + "” couldn’t be read: " + why + ".");
     };
     struct stat info {};
     auto checkKind = [&] {
@@ -37,21 +60,8 @@ std::string readInputFile(const std::string& path, std::size_t capMiB) {
     if (::fstat(fd, &info) != 0) throw refused(std::strerror(errno));
     checkKind();
 
-    const std::size_t cap = capMiB * 1024 * 1024;
-    auto tooLarge = [&] { return unread("it is larger than " + std::to_string(capMiB) + " MiB"); };
-    if (info.st_size > 0 && static_cast<std::size_t>(info.st_size) > cap) throw tooLarge();
     // The size is checked again while reading: a file may grow, and some report none.
-    std::string bytes;
-    bytes.reserve(static_cast<std::size_t>(info.st_size));
-    char buffer[65536];
-    for (;;) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) throw unread(std::strerror(errno));
-        if (n == 0) return bytes;
-        if (bytes.size() + static_cast<std::size_t>(n) > cap) throw tooLarge();
-        bytes.append(buffer, static_cast<std::size_t>(n));
-    }
+    return readCapped(fd, capMiB, info.st_size > 0 ? static_cast<std::size_t>(info.st_size) : 0, path);
 }
 
 }  // namespace Engine

@@ -13,4 +13,8 @@ namespace Engine {
 // missing or not a regular file, "… couldn’t be read: …" when it is larger.
 std::string readInputFile(const std::string& path, std::size_t capMiB);
 
+// Standard input to its end, at most `capMiB` MiB; more fails as above, with
+// "-" as the file's name.
+std::string readStandardInput(std::size_t capMiB);
+
 }  // namespace Engine

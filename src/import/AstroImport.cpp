@@ -72,6 +72,11 @@ std::optional<std::string> topCountry(const AstroApp& app) {
     return best;
 }
 
+// SQL that holds for a number from 0 to 100, the range of a popularity and a difficulty.
+std::string scoreKept(const std::string& value) {
+    return "typeof(" + value + ") IN ('integer', 'real') AND " + value + " BETWEEN 0 AND 100";
+}
+
 bool twoLetters(const std::string& cc) {
     return cc.size() == 2 && std::all_of(cc.begin(), cc.end(), [](char c) { return c >= 'a' && c <= 'z'; });
 }
@@ -172,6 +177,9 @@ Engine::Reply Summary::object() const {
             {"rating_days", ratingDays},
             {"astro_apps", astroApps},
             {"astro_keywords", astroKeywords},
+            {"skipped_apps", skippedApps},
+            {"skipped_popularity", skippedPopularity},
+            {"skipped_difficulty", skippedDifficulty},
             {"first_app", optional(firstApp)},
             {"first_cc", optional(firstCountry)}};
 }
@@ -186,8 +194,7 @@ std::optional<std::string> appId(const Engine::Value& value) {
         auto last = id.find_last_not_of(" \t");
         id = first == std::string::npos ? std::string() : id.substr(first, last - first + 1);
     }
-    if (id.empty() || !std::all_of(id.begin(), id.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        return std::nullopt;
+    if (!AppId::valid(id)) return std::nullopt;
     return id;
 }
 
@@ -198,6 +205,10 @@ std::int64_t count(EngineDatabase& db, const std::string& table) {
 
 Summary run(const Path& source, EngineDatabase& into, const Path& work, const std::optional<Path>& icons,
             const Progress& progress) {
+    // The working copy goes beside the database: a read-only one fails here
+    // with the reason rather than at the copy or the first write.
+    if (const auto& why = into.readOnly())
+        throw Engine::Failure("Ostralyn can't import into the keyword database: " + *why + ".");
     const fs::path file = resolve(source);
     checkSource(file);
     progress("Copying Astro's database…");
@@ -221,6 +232,7 @@ Summary run(const Path& source, EngineDatabase& into, const Path& work, const st
     progress("Reading apps and keywords…");
 
     std::map<std::int64_t, AstroApp> apps;
+    std::int64_t skippedApps = 0;
     // An icon stored with another type counts by its bytes, as a BLOB would.
     std::string iconColumn = appColumns.count("ZICON")
                                  ? "CASE WHEN length(a.ZICON) <= " + std::to_string(kMaxIconBytes) +
@@ -230,7 +242,10 @@ Summary run(const Path& source, EngineDatabase& into, const Path& work, const st
                                 " FROM astro.ZAPPLICATION a")) {
         if (!row[0].is_number_integer()) continue;
         auto id = appId(row[1]);
-        if (!id) continue;
+        if (!id) {
+            ++skippedApps;
+            continue;
+        }
         AstroApp app{row[0].get<std::int64_t>(), *id, std::nullopt, std::nullopt, {}};
         if (row[2].is_string()) {
             std::string name = Text::trim(row[2].get<std::string>());
@@ -255,6 +270,7 @@ Summary run(const Path& source, EngineDatabase& into, const Path& work, const st
 
     Summary summary;
     summary.astroApps = static_cast<std::int64_t>(apps.size());
+    summary.skippedApps = skippedApps;
     std::set<Triple> astroTriples;
     for (const auto& keyword : keywords) astroTriples.emplace(apps[keyword.app].id, keyword.cc, keyword.term);
     summary.astroKeywords = static_cast<std::int64_t>(astroTriples.size());
@@ -355,17 +371,27 @@ Summary run(const Path& source, EngineDatabase& into, const Path& work, const st
         }
         into.query("INSERT OR IGNORE INTO tracked SELECT app_id, cc, term, ?, 'astro' FROM astro_kw ORDER BY zpk",
                    {today});
+        // A damaged file's values are left out, as put-pop refuses them, and counted.
+        const std::string firstRows = "\nFROM astro_kw i JOIN astro.ZKEYWORD k ON k.Z_PK = i.zpk WHERE i.zpk IN "
+                                      "(SELECT zpk FROM first_kw)";
+        auto leftOut = [&](const std::string& value, const std::string& kept) {
+            return into.scalar("SELECT COUNT(*)" + firstRows + " AND " + value + " IS NOT NULL AND NOT (" + kept + ")")
+                .get<std::int64_t>();
+        };
+        const std::string difficulty = col("ZDIFFICULTY", keywordColumns, "k");
         if (keywordColumns.count("ZPOPULARITY")) {
+            const std::string pop = "k.ZPOPULARITY";
+            const std::string kept = scoreKept(pop) + " AND " + pop + " = CAST(" + pop + " AS INTEGER)";
+            summary.skippedPopularity = leftOut(pop, kept);
             std::string day = keywordColumns.count("ZLASTUPDATE") ? localDay("k.ZLASTUPDATE") : "NULL";
-            into.query("INSERT OR IGNORE INTO console_pop SELECT COALESCE(" + day +
-                           ", ?), i.cc, i.term, k.ZPOPULARITY, 'astro'\nFROM astro_kw i JOIN astro.ZKEYWORD k ON k.Z_PK "
-                           "= i.zpk WHERE k.ZPOPULARITY IS NOT NULL AND i.zpk IN (SELECT zpk FROM first_kw)\nORDER BY "
-                           "i.zpk",
+            into.query("INSERT OR IGNORE INTO console_pop SELECT COALESCE(" + day + ", ?), i.cc, i.term, CAST(" + pop +
+                           " AS INTEGER), 'astro'" + firstRows + " AND " + kept + "\nORDER BY i.zpk",
                        {today});
         }
+        if (keywordColumns.count("ZDIFFICULTY")) summary.skippedDifficulty = leftOut(difficulty, scoreKept(difficulty));
         if (keywordColumns.count("ZDIFFICULTY") || keywordColumns.count("ZNOTE")) {
-            into.query("INSERT INTO meta SELECT i.app_id, i.cc, i.term, " + col("ZDIFFICULTY", keywordColumns, "k") +
-                       ", NULLIF(trim(" + col("ZNOTE", keywordColumns, "k") +
+            into.query("INSERT INTO meta SELECT i.app_id, i.cc, i.term, CASE WHEN " + scoreKept(difficulty) +
+                       " THEN " + difficulty + " END, NULLIF(trim(" + col("ZNOTE", keywordColumns, "k") +
                        "), '')\nFROM astro_kw i JOIN astro.ZKEYWORD k ON k.Z_PK = i.zpk WHERE i.zpk IN (SELECT zpk FROM "
                        "first_kw)\nON CONFLICT (app_id, cc, term) DO UPDATE SET "
                        "astro_difficulty=COALESCE(excluded.astro_difficulty, meta.astro_difficulty),\nnote=COALESCE("

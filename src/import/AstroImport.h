@@ -33,6 +33,11 @@ struct Summary {
     std::int64_t ratingDays = 0;
     std::int64_t astroApps = 0;
     std::int64_t astroKeywords = 0;
+    // Left out: app rows whose id is no App Store id, popularity values that
+    // are not a whole number from 0 to 100, difficulties outside 0 to 100.
+    std::int64_t skippedApps = 0;
+    std::int64_t skippedPopularity = 0;
+    std::int64_t skippedDifficulty = 0;
     std::optional<std::string> firstApp;
     std::optional<std::string> firstCountry;
 
@@ -67,8 +72,8 @@ std::optional<Preview> preview(const Path& source, const Path& work);
 // The engine command "import-astro" [SOURCE] [--db PATH].
 Engine::Reply command(const Engine::Command& list, EngineDatabase* database);
 
-// An App Store id: an integer, or text of ASCII digits (spaces and tabs
-// around it trimmed); anything else is none.
+// An App Store id: an integer, or text of one to twelve ASCII digits (spaces
+// and tabs around it trimmed); anything else is none.
 std::optional<std::string> appId(const Engine::Value& value);
 
 // Astro's icon bytes (an archived image or plain image file data) as PNG.

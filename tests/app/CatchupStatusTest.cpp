@@ -32,6 +32,8 @@ TEST(CatchupStatusTest, TextsAndControlPerPhase) {
         {"failed", Phase::failed("No connection."), "Ranks didn't update", "No connection.", Action::retry},
         {"failed, read-only", Phase::failed(RankCatchup::kReadOnly), "Ranks didn't update",
          QString(RankCatchup::kReadOnly), Action::none},
+        {"failed, read-only file", Phase::failed(RankCatchup::kReadOnlyFile), "Ranks didn't update",
+         QString(RankCatchup::kReadOnlyFile), Action::none},
         {"idle", Phase::idle(), std::nullopt, std::nullopt, Action::none},
         {"checking", Phase::checking(), std::nullopt, std::nullopt, Action::none},
     };

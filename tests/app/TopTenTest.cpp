@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "app/TopTen.h"
+#include "engine/EngineDatabase.h"
 #include "support/TestKit.h"
 
 namespace {
@@ -92,6 +93,32 @@ TEST(TopTenTest, AFileWithoutTheTablesCountsNothing) {
     std::filesystem::path empty = dir / "empty.sqlite";
     TestKit::writeFile(empty, "");
     EXPECT_TRUE(TopTen::counts({"1", "2"}, {}, empty).empty());
+}
+
+TEST(TopTenTest, ADataFolderThisUserCannotWriteIsCountedAsTheEngineReadsIt) {
+    // The engine keeps the file in WAL mode, whose shared-memory file cannot
+    // be made in a read-only folder; the engine reads such a file anyway.
+    TestKit::TempDir dir;
+    const std::filesystem::path folder = dir / "data", file = folder / "keywords.sqlite";
+    std::filesystem::create_directories(folder);
+    {
+        EngineDatabase db(file);
+        db.script(TestKit::withDays(kSeed));
+    }
+    ASSERT_FALSE(std::filesystem::exists(folder / "keywords.sqlite-wal"));
+    std::filesystem::permissions(dir.path(), std::filesystem::perms(0755));
+    std::filesystem::permissions(file, std::filesystem::perms(0444));
+    std::filesystem::permissions(folder, std::filesystem::perms(0555));
+
+    std::string shown = TestKit::unprivileged([&] {
+        std::string text;
+        for (const auto& [app, count] : TopTen::counts({"1", "3"}, {{"3", "de"}}, file))
+            text += app + "=" + std::to_string(count) + " ";
+        return text;
+    });
+    EXPECT_EQ(shown, "1=3 3=1 ");
+    EXPECT_FALSE(std::filesystem::exists(folder / "keywords.sqlite-shm"));
+    std::filesystem::permissions(folder, std::filesystem::perms(0755));
 }
 
 }  // namespace

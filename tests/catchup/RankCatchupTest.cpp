@@ -57,7 +57,7 @@ public:
             if (pairsError) throw Engine::Failure(*pairsError);
             return pairs;
         };
-        d.writable = [this] { return writable; };
+        d.readOnly = [this] { return readOnly; };
         d.busy = [this]() -> std::optional<std::string> { return busy; };
         d.interrupt = [this]() -> std::optional<std::string> { return interrupt; };
         d.lockFile = dir / "rank-catchup.lock";
@@ -118,7 +118,7 @@ public:
     RankCatchup::CatchupCounts catchupCounts;
     std::map<std::string, RankCatchup::FillCounts> fills;
     std::chrono::system_clock::time_point now = TestKit::utc("2026-03-02T11:00:00");
-    bool writable = true;
+    std::optional<DatabaseFile::Cause> readOnly;
     int restsThatEnd = 0, watchThatEnds = 0;
 
     int pairsCalls = 0;
@@ -259,14 +259,26 @@ TEST_F(Catchup, AnotherProcessHoldingTheLockMakesThePassBusy) {
 
 TEST_F(Catchup, ADatabaseThatCannotBeWrittenSaysSoInsteadOfBusy) {
     // The lock file cannot be made beside a read-only database, which once
-    // read as another process's pass.
-    World world;
-    world.writable = false;
-    EXPECT_EQ(firstPass(world), Outcome::failed(RankCatchup::kReadOnly));
-    EXPECT_EQ(phase, Phase::failed(RankCatchup::kReadOnly));
-    EXPECT_EQ(world.read(world.pairsCalls), 0);
-    EXPECT_FALSE(std::filesystem::exists(world.dir / "rank-catchup.lock"));
-    EXPECT_EQ(world.read(world.rests).front(), 15min);
+    // read as another process's pass; a read-only file in a writable folder
+    // is named as what it is.
+    struct Case {
+        DatabaseFile::Cause cause;
+        const char* message;
+    };
+    const Case cases[] = {
+        {DatabaseFile::Cause::folder, RankCatchup::kReadOnly},
+        {DatabaseFile::Cause::file, RankCatchup::kReadOnlyFile},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        World world;
+        world.readOnly = c.cause;
+        EXPECT_EQ(firstPass(world), Outcome::failed(c.message));
+        EXPECT_EQ(phase, Phase::failed(c.message));
+        EXPECT_EQ(world.read(world.pairsCalls), 0);
+        EXPECT_FALSE(std::filesystem::exists(world.dir / "rank-catchup.lock"));
+        EXPECT_EQ(world.read(world.rests).front(), 15min);
+    }
 }
 
 TEST_F(Catchup, TheRunTimeDecidesWhatIsBehind) {
@@ -400,6 +412,16 @@ TEST_F(LiveCatchup, BusyWhenAnotherProcessHoldsTheLockOrTheDatabase) {
         TestKit::LockHolder other({"flock", "-n", "-o", lockFile.string(), "sh", "-c", "echo locked; exec sleep 60"});
         EXPECT_EQ(catchup.pass(), Outcome::busy("Ranks are already updating. This check runs again later."));
     }
+}
+
+TEST_F(LiveCatchup, TheLockLiesBesideTheFileALinkReaches) {
+    // The link's own folder may be one this user cannot write.
+    temp.seed("");
+    TestKit::TempDir links;
+    std::filesystem::create_symlink(temp.path(), links / "keywords.sqlite");
+    setenv("VT_DB", (links / "keywords.sqlite").c_str(), 1);
+    EXPECT_EQ(RankCatchup::Deps::live().lockFile,
+              std::filesystem::canonical(temp.path()).parent_path() / "rank-catchup.lock");
 }
 
 TEST_F(LiveCatchup, AFreshDatabaseIsAFreshPass) {

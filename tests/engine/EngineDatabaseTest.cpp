@@ -7,6 +7,7 @@
 #include <optional>
 #include <stop_token>
 
+#include "engine/DatabaseFile.h"
 #include "support/TestKit.h"
 
 using Engine::Value;
@@ -115,6 +116,50 @@ TEST(EngineDatabase, OpeningCreatesMissingFolders) {
     auto path = dir / "a" / "b" / "keywords.sqlite";
     EngineDatabase db(path);
     EXPECT_TRUE(std::filesystem::exists(path));
+}
+
+TEST(EngineDatabase, AReaderNeverCreatesNorChangesTheFile) {
+    TempDir dir;
+    EXPECT_EQ(failureOf([&] { EngineDatabase::reader(dir / "missing.sqlite"); }),
+              "OperationalError: unable to open database file");
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+
+    TempDatabase temp;
+    temp.seed("INSERT INTO tracked VALUES ('1','us','cat','2024-01-01','manual')");
+    auto reader = EngineDatabase::reader(temp.path());
+    EXPECT_EQ(reader->scalar("SELECT term FROM tracked"), Value("cat"));
+    const std::string refused =
+        "OperationalError: attempt to write a readonly database (the database was opened only to read it)";
+    EXPECT_EQ(failureOf([&] { reader->requireWritable(); }), refused);
+    EXPECT_EQ(failureOf([&] { reader->query("DELETE FROM tracked"); }), refused);
+    EXPECT_EQ(temp.rows("SELECT term FROM tracked"), std::vector<std::string>{"cat"});
+    EXPECT_EQ(failureOf([&] { temp.open()->requireWritable(); }), "(no failure)");
+}
+
+TEST(DatabaseFile, ALinkIsFollowedToWhereSqliteWrites) {
+    TempDir dir;
+    const auto real = std::filesystem::canonical(dir.path()) / "real" / "keywords.sqlite";
+    std::filesystem::create_directories(real.parent_path());
+    TestKit::writeFile(real, "");
+    std::filesystem::create_directories(dir / "links");
+    std::filesystem::create_symlink(real, dir / "links" / "one");
+    std::filesystem::create_symlink(dir / "links" / "one", dir / "links" / "two");
+    std::filesystem::create_symlink(dir / "real", dir / "folder");
+    std::filesystem::create_symlink(dir / "nowhere", dir / "links" / "dangling");
+    struct Case {
+        std::filesystem::path url, target;
+    };
+    const Case cases[] = {
+        {real, real},
+        {dir / "links" / "one", real},
+        {dir / "links" / "two", real},
+        {dir / "folder" / "keywords.sqlite", real},
+        {dir / "links" / "dangling", dir / "links" / "dangling"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        EXPECT_EQ(DatabaseFile::target(c.url), c.target);
+    }
 }
 
 TEST(EngineDatabase, BindsAndReadsEveryKind) {

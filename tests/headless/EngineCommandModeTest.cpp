@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <optional>
 #include <thread>
 
+#include <nlohmann/json.hpp>
+
+#include "fakes/FakeAppStore.h"
 #include "support/BuildPaths.h"
 #include "support/TestKit.h"
 
@@ -171,54 +176,175 @@ TEST(EngineCommandMode, ConcurrentWritersAllSucceedOrReportBusy) {
 // A database that this user may read but not change: the folder of another
 // user, or a read-only copy. Root writes anywhere, so as root the engine runs
 // as the unprivileged user "nobody".
-TEST(EngineCommandMode, ADatabaseThatCannotBeWrittenIsReadReadOnly) {
-    struct Case {
-        const char* name;
-        mode_t folder;
-        mode_t file;
-    };
-    const Case cases[] = {
-        {"another user's folder", 0555, 0444},
-        {"a read-only copy in a writable folder", 0777, 0444},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        TempDir dir;
-        const auto folder = dir / "data";
-        const auto db = folder / "keywords.sqlite";
+class UnwritableDatabase : public ::testing::Test {
+protected:
+    void SetUp() override { ::chmod(dir.path().c_str(), 0755); }
+    // data/keywords.sqlite with the app "123" tracking "alpha" and "beta",
+    // its last writer gone.
+    void make() {
         std::filesystem::create_directories(folder);
         ASSERT_EQ(ostralyn({"--engine", "added-apps"}, {{"VT_DB", db.string()}}).status, 0);
         sqliteShell(db, "INSERT INTO added_apps VALUES ('123','Lumen',NULL,'us','2026-12-01');"
                         "INSERT INTO tracked VALUES ('123','us','alpha','2026-12-01','manual');"
                         "INSERT INTO tracked VALUES ('123','us','beta','2026-12-01','manual');");
         ASSERT_EQ(sqliteShell(db, "SELECT count(*) FROM tracked"), "2\n");
-        ASSERT_FALSE(std::filesystem::exists(folder / "keywords.sqlite-wal"));  // the last writer cleaned up
-        ::chmod(dir.path().c_str(), 0755);
+        ASSERT_FALSE(std::filesystem::exists(folder / "keywords.sqlite-wal"));
+    }
+    void TearDown() override {
+        // Root's clean-up of the temporary folder needs nothing, others need write access back.
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path()))
+            if (!entry.is_symlink()) ::chmod(entry.path().c_str(), entry.is_directory() ? 0755 : 0644);
+    }
+    TestKit::Run engine(std::vector<std::string> arguments, const std::filesystem::path& at,
+                        std::map<std::string, std::string> env = {}) {
+        arguments.insert(arguments.begin(), "--engine");
+        env["VT_DB"] = at.string();
+        env["HOME"] = dir.path().string();
+        return TestKit::ostralynUnprivileged(arguments, env);
+    }
+    static std::string refusal(const std::string& why) {
+        return "{\"error\":\"OperationalError: attempt to write a readonly database (" + why + ")\",\"ok\":false}\n";
+    }
+
+    TempDir dir;
+    const std::filesystem::path folder = dir / "data";
+    const std::filesystem::path db = folder / "keywords.sqlite";
+};
+
+TEST_F(UnwritableDatabase, IsReadAndWritesSayWhichPartIsReadOnly) {
+    const std::string kTracked = "{\"added\":1,\"dropped\":0,\"ok\":true,\"tracked\":3}\n";
+    // A link is followed to where SQLite writes: beside the file it reaches.
+    struct Case {
+        const char* name;
+        mode_t folder;
+        mode_t file;
+        std::optional<mode_t> linkFolder;  // the database named through a link in a folder of this mode
+        std::string write;
+    };
+    const Case cases[] = {
+        {"another user's folder", 0555, 0444, std::nullopt, refusal("the data folder is read-only")},
+        {"a read-only copy in a writable folder", 0777, 0444, std::nullopt, refusal("the database file is read-only")},
+        {"a link in a read-only folder to a writable one", 0777, 0666, 0555, kTracked},
+        {"a link in a writable folder into a read-only one", 0555, 0666, 0777, refusal("the data folder is read-only")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        make();
+        std::filesystem::path named = db;
+        const std::filesystem::path links = dir / "links";
+        if (c.linkFolder) {
+            std::filesystem::create_directories(links);
+            std::filesystem::create_symlink(db, links / "keywords.sqlite");
+            named = links / "keywords.sqlite";
+            ::chmod(links.c_str(), *c.linkFolder);
+        }
         ::chmod(db.c_str(), c.file);
         ::chmod(folder.c_str(), c.folder);
 
-        auto engine = [&](std::vector<std::string> arguments) {
-            arguments.insert(arguments.begin(), "--engine");
-            if (::geteuid() != 0) return ostralyn(arguments, {{"VT_DB", db.string()}});
-            std::vector<std::string> argv{"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
-                                          TestKit::ostralynBin()};
-            argv.insert(argv.end(), arguments.begin(), arguments.end());
-            return TestKit::runProgram(argv, {{"VT_DB", db.string()}, {"HOME", dir.path().string()}}, std::nullopt,
-                                       std::chrono::seconds(30));
-        };
-        auto read = engine({"list", "123", "us"});
+        auto read = engine({"list", "123", "us"}, named);
         EXPECT_EQ(read.status, 0) << read.err;
         EXPECT_NE(read.out.find(R"("ok":true)"), std::string::npos) << read.out;
         EXPECT_NE(read.out.find(R"("term":"alpha")"), std::string::npos) << read.out;
         EXPECT_NE(read.out.find(R"("term":"beta")"), std::string::npos) << read.out;
+        EXPECT_EQ(engine({"track", "123", "us", "gamma"}, named).out, c.write);
 
-        auto write = engine({"track", "123", "us", "gamma"});
-        EXPECT_EQ(write.out, "{\"error\":\"OperationalError: attempt to write a readonly database\",\"ok\":false}\n");
-
-        ::chmod(folder.c_str(), 0755);
-        ::chmod(db.c_str(), 0644);
-        EXPECT_EQ(sqliteShell(db, "SELECT term FROM tracked ORDER BY term"), "alpha\nbeta\n");
+        TearDown();
+        EXPECT_EQ(sqliteShell(db, "SELECT term FROM tracked ORDER BY term"),
+                  c.write == kTracked ? "alpha\nbeta\ngamma\n" : "alpha\nbeta\n");
+        std::filesystem::remove_all(folder);
+        std::filesystem::remove_all(links);
     }
+}
+
+TEST_F(UnwritableDatabase, RowsLeftInAWriteAheadLogAreNeverHidden) {
+    // A copy taken while a writer had "gamma" only in its log: the log came
+    // along, its shared-memory file did not.
+    make();
+    const std::filesystem::path copy = dir / "copy";
+    std::filesystem::create_directories(copy);
+    {
+        sqlite3* writer = nullptr;
+        ASSERT_EQ(sqlite3_open(db.c_str(), &writer), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(writer,
+                               "PRAGMA wal_autocheckpoint=0;"
+                               "INSERT INTO tracked VALUES ('123','us','gamma','2026-12-01','manual');",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        std::filesystem::copy_file(db, copy / "keywords.sqlite");
+        std::filesystem::copy_file(folder / "keywords.sqlite-wal", copy / "keywords.sqlite-wal");
+        sqlite3_close(writer);
+    }
+    ASSERT_GT(std::filesystem::file_size(copy / "keywords.sqlite-wal"), 0u);
+    const std::string waiting =
+        "{\"error\":\"Changes to the keyword database wait in its write-ahead log (keywords.sqlite-wal), and its "
+        "folder must be writable to read them.\",\"ok\":false}\n";
+    struct Case {
+        const char* name;
+        mode_t folder;
+        bool emptyLog;
+        std::vector<std::string> terms;  // the terms listed, or none when refused
+    };
+    const Case cases[] = {
+        {"a read-only folder refuses rather than hide the log's rows", 0555, false, {}},
+        {"a writable folder reads the log", 0777, false, {"alpha", "beta", "gamma"}},
+        {"an empty log holds nothing to hide", 0555, true, {"alpha", "beta"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::filesystem::path folderCase = dir / ("case-" + std::to_string(&c - cases));
+        std::filesystem::create_directories(folderCase);
+        for (const char* name : {"keywords.sqlite", "keywords.sqlite-wal"})
+            std::filesystem::copy_file(copy / name, folderCase / name);
+        if (c.emptyLog) std::filesystem::resize_file(folderCase / "keywords.sqlite-wal", 0);
+        ::chmod((folderCase / "keywords.sqlite").c_str(), 0444);
+        ::chmod((folderCase / "keywords.sqlite-wal").c_str(), 0444);
+        ::chmod(folderCase.c_str(), c.folder);
+
+        auto read = engine({"list", "123", "us"}, folderCase / "keywords.sqlite");
+        if (c.terms.empty()) {
+            EXPECT_EQ(read.out, waiting);
+            continue;
+        }
+        auto reply = nlohmann::json::parse(read.out, nullptr, false);
+        ASSERT_TRUE(reply.is_object()) << read.out << read.err;
+        std::vector<std::string> terms;
+        for (const auto& keyword : reply["terms"]) terms.push_back(keyword["term"]);
+        EXPECT_EQ(terms, c.terms) << read.out;
+    }
+}
+
+TEST_F(UnwritableDatabase, RankWorkIsRefusedBeforeAnySearch) {
+    make();
+    sqliteShell(db, "INSERT INTO tracked VALUES ('123','us','gamma','2026-12-01','manual');");
+    ::chmod(folder.c_str(), 0555);
+    Fakes::FakeAppStore store;
+    std::map<std::string, std::string> env{{"VT_STORE_ENDPOINT", store.endpoint()}};
+    const std::vector<std::vector<std::string>> commands = {
+        {"ranks", "123", "us"}, {"catchup"}, {"serp-fill", "123", "us"}, {"add-app", "ranks", "1234567", "--cc", "us"}};
+    for (const auto& command : commands) {
+        SCOPED_TRACE(command.front());
+        EXPECT_EQ(engine(command, db, env).out, refusal("the data folder is read-only"));
+    }
+
+    // The tool server's refresh runs the same command.
+    const std::filesystem::path home = dir / "home";
+    std::filesystem::create_directories(home);
+    ::chmod(home.c_str(), 0777);
+    env.merge(std::map<std::string, std::string>{{"VT_DB", db.string()},
+                                                 {"HOME", home.string()},
+                                                 {"XDG_CONFIG_HOME", (home / "config").string()},
+                                                 {"XDG_STATE_HOME", (home / "state").string()},
+                                                 {"XDG_DATA_HOME", (home / "data").string()}});
+    auto served = TestKit::ostralynUnprivileged(
+        {"--mcp"}, env,
+        R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"refresh_ranks","arguments":{"app_id":"123"}}})"
+        "\n");
+    auto reply = nlohmann::json::parse(served.out, nullptr, false);
+    ASSERT_TRUE(reply.is_object()) << served.out << served.err;
+    EXPECT_EQ(reply["result"]["isError"], true) << served.out;
+    EXPECT_NE(reply["result"]["content"][0]["text"].get<std::string>().find("read-only"), std::string::npos)
+        << served.out;
+    EXPECT_TRUE(store.requests().empty());
 }
 
 }  // namespace

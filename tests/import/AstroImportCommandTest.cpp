@@ -101,4 +101,38 @@ TEST(AstroImportCommand, ReadsSourceAndTargetFromTheCommand) {
     hook = previous;
 }
 
+TEST(AstroImportCommand, ADatabaseThatCannotBeWrittenSaysWhyBeforeCopying) {
+    // Root writes anywhere; the engine runs as "nobody" then.
+    TestKit::TempDir dir;
+    fs::permissions(dir.path(), fs::perms(0755));
+    AstroFixture::write(dir / "Model.sqlite", AstroModels::smallModel());
+    fs::permissions(dir / "Model.sqlite", fs::perms(0644));
+    struct Case {
+        const char* name;
+        fs::perms folder, file;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"a read-only folder", fs::perms(0555), fs::perms(0444), "the data folder is read-only"},
+        {"a read-only file in a writable folder", fs::perms(0777), fs::perms(0444), "the database file is read-only"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path folder = dir / c.why, target = folder / "k.sqlite";
+        fs::create_directories(folder);
+        EngineDatabase(target).script("INSERT INTO tracked VALUES ('1','us','kept','2026-12-01','manual')");
+        fs::permissions(target, c.file);
+        fs::permissions(folder, c.folder);
+        auto run = TestKit::ostralynUnprivileged(
+            {"--engine", "import-astro", (dir / "Model.sqlite").string(), "--db", target.string()},
+            {{"HOME", dir.path().string()}});
+        EXPECT_EQ(run.out, "{\"error\":\"Ostralyn can't import into the keyword database: " + std::string(c.why) +
+                               ".\",\"ok\":false}\n");
+        fs::permissions(folder, fs::perms(0755));
+        for (auto& entry : fs::directory_iterator(folder))
+            EXPECT_EQ(entry.path().filename().string().rfind("astro-import-", 0), std::string::npos) << entry.path();
+        EXPECT_EQ(EngineDatabase(target).scalar("SELECT group_concat(term) FROM tracked"), "kept");
+    }
+}
+
 }  // namespace

@@ -68,6 +68,7 @@ TEST_F(AstroImportRun, ImportsEveryKindOfRowOfARichDatabase) {
     expected.ratingDays = 3;
     expected.astroApps = 4;
     expected.astroKeywords = 6;
+    expected.skippedApps = 6;
     expected.firstApp = "1234567890";
     expected.firstCountry = "de";
     EXPECT_EQ(summary, expected);
@@ -414,12 +415,59 @@ TEST_F(AstroImportRun, WithoutUsableAppsEverythingIsZero) {
     model.keywords = {{1, 1, "us", "term"}};
     std::vector<std::string> progress;
     Summary summary = import(model, &progress);
-    EXPECT_EQ(summary, Summary{});
+    Summary skippedOnly;
+    skippedOnly.skippedApps = 1;
+    EXPECT_EQ(summary, skippedOnly);
     EXPECT_EQ(progress.at(2), "Importing 0 apps and 0 keywords…");
     EXPECT_EQ(Engine::json(summary.object()),
               "{\"apps\":0,\"apps_new\":0,\"astro_apps\":0,\"astro_keywords\":0,\"countries\":0,\"first_app\":null,"
               "\"first_cc\":null,\"keywords\":0,\"keywords_existing\":0,\"ok\":true,\"popularity\":0,\"rank_days\":0,"
-              "\"rank_rows\":0,\"rating_days\":0,\"tags\":0}");
+              "\"rank_rows\":0,\"rating_days\":0,\"skipped_apps\":1,\"skipped_difficulty\":0,\"skipped_popularity\":0,"
+              "\"tags\":0}");
+}
+
+TEST_F(AstroImportRun, ValuesTheDatabaseRefusesElsewhereAreLeftOutAndCounted) {
+    // A damaged file: popularity kept only as put-pop keeps it (a whole
+    // number from 0 to 100), difficulty from 0 to 100, ids that an App Store
+    // id can be.
+    Model model;
+    model.apps = {{1, 1234567890, "Kept", std::nullopt},
+                  {2, "12345678901234567890123", "Twenty-three digits", std::nullopt},
+                  {3, -5, "Negative", std::nullopt},
+                  {4, "123456789012", "Twelve digits", std::nullopt}};
+    model.keywords = {
+        {1, 1, "us", "whole", 42, nullptr, 30, nullptr},
+        {2, 1, "us", "real whole", 42.0, nullptr, 50.5, nullptr},
+        {3, 1, "us", "negative", -50, nullptr, -1, nullptr},
+        {4, 1, "us", "fraction", 42.5, nullptr, 1000000000, nullptr},
+        {5, 1, "us", "text", "abc", nullptr, "hard", nullptr},
+        {6, 1, "us", "low edges", 0, nullptr, 100, nullptr},
+        {7, 1, "us", "high edges", 100, nullptr, 0, nullptr},
+        {8, 1, "us", "over", 101, nullptr, 100.5, nullptr},
+        {9, 1, "us", "none", nullptr, nullptr, nullptr, nullptr},
+        {10, 2, "us", "long id", 10, nullptr, 10, nullptr},
+        {11, 4, "us", "twelve", 10, nullptr, 10, nullptr},
+    };
+    // A difficulty stored before stays when Astro's is refused.
+    keywords.seed("INSERT INTO meta VALUES ('1234567890','us','negative',25,NULL)");
+    Summary summary = import(model);
+
+    EXPECT_EQ(summary.skippedApps, 2);
+    EXPECT_EQ(summary.skippedPopularity, 4);
+    EXPECT_EQ(summary.skippedDifficulty, 4);
+    EXPECT_EQ(summary.apps, 2);
+    EXPECT_EQ(rows("SELECT app_id FROM added_apps ORDER BY app_id"),
+              (std::vector<std::string>{"1234567890", "123456789012"}));
+    EXPECT_EQ(rows("SELECT term, pop, typeof(pop) FROM console_pop ORDER BY term"),
+              (std::vector<std::string>{"high edges|100|integer", "low edges|0|integer", "real whole|42|integer",
+                                        "twelve|10|integer", "whole|42|integer"}));
+    EXPECT_EQ(rows("SELECT term, astro_difficulty FROM meta ORDER BY term"),
+              (std::vector<std::string>{"fraction|null", "high edges|0", "low edges|100", "negative|25", "none|null",
+                                        "over|null", "real whole|50.5", "text|null", "twelve|10", "whole|30"}));
+    auto reply = summary.object();
+    EXPECT_EQ(reply["skipped_apps"], 2);
+    EXPECT_EQ(reply["skipped_popularity"], 4);
+    EXPECT_EQ(reply["skipped_difficulty"], 4);
 }
 
 TEST_F(AstroImportRun, OptionalColumnsAndIconsMayBeAbsent) {
@@ -467,6 +515,7 @@ TEST(AstroAppId, AcceptsOnlyAsciiDigits) {
         {1234567890, "1234567890"}, {" \t42 ", "42"},   {"42\n", std::nullopt}, {"", std::nullopt},
         {"12a", std::nullopt},      {12.0, std::nullopt}, {nullptr, std::nullopt}, {"١٢٣", std::nullopt},
         {"１２３", std::nullopt},    {"-5", std::nullopt}, {-5, std::nullopt},
+        {"123456789012", "123456789012"}, {"1234567890123", std::nullopt}, {"12345678901234567890123", std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value.dump());

@@ -1,9 +1,11 @@
 #include "support/TestKit.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
@@ -189,6 +191,54 @@ Run ostralyn(const std::vector<std::string>& arguments, const std::map<std::stri
     std::vector<std::string> argv{TestKit::ostralynBin()};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     return runProgram(std::move(argv), env, input, kChildBound);
+}
+
+Run ostralynUnprivileged(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& env,
+                         const std::optional<std::string>& input) {
+    if (::geteuid() != 0) return ostralyn(arguments, env, input);
+    std::vector<std::string> argv{"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                                  TestKit::ostralynBin()};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    return runProgram(std::move(argv), env, input, kChildBound);
+}
+
+std::string unprivileged(const std::function<std::string()>& body) {
+    if (::geteuid() != 0) return body();
+    int fds[2];
+    if (::pipe(fds) != 0) throw std::runtime_error("pipe failed");
+    pid_t child = fork();
+    if (child == 0) {
+        setpgid(0, 0);
+        ::close(fds[0]);
+        if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) _exit(126);
+        std::string text = body();
+        for (std::size_t done = 0; done < text.size();) {
+            ssize_t n = ::write(fds[1], text.data() + done, text.size() - done);
+            if (n <= 0) _exit(125);
+            done += static_cast<std::size_t>(n);
+        }
+        _exit(0);
+    }
+    ::close(fds[1]);
+    if (child < 0) {
+        ::close(fds[0]);
+        throw std::runtime_error("fork failed");
+    }
+    setpgid(child, child);
+    std::string text;
+    char buffer[4096];
+    const auto deadline = std::chrono::steady_clock::now() + kChildBound;
+    while (awaitReadable(fds[0], deadline)) {
+        ssize_t n = ::read(fds[0], buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fds[0]);
+    std::optional<int> status = waitForExit(child, std::chrono::seconds(5));
+    if (!status) status = endGroup(child);
+    if (exitStatus(*status) != 0) return "(the unprivileged child ended with status " + std::to_string(exitStatus(*status)) + ")";
+    return text;
 }
 
 std::string shellOutput(const std::string& command) {

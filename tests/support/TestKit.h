@@ -80,6 +80,15 @@ Run runProgram(std::vector<std::string> argv, const std::map<std::string, std::s
 Run ostralyn(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& env = {},
              const std::optional<std::string>& input = std::nullopt);
 
+// Root passes every permission check, so a test of a file this user may not
+// change runs its subject as the unprivileged user 65534 when it is root.
+// The ostralyn run above, through setpriv when this process is root.
+Run ostralynUnprivileged(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& env,
+                         const std::optional<std::string>& input = std::nullopt);
+// `body` in a child process of that user when this process is root (else
+// here): its text, or a text that says how the child failed.
+std::string unprivileged(const std::function<std::string()>& body);
+
 // An instant given as UTC "yyyy-MM-ddTHH:MM:SS".
 std::chrono::system_clock::time_point utc(const std::string& text);
 

@@ -381,6 +381,8 @@ QWidget* AstroImportSheet::done() {
         column->addWidget(label(grouped(summary.keywordsExisting) +
                                     " of those keywords were already in Ostralyn and were left as they are.",
                                 Theme::asCaption(), theme.secondary, true, phase));
+    if (QString skipped = skippedLine(summary); !skipped.isEmpty())
+        column->addWidget(label(skipped, Theme::asCaption(), theme.secondary, true, phase));
     if (summary.apps == 0)
         column->addWidget(label("Astro's database has no apps to import.", Theme::asBody(), theme.secondary, true,
                                 phase));
@@ -412,6 +414,23 @@ QString AstroImportSheet::shownPath(const AstroImporter::Path& source, const QSt
     if (!home.isEmpty() && home != "/" && (path == home || path.startsWith(home + "/")))
         return "~" + path.mid(home.size());
     return path;
+}
+
+QString AstroImportSheet::skippedLine(const AstroImport::Summary& summary) {
+    QStringList parts;
+    auto count = [](std::int64_t n, const char* one, const char* many) {
+        return grouped(n) + " " + (n == 1 ? one : many);
+    };
+    if (summary.skippedApps > 0)
+        parts << count(summary.skippedApps, "app", "apps") + " without a valid App Store id";
+    if (summary.skippedPopularity > 0)
+        parts << count(summary.skippedPopularity, "popularity value", "popularity values") +
+                     " that " + (summary.skippedPopularity == 1 ? "isn't a whole number" : "aren't whole numbers") +
+                     " from 0 to 100";
+    if (summary.skippedDifficulty > 0)
+        parts << count(summary.skippedDifficulty, "difficulty value", "difficulty values") + " outside 0 to 100";
+    if (parts.isEmpty()) return {};
+    return "Left out of Astro's file: " + parts.join("; ") + ".";
 }
 
 QString AstroImportSheet::previewLine(const AstroImporter::Preview& preview) {

@@ -34,6 +34,8 @@ public:
     static QString shownPath(const AstroImporter::Path& source, const QString& home);
     // "Found 2 apps, 1,234 keywords, 1 day of ranks".
     static QString previewLine(const AstroImporter::Preview& preview);
+    // What the import left out of a damaged file; empty when nothing.
+    static QString skippedLine(const AstroImport::Summary& summary);
 
     // The modal dialog that presents a sheet over `parent` until it is closed.
     static QDialog* dialog(AstroImporter& model, QWidget* parent);

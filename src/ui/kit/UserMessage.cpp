@@ -40,7 +40,9 @@ std::string plain(const std::string& text) {
     if (containsAny(lower, {"database is locked", "database is busy"}))
         return "The keyword database is busy. Try again in a moment.";
     if (containsAny(lower, {"readonly database", "read-only database"}))
-        return "The data folder is read-only, so this change can't be saved.";
+        return lower.find("database file is read-only") != std::string::npos
+                   ? "The database file is read-only, so this change can't be saved."
+                   : "The data folder is read-only, so this change can't be saved.";
     if (containsAny(lower, {"http error 429", "too many requests", "http error 403"}))
         return "Apple is limiting requests right now. Try again in a few minutes.";
     static const Text::Regex serverError("http error 5[0-9][0-9]");

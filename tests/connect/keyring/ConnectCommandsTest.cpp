@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <chrono>
 #include <regex>
 
 #include "../ListingFixture.h"
@@ -32,15 +35,16 @@ protected:
         run({"asc-disconnect"});
     }
     TestKit::Run run(const std::vector<std::string>& command, const std::optional<std::string>& input = std::nullopt,
-                     std::map<std::string, std::string> extra = {}) {
-        std::vector<std::string> arguments{"--engine"};
+                     std::map<std::string, std::string> extra = {},
+                     std::chrono::milliseconds bound = TestKit::kChildBound) {
+        std::vector<std::string> arguments{TestKit::ostralynBin(), "--engine"};
         arguments.insert(arguments.end(), command.begin(), command.end());
         std::map<std::string, std::string> env{{"VT_ASC_ENDPOINT", fake.endpoint()},
                                                {"XDG_DATA_HOME", data.path().string()},
                                                {"VT_DB", (data / "keywords.sqlite").string()},
                                                {"VT_AI_ENDPOINT", ""}};
         for (auto& [key, value] : extra) env[key] = value;
-        return TestKit::ostralyn(arguments, env, input);
+        return TestKit::runProgram(arguments, env, input, bound);
     }
     void connect() {
         ASSERT_EQ(run({"asc-connect", kIssuer, "ABCDE12345", "-"}, std::string(TestKeys::kFirst)).out,
@@ -82,6 +86,38 @@ TEST_F(ConnectCommands, StatusConnectAndAFailedConnectPutsTheOldKeyBack) {
               std::string::npos);
     EXPECT_EQ(storedSecret(), "");
     EXPECT_EQ(run({"asc-connect", kIssuer, "ABCDE12345"}).out, "{\"error\":\"missing argument 3\",\"ok\":false}\n");
+}
+
+TEST_F(ConnectCommands, TheKeySourceIsReadLikeEveryOtherFileAfterTheIdsAreChecked) {
+    // Nothing ever writes the FIFO and /dev/zero never ends: neither may hang
+    // the command or fill the memory, and neither is opened for a mistyped id.
+    const auto fifo = data / "key.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    auto failure = [](const std::string& text) { return "{\"error\":\"" + text + "\",\"ok\":false}\n"; };
+    struct Case {
+        const char* name;
+        std::vector<std::string> command;
+        std::optional<std::string> input;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"a FIFO", {"asc-connect", kIssuer, "ABCDE12345", fifo.string()}, std::nullopt,
+         failure("The file “" + fifo.string() + "” couldn’t be opened: it is not a regular file.")},
+        {"a device", {"asc-connect", kIssuer, "ABCDE12345", "/dev/zero"}, std::nullopt,
+         failure("The file “/dev/zero” couldn’t be opened: it is not a regular file.")},
+        {"standard input past the cap", {"asc-connect", kIssuer, "ABCDE12345", "-"}, std::string(2 << 20, 'A'),
+         failure("The file “-” couldn’t be read: it is larger than 1 MiB.")},
+        {"a mistyped issuer before a FIFO", {"asc-connect", "3b0c52e1", "ABCDE12345", fifo.string()}, std::nullopt,
+         failure("Issuer ID should look like 3b0c52e1-…, 36 characters")},
+        {"a mistyped key id before a device", {"asc-connect", kIssuer, "ABCDE", "/dev/zero"}, std::nullopt,
+         failure("Key ID should be 10 capital letters and digits")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(run(c.command, c.input, {}, std::chrono::seconds(20)).out, c.out);
+    }
+    EXPECT_EQ(storedSecret(), "");
+    EXPECT_TRUE(fake.requests().empty());
 }
 
 TEST_F(ConnectCommands, TokensVerifyWithAnIndependentJwtLibrary) {

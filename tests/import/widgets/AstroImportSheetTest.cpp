@@ -245,22 +245,31 @@ TEST_F(AstroImportSheetTest, DoneShowsTheCountTiles) {
     many.keywordsExisting = 34;
     many.countries = 1;
     many.rankDays = 1;
+    many.skippedApps = 2;
+    many.skippedPopularity = 1;
+    many.skippedDifficulty = 1200;
     AstroImport::Summary one;
     one.apps = 1;
     one.keywords = 5;
     one.countries = 3;
     one.rankDays = 1500;
+    one.skippedPopularity = 3;
     AstroImport::Summary none;
+    none.skippedApps = 1;
     const Case cases[] = {
         {"many", many,
          {"Imported", "2", "apps", "1,234", "keywords", "1", "country", "day of ranks",
-          "34 of those keywords were already in Ostralyn and were left as they are."},
+          "34 of those keywords were already in Ostralyn and were left as they are.",
+          "Left out of Astro's file: 2 apps without a valid App Store id; 1 popularity value that isn't a whole "
+          "number from 0 to 100; 1,200 difficulty values outside 0 to 100."},
          {"Nothing to import", "Astro's database has no apps to import."}},
         {"one", one,
-         {"Imported", "app", "5", "keywords", "3", "countries", "1,500", "days of ranks"},
+         {"Imported", "app", "5", "keywords", "3", "countries", "1,500", "days of ranks",
+          "Left out of Astro's file: 3 popularity values that aren't whole numbers from 0 to 100."},
          {"Nothing to import"}},
         {"none", none,
-         {"Nothing to import", "0", "apps", "countries", "days of ranks", "Astro's database has no apps to import."},
+         {"Nothing to import", "0", "apps", "countries", "days of ranks", "Astro's database has no apps to import.",
+          "Left out of Astro's file: 1 app without a valid App Store id."},
          {"Imported"}},
     };
     for (const Case& c : cases) {
