@@ -102,7 +102,7 @@ KeywordsCheckControls::KeywordsCheckControls(KeywordsController& controller, QWi
     row->addWidget(running_);
 
     cancel_ = new ChromeButton(26, this);
-    cancel_->addText("Cancel");
+    cancelTitle_ = cancel_->addText("Cancel");
     cancel_->setAccessibleName("Cancel the rank check");
     connect(cancel_, &QAbstractButton::clicked, this, [this] { controller_.cancelCheck(); });
     connect(keyOn(cancel_, QKeySequence(Qt::Key_Escape)), &QAction::triggered, this, [this] {
@@ -124,6 +124,10 @@ void KeywordsCheckControls::sync() {
         // A cancelled check waits for the batch in flight; pressing again does nothing.
         heading_->setText(KeywordsBarText::heading(*check));
         cancel_->setEnabled(!check->stopping);
+        // The chrome button keeps its look when disabled; its title shows it.
+        QColor title = Theme::of(this).primary;
+        if (check->stopping) title.setAlphaF(0.26);
+        ink(cancelTitle_, title, Theme::asBody());
         count_->setText(KeywordsBarText::progress(*check));
         bar_->setMaximum(static_cast<int>(std::max<std::int64_t>(check->total, 1)));
         bar_->setValue(static_cast<int>(std::min(check->done, std::max<std::int64_t>(check->total, 1))));

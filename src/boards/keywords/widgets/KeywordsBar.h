@@ -61,6 +61,7 @@ private:
     QLabel* count_;
     QProgressBar* bar_;
     ChromeButton* cancel_;
+    QLabel* cancelTitle_;
 };
 
 class KeywordsBar : public QWidget {
