@@ -65,7 +65,7 @@ KeywordsControls::KeywordsControls(KeywordsBridge& bridge, QWidget* parent) : QW
     row->addWidget(progress_, 0, Qt::AlignVCenter);
 
     cancel_ = new ChromeButton(28, this);
-    cancelTitle_ = cancel_->addText(KeywordsControlsModel::kCancelTitle);
+    cancel_->addText(KeywordsControlsModel::kCancelTitle);
     cancel_->setAccessibleName(KeywordsControlsModel::kCancelAccessible);
     connect(cancel_, &QAbstractButton::clicked, this, [this] { bridge_.cancel(); });
     cancelKey_ = keyOn(cancel_, QKeySequence(Qt::Key_Escape));
@@ -137,10 +137,9 @@ void KeywordsControls::render() {
     const Theme& theme = Theme::of(this);
     model_ = KeywordsControlsModel::of(bridge_.state(), showDate_, compact_);
     progress_->setVisible(model_.checking);
-    cancel_->setVisible(model_.checking);
+    // A cancelled check waits for the batch in flight: no second Cancel.
+    cancel_->setVisible(model_.checking && model_.canCancel);
     cancel_->setEnabled(model_.canCancel);
-    // The chrome button keeps its look when disabled; its title shows it.
-    setInk(cancelTitle_, model_.canCancel ? theme.primary : tertiaryLabel(theme));
     progressText_->setText(model_.progress);
     setInk(progressText_, theme.secondary);
     progress_->setAccessibleName(model_.progressAccessible);

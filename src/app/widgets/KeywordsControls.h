@@ -52,7 +52,6 @@ private:
     QLabel* progressText_ = nullptr;
     QProgressBar* bar_ = nullptr;
     ChromeButton* cancel_ = nullptr;
-    QLabel* cancelTitle_ = nullptr;
     QLabel* date_ = nullptr;
     ChromeButton* check_ = nullptr;
     QLabel* checkTitle_ = nullptr;

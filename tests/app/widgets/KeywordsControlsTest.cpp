@@ -62,7 +62,7 @@ TEST(KeywordsControlsTest, TheClusterFollowsTheBridgeState) {
         Calls calls;
         bridge.attach(QUuid::createUuid(), counting(calls), c.state);  // the controls redraw on the change
         EXPECT_EQ(controls.progressBlock()->isVisibleTo(&controls), c.progress);
-        EXPECT_EQ(controls.cancelButton()->isVisibleTo(&controls), c.progress);
+        EXPECT_EQ(controls.cancelButton()->isVisibleTo(&controls), c.progress && c.cancelEnabled);
         EXPECT_EQ(controls.checkButton()->isVisibleTo(&controls), c.check);
         EXPECT_EQ(controls.checkButton()->isEnabled(), c.checkEnabled);
         EXPECT_EQ(controls.date()->isVisibleTo(&controls), c.date);

@@ -102,7 +102,7 @@ KeywordsCheckControls::KeywordsCheckControls(KeywordsController& controller, QWi
     row->addWidget(running_);
 
     cancel_ = new ChromeButton(26, this);
-    cancelTitle_ = cancel_->addText("Cancel");
+    cancel_->addText("Cancel");
     cancel_->setAccessibleName("Cancel the rank check");
     connect(cancel_, &QAbstractButton::clicked, this, [this] { controller_.cancelCheck(); });
     connect(keyOn(cancel_, QKeySequence(Qt::Key_Escape)), &QAction::triggered, this, [this] {
@@ -117,17 +117,13 @@ KeywordsCheckControls::KeywordsCheckControls(KeywordsController& controller, QWi
 void KeywordsCheckControls::sync() {
     const std::optional<RankCheck> check = controller_.checkOnShow();
     running_->setVisible(check.has_value());
-    cancel_->setVisible(check.has_value());
+    // A cancelled check waits for the batch in flight: no second Cancel.
+    cancel_->setVisible(check.has_value() && !check->stopping);
     check_->setVisible(!check);
     if (check) {
         caption_->hide();
-        // A cancelled check waits for the batch in flight; pressing again does nothing.
         heading_->setText(KeywordsBarText::heading(*check));
         cancel_->setEnabled(!check->stopping);
-        // The chrome button keeps its look when disabled; its title shows it.
-        QColor title = Theme::of(this).primary;
-        if (check->stopping) title.setAlphaF(0.26);
-        ink(cancelTitle_, title, Theme::asBody());
         count_->setText(KeywordsBarText::progress(*check));
         bar_->setMaximum(static_cast<int>(std::max<std::int64_t>(check->total, 1)));
         bar_->setValue(static_cast<int>(std::min(check->done, std::max<std::int64_t>(check->total, 1))));

@@ -61,7 +61,6 @@ private:
     QLabel* count_;
     QProgressBar* bar_;
     ChromeButton* cancel_;
-    QLabel* cancelTitle_;
 };
 
 class KeywordsBar : public QWidget {

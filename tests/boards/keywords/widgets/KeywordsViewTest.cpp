@@ -135,15 +135,11 @@ TEST_F(KeywordsViewTest, TheRankCheckControlsShowTheRunningCheckOrTheLastOutcome
         KeywordsCheckControls* controls = view->bar()->checkControls();
         ASSERT_TRUE(controls);
         EXPECT_EQ(controls->progressBlock()->isVisible(), c.running);
-        EXPECT_EQ(controls->cancelButton()->isVisible(), c.running);
+        EXPECT_EQ(controls->cancelButton()->isVisible(), c.running && c.cancelEnabled);
         EXPECT_EQ(controls->checkButton()->isVisible(), !c.running);
         if (c.running) {
             EXPECT_EQ(controls->progressHeading()->text(), c.heading);
             EXPECT_EQ(controls->cancelButton()->isEnabled(), c.cancelEnabled);
-            // The chrome button keeps its look when disabled: its title fades instead.
-            const QLabel* title = controls->cancelButton()->findChild<QLabel*>();
-            ASSERT_TRUE(title);
-            EXPECT_EQ(title->palette().color(QPalette::WindowText).alphaF() < 0.5, !c.cancelEnabled);
             EXPECT_EQ(controls->progressText()->text(), c.count);
             EXPECT_EQ(controls->progressBar()->maximum(), c.barMax);
             EXPECT_EQ(controls->progressBar()->value(), c.barValue);
