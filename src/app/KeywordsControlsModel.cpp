@@ -6,9 +6,13 @@ KeywordsControlsModel KeywordsControlsModel::of(const KeywordsBridge::State& sta
                                                 const QLocale& locale) {
     KeywordsControlsModel out;
     out.checking = state.checking;
-    out.progress = QString("Checking ranks · %1 of %2")
+    // After Cancel the batch in flight still runs; the controls say so until it lands.
+    out.progress = QString(state.stopping ? "Stopping the check · %1 of %2" : "Checking ranks · %1 of %2")
                        .arg(locale.toString(qint64(state.done)), locale.toString(qint64(state.total)));
-    out.progressAccessible = QString("Checking ranks, %1 of %2").arg(state.done).arg(state.total);
+    out.progressAccessible = QString(state.stopping ? "Stopping the rank check, %1 of %2" : "Checking ranks, %1 of %2")
+                                 .arg(state.done)
+                                 .arg(state.total);
+    out.canCancel = !state.stopping;
     out.barValue = state.done;
     out.barMaximum = std::max<std::int64_t>(state.total, 1);
     if (showDate && state.checked) {

@@ -14,8 +14,9 @@
 struct KeywordsControlsModel {
     bool checking = false;
     // During a check.
-    QString progress;            // "Checking ranks · 1,200 of 2,500"
+    QString progress;            // "Checking ranks · 1,200 of 2,500", "Stopping the check · …" once cancelled
     QString progressAccessible;  // "Checking ranks, 1200 of 2500"
+    bool canCancel = true;       // a cancelled check is already stopping
     std::int64_t barValue = 0;
     std::int64_t barMaximum = 1;
     // Otherwise.

@@ -24,6 +24,7 @@ public:
         std::int64_t total = 0;
         bool canCheck = false;  // the board has its list, so a check may start
         bool inspectorOpen = false;
+        bool stopping = false;  // a check cancelled while its batch in flight still runs
         bool operator==(const State&) const = default;
     };
 

@@ -37,6 +37,13 @@ TEST(KeywordsControlsModelTest, ProgressGroupsVisibleDigitsAndSpeaksPlainNumbers
     state.total = 2500;
     EXPECT_EQ(KeywordsControlsModel::of(state, true, false, QLocale(QLocale::German)).progress,
               QString::fromUtf8("Checking ranks · 1.200 of 2.500"));
+    EXPECT_TRUE(KeywordsControlsModel::of(state, true, false, kEnglish).canCancel);
+    // Cancelled: the batch in flight still runs, and the controls say the check is stopping.
+    state.stopping = true;
+    const auto stopping = KeywordsControlsModel::of(state, true, false, kEnglish);
+    EXPECT_EQ(stopping.progress, QString::fromUtf8("Stopping the check · 1,200 of 2,500"));
+    EXPECT_EQ(stopping.progressAccessible, "Stopping the rank check, 1200 of 2500");
+    EXPECT_FALSE(stopping.canCancel);
 }
 
 TEST(KeywordsControlsModelTest, DateNeedsShowDateAndACheckAndTakesTheFailedColourAndHelp) {

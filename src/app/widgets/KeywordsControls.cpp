@@ -69,7 +69,9 @@ KeywordsControls::KeywordsControls(KeywordsBridge& bridge, QWidget* parent) : QW
     cancel_->setAccessibleName(KeywordsControlsModel::kCancelAccessible);
     connect(cancel_, &QAbstractButton::clicked, this, [this] { bridge_.cancel(); });
     cancelKey_ = keyOn(cancel_, QKeySequence(Qt::Key_Escape));
-    connect(cancelKey_, &QAction::triggered, this, [this] { bridge_.cancel(); });
+    connect(cancelKey_, &QAction::triggered, this, [this] {
+        if (cancel_->isEnabled()) bridge_.cancel();
+    });
     row->addWidget(cancel_, 0, Qt::AlignVCenter);
 
     date_ = microLabel(this);
@@ -135,7 +137,9 @@ void KeywordsControls::render() {
     const Theme& theme = Theme::of(this);
     model_ = KeywordsControlsModel::of(bridge_.state(), showDate_, compact_);
     progress_->setVisible(model_.checking);
-    cancel_->setVisible(model_.checking);
+    // A cancelled check waits for the batch in flight: no second Cancel.
+    cancel_->setVisible(model_.checking && model_.canCancel);
+    cancel_->setEnabled(model_.canCancel);
     progressText_->setText(model_.progress);
     setInk(progressText_, theme.secondary);
     progress_->setAccessibleName(model_.progressAccessible);

@@ -45,6 +45,7 @@ struct Candidate {
     bool leader;
 };
 
+// Beside the dot first, then a ring of spots further out that need a leader.
 std::vector<Candidate> candidates(QPointF p, double w) {
     const double h = kLabelHeight;
     std::vector<Candidate> out{
@@ -53,20 +54,37 @@ std::vector<Candidate> candidates(QPointF p, double w) {
         {{p.x() - w / 2, p.y() - 22, w, h}, false},
         {{p.x() - w / 2, p.y() + 8, w, h}, false},
     };
-    // After the near spots, a wider ring, so a crowded dot still finds a
-    // label rather than standing unnamed.
-    const QPointF spots[] = {{16, -18}, {16, 18}, {-16, -18}, {-16, 18}, {24, -30}, {24, 30}, {-24, -30}, {-24, 30},
-                             {40, 0},   {-40, 0}, {36, -44}, {36, 44},   {-36, -44}, {-36, 44}, {56, -16}, {56, 16},
-                             {-56, -16}, {-56, 16}, {48, -58}, {48, 58}, {-48, -58}, {-48, 58}};
+    // Spots stay close: a label further out reads as another dot's, so a dot
+    // with none of them free goes unnamed (its help text still names it).
+    const QPointF spots[] = {{16, -18}, {16, 18}, {-16, -18}, {-16, 18}, {24, -30}, {24, 30}, {-24, -30}, {-24, 30}};
     for (const auto& spot : spots) {
         double left = spot.x() > 0 ? p.x() + spot.x() : p.x() + spot.x() - w;
         out.push_back({{left, p.y() + spot.y() - 7, w, h}, true});
     }
-    // Last, straight above or below the dot: a dot near the plot's left edge
-    // has no room for a long phrase beside it.
-    for (double rise : {-36.0, -50.0, -64.0, -78.0, 36.0, 50.0})
-        out.push_back({{p.x() - w / 2, p.y() + rise - 7, w, h}, true});
     return out;
+}
+
+// Whether a segment runs through the inside of a rectangle; one that only
+// touches its edge does not.
+bool runsThrough(const QLineF& line, const QRectF& rect) {
+    double from = 0, to = 1;
+    const double dx = line.dx(), dy = line.dy();
+    const double p[] = {-dx, dx, -dy, dy};
+    const double q[] = {line.x1() - rect.left(), rect.right() - line.x1(), line.y1() - rect.top(),
+                        rect.bottom() - line.y1()};
+    for (int i = 0; i < 4; ++i) {
+        if (std::abs(p[i]) < 1e-12) {
+            if (q[i] <= 0) return false;
+            continue;
+        }
+        const double t = q[i] / p[i];
+        if (p[i] < 0) from = std::max(from, t);
+        else to = std::min(to, t);
+    }
+    if (to - from <= 1e-9) return false;
+    // Inside, not along an edge: the middle of the clipped part lies within.
+    const QPointF middle = line.pointAt((from + to) / 2);
+    return middle.x() > rect.left() && middle.x() < rect.right() && middle.y() > rect.top() && middle.y() < rect.bottom();
 }
 
 }  // namespace
@@ -136,6 +154,7 @@ std::vector<Placed> layout(const std::vector<DiscoverRow>& rows, const Scales& s
 
     const QRectF bounds = scales.plot.adjusted(-2, -2, 2, 2);
     std::map<std::string, Candidate> placed;
+    std::vector<QRectF> labels;
     std::vector<QLineF> leaders;
     for (const DiscoverRow* row : byPlace) {
         QPointF own = points.at(row->term);
@@ -146,11 +165,22 @@ std::vector<Placed> layout(const std::vector<DiscoverRow>& rows, const Scales& s
                 return overlaps(candidate.rect, other.adjusted(-3, -1, 3, 1));
             });
             if (!free) continue;
+            // A leader drawn through a label would tie that label to the wrong dot.
+            if (std::any_of(leaders.begin(), leaders.end(),
+                            [&](const QLineF& other) { return runsThrough(other, candidate.rect); }))
+                continue;
             if (candidate.leader) {
-                // A leader that crossed another would point at the wrong label.
                 const QLineF line = leaderLine(own, candidate.rect);
                 if (std::any_of(leaders.begin(), leaders.end(), [&](const QLineF& other) { return crosses(line, other); }))
                     continue;
+                if (std::any_of(labels.begin(), labels.end(), [&](const QRectF& other) { return runsThrough(line, other); }))
+                    continue;
+                // Nor through another dot, which it would seem to name.
+                const bool overDot = std::any_of(points.begin(), points.end(), [&](const auto& entry) {
+                    const QRectF square(entry.second.x() - 4, entry.second.y() - 4, 8, 8);
+                    return !square.contains(own) && runsThrough(line, square);
+                });
+                if (overDot) continue;
                 leaders.push_back(line);
             } else {
                 // Beside the dot only when no other dot is about as close to that spot.
@@ -161,6 +191,7 @@ std::vector<Placed> layout(const std::vector<DiscoverRow>& rows, const Scales& s
                 if (!clear) continue;
             }
             taken.push_back(candidate.rect);
+            labels.push_back(candidate.rect);
             placed[row->term] = candidate;
             break;
         }

@@ -52,9 +52,10 @@ inline constexpr double kLabelHeight = 14;
 // The line from a dot to the nearest point of its label, as drawn.
 QLineF leaderLine(const QPointF& dot, const QRectF& label);
 
-// Labels beside their dots, overlapping neither dots nor each other, with no
-// two leader lines crossing; picked phrases first, then the more popular.
-// One result per row, in row order.
+// Labels beside their dots or at a near spot with a leader, overlapping
+// neither dots nor each other; no leader crosses another leader, a label or
+// another dot. A dot with no free spot has no label. Picked phrases first,
+// then the more popular. One result per row, in row order.
 std::vector<Placed> layout(const std::vector<DiscoverRow>& rows, const Scales& scales,
                            const std::set<std::string>& picked, const Measure& measure);
 

@@ -46,7 +46,10 @@ KeywordsController::KeywordsController(AppRow app, std::string cc, std::string q
     bannerNotNowDay_ = UserSettings::text(kNotNowKey).value_or("");
     if (deps_.console) lastConnected_ = deps_.console->connected();
     connect(checker_, &RankChecker::checkChanged, this, &KeywordsController::changedState);
-    connect(checker_, &RankChecker::resultChanged, this, &KeywordsController::changedState);
+    connect(checker_, &RankChecker::resultChanged, this, [this] {
+        outcomeDismissed_ = false;
+        changedState();
+    });
     connect(checker_, &RankChecker::errorChanged, this, &KeywordsController::changedState);
     connect(checker_, &RankChecker::landedChanged, this, [this] { reloadAfterRanks(); });
 }
@@ -418,6 +421,7 @@ void KeywordsController::consoleChanged() {
 
 void KeywordsController::dismissActionError() {
     actionError_.reset();
+    outcomeDismissed_ = true;
     checker_->setError(std::nullopt);
     emit changed();
 }
@@ -444,7 +448,12 @@ void KeywordsController::bannerBack() {
 
 std::optional<std::string> KeywordsController::actionMessage() const {
     if (actionError_) return actionError_;
-    return checker_->error();
+    if (checker_->error()) return checker_->error();
+    // A check that checked nothing says why on the board, not only in the
+    // status line's tooltip.
+    const std::optional<CheckResult> result = resultOnShow();
+    if (result && result->allFailed() && !outcomeDismissed_) return result->reason.value_or(result->caption() + ".");
+    return std::nullopt;
 }
 
 std::optional<RankCheck> KeywordsController::checkOnShow() const {
@@ -488,10 +497,11 @@ KeywordsBridge::State KeywordsController::bridgeState() const {
     KeywordsBridge::State state;
     if (auto check = checkOnShow()) {
         state.checking = true;
+        state.stopping = check->stopping;
         state.done = check->done;
         state.total = check->total;
     } else if (auto result = resultOnShow()) {
-        state.checked = result->text();
+        state.checked = result->caption();
         state.failed = result->failed > 0;
         if (state.failed && result->reason) state.checkedHelp = UserMessage::plain(*result->reason);
     } else if (auto day = KWDay::shortLabel(derived_.stats.checkedDay)) {

@@ -197,6 +197,7 @@ private:
     KWRowList rows_;
     std::optional<std::string> loadError_;
     std::optional<std::string> actionError_;
+    bool outcomeDismissed_ = false;  // the banner of a check that checked nothing was closed
     std::optional<std::string> busy_;
     std::set<std::string> selection_;
     std::vector<KWSort> sort_;

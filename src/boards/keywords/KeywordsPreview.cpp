@@ -28,6 +28,9 @@ void applyToken(KeywordsPreview& p, const std::string& token) {
         {"checking", [](KeywordsPreview& p) { p.check = RankCheck{450, 2093}; }},
         {"checked", [](KeywordsPreview& p) { p.checkResult = CheckResult{2081, 12, std::nullopt}; }},
         {"stopped", [](KeywordsPreview& p) { p.checkResult = CheckResult{450, 0, 2093}; }},
+        {"stopping", [](KeywordsPreview& p) { p.check = RankCheck{450, 2093, true}; }},
+        {"allfailed",
+         [](KeywordsPreview& p) { p.checkResult = CheckResult{0, 10, std::nullopt, "search: HTTP Error 503", true}; }},
         {"resolving",
          [](KeywordsPreview& p) {
              p.board = KWSample::board(22, false);

@@ -27,6 +27,13 @@ std::string CheckResult::text() const {
     return out;
 }
 
+bool CheckResult::allFailed() const { return checked == 0 && failed >= 1 && !stoppedOf && searchesFailed; }
+
+std::string CheckResult::caption() const {
+    if (!allFailed()) return text();
+    return "The App Store didn't answer " + grouped(failed) + (failed == 1 ? " rank check" : " rank checks");
+}
+
 TermEdit TermEdit::make(Kind kind, std::string app, std::string cc, std::vector<std::string> terms, std::string note) {
     return {QUuid::createUuid(), kind, std::move(app), std::move(cc), std::move(terms), std::move(note)};
 }

@@ -20,6 +20,7 @@
 struct RankCheck {
     std::int64_t done = 0;   // keywords checked so far in this run
     std::int64_t total = 0;  // keywords due when the run started
+    bool stopping = false;   // cancelled, waiting for the batch in flight
     bool operator==(const RankCheck&) const = default;
 };
 
@@ -29,11 +30,17 @@ struct CheckResult {
     std::int64_t failed = 0;
     std::optional<std::int64_t> stoppedOf;  // the total of a cancelled check
     std::optional<std::string> reason;      // the first failure's message, when some failed
+    bool searchesFailed = false;            // the failures are App Store searches, not a failed batch
     bool operator==(const CheckResult&) const = default;
 
     // "Checked 1,234 keywords, 1 failed" or "Stopped at 25 of 60 keywords",
     // counts grouped in the user's locale.
     std::string text() const;
+    // Nothing checked because every search failed, not stopped.
+    bool allFailed() const;
+    // The status line: `text()`, except that a check that checked nothing
+    // says who didn't answer: "The App Store didn't answer 10 rank checks".
+    std::string caption() const;
 };
 
 // The rating tile's state.

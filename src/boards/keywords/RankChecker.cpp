@@ -59,8 +59,14 @@ void RankChecker::cancel() {
     if (!job_) return;
     // The engine stores a batch it has started whatever becomes of its
     // caller, so that batch is waited for rather than dropped.
-    if (asking_) stopping_ = true;
-    else finish(0, total_);
+    if (!asking_) return finish(0, total_);
+    if (stopping_) return;
+    stopping_ = true;
+    // Until that batch lands the controls say the check is stopping.
+    if (check_) {
+        check_->stopping = true;
+        emit checkChanged();
+    }
 }
 
 void RankChecker::setResult(std::optional<CheckResult> result) {
@@ -108,7 +114,7 @@ void RankChecker::replied(const RanksResult& reply) {
     }
 
     if (reply.due.value_or(0) == 0) return finish(0, std::nullopt);
-    if (c == 0) return finish(std::max(total_ - done_, reply.errors.value_or(0)), std::nullopt);
+    if (c == 0) return finish(std::max(total_ - done_, reply.errors.value_or(0)), std::nullopt, true);
     if (done_ >= total_) return finish(0, std::nullopt);
     if (stopping_) return finish(0, total_);
     batch();
@@ -129,7 +135,7 @@ void RankChecker::land() {
     emit landedChanged();
 }
 
-void RankChecker::finish(std::int64_t failedCount, std::optional<std::int64_t> stoppedOf) {
+void RankChecker::finish(std::int64_t failedCount, std::optional<std::int64_t> stoppedOf, bool searches) {
     ++generation_;
     if (pending_ > 0) land();
     check_.reset();
@@ -138,6 +144,7 @@ void RankChecker::finish(std::int64_t failedCount, std::optional<std::int64_t> s
     stopping_ = false;
     inFlight_ = {};
     emit checkChanged();
-    result_ = CheckResult{done_, failedCount, stoppedOf, failedCount > 0 ? reason_ : std::nullopt};
+    result_ = CheckResult{done_, failedCount, stoppedOf, failedCount > 0 ? reason_ : std::nullopt,
+                          searches && failedCount > 0};
     emit resultChanged();
 }

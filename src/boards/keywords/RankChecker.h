@@ -43,8 +43,8 @@ public:
     // Starts checking `due` keywords; nothing while a check runs or for due <= 0.
     void start(std::int64_t due);
     // Stops the running check. A batch already asked for still runs to its
-    // end in the engine, so the check ends once it lands, counting it.
-    // Nothing when idle.
+    // end in the engine, so the check ends once it lands, counting it; till
+    // then the check reads as stopping. Nothing when idle.
     void cancel();
     // The screen words a check that found nothing due itself.
     void setResult(std::optional<CheckResult> result);
@@ -60,7 +60,8 @@ private:
     void batch();
     void replied(const RanksResult& reply);
     void failed(const std::string& message);
-    void finish(std::int64_t failedCount, std::optional<std::int64_t> stoppedOf);
+    // `searches`: the failed keywords are searches the engine could not make.
+    void finish(std::int64_t failedCount, std::optional<std::int64_t> stoppedOf, bool searches = false);
     void land();
 
     std::string app_;

@@ -98,7 +98,11 @@ QString oursRange(const WatchRow& row) {
     return QString::number(first) + " → " + QString::number(last);
 }
 
+bool weLead(double gap) { return gap < 1; }
+
 QString gapText(double gap) {
+    // Rounded, a lead of 90 against 60 would read as a gap of ×1.
+    if (weLead(gap)) return "We lead";
     // Halves away from zero, clamped to what a 64-bit count can hold.
     double rounded = std::round(gap);
     std::int64_t whole = 0;
@@ -112,8 +116,12 @@ QString gapText(double gap) {
 QString gapTitle(const std::string& cc) { return "Gap in " + countryName(cc) + " " + flagText(cc); }
 
 QString gapHelp(const WatchFeed& feed, const std::string& cc) {
-    const QString name = feed.gapName ? qs(shortName(*feed.gapName)) : QStringLiteral("Top rival");
     const QString country = countryName(cc);
+    if (feed.gap && weLead(*feed.gap)) {
+        const QString name = feed.gapName ? qs(shortName(*feed.gapName)) : QStringLiteral("the top rival");
+        return "We gained more ratings in " + country + " than " + name;
+    }
+    const QString name = feed.gapName ? qs(shortName(*feed.gapName)) : QStringLiteral("Top rival");
     return name + "'s gain in " + country + " ÷ ours in " + country;
 }
 

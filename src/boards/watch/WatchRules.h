@@ -54,6 +54,9 @@ QString fastestHelp(const WatchRow& row, std::int64_t days);
 QString oursHelp(std::int64_t days, const std::string& cc);
 // First and last rating count, "0 → 0" without points.
 QString oursRange(const WatchRow& row);
+// The top rival's gain ÷ ours below 1: we gained more.
+bool weLead(double gap);
+// "×3", or "We lead" when we do.
 QString gapText(double gap);
 QString gapTitle(const std::string& cc);
 QString gapHelp(const WatchFeed& feed, const std::string& cc);

@@ -26,6 +26,8 @@ TEST(KeywordsControlsTest, TheClusterFollowsTheBridgeState) {
         bool showDate, compact;
         bool progress, check, checkEnabled, date;
         QString progressText;
+        QString spoken;
+        bool cancelEnabled;
         int barValue, barMaximum;
         const char* toggle;
     };
@@ -37,13 +39,20 @@ TEST(KeywordsControlsTest, TheClusterFollowsTheBridgeState) {
     running.done = 1200;
     running.total = 2500;
     running.inspectorOpen = true;
+    KeywordsBridge::State stopping = running;
+    stopping.stopping = true;
     const Case cases[] = {
-        {"before the board attaches", {}, true, false, false, true, false, false, "", 0, 1, "Show Find keywords"},
-        {"idle with a date", idle, true, false, false, true, true, true, "", 0, 1, "Show Find keywords"},
-        {"idle without room for the date", idle, false, true, false, true, true, false, "", 0, 1,
+        {"before the board attaches", {}, true, false, false, true, false, false, "", "", true, 0, 1,
+         "Show Find keywords"},
+        {"idle with a date", idle, true, false, false, true, true, true, "", "", true, 0, 1, "Show Find keywords"},
+        {"idle without room for the date", idle, false, true, false, true, true, false, "", "", true, 0, 1,
          "Show Find keywords"},
         {"checking", running, true, false, true, false, true, false,
-         QString::fromUtf8("Checking ranks · 1,200 of 2,500"), 1200, 2500, "Hide Find keywords"},
+         QString::fromUtf8("Checking ranks · 1,200 of 2,500"), "Checking ranks, 1200 of 2500", true, 1200, 2500,
+         "Hide Find keywords"},
+        {"stopping after Cancel", stopping, true, false, true, false, true, false,
+         QString::fromUtf8("Stopping the check · 1,200 of 2,500"), "Stopping the rank check, 1200 of 2500", false,
+         1200, 2500, "Hide Find keywords"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -53,13 +62,14 @@ TEST(KeywordsControlsTest, TheClusterFollowsTheBridgeState) {
         Calls calls;
         bridge.attach(QUuid::createUuid(), counting(calls), c.state);  // the controls redraw on the change
         EXPECT_EQ(controls.progressBlock()->isVisibleTo(&controls), c.progress);
-        EXPECT_EQ(controls.cancelButton()->isVisibleTo(&controls), c.progress);
+        EXPECT_EQ(controls.cancelButton()->isVisibleTo(&controls), c.progress && c.cancelEnabled);
         EXPECT_EQ(controls.checkButton()->isVisibleTo(&controls), c.check);
         EXPECT_EQ(controls.checkButton()->isEnabled(), c.checkEnabled);
         EXPECT_EQ(controls.date()->isVisibleTo(&controls), c.date);
         if (c.progress) {
             EXPECT_EQ(controls.progressText()->text(), c.progressText);
-            EXPECT_EQ(controls.progressBlock()->accessibleName(), "Checking ranks, 1200 of 2500");
+            EXPECT_EQ(controls.progressBlock()->accessibleName(), c.spoken);
+            EXPECT_EQ(controls.cancelButton()->isEnabled(), c.cancelEnabled);
         }
         EXPECT_EQ(controls.progressBar()->value(), c.barValue);
         EXPECT_EQ(controls.progressBar()->maximum(), c.barMaximum);
@@ -115,6 +125,13 @@ TEST(KeywordsControlsTest, ButtonsAndKeysCallTheBridgeActions) {
     EXPECT_EQ(calls.cancel, 2);
     EXPECT_EQ(calls.toggle, 3);
     EXPECT_FALSE(controls->toggleButton()->isChecked());  // the bridge's state decides, not the click
+
+    // A stopping check is cancelled already: neither Escape nor a click asks again.
+    state.stopping = true;
+    bridge.push(owner, state);
+    QTest::keyClick(&window, Qt::Key_Escape);
+    controls->cancelButton()->click();
+    EXPECT_EQ(calls.cancel, 2);
 
     bridge.detach(owner);  // a detached bridge's actions do nothing
     QTest::keyClick(&window, Qt::Key_I, Qt::ControlModifier | Qt::AltModifier);

@@ -93,31 +93,24 @@ TEST(DiscoverChartLayoutTest, LabelsNeverOverlapEachOtherOrDotsAndStayInThePlot)
     EXPECT_TRUE(placed[7].label.has_value());  // the picked phrase gets the best free spot
 }
 
-TEST(DiscoverChartLayoutTest, ACrowdedBottomRowStillNamesEveryPhrase) {
-    // The sample's long phrases: five at popularity 5, two of them at one point.
-    const std::vector<DiscoverRow> rows{dot("bird call", 55, 50),          dot("bird call free", 41, 47),
-                                        dot("bird call app 2026", 38, 23), dot("bird call free 2026", 23, 47),
-                                        dot("bird call app 2026 free", 5, 30), dot("bird call uk", 5, 42),
-                                        dot("bird call app", 5, 19),       dot("bird call 2026", 5, 43),
-                                        dot("bird call app 2025", 5, 19)};
-    const DiscoverChart::Measure wide = [](const std::string& phrase) { return 6.0 * double(phrase.size()); };
-    for (QSizeF area : {QSizeF(560, 300), QSizeF(640, 330)}) {
-        SCOPED_TRACE(area.width());
-        std::vector<Placed> placed = DiscoverChart::layout(rows, DiscoverChart::scales(area), {}, wide);
-        for (const Placed& item : placed) EXPECT_TRUE(item.label.has_value()) << item.row.term;
-    }
-}
+// Crowded charts at the widths the board uses, with two text widths.
+struct Crowd {
+    std::string name;
+    std::vector<DiscoverRow> rows;
+};
 
-TEST(DiscoverChartLayoutTest, NoTwoLeaderLinesCross) {
-    struct Case {
-        const char* name;
-        std::vector<DiscoverRow> rows;
-    };
+std::vector<Crowd> crowds() {
     std::vector<DiscoverRow> spread;
     for (int i = 0; i < 60; ++i) spread.push_back(dot("p" + std::to_string(i), (i * 37) % 101, (i * 53) % 101));
     std::vector<DiscoverRow> cluster;
     for (int i = 0; i < 16; ++i) cluster.push_back(dot("phrase " + std::to_string(i), 30 + (i * 7) % 9, 40 + (i * 5) % 11));
-    const Case cases[] = {
+    // Many phrases at difficulty 0 to 5 and one apart from them at 29.
+    std::vector<DiscoverRow> wall;
+    for (int i = 0; i < 14; ++i) wall.push_back(dot("scan app " + std::to_string(i), 10 + i * 6, (i * 3) % 6));
+    wall.push_back(dot("photo scanner", 30, 29));
+    wall.push_back(dot("photo scan", 38, 27));
+    wall.push_back(dot("scanner", 24, 31));
+    return {
         // The sample's results: at these widths two leaders of the bottom row once crossed.
         {"the sample's bottom row",
          {dot("bird call", 55, 50), dot("bird call free", 41, 47), dot("bird call app 2026", 38, 23),
@@ -125,31 +118,83 @@ TEST(DiscoverChartLayoutTest, NoTwoLeaderLinesCross) {
           dot("bird call app 2026 free", 5, 30), dot("bird call uk", 5, 42), dot("bird call 2026", 5, 43)}},
         {"a spread of sixty", spread},
         {"a tight cluster", cluster},
+        {"a wall at the left edge", wall},
     };
+}
+
+template <typename Check>
+void forEachCrowd(Check check) {
     const DiscoverChart::Measure measures[] = {[](const std::string& phrase) { return 5.0 * double(phrase.size()); },
                                                [](const std::string& phrase) { return 6.0 * double(phrase.size()); }};
-    for (const Case& c : cases) {
+    for (const Crowd& c : crowds()) {
         for (QSizeF area : {QSizeF(536, 300), QSizeF(560, 300), QSizeF(640, 330)}) {
             for (const auto& measure : measures) {
-                SCOPED_TRACE(std::string(c.name) + " in " + std::to_string(int(area.width())) + " wide, " +
+                SCOPED_TRACE(c.name + " in " + std::to_string(int(area.width())) + " wide, " +
                              std::to_string(int(measure("ab"))) + " a letter pair");
-                std::vector<Placed> placed = DiscoverChart::layout(c.rows, DiscoverChart::scales(area), {}, measure);
-                for (std::size_t i = 0; i < placed.size(); ++i) {
-                    if (!placed[i].label || !placed[i].leader) continue;
-                    const QLineF a = DiscoverChart::leaderLine(placed[i].dot, *placed[i].label);
-                    for (std::size_t j = i + 1; j < placed.size(); ++j) {
-                        if (!placed[j].label || !placed[j].leader) continue;
-                        const QLineF b = DiscoverChart::leaderLine(placed[j].dot, *placed[j].label);
-                        QPointF meet;
-                        // Two leaders from one shared dot meet only there.
-                        const bool cross = a.intersects(b, &meet) == QLineF::BoundedIntersection &&
-                                           QLineF(meet, a.p1()).length() > 0.01 && QLineF(meet, b.p1()).length() > 0.01;
-                        EXPECT_FALSE(cross) << placed[i].row.term << " and " << placed[j].row.term;
-                    }
-                }
+                check(DiscoverChart::layout(c.rows, DiscoverChart::scales(area), {}, measure), measure);
             }
         }
     }
+}
+
+// Whether a segment passes through the inside of a rectangle, by walking it.
+bool through(const QLineF& line, const QRectF& rect) {
+    for (int i = 1; i < 200; ++i) {
+        const QPointF p = line.pointAt(i / 200.0);
+        if (p.x() > rect.left() + 0.01 && p.x() < rect.right() - 0.01 && p.y() > rect.top() + 0.01 &&
+            p.y() < rect.bottom() - 0.01)
+            return true;
+    }
+    return false;
+}
+
+TEST(DiscoverChartLayoutTest, ALabelStandsBesideItsDotOrAtANearSpotAndNowhereElse) {
+    forEachCrowd([](const std::vector<Placed>& placed, const DiscoverChart::Measure& measure) {
+        for (const Placed& item : placed) {
+            if (!item.label) {
+                EXPECT_FALSE(item.leader) << item.row.term;
+                // Unnamed on the plot, the dot still names its phrase when pointed at.
+                EXPECT_EQ(DiscoverChart::dotHelp(item.row).rfind(item.row.term + " · popularity ", 0), 0u);
+                continue;
+            }
+            const double w = std::ceil(measure(item.row.term)) + 2, x = item.dot.x(), y = item.dot.y();
+            std::vector<std::pair<QRectF, bool>> allowed{{{x + 8, y - 7, w, 14}, false},
+                                                         {{x - 8 - w, y - 7, w, 14}, false},
+                                                         {{x - w / 2, y - 22, w, 14}, false},
+                                                         {{x - w / 2, y + 8, w, 14}, false}};
+            for (QPointF spot : {QPointF(16, -18), QPointF(16, 18), QPointF(-16, -18), QPointF(-16, 18),
+                                 QPointF(24, -30), QPointF(24, 30), QPointF(-24, -30), QPointF(-24, 30)})
+                allowed.push_back({{spot.x() > 0 ? x + spot.x() : x + spot.x() - w, y + spot.y() - 7, w, 14}, true});
+            const bool found = std::any_of(allowed.begin(), allowed.end(), [&](const auto& spot) {
+                return spot.first == *item.label && spot.second == item.leader;
+            });
+            EXPECT_TRUE(found) << item.row.term << " at " << item.label->x() << "," << item.label->y();
+        }
+    });
+}
+
+TEST(DiscoverChartLayoutTest, ALeaderCrossesNoOtherLeaderLabelOrDot) {
+    forEachCrowd([](const std::vector<Placed>& placed, const DiscoverChart::Measure&) {
+        for (std::size_t i = 0; i < placed.size(); ++i) {
+            if (!placed[i].label || !placed[i].leader) continue;
+            const QLineF a = DiscoverChart::leaderLine(placed[i].dot, *placed[i].label);
+            for (std::size_t j = 0; j < placed.size(); ++j) {
+                if (j == i) continue;
+                if (placed[j].label) EXPECT_FALSE(through(a, *placed[j].label))
+                    << placed[i].row.term << "'s leader through the label of " << placed[j].row.term;
+                const QRectF square(placed[j].dot.x() - 4, placed[j].dot.y() - 4, 8, 8);
+                if (!square.contains(placed[i].dot)) EXPECT_FALSE(through(a, square))
+                    << placed[i].row.term << "'s leader through the dot of " << placed[j].row.term;
+                if (j < i || !placed[j].label || !placed[j].leader) continue;
+                const QLineF b = DiscoverChart::leaderLine(placed[j].dot, *placed[j].label);
+                QPointF meet;
+                // Two leaders from one shared dot meet only there.
+                const bool cross = a.intersects(b, &meet) == QLineF::BoundedIntersection &&
+                                   QLineF(meet, a.p1()).length() > 0.01 && QLineF(meet, b.p1()).length() > 0.01;
+                EXPECT_FALSE(cross) << placed[i].row.term << " and " << placed[j].row.term;
+            }
+        }
+    });
 }
 
 TEST(DiscoverChartLayoutTest, NoteCountsMissingPopularityBeforeMissingDifficulty) {

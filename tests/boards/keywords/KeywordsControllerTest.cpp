@@ -459,14 +459,21 @@ TEST_F(KeywordsControllerTest, AFailedCheckSaysWhyInItsHelp) {
         std::string reply;
         std::string checked;
         std::optional<std::string> help;
+        std::optional<std::string> banner;  // what the board's own banner is given
     };
     const Case cases[] = {
+        // Every search refused: the status names the App Store and the board says why.
         {"every search refused",
          R"({"ok":true,"checked":0,"due":2,"errors":2,"first_error":"HTTPError: HTTP Error 403: Forbidden"})",
-         "Checked 0 keywords, 2 failed", "Apple is limiting requests right now. Try again in a few minutes."},
+         "The App Store didn't answer 2 rank checks", "Apple is limiting requests right now. Try again in a few minutes.",
+         "HTTPError: HTTP Error 403: Forbidden"},
+        {"every search failed without a message", R"({"ok":true,"checked":0,"due":2,"errors":2})",
+         "The App Store didn't answer 2 rank checks", std::nullopt, "The App Store didn't answer 2 rank checks."},
         {"the batch failed", R"({"ok":false,"error":"OperationalError: database is locked"})",
-         "Checked 0 keywords, 2 failed", "The keyword database is busy. Try again in a moment."},
-        {"nothing failed", R"({"ok":true,"checked":2,"due":2,"errors":0})", "Checked 2 keywords", std::nullopt},
+         "Checked 0 keywords, 2 failed", "The keyword database is busy. Try again in a moment.",
+         "OperationalError: database is locked"},
+        {"nothing failed", R"({"ok":true,"checked":2,"due":2,"errors":0})", "Checked 2 keywords", std::nullopt,
+         std::nullopt},
     };
     const QLocale previous;
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
@@ -484,8 +491,16 @@ TEST_F(KeywordsControllerTest, AFailedCheckSaysWhyInItsHelp) {
         ASSERT_TRUE(waitUntil([&] { return own.result().has_value(); }));
         const KeywordsBridge::State state = screen.bridgeState();
         EXPECT_EQ(state.checked, c.checked);
-        EXPECT_EQ(state.failed, c.help.has_value());
+        EXPECT_EQ(state.failed, c.checked != "Checked 2 keywords");
         EXPECT_EQ(state.checkedHelp, c.help);
+        EXPECT_EQ(screen.actionMessage(), c.banner);
+        // Closed, the banner stays closed for this outcome; the next check brings it back.
+        screen.dismissActionError();
+        EXPECT_FALSE(screen.actionMessage());
+        if (!c.banner) continue;
+        screen.startCheck();
+        ASSERT_TRUE(waitUntil([&] { return own.result().has_value(); }));
+        EXPECT_EQ(screen.actionMessage(), c.banner);
     }
     QLocale::setDefault(previous);
 }

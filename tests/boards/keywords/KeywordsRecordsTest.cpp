@@ -42,6 +42,30 @@ TEST(CheckResult, TextGroupsCountsInTheUserLocale) {
     }
 }
 
+TEST(CheckResult, ACheckThatCheckedNothingSaysTheAppStoreDidNotAnswer) {
+    DefaultLocale locale(QLocale(QLocale::English, QLocale::UnitedStates));
+    struct Case {
+        CheckResult result;
+        bool allFailed;
+        const char* caption;
+    };
+    const Case cases[] = {
+        {{0, 10, std::nullopt, "HTTP Error 503", true}, true, "The App Store didn't answer 10 rank checks"},
+        {{0, 1, std::nullopt, std::nullopt, true}, true, "The App Store didn't answer 1 rank check"},
+        {{0, 1200, std::nullopt, std::nullopt, true}, true, "The App Store didn't answer 1,200 rank checks"},
+        // Some checked, nothing due, stopped, or a batch that failed whole: the counts as before.
+        {{5, 7, std::nullopt, std::nullopt, true}, false, "Checked 5 keywords, 7 failed"},
+        {{0, 0, std::nullopt}, false, "Checked 0 keywords"},
+        {{0, 3, 40, std::nullopt, true}, false, "Stopped at 0 of 40 keywords"},
+        {{0, 2, std::nullopt, "database is locked"}, false, "Checked 0 keywords, 2 failed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.caption);
+        EXPECT_EQ(c.result.allFailed(), c.allFailed);
+        EXPECT_EQ(c.result.caption(), c.caption);
+    }
+}
+
 TEST(KeywordsPreview, DefaultIsFrozenOnTheSampleBoardWithTheFrenchRating) {
     const KeywordsPreview p;
     EXPECT_FALSE(p.live);

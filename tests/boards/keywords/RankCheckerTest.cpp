@@ -65,11 +65,11 @@ TEST_F(RankCheckerTest, BatchesUntilTheTotalIsChecked) {
          {50, 0, std::nullopt}, {25, 30}, {1, 2}, 2},
         {"nothing due", 40, {ranks(0, 0)}, std::chrono::milliseconds(0), {0, 0, std::nullopt}, {0}, {}, 1},
         {"a batch that checks nothing", 40, {ranks(25, 40), ranks(0, 15, 3)}, std::chrono::milliseconds(0),
-         {25, 15, std::nullopt}, {25, 25}, {1}, 2},
+         {25, 15, std::nullopt, std::nullopt, true}, {25, 25}, {1}, 2},
         {"engine errors above the keywords left", 40, {ranks(25, 40), ranks(0, 15, 20)}, std::chrono::milliseconds(0),
-         {25, 20, std::nullopt}, {25, 25}, {1}, 2},
-        {"checked absent", 10, {R"({"ok":true,"due":10})"}, std::chrono::milliseconds(0), {0, 10, std::nullopt}, {0}, {},
-         1},
+         {25, 20, std::nullopt, std::nullopt, true}, {25, 25}, {1}, 2},
+        {"checked absent", 10, {R"({"ok":true,"due":10})"}, std::chrono::milliseconds(0),
+         {0, 10, std::nullopt, std::nullopt, true}, {0}, {}, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -130,9 +130,9 @@ TEST_F(RankCheckerTest, TheFirstFailureIsTheReasonOfFailedKeywords) {
     };
     const Case cases[] = {
         {"the first batch's message wins", {refused(25, 40, 2, "first"), refused(0, 15, 3, "second")},
-         {25, 15, std::nullopt, "first"}},
+         {25, 15, std::nullopt, "first", true}},
         {"a later batch's message when the first had none", {ranks(25, 40), refused(0, 15, 3, "second")},
-         {25, 15, std::nullopt, "second"}},
+         {25, 15, std::nullopt, "second", true}},
         {"failed searches but nothing left failed", {refused(25, 30, 1, "first"), ranks(5, 5)},
          {30, 0, std::nullopt, std::nullopt}},
     };
@@ -191,10 +191,15 @@ TEST_F(RankCheckerTest, CancelMidwayCountsTheBatchInFlight) {
         ASSERT_TRUE(waitUntil([&] { return local.engine.calls().size() == 3; }));
         EXPECT_EQ(one.check(), (RankCheck{50, 100}));
         one.cancel();
-        // Still waiting for the batch the engine is working on.
+        // Still waiting for the batch the engine is working on, and saying so.
         EXPECT_TRUE(one.running());
         EXPECT_FALSE(one.result());
+        EXPECT_EQ(one.check(), (RankCheck{50, 100, true}));
+        ASSERT_FALSE(seen.checks.empty());
+        EXPECT_EQ(seen.checks.back(), (RankCheck{50, 100, true}));
+        const std::size_t published = seen.checks.size();
         one.cancel();  // a second cancel changes nothing
+        EXPECT_EQ(seen.checks.size(), published);
         local.engine.releaseAll();
         ASSERT_TRUE(waitUntil([&] { return !one.running(); }));
         EXPECT_EQ(one.result(), c.result);

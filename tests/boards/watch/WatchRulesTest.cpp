@@ -80,7 +80,10 @@ TEST_F(WatchTexts, TileTexts) {
     struct Case {
         double gap;
         QString text;
-    } gaps[] = {{2.5, "×3"}, {1234.4, "×1,234"}, {0.4, "×0"}, {-2.5, "×-3"}, {1e300, "×9,223,372,036,854,775,807"}};
+    } gaps[] = {{2.5, "×3"},         {1234.4, "×1,234"}, {1e300, "×9,223,372,036,854,775,807"},
+                // A tie or a small gap still rounds; below 1 we gained more than the top rival.
+                {1.0, "×1"},         {1.4, "×1"},        {0.7, "We lead"},
+                {0.4, "We lead"},    {0.0, "We lead"}};
     for (const auto& c : gaps) {
         SCOPED_TRACE(c.gap);
         EXPECT_EQ(gapText(c.gap), c.text);
@@ -89,6 +92,20 @@ TEST_F(WatchTexts, TileTexts) {
     EXPECT_EQ(gapHelp(feed, "us"), "Top rival's gain in United States ÷ ours in United States");
     feed.gapName = "Strava: Run & Ride";
     EXPECT_EQ(gapHelp(feed, "us"), "Strava's gain in United States ÷ ours in United States");
+    struct Help {
+        double gap;
+        std::optional<std::string> name;
+        QString help;
+    } helps[] = {{0.7, "Strava: Run & Ride", "We gained more ratings in United States than Strava"},
+                 {0.7, std::nullopt, "We gained more ratings in United States than the top rival"},
+                 {1.0, std::nullopt, "Top rival's gain in United States ÷ ours in United States"}};
+    for (const auto& c : helps) {
+        SCOPED_TRACE(c.help.toStdString());
+        feed.gap = c.gap;
+        feed.gapName = c.name;
+        EXPECT_EQ(gapHelp(feed, "us"), c.help);
+    }
+    feed.gap.reset();
 
     EXPECT_EQ(periodDays(feed), 30);
     EXPECT_EQ(fastestHelp(row("a", "gb"), 30), "Fastest-growing rival, ratings gained in 30 days, United Kingdom");

@@ -36,8 +36,14 @@ QString progress(const RankCheck& check) {
            locale.toString(static_cast<qlonglong>(check.total));
 }
 
+QString heading(const RankCheck& check) {
+    return check.stopping ? QStringLiteral("Stopping the check") : QStringLiteral("Checking ranks");
+}
+
 QString progressAccessible(const RankCheck& check) {
-    return QStringLiteral("Checking ranks, %1 of %2").arg(check.done).arg(check.total);
+    return QString(check.stopping ? "Stopping the rank check, %1 of %2" : "Checking ranks, %1 of %2")
+        .arg(check.done)
+        .arg(check.total);
 }
 
 }  // namespace KeywordsBarText
@@ -85,7 +91,6 @@ KeywordsCheckControls::KeywordsCheckControls(KeywordsController& controller, QWi
     auto* line = new QHBoxLayout;
     line->setSpacing(6);
     heading_ = KeywordsLabels::plain({}, running_);
-    heading_->setText("Checking ranks");
     count_ = KeywordsLabels::plain({}, running_);
     line->addWidget(heading_);
     line->addWidget(count_);
@@ -101,7 +106,7 @@ KeywordsCheckControls::KeywordsCheckControls(KeywordsController& controller, QWi
     cancel_->setAccessibleName("Cancel the rank check");
     connect(cancel_, &QAbstractButton::clicked, this, [this] { controller_.cancelCheck(); });
     connect(keyOn(cancel_, QKeySequence(Qt::Key_Escape)), &QAction::triggered, this, [this] {
-        if (cancel_->isVisible()) controller_.cancelCheck();
+        if (cancel_->isVisible() && cancel_->isEnabled()) controller_.cancelCheck();
     });
     row->addWidget(cancel_);
 
@@ -112,10 +117,13 @@ KeywordsCheckControls::KeywordsCheckControls(KeywordsController& controller, QWi
 void KeywordsCheckControls::sync() {
     const std::optional<RankCheck> check = controller_.checkOnShow();
     running_->setVisible(check.has_value());
-    cancel_->setVisible(check.has_value());
+    // A cancelled check waits for the batch in flight: no second Cancel.
+    cancel_->setVisible(check.has_value() && !check->stopping);
     check_->setVisible(!check);
     if (check) {
         caption_->hide();
+        heading_->setText(KeywordsBarText::heading(*check));
+        cancel_->setEnabled(!check->stopping);
         count_->setText(KeywordsBarText::progress(*check));
         bar_->setMaximum(static_cast<int>(std::max<std::int64_t>(check->total, 1)));
         bar_->setValue(static_cast<int>(std::min(check->done, std::max<std::int64_t>(check->total, 1))));

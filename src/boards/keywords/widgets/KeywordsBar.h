@@ -24,6 +24,8 @@ namespace KeywordsBarText {
 QString placeholder(double boardWidth);
 // "450 of 2,093" in the user's locale.
 QString progress(const RankCheck& check);
+// "Checking ranks", or "Stopping the check" once cancelled.
+QString heading(const RankCheck& check);
 // "Checking ranks, 450 of 2093": plain integers for assistive technologies.
 QString progressAccessible(const RankCheck& check);
 
@@ -40,6 +42,7 @@ public:
     ChromeButton* checkButton() const { return check_; }
     QWidget* progressBlock() const { return running_; }
     QLabel* progressText() const { return count_; }
+    QLabel* progressHeading() const { return heading_; }
     QProgressBar* progressBar() const { return bar_; }
     ChromeButton* cancelButton() const { return cancel_; }
 

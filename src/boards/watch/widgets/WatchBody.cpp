@@ -229,7 +229,8 @@ void WatchBody::rebuild() {
 
 QWidget* WatchBody::makeRivalsTile(bool stacked, bool fill, QWidget* parent) {
     const auto tile = WatchRules::rivalsTile(feed_, cc_, avatars().size());
-    RivalStack stack{avatars(), stacked ? 20.0 : 22.0, stacked || fill ? 6 : 10};
+    RivalStack stack{avatars(), stacked ? 20.0 : 22.0, stacked || fill ? 6 : 10, std::nullopt};
+    if (feed_.rows && !feed_.rows->empty()) stack.rowSlots = Tint::map(*feed_.rows);
     const bool art = !stack.avatars.empty();
     const double artSize = art ? stack.size : 22;
     const double artWidth = art ? stack.naturalSize().width() : 22;
@@ -331,9 +332,9 @@ QWidget* WatchBody::tilesView(QWidget* parent) {
                 p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter,
                            QFontMetricsF(Theme::asCaption()).elidedText(title, Qt::ElideRight, r.width()));
             },
-            [value](QPainter& p, const QRectF& r, const Theme& theme) {
+            [value, lead = WatchRules::weLead(*feed_.gap)](QPainter& p, const QRectF& r, const Theme& theme) {
                 p.setFont(Theme::asMetric());
-                p.setPen(theme.warnText);
+                p.setPen(lead ? theme.goodText : theme.warnText);
                 p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter, value);
             },
             WatchRules::gapHelp(feed_, cc_), parent));

@@ -87,7 +87,7 @@ QString RivalStack::accessibleText() const {
     return WatchRules::stackLabel(names);
 }
 
-void paintRivalAvatar(QPainter& painter, const QRectF& square, const RivalAvatar& avatar, int position,
+void paintRivalAvatar(QPainter& painter, const QRectF& square, const RivalAvatar& avatar, std::optional<int> slot,
                       const Theme& theme) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
@@ -103,7 +103,7 @@ void paintRivalAvatar(QPainter& painter, const QRectF& square, const RivalAvatar
         painter.drawImage(QRectF(square.center() - QPointF(image.width() / 2, image.height() / 2), image),
                           *avatar.image);
     } else {
-        painter.fillRect(square, Tint::palette(position % Tint::kPaletteSize, theme));
+        painter.fillRect(square, slot ? Tint::palette(*slot, theme) : Tint::grey());
         painter.setFont(Theme::font(0.46 * square.width(), QFont::Bold));
         painter.setPen(Qt::white);
         painter.drawText(square, Qt::AlignCenter, WatchRules::avatarLetter(avatar.name));
@@ -120,7 +120,14 @@ void paintRivalStack(QPainter& painter, const QPointF& origin, const RivalStack&
     const auto over = WatchRules::overflow(stack.avatars.size(), stack.limit);
     double x = origin.x();
     for (int i = 0; i < over.shown; ++i) {
-        paintRivalAvatar(painter, QRectF(x, origin.y(), stack.size, stack.size), stack.avatars[std::size_t(i)], i, theme);
+        const RivalAvatar& avatar = stack.avatars[std::size_t(i)];
+        std::optional<int> slot = i % Tint::kPaletteSize;
+        if (stack.rowSlots) {
+            // The colour of the rival's own row, so the strip never points at another app.
+            const auto row = stack.rowSlots->find(avatar.id);
+            slot = row == stack.rowSlots->end() ? std::nullopt : std::optional<int>(row->second);
+        }
+        paintRivalAvatar(painter, QRectF(x, origin.y(), stack.size, stack.size), avatar, slot, theme);
         x += 0.75 * stack.size;
     }
     if (over.chip.isEmpty()) return;

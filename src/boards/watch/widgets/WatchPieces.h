@@ -3,6 +3,7 @@
 // a rating count, the overlapping rival icons, one line of the table and its
 // header. Each draws through a paint function of its inputs.
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,13 +35,17 @@ struct RivalStack {
     std::vector<RivalAvatar> avatars;
     double size = 22;
     int limit = 10;
+    // The table's colour slot of each rival: a lettered tile takes its row's
+    // colour, grey without a row. None without a table: colours by position.
+    std::optional<std::map<std::string, int>> rowSlots;
 
     QSizeF naturalSize() const;
     QString accessibleText() const;
 };
 void paintRivalStack(QPainter& painter, const QPointF& origin, const RivalStack& stack, const Theme& theme);
-// One icon of the stack at its position: the image, else a lettered tile.
-void paintRivalAvatar(QPainter& painter, const QRectF& square, const RivalAvatar& avatar, int position,
+// One icon of the stack: the image, else a tile lettered in white on the
+// palette colour of `slot`, grey without one.
+void paintRivalAvatar(QPainter& painter, const QRectF& square, const RivalAvatar& avatar, std::optional<int> slot,
                       const Theme& theme);
 
 class RivalStackView : public QWidget {

@@ -113,9 +113,14 @@ TEST_F(KeywordsViewTest, TheRankCheckControlsShowTheRunningCheckOrTheLastOutcome
         int barValue;
         QString caption;  // empty: hidden
         bool bad;
+        QString heading = "Checking ranks";
+        bool cancelEnabled = true;
     };
     const Case cases[] = {
         {"checking", 1440, true, "450 of 2,093", 2093, 450, "", false},
+        // Cancelled while a batch runs: the check says it is stopping and takes no second cancel.
+        {"stopping", 1440, true, "450 of 2,093", 2093, 450, "", false, "Stopping the check", false},
+        {"allfailed", 1440, false, "", 0, 0, "The App Store didn't answer 10 rank checks", true},
         {"checked+checking", 1440, true, "450 of 2,093", 2093, 450, "", false},
         {"checked", 1440, false, "", 0, 0, "Checked 2,081 keywords, 12 failed", true},
         {"stopped", 1440, false, "", 0, 0, "Stopped at 450 of 2,093 keywords", false},
@@ -130,9 +135,11 @@ TEST_F(KeywordsViewTest, TheRankCheckControlsShowTheRunningCheckOrTheLastOutcome
         KeywordsCheckControls* controls = view->bar()->checkControls();
         ASSERT_TRUE(controls);
         EXPECT_EQ(controls->progressBlock()->isVisible(), c.running);
-        EXPECT_EQ(controls->cancelButton()->isVisible(), c.running);
+        EXPECT_EQ(controls->cancelButton()->isVisible(), c.running && c.cancelEnabled);
         EXPECT_EQ(controls->checkButton()->isVisible(), !c.running);
         if (c.running) {
+            EXPECT_EQ(controls->progressHeading()->text(), c.heading);
+            EXPECT_EQ(controls->cancelButton()->isEnabled(), c.cancelEnabled);
             EXPECT_EQ(controls->progressText()->text(), c.count);
             EXPECT_EQ(controls->progressBar()->maximum(), c.barMax);
             EXPECT_EQ(controls->progressBar()->value(), c.barValue);
@@ -210,6 +217,10 @@ TEST_F(KeywordsViewTest, WhatTheContentShowsForEachState) {
         {"signedout+error", true, false, false, false, false, "", std::nullopt},
         {"actionerror", false, false, true, true, false, "The keyword database is busy. Try again in a moment.",
          std::nullopt},
+        // A check that checked nothing says why on the board; one with some checked leaves it to the caption.
+        {"allfailed", false, false, true, true, false, "Apple's servers didn't answer. Try again in a few minutes.",
+         std::nullopt},
+        {"checked", false, false, true, true, false, "", std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.tokens);
@@ -225,6 +236,20 @@ TEST_F(KeywordsViewTest, WhatTheContentShowsForEachState) {
         if (c.loadError)
             EXPECT_EQ(view->loadErrorView()->message()->text(), "kw_engine list failed: database is locked");
     }
+}
+
+TEST_F(KeywordsViewTest, ACheckThatCheckedNothingSaysWhyInTheWindowUntilDismissed) {
+    KeywordsBridge bridge;
+    auto view = frozen("allfailed", 1440, &bridge);
+    EXPECT_EQ(bridge.state().checked, "The App Store didn't answer 10 rank checks");
+    EXPECT_TRUE(bridge.state().failed);
+    ASSERT_TRUE(view->actionBanner()->isVisible());
+    EXPECT_EQ(view->actionBanner()->text()->text(), "Apple's servers didn't answer. Try again in a few minutes.");
+    QTest::mouseClick(view->actionBanner()->dismissButton(), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(view->actionBanner()->isVisible());
+    // The status line keeps the outcome.
+    EXPECT_EQ(bridge.state().checked, "The App Store didn't answer 10 rank checks");
 }
 
 TEST_F(KeywordsViewTest, TheInspectorDocksFromAThousandAndFloatsBelow) {

@@ -367,4 +367,85 @@ TEST_F(WatchLive, LinesCarryTheirTintsAndHelp) {
     for (double x = 0; x < top->width(); x += 5) EXPECT_FALSE(top->helpAt(QPointF(x, 20)).contains("→"));
 }
 
+// Pixels of a painted widget at its own coordinates.
+QColor pixelAt(const QImage& image, double x, double y) {
+    const double scale = image.devicePixelRatio();
+    return image.pixelColor(int(x * scale), int(y * scale));
+}
+
+int near(const QColor& a, const QColor& b) {
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+}
+
+TEST_F(WatchLive, TheIconStripWearsEachRivalsRowColourAndALeadReadsAsOne) {
+    auto rival = [](std::string id, std::string name, std::int64_t gain) {
+        WatchRow row;
+        row.appId = std::move(id);
+        row.name = std::move(name);
+        row.cc = "us";
+        row.points = {100, 100 + gain};
+        row.gain = gain;
+        return row;
+    };
+    WatchFeed feed;
+    feed.ok = true;
+    feed.days = 30;
+    feed.rivals = 4;
+    // The table's order is by gain; the strip's is the rivals feed's.
+    feed.rows = std::vector<WatchRow>{rival("2000002", "Komoot", 60), rival("2000001", "Strava", 40),
+                                      rival("2000003", "Ride with GPS", 20)};
+    feed.ours = rival("1234567", "Gearline", 90);
+    feed.ours->ours = true;
+    feed.gap = 0.7;
+    feed.gapName = "Komoot";
+    const std::vector<RivalAvatar> avatars{{"2000001", "Strava", std::nullopt},
+                                           {"2000005", "Cyclemeter", std::nullopt},
+                                           {"2000002", "Komoot", std::nullopt},
+                                           {"2000003", "Ride with GPS", std::nullopt}};
+    QWidget window;
+    UiContext context = UiContext::fallback();
+    context.snapshot = true;
+    context.boardWidth = 900;  // medium: the rivals tile lays its icons beside its text
+    UiContext::set(&window, context);
+    auto* body = new WatchBody(feed, "us", "1234567", avatars, false, std::nullopt, {}, &window);
+    body->resize(900, 700);
+    window.resize(900, 700);
+    window.show();
+    QApplication::processEvents();
+    const Theme& theme = Theme::of(body);
+    ASSERT_EQ(body->tiles().size(), 4u);
+
+    // Each lettered tile in the strip: 22 points, three quarters showing.
+    QWidget* strip = body->tiles()[0];
+    const QImage picture = strip->grab().toImage();
+    struct Case {
+        const char* rival;
+        QColor colour;
+    } cases[] = {{"Strava, the table's second", Tint::palette(1, theme)},
+                 {"Cyclemeter, not in the table", Tint::grey()},
+                 {"Komoot, the table's first", Tint::palette(0, theme)},
+                 {"Ride with GPS, the table's third", Tint::palette(2, theme)}};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(cases[i].rival);
+        const QColor seen = pixelAt(picture, 12 + 16.5 * i + 4, strip->height() / 2.0);
+        EXPECT_LE(near(seen, cases[i].colour), 6) << seen.name().toStdString();
+    }
+    // The table hands out the colours in its own order.
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(body->lines()[i]->tint(), Tint::palette(int(i), theme));
+
+    // Our +90 against Komoot's +60: the gap tile says we lead, in the good colour.
+    QWidget* gap = body->tiles()[3];
+    EXPECT_EQ(gap->toolTip(), "We gained more ratings in United States than Komoot");
+    const QImage gapPicture = gap->grab().toImage();
+    int good = 0, warn = 0;
+    for (int y = 0; y < gapPicture.height(); ++y)
+        for (int x = 0; x < gapPicture.width(); ++x) {
+            const QColor c = gapPicture.pixelColor(x, y);
+            good += near(c, theme.goodText) < 24;
+            warn += near(c, theme.warnText) < 24;
+        }
+    EXPECT_GT(good, 20);
+    EXPECT_EQ(warn, 0);
+}
+
 }  // namespace
