@@ -32,6 +32,7 @@
 #include "feeds/TodayRecords.h"
 
 class FeedRunner;
+struct DataChange;
 
 class RootModel : public QObject {
     Q_OBJECT
@@ -197,6 +198,7 @@ private:
     void onSectionChanged();
     void onCountryChanged();
     void runPendingCheck();
+    void dataChanged(const DataChange& change);
     void restore(const std::optional<Section>& requested);
     std::optional<std::string> firstLiveOrWatching() const;
     void later(std::chrono::milliseconds delay, std::function<void()> work);

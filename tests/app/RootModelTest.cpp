@@ -11,6 +11,7 @@
 #include "app/RootModel.h"
 #include "app/ShellPrefs.h"
 #include "feeds/FeedErrors.h"
+#include "feeds/FeedTestSupport.h"
 #include "feeds/ShellErrors.h"
 #include "ui/kit/UserMessage.h"
 
@@ -136,6 +137,8 @@ protected:
     bool holdPaint = false;  // set: work for after the first paint waits in afterPaint
     std::vector<std::function<void()>> afterPaint;
     std::unique_ptr<RootModel> model;
+    // The runner every board of the window writes through.
+    FeedRunner& runner() { return *runner_; }
 
     std::mutex countLock_;
 
@@ -770,6 +773,30 @@ TEST_F(RootModelTest, TheCountsFollowARankCheckToItsEndAndAnotherCountry) {
     m.selectCountry("de");
     ASSERT_TRUE(AppTest::waitUntil([&] { return countCalls() == before + 2; }));
     EXPECT_EQ(counted().back().cc.at(*m.state().appID), "de");
+}
+
+TEST_F(RootModelTest, TheCountsFollowAWriteMadeAnywhereInTheWindow) {
+    engine.answer("track", R"({"ok":true,"added":4})");
+    engine.answer("add-app", R"({"ok":true,"app_id":"44"})");
+    RootModel& m = make();
+    launch();
+    ASSERT_EQ(m.state().counts, topTenAnswer);
+    const std::size_t before = countCalls();
+    const std::size_t lists = engine.calls("added-apps").size();
+
+    // A listed app's keywords (Discover tracking four phrases): the counts alone reload.
+    topTenAnswer = {{"1", 6}, {"2", 0}, {"3", 7}};
+    ASSERT_TRUE(FeedTest::write(runner(), {"track", "1", "us", "mood", "mood music", "mood tracker", "mood diary"}));
+    ASSERT_TRUE(AppTest::waitUntil([&] { return m.state().counts == topTenAnswer; }));
+    EXPECT_EQ(countCalls(), before + 1);
+    EXPECT_EQ(engine.calls("added-apps").size(), lists);
+
+    // An app the list does not hold yet: the list first, then counts that include it.
+    engine.answer("added-apps", appsReply({"1", "2", "3", "44"}));
+    ASSERT_TRUE(FeedTest::write(runner(), {"add-app", "app", "https://apps.apple.com/us/app/x/id44", "--cc", "us"}));
+    ASSERT_TRUE(AppTest::waitUntil([&] { return countCalls() == before + 2; }));
+    EXPECT_EQ(ids(m.state().apps), (std::vector<std::string>{"1", "2", "3", "44"}));
+    EXPECT_EQ(counted().back().apps, (std::vector<std::string>{"1", "2", "3", "44"}));
 }
 
 TEST_F(RootModelTest, RemovingTheShownAppShowsTheFirstLeft) {
