@@ -83,13 +83,7 @@ RootModel::RootModel(Deps deps, QObject* parent) : QObject(parent), deps_(std::m
     connect(&statusLoop_, &QTimer::timeout, this, [this] { refreshStatus(); });
     // A queued check waits for a board that has its list (attached alone is too early).
     connect(&bridge_, &KeywordsBridge::attachedChanged, this, [this] { runPendingCheck(); });
-    connect(&bridge_, &KeywordsBridge::stateChanged, this, [this] {
-        // A rank check that ended moved keywords in or out of the top 10.
-        const bool checking = bridge_.state().checking;
-        if (checking_ && !checking) loadCounts();
-        checking_ = checking;
-        runPendingCheck();
-    });
+    connect(&bridge_, &KeywordsBridge::stateChanged, this, [this] { runPendingCheck(); });
     connect(&feeds().changes(), &DataChanges::changed, this, [this](const DataChange& change) { dataChanged(change); });
 }
 

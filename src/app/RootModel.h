@@ -209,7 +209,6 @@ private:
     KeywordsBridge bridge_;
     std::optional<bool> lastConnected_;
     std::optional<Section> requested_;  // the section asked for before the first load
-    bool checking_ = false;  // the attached keywords board's rank check runs
     std::uint64_t appsIssued_ = 0, appsApplied_ = 0;
     std::uint64_t countsIssued_ = 0, countsApplied_ = 0;
     QTimer statusLoop_;

@@ -10,6 +10,7 @@
 #include "app/AppTestSupport.h"
 #include "app/RootModel.h"
 #include "app/ShellPrefs.h"
+#include "feeds/DataChanges.h"
 #include "feeds/FeedErrors.h"
 #include "feeds/FeedTestSupport.h"
 #include "feeds/ShellErrors.h"
@@ -748,24 +749,27 @@ TEST_F(RootModelTest, ARankCheckWaitsForALoadedBoardAndRunsOnce) {
     EXPECT_FALSE(m.state().pendingCheck);
 }
 
-TEST_F(RootModelTest, TheCountsFollowARankCheckToItsEndAndAnotherCountry) {
+TEST_F(RootModelTest, TheCountsFollowARankChecksLandingsNotTheBoardsStateAndAnotherCountry) {
     countBy = [](std::size_t n) { return n == 0 ? Counts{{"1", 7}, {"2", 0}} : Counts{{"1", 9}, {"2", 0}}; };
     RootModel& m = make();
     launch();
     ASSERT_EQ(m.state().counts, (Counts{{"1", 7}, {"2", 0}}));
     const std::size_t before = countCalls();
 
+    // The keywords board's check state is no reason to count.
     QUuid board = QUuid::createUuid();
     KeywordsBridge::State state;
     state.canCheck = true;
     state.checking = true;
     m.bridge().attach(board, {}, state);
-    state.done = 5;
-    m.bridge().push(board, state);
-    EXPECT_EQ(countCalls(), before) << "nothing to count while the check runs";
     state.checking = false;
     state.checked = "Checked today";
     m.bridge().push(board, state);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(countCalls(), before);
+
+    // What the check stored is: its landing marks the shown app's ranks as changed.
+    runner().changes().mark(DataChange{"1", "us"});
     ASSERT_TRUE(AppTest::waitUntil([&] { return m.state().counts == Counts{{"1", 9}, {"2", 0}}; }));
     EXPECT_EQ(countCalls(), before + 1);
 

@@ -49,7 +49,6 @@ KeywordsController::KeywordsController(AppRow app, std::string cc, std::string q
     connect(checker_, &RankChecker::checkChanged, this, &KeywordsController::changedState);
     connect(checker_, &RankChecker::resultChanged, this, &KeywordsController::changedState);
     connect(checker_, &RankChecker::errorChanged, this, &KeywordsController::changedState);
-    connect(checker_, &RankChecker::landedChanged, this, [this] { reloadAfterRanks(); });
     connect(&feeds_->changes(), &DataChanges::changed, this, [this](const DataChange& change) {
         // An edit of this board's own reloads it once its reply is in; the
         // reload that follows reads whatever was written meanwhile too.

@@ -196,7 +196,7 @@ TEST_F(KeywordsControllerTest, AFailedFirstLoadIsALoadErrorAndALaterOneAnActionE
     }
 }
 
-TEST_F(KeywordsControllerTest, LandedBumpsDuringAReloadCauseOneMoreList) {
+TEST_F(KeywordsControllerTest, ChangesDuringAReloadCauseOneMoreList) {
     struct Case {
         int bumps;
         std::size_t lists;  // the first load included
@@ -213,7 +213,10 @@ TEST_F(KeywordsControllerTest, LandedBumpsDuringAReloadCauseOneMoreList) {
         screen.start();
         ASSERT_TRUE(waitUntil([&] { return screen.board().has_value(); }));
         local.engine.hold("list");
-        for (int i = 0; i < c.bumps; ++i) emit own.landedChanged();
+        // As a rank check lands its batches.
+        for (int i = 0; i < c.bumps; ++i) local.runner->changes().mark(DataChange{"123", "us"});
+        ASSERT_TRUE(waitUntil([&] { return screen.reloading(); }));
+        QCoreApplication::processEvents();
         EXPECT_TRUE(screen.reloading());
         EXPECT_EQ(screen.reloadQueued(), c.bumps > 1);
         local.engine.release("list", 1);
