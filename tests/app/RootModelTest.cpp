@@ -1100,8 +1100,14 @@ TEST_F(RootModelTest, AnImportOpensItsFirstAppOnlyWhenItIsListed) {
         launch();
         m.selectSection(Section::ratings);
         const std::size_t before = countCalls();
+        // The import wrote past the runner: every board hears that anything may have changed.
+        std::vector<DataChange> marked;
+        QObject::connect(&runner().changes(), &DataChanges::changed, model.get(),
+                         [&marked](const DataChange& change) { marked.push_back(change); });
         m.importFinished(c.firstApp, c.firstCountry);
         ASSERT_TRUE(AppTest::waitUntil([&] { return countCalls() > before; })) << "the counts reload in every case";
+        ASSERT_TRUE(AppTest::waitUntil([&] { return !marked.empty(); }));
+        EXPECT_EQ(marked, std::vector<DataChange>{DataChange{}});
         EXPECT_EQ(m.state().appID, c.appID);
         EXPECT_EQ(m.state().cc, c.cc);
         EXPECT_EQ(m.state().section, c.section);
