@@ -16,6 +16,7 @@
 #include "catchup/RankCatchup.h"
 #include "engine/EngineDatabase.h"
 #include "engine/KeepAlive.h"
+#include "feeds/DataChanges.h"
 #include "feeds/FeedEnvelope.h"
 #include "feeds/FeedRunner.h"
 #include "feeds/ShellErrors.h"
@@ -82,13 +83,8 @@ RootModel::RootModel(Deps deps, QObject* parent) : QObject(parent), deps_(std::m
     connect(&statusLoop_, &QTimer::timeout, this, [this] { refreshStatus(); });
     // A queued check waits for a board that has its list (attached alone is too early).
     connect(&bridge_, &KeywordsBridge::attachedChanged, this, [this] { runPendingCheck(); });
-    connect(&bridge_, &KeywordsBridge::stateChanged, this, [this] {
-        // A rank check that ended moved keywords in or out of the top 10.
-        const bool checking = bridge_.state().checking;
-        if (checking_ && !checking) loadCounts();
-        checking_ = checking;
-        runPendingCheck();
-    });
+    connect(&bridge_, &KeywordsBridge::stateChanged, this, [this] { runPendingCheck(); });
+    connect(&feeds().changes(), &DataChanges::changed, this, [this](const DataChange& change) { dataChanged(change); });
 }
 
 RootModel::~RootModel() { pool_.waitForDone(); }
@@ -304,6 +300,17 @@ void RootModel::loadCounts(std::function<void()> done) {
         });
 }
 
+void RootModel::dataChanged(const DataChange& change) {
+    // The start-up loads both itself.
+    if (!state_.loaded) return;
+    // The sidebar's top-10 counts cover every added app; an app the list
+    // does not hold yet (an import, an app being added) reloads the list first.
+    const bool listed = change.app && std::any_of(state_.apps.begin(), state_.apps.end(),
+                                                  [&change](const AppRow& app) { return app.id == *change.app; });
+    if (listed) loadCounts();
+    else loadApps([this] { loadCounts(); });
+}
+
 void RootModel::refreshStatus() {
     std::optional<bool> connected = deps_.console ? deps_.console->connected() : std::nullopt;
     bool syncing = deps_.console && deps_.console->syncing();
@@ -473,6 +480,8 @@ void RootModel::pick(const QuickPick& choice) {
 
 void RootModel::importFinished(const std::optional<std::string>& firstApp,
                                const std::optional<std::string>& firstCountry) {
+    // The import writes the database directly, not through the feed runner.
+    feeds().changes().mark(DataChange{});
     loadApps([this, firstApp, firstCountry] {
         bool known = firstApp && std::any_of(state_.apps.begin(), state_.apps.end(),
                                              [&firstApp](const AppRow& app) { return app.id == *firstApp; });

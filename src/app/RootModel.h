@@ -32,6 +32,7 @@
 #include "feeds/TodayRecords.h"
 
 class FeedRunner;
+struct DataChange;
 
 class RootModel : public QObject {
     Q_OBJECT
@@ -197,6 +198,7 @@ private:
     void onSectionChanged();
     void onCountryChanged();
     void runPendingCheck();
+    void dataChanged(const DataChange& change);
     void restore(const std::optional<Section>& requested);
     std::optional<std::string> firstLiveOrWatching() const;
     void later(std::chrono::milliseconds delay, std::function<void()> work);
@@ -207,7 +209,6 @@ private:
     KeywordsBridge bridge_;
     std::optional<bool> lastConnected_;
     std::optional<Section> requested_;  // the section asked for before the first load
-    bool checking_ = false;  // the attached keywords board's rank check runs
     std::uint64_t appsIssued_ = 0, appsApplied_ = 0;
     std::uint64_t countsIssued_ = 0, countsApplied_ = 0;
     QTimer statusLoop_;

@@ -76,6 +76,9 @@ Engine::Value FeedRunner::answer(const Engine::Command& args, const std::string&
         // An unreadable envelope is left to the record's decoding.
     }
     if (envelope && !envelope->ok) throw Feed::Failure(envelope->error.value_or("unknown feed error"));
+    // Marked before the reply is handed on, so the listeners hear of the
+    // write before the writer's own handler runs.
+    if (std::optional<DataChange> change = DataChange::of(script, args, reply)) changes_.mark(*change);
     return reply;
 }
 

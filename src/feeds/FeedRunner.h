@@ -24,6 +24,7 @@
 
 #include "engine/Engine.h"
 #include "feeds/AppRecords.h"
+#include "feeds/DataChanges.h"
 #include "feeds/FeedErrors.h"
 #include "feeds/FeedFailure.h"
 #include "feeds/FeedProducer.h"
@@ -55,6 +56,9 @@ public:
     // The snapshot renderer installs its fixture producer at start-up.
     void setProducer(std::shared_ptr<FeedProducer> producer);
 
+    // Where every write that succeeded through this runner is marked.
+    DataChanges& changes() { return changes_; }
+
     // Whether the engine answers this request in process (exact, case-sensitive words).
     static bool answeredByEngine(const std::string& script, const Engine::Command& args);
 
@@ -83,6 +87,7 @@ private:
     mutable std::mutex producerLock_;
     std::shared_ptr<FeedProducer> producer_;
     FeedErrors& ring_;
+    DataChanges changes_;
     QThreadPool pool_;  // last, so it is gone before what its tasks use
 };
 

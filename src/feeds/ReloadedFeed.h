@@ -41,6 +41,7 @@ public:
         token_ = token;
         return !first && appeared_;
     }
+    bool appeared() const { return appeared_; }
     void bump() { ++tick_; }
 
     // Starts `request`, superseding the load under way; `applied` runs on

@@ -10,7 +10,9 @@
 #include "app/AppTestSupport.h"
 #include "app/RootModel.h"
 #include "app/ShellPrefs.h"
+#include "feeds/DataChanges.h"
 #include "feeds/FeedErrors.h"
+#include "feeds/FeedTestSupport.h"
 #include "feeds/ShellErrors.h"
 #include "ui/kit/UserMessage.h"
 
@@ -136,6 +138,8 @@ protected:
     bool holdPaint = false;  // set: work for after the first paint waits in afterPaint
     std::vector<std::function<void()>> afterPaint;
     std::unique_ptr<RootModel> model;
+    // The runner every board of the window writes through.
+    FeedRunner& runner() { return *runner_; }
 
     std::mutex countLock_;
 
@@ -745,24 +749,27 @@ TEST_F(RootModelTest, ARankCheckWaitsForALoadedBoardAndRunsOnce) {
     EXPECT_FALSE(m.state().pendingCheck);
 }
 
-TEST_F(RootModelTest, TheCountsFollowARankCheckToItsEndAndAnotherCountry) {
+TEST_F(RootModelTest, TheCountsFollowARankChecksLandingsNotTheBoardsStateAndAnotherCountry) {
     countBy = [](std::size_t n) { return n == 0 ? Counts{{"1", 7}, {"2", 0}} : Counts{{"1", 9}, {"2", 0}}; };
     RootModel& m = make();
     launch();
     ASSERT_EQ(m.state().counts, (Counts{{"1", 7}, {"2", 0}}));
     const std::size_t before = countCalls();
 
+    // The keywords board's check state is no reason to count.
     QUuid board = QUuid::createUuid();
     KeywordsBridge::State state;
     state.canCheck = true;
     state.checking = true;
     m.bridge().attach(board, {}, state);
-    state.done = 5;
-    m.bridge().push(board, state);
-    EXPECT_EQ(countCalls(), before) << "nothing to count while the check runs";
     state.checking = false;
     state.checked = "Checked today";
     m.bridge().push(board, state);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(countCalls(), before);
+
+    // What the check stored is: its landing marks the shown app's ranks as changed.
+    runner().changes().mark(DataChange{"1", "us"});
     ASSERT_TRUE(AppTest::waitUntil([&] { return m.state().counts == Counts{{"1", 9}, {"2", 0}}; }));
     EXPECT_EQ(countCalls(), before + 1);
 
@@ -770,6 +777,30 @@ TEST_F(RootModelTest, TheCountsFollowARankCheckToItsEndAndAnotherCountry) {
     m.selectCountry("de");
     ASSERT_TRUE(AppTest::waitUntil([&] { return countCalls() == before + 2; }));
     EXPECT_EQ(counted().back().cc.at(*m.state().appID), "de");
+}
+
+TEST_F(RootModelTest, TheCountsFollowAWriteMadeAnywhereInTheWindow) {
+    engine.answer("track", R"({"ok":true,"added":4})");
+    engine.answer("add-app", R"({"ok":true,"app_id":"44"})");
+    RootModel& m = make();
+    launch();
+    ASSERT_EQ(m.state().counts, topTenAnswer);
+    const std::size_t before = countCalls();
+    const std::size_t lists = engine.calls("added-apps").size();
+
+    // A listed app's keywords (Discover tracking four phrases): the counts alone reload.
+    topTenAnswer = {{"1", 6}, {"2", 0}, {"3", 7}};
+    ASSERT_TRUE(FeedTest::write(runner(), {"track", "1", "us", "mood", "mood music", "mood tracker", "mood diary"}));
+    ASSERT_TRUE(AppTest::waitUntil([&] { return m.state().counts == topTenAnswer; }));
+    EXPECT_EQ(countCalls(), before + 1);
+    EXPECT_EQ(engine.calls("added-apps").size(), lists);
+
+    // An app the list does not hold yet: the list first, then counts that include it.
+    engine.answer("added-apps", appsReply({"1", "2", "3", "44"}));
+    ASSERT_TRUE(FeedTest::write(runner(), {"add-app", "app", "https://apps.apple.com/us/app/x/id44", "--cc", "us"}));
+    ASSERT_TRUE(AppTest::waitUntil([&] { return countCalls() == before + 2; }));
+    EXPECT_EQ(ids(m.state().apps), (std::vector<std::string>{"1", "2", "3", "44"}));
+    EXPECT_EQ(counted().back().apps, (std::vector<std::string>{"1", "2", "3", "44"}));
 }
 
 TEST_F(RootModelTest, RemovingTheShownAppShowsTheFirstLeft) {
@@ -1069,8 +1100,14 @@ TEST_F(RootModelTest, AnImportOpensItsFirstAppOnlyWhenItIsListed) {
         launch();
         m.selectSection(Section::ratings);
         const std::size_t before = countCalls();
+        // The import wrote past the runner: every board hears that anything may have changed.
+        std::vector<DataChange> marked;
+        QObject::connect(&runner().changes(), &DataChanges::changed, model.get(),
+                         [&marked](const DataChange& change) { marked.push_back(change); });
         m.importFinished(c.firstApp, c.firstCountry);
         ASSERT_TRUE(AppTest::waitUntil([&] { return countCalls() > before; })) << "the counts reload in every case";
+        ASSERT_TRUE(AppTest::waitUntil([&] { return !marked.empty(); }));
+        EXPECT_EQ(marked, std::vector<DataChange>{DataChange{}});
         EXPECT_EQ(m.state().appID, c.appID);
         EXPECT_EQ(m.state().cc, c.cc);
         EXPECT_EQ(m.state().section, c.section);

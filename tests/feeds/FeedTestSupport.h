@@ -11,7 +11,9 @@
 
 #include <QCoreApplication>
 
+#include "feeds/FeedEnvelope.h"
 #include "feeds/FeedRecord.h"
+#include "feeds/FeedRunner.h"
 #include "support/EventLoop.h"
 
 namespace FeedTest {
@@ -50,6 +52,18 @@ template <class Condition>
 bool waitUntil(Condition condition, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
     app();
     return TestKit::spinUntil(condition, limit);
+}
+
+// Sends a request through `runner` as another board of the window would,
+// and waits for its reply: every listener of a change it made has run by
+// then. False when no reply came.
+inline bool write(FeedRunner& runner, Engine::Command args, const std::string& script = "kw_engine.py") {
+    QObject context;
+    bool done = false;
+    Feed::deliver(
+        runner.run<KWOk>(std::move(args), script), &context, [&done](KWOk) { done = true; },
+        [&done](std::exception_ptr) { done = true; });
+    return waitUntil([&done] { return done; });
 }
 
 }  // namespace FeedTest

@@ -2,10 +2,16 @@
 
 #include <utility>
 
+#include "feeds/DataChanges.h"
 #include "feeds/FeedRunner.h"
 
 AllCountriesModel::AllCountriesModel(AppRow app, FeedRunner* feeds, QObject* parent)
-    : QObject(parent), app_(std::move(app)), feeds_(feeds ? feeds : &FeedRunner::shared()) {}
+    : QObject(parent), app_(std::move(app)), feeds_(feeds ? feeds : &FeedRunner::shared()) {
+    // Every country's keywords and ranks are on show, so any change of this app's reloads.
+    connect(&feeds_->changes(), &DataChanges::changed, this, [this](const DataChange& change) {
+        if (reply_.appeared() && change.touches(app_.id)) load();
+    });
+}
 
 void AllCountriesModel::appear() {
     if (reply_.appear()) load();

@@ -1,6 +1,7 @@
 #pragma once
 // The all-countries board's state: the countries reply with its reloads
-// (Retry, the window's reload token); the body keeps its own search and sort.
+// (Retry, the window's reload token, a change of the app's data); the body
+// keeps its own search and sort.
 // QtCore only; the widgets draw what it holds.
 
 #include <cstdint>

@@ -8,6 +8,7 @@
 #include "base/Countries.h"
 #include "boards/apps/CountriesRules.h"
 #include "feeds/CommandRecords.h"
+#include "feeds/DataChanges.h"
 #include "feeds/FeedRunner.h"
 #include "ui/kit/UserMessage.h"
 
@@ -224,8 +225,10 @@ void NewCountryModel::copyWords(std::string code, std::vector<std::string> keys)
 void NewCountryModel::checkRanks(std::string code) {
     Feed::deliver(
         feeds_->run<RanksResult>({"ranks", app_.id, code}, "kw_engine.py"), this,
-        [this](RanksResult result) {
+        [this, code](RanksResult result) {
             const std::int64_t checked = result.checked.value_or(0), errors = result.errors.value_or(0);
+            // The ranks it stored show on All Countries and in the top-10 counts.
+            if (checked > 0) feeds_->changes().mark(DataChange{app_.id, code});
             // Every search refused is a failed step, not "0 checked".
             if (checked == 0 && errors > 0) {
                 ranks_ = StepState::failed;

@@ -10,6 +10,7 @@
 #include "base/Text.h"
 #include "base/Unique.h"
 #include "boards/discover/DiscoverRules.h"
+#include "feeds/DataChanges.h"
 #include "feeds/FeedRunner.h"
 #include "feeds/OneShot.h"
 #include "ui/kit/UserMessage.h"
@@ -52,7 +53,18 @@ bool answered(QFuture<Record>& future) {
 
 DiscoverModel::DiscoverModel(AppRow app, std::string cc, std::optional<Preset> preset, Deps deps, QObject* parent)
     : QObject(parent), app_(std::move(app)), cc_(std::move(cc)), preset_(std::move(preset)), deps_(std::move(deps)) {
-    if (!preset_) return;
+    if (!preset_) {
+        // The phrases' tracked marks come with each reply: a change made
+        // elsewhere reloads the one on show and drops the rest. This
+        // board's own track reloads by itself once it is saved.
+        FeedRunner& runner = deps_.feeds ? *deps_.feeds : FeedRunner::shared();
+        connect(&runner.changes(), &DataChanges::changed, this, [this](const DataChange& change) {
+            if (track_.kind == TrackState::Kind::Working || !change.touches(app_.id, cc_)) return;
+            if (current()) reloadInPlace();
+            else cache_.clear();
+        });
+        return;
+    }
     text_ = prefix_ = preset_->text;
     phase_ = preset_->phase;
     if (preset_->feed) cache_[Discover::prefixKey(preset_->text)] = *preset_->feed;

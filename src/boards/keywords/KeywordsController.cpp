@@ -9,6 +9,7 @@
 #include "base/Clock.h"
 #include "boards/keywords/KeywordsLayout.h"
 #include "boards/keywords/RankChecker.h"
+#include "feeds/DataChanges.h"
 #include "feeds/FeedRunner.h"
 #include "feeds/OneShot.h"
 #include "feeds/RatingRecords.h"
@@ -51,7 +52,12 @@ KeywordsController::KeywordsController(AppRow app, std::string cc, std::string q
         changedState();
     });
     connect(checker_, &RankChecker::errorChanged, this, &KeywordsController::changedState);
-    connect(checker_, &RankChecker::landedChanged, this, [this] { reloadAfterRanks(); });
+    connect(&feeds_->changes(), &DataChanges::changed, this, [this](const DataChange& change) {
+        // An edit of this board's own reloads it once its reply is in; the
+        // reload that follows reads whatever was written meanwhile too.
+        if (!started_ || frozen() || ownWrites_ > 0 || !change.touches(app_.id, cc_)) return;
+        reloadAfterRanks();
+    });
 }
 
 KeywordsController::~KeywordsController() {
@@ -285,11 +291,13 @@ void KeywordsController::run(const std::string& label, Engine::Command command, 
         return;
     }
     busy_ = label;
+    ++ownWrites_;
     emit changed();
     const bool flash = !command.empty() && command.front() == "track";
     Feed::deliver(
         feeds_->run<TrackOut>(std::move(command), kScript), this,
         [this, flash, done](TrackOut) {
+            --ownWrites_;
             load(flash, [this, done] {
                 busy_.reset();
                 emit changed();
@@ -297,6 +305,7 @@ void KeywordsController::run(const std::string& label, Engine::Command command, 
             });
         },
         [this, done](std::exception_ptr failure) {
+            --ownWrites_;
             actionError_ = UserMessage::plain(failure);
             busy_.reset();
             emit changed();

@@ -217,6 +217,7 @@ private:
     double boardWidth_ = 1400;
 
     bool started_ = false;
+    int ownWrites_ = 0;  // edits sent whose reply has not come yet
     std::optional<int> reloadToken_;
     std::optional<bool> lastConnected_;
     std::optional<KeywordsBridge::State> published_;

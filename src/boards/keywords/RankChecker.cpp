@@ -5,13 +5,14 @@
 #include <memory>
 
 #include "base/Clock.h"
+#include "feeds/DataChanges.h"
 #include "feeds/FeedRunner.h"
 
 namespace {
 
 // Each engine call stays short and the progress moves in small steps.
 constexpr const char* kBatch = "25";
-// The screen reloads its whole list on every announcement.
+// Every board showing these ranks reloads on each announcement.
 constexpr auto kLandSpacing = std::chrono::milliseconds(3000);
 
 }  // namespace
@@ -132,6 +133,7 @@ void RankChecker::failed(const std::string& message) {
 void RankChecker::land() {
     ++landed_;
     pending_ = 0;
+    (feeds_ ? *feeds_ : FeedRunner::shared()).changes().mark(DataChange{app_, cc_});
     emit landedChanged();
 }
 

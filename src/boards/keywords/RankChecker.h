@@ -1,9 +1,10 @@
 #pragma once
 // "Check ranks": asks the engine's "ranks" command batch after batch until
 // the due keywords of one app in one country are checked, publishing the
-// progress, a throttled "new ranks stored" count for the screen to reload
-// on, and the outcome. One checker per app and country lives for the whole
-// process, so a check goes on while the user looks elsewhere.
+// progress, a throttled "new ranks stored" count (marked as changed data,
+// so every board showing these ranks reloads) and the outcome. One checker
+// per app and country lives for the whole process, so a check goes on while
+// the user looks elsewhere.
 
 #include <chrono>
 #include <cstdint>

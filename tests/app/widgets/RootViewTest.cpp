@@ -37,6 +37,7 @@
 #include "boards/discover/widgets/DiscoverView.h"
 #include "boards/ratings/widgets/RatingsView.h"
 #include "boards/watch/widgets/WatchView.h"
+#include "engine/EngineDatabase.h"
 #include "onboarding/widgets/StartView.h"
 #include "boards/ads/widgets/AdsBoard.h"
 #include "boards/listing/widgets/ListingBoard.h"
@@ -487,6 +488,76 @@ TEST_F(RootViewTest, TheSidebarCountsTheShownAppsTopTenInTheCountryChosenLast) {
     window.model->actions().reload();
     EXPECT_TRUE(waitUntil([&] { return topTenShown(*window.view, "1") == 2; }))
         << topTenShown(*window.view, "1").value_or(-1);
+}
+
+TEST_F(RootViewTest, PhrasesTrackedOnDiscoverReachTheKeywordsBoardAndTheSidebarWithoutAReload) {
+    // Lumen ("1") tracks three keywords in the United States, none in the
+    // top 10; "mood" ranked 4th when it was tracked before.
+    TestKit::TempDatabase database;
+    database.seed(
+        "INSERT INTO added_apps VALUES ('1','Lumen: Sleep better',NULL,'us','{day:-9}'),"
+        " ('2','Tide',NULL,'us','{day:-9}');"
+        "INSERT INTO tracked (app_id, cc, term, added, source) VALUES"
+        " ('1','us','sleep','{day:-9}','manual'), ('1','us','sleep sounds','{day:-9}','manual'),"
+        " ('1','us','white noise','{day:-9}','manual');"
+        "INSERT INTO ranks (day, app_id, cc, term, rank, results) VALUES"
+        " ('{day:-1}','1','us','sleep',30,100), ('{day:-20}','1','us','mood',4,100);");
+    engine.answer("discover", R"({"ok":true,"prefix":"mood","rows":[)"
+                              R"({"term":"mood","pop":60,"difficulty":40,"tracked":false,"rank":null},)"
+                              R"({"term":"mood tracker","pop":45,"difficulty":30,"tracked":false,"rank":null},)"
+                              R"({"term":"mood diary","pop":30,"difficulty":20,"tracked":false,"rank":null},)"
+                              R"({"term":"mood journal","pop":25,"difficulty":20,"tracked":false,"rank":null}]})");
+    engine.answer("ratings", R"({"ok":true,"countries":[]})");
+    // The keyword list and its edits run on the real engine over the database the counts read.
+    FeedErrors ring;
+    FeedRunner runner(
+        [fake = engine.call(), path = database.path()](const Engine::Command& args) {
+            if (args.front() != "list" && args.front() != "track") return fake(args);
+            EngineDatabase db(path);
+            return Engine::run(args, &db);
+        },
+        nullptr, ring);
+    Window window{makeModel({}, database.path(), [&runner](RootModel::Deps& deps) { deps.feeds = &runner; }), nullptr};
+    window.view = std::make_unique<RootView>(*window.model, RootView::Hooks{});
+    window.view->resize(1280, 800);
+    window.view->show();
+    window.view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.view.get()));
+    ASSERT_TRUE(waitUntil([&] { return loaded(window); }));
+    ASSERT_EQ(window.model->state().appID, "1");
+    ASSERT_EQ(window.model->state().section, Section::keywords);
+    auto* keywords = dynamic_cast<KeywordsView*>(window.view->keptBoards()->board(Section::keywords));
+    ASSERT_TRUE(keywords);
+    const KWStats& stats = keywords->controller().derived().stats;
+    ASSERT_TRUE(waitUntil([&] { return stats.tracked == 3; }));
+    EXPECT_EQ(stats.top10, 0);
+    ASSERT_TRUE(waitUntil([&] { return topTenShown(*window.view, "1") == 0; }));
+
+    // Discover: "mood", Return, then Ctrl+Return tracks the four ticked phrases.
+    window.model->selectSection(Section::discover);
+    WidgetTest::drain();
+    auto* discover = qobject_cast<DiscoverView*>(window.view->keptBoards()->board(Section::discover));
+    ASSERT_TRUE(discover);
+    discover->field()->setFocus(Qt::OtherFocusReason);
+    QTest::keyClicks(discover->field(), "mood");
+    QTest::keyClick(discover->field(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return discover->model().picked().size() == 4; }));
+    QTest::keyClick(discover->field(), Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil([&] { return discover->model().track().kind == DiscoverModel::TrackState::Kind::Done; }))
+        << (ring.lines().empty() ? std::string() : ring.lines().back());
+    ASSERT_EQ(engine.calls("track").size(), 0u) << "the track ran on the real engine";
+
+    // Back on the keywords board, its rows and tile and the sidebar show them, and nothing was reloaded.
+    window.model->selectSection(Section::keywords);
+    EXPECT_TRUE(waitUntil([&] { return stats.tracked == 7 && keywords->controller().rows().size() == 7; }))
+        << stats.tracked;
+    EXPECT_EQ(stats.top10, 1);
+    EXPECT_TRUE(waitUntil([&] { return topTenShown(*window.view, "1") == 1; }))
+        << topTenShown(*window.view, "1").value_or(-1);
+    EXPECT_EQ(window.model->state().reload, 0);
+    EXPECT_EQ(window.view->keptBoards()->board(Section::keywords), keywords);
+    window.view.reset();
+    window.model.reset();
 }
 
 TEST_F(RootViewTest, AnAppRowOffersItsRemoval) {

@@ -2,6 +2,7 @@
 
 #include "ScriptedEngine.h"
 #include "boards/apps/AllCountriesModel.h"
+#include "feeds/FeedTestSupport.h"
 #include "support/EventLoop.h"
 
 namespace {
@@ -97,6 +98,34 @@ TEST_F(AllCountriesBoard, OnlyAChangedReloadTokenReloads) {
         QCoreApplication::processEvents();
         EXPECT_EQ(engine.calls("countries").size(), c.loads);
     }
+}
+
+TEST_F(AllCountriesBoard, ACountryTrackedElsewhereReloadsTheTable) {
+    constexpr const char* kThree =
+        R"({"ok":true,"window":null,"rank_day":"2025-03-05","rev_complete":null,"rows":[)"
+        R"({"cc":"us","keywords":50,"top10":4,"entered":1,"left":0,"stars":4.5,"ratings":10,"spend":null,"rev":null,"installs":null,"paying":null},)"
+        R"({"cc":"de","keywords":40,"top10":3,"entered":null,"left":null,"stars":null,"ratings":null,"spend":null,"rev":null,"installs":null,"paying":null},)"
+        R"({"cc":"it","keywords":6,"top10":0,"entered":null,"left":null,"stars":null,"ratings":null,"spend":null,"rev":null,"installs":null,"paying":null}]})";
+    engine.answer({"countries"}, kTwo);
+    engine.answer({"track-country"}, R"({"ok":true,"tracked":6})");
+    engine.answer({"track"}, R"({"ok":true,"added":1})");
+    AllCountriesModel model(app, &engine.runner);
+    // Not shown yet: the first appearance loads what is there by then.
+    ASSERT_TRUE(FeedTest::write(engine.runner, {"track", app.id, "us", "mood"}));
+    EXPECT_TRUE(engine.calls("countries").empty());
+    settle(model, [&] { model.appear(); });
+
+    // Another app's write leaves the table alone.
+    ASSERT_TRUE(FeedTest::write(engine.runner, {"track", "99", "us", "mood"}));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(engine.calls("countries").size(), 1u);
+
+    // As the new-country sheet copies words into Italy.
+    engine.answer({"countries"}, kThree);
+    settle(model, [&] { ASSERT_TRUE(FeedTest::write(engine.runner, {"track-country", app.id, "it", "mood"}, "today.py")); });
+    EXPECT_EQ(engine.calls("countries").size(), 2u);
+    ASSERT_TRUE(model.feed());
+    EXPECT_EQ(model.feed()->rows->size(), 3u);
 }
 
 TEST_F(AllCountriesBoard, ASupersededLoadNeverShows) {

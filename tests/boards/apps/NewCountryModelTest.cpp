@@ -4,6 +4,7 @@
 
 #include "ScriptedEngine.h"
 #include "boards/apps/NewCountryModel.h"
+#include "feeds/DataChanges.h"
 #include "support/EventLoop.h"
 
 namespace {
@@ -255,9 +256,15 @@ TEST_F(NewCountrySheet, TrackSendsSortedKeysThenChecksRanks) {
     const auto lists = seedsOf({seed("country", "us", true, {"a"}), seed("country", "ca", true, {"b"}),
                                 seed("ads", "fr", false, {"c"})});
     NewCountryModel model(app, candidates({"fr"}), &engine.runner, "fr", lists);
+    std::vector<DataChange> marked;
+    QObject::connect(&engine.runner.changes(), &DataChanges::changed,
+                     [&marked](const DataChange& change) { marked.push_back(change); });
     EXPECT_EQ(model.chosen(), (Keys{"us", "ads"}));
     model.toggle(lists.seeds->at(1));
     settle(model, [&] { model.track(); });
+    // The copied words, then the ranks stored for them, reach the boards that show France.
+    ASSERT_TRUE(TestKit::spinUntil([&] { return marked.size() == 2; }));
+    EXPECT_EQ(marked, (std::vector<DataChange>(2, DataChange{"1234567", "fr"})));
     EXPECT_EQ(engine.calls("track-country"),
               (std::vector<Engine::Command>{{"track-country", "1234567", "fr", "ads", "ca", "us"}}));
     EXPECT_EQ(engine.calls("ranks"), (std::vector<Engine::Command>{{"ranks", "1234567", "fr"}}));

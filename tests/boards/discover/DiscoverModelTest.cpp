@@ -4,6 +4,8 @@
 
 #include "DiscoverFakes.h"
 #include "boards/discover/DiscoverRules.h"
+#include "feeds/FeedErrors.h"
+#include "feeds/FeedTestSupport.h"
 
 using namespace std::chrono_literals;
 using DiscoverFakes::settle;
@@ -31,6 +33,7 @@ protected:
         deps.track = track.handler();
         deps.after = timers.handler();
         deps.arguments = std::move(arguments);
+        deps.feeds = &runner;
         return std::make_unique<DiscoverModel>(AppRow{"123", "bird", name}, "us", std::move(preset), std::move(deps));
     }
 
@@ -38,6 +41,9 @@ protected:
     DiscoverFakes::Queue<KWList> list;
     DiscoverFakes::Queue<TrackOut> track;
     DiscoverFakes::Timers timers;
+    // Where the window's other boards write; this board's own requests go to the queues above.
+    FeedErrors ring;
+    FeedRunner runner{[](const Engine::Command&) { return std::string(R"({"ok":true})"); }, nullptr, ring};
 };
 
 TEST_F(DiscoverModelTest, TypingBecomesOneRequestAfterThePauseAndShortKeysSendNothing) {
@@ -319,6 +325,47 @@ TEST_F(DiscoverModelTest, TrackingSendsTheTickedRowsOnceAndReloads) {
     discover.sent[1].answer(reply("bird", {row("c", std::nullopt, true), row("a", 10, true), row("b", 3, true), row("d")}));
     settle();
     EXPECT_EQ(model->picked(), (std::set<std::string>{"d"}));
+}
+
+TEST_F(DiscoverModelTest, AKeywordUntrackedElsewhereReloadsTheReplyOnShow) {
+    auto model = make();
+    model->appear();
+    // A write before any reply is on show asks nothing.
+    ASSERT_TRUE(FeedTest::write(runner, {"untrack", "123", "us", "a"}));
+    EXPECT_TRUE(discover.sent.empty());
+    for (const char* prefix : {"frog", "bird"}) {
+        model->setText(prefix);
+        model->submit();
+        discover.sent.back().answer(reply(prefix, {row("a", 10, true), row(prefix)}));
+        settle();
+    }
+    ASSERT_EQ(discover.sent.size(), 2u);
+
+    // Another country's or app's write, or a read, leaves the reply alone.
+    for (const Engine::Command& other : std::vector<Engine::Command>{
+             {"untrack", "123", "de", "a"}, {"untrack", "9", "us", "a"}, {"list", "123", "us"}}) {
+        SCOPED_TRACE(other[0] + " " + other[1] + " " + other[2]);
+        ASSERT_TRUE(FeedTest::write(runner, other));
+        EXPECT_EQ(discover.sent.size(), 2u);
+    }
+
+    // The keywords board stops tracking "a": the reply on show is asked again, the other dropped.
+    ASSERT_TRUE(FeedTest::write(runner, {"untrack", "123", "us", "a"}));
+    ASSERT_EQ(discover.sent.size(), 3u);
+    EXPECT_EQ(discover.sent[2].command, (Engine::Command{"discover", "123", "us", "bird"}));
+    EXPECT_EQ(model->cache().count("frog"), 0u);
+    discover.sent[2].answer(reply("bird", {row("a", 10), row("bird")}));
+    settle();
+    EXPECT_FALSE(model->rows().front().tracked);
+
+    // This board's own track: the change it made waits for the reload it makes itself.
+    model->trackPicked();
+    ASSERT_EQ(track.sent.size(), 1u);
+    ASSERT_TRUE(FeedTest::write(runner, {"track", "123", "us", "a", "bird"}));
+    EXPECT_EQ(discover.sent.size(), 3u);
+    track.sent[0].answer(TrackOut{true, std::nullopt, 2});
+    settle();
+    EXPECT_EQ(discover.sent.size(), 4u);
 }
 
 TEST_F(DiscoverModelTest, AFailedTrackingKeepsTheTicksAndNothingTickedSendsNothing) {

@@ -10,6 +10,7 @@
 #include "boards/keywords/KeywordsTestSupport.h"
 #include "boards/keywords/RankChecker.h"
 #include "fakes/FakeClock.h"
+#include "feeds/FeedTestSupport.h"
 #include "settings/UserSettings.h"
 
 using namespace std::chrono_literals;
@@ -195,7 +196,7 @@ TEST_F(KeywordsControllerTest, AFailedFirstLoadIsALoadErrorAndALaterOneAnActionE
     }
 }
 
-TEST_F(KeywordsControllerTest, LandedBumpsDuringAReloadCauseOneMoreList) {
+TEST_F(KeywordsControllerTest, ChangesDuringAReloadCauseOneMoreList) {
     struct Case {
         int bumps;
         std::size_t lists;  // the first load included
@@ -212,7 +213,10 @@ TEST_F(KeywordsControllerTest, LandedBumpsDuringAReloadCauseOneMoreList) {
         screen.start();
         ASSERT_TRUE(waitUntil([&] { return screen.board().has_value(); }));
         local.engine.hold("list");
-        for (int i = 0; i < c.bumps; ++i) emit own.landedChanged();
+        // As a rank check lands its batches.
+        for (int i = 0; i < c.bumps; ++i) local.runner->changes().mark(DataChange{"123", "us"});
+        ASSERT_TRUE(waitUntil([&] { return screen.reloading(); }));
+        QCoreApplication::processEvents();
         EXPECT_TRUE(screen.reloading());
         EXPECT_EQ(screen.reloadQueued(), c.bumps > 1);
         local.engine.release("list", 1);
@@ -312,6 +316,46 @@ TEST_F(KeywordsControllerTest, RunSendsEachEditCommandAndReloads) {
         const Flashes expected = c.flashes ? Flashes{{"fresh", true}} : Flashes{};
         EXPECT_EQ(screen.flashes(), expected);
     }
+}
+
+TEST_F(KeywordsControllerTest, AKeywordTrackedElsewhereReachesTheRowsWithoutAReload) {
+    rig.engine.answerInTurn("list", {json(boardOf({term("a", 3), term("b", 5), term("c", 12)})),
+                                     json(boardOf({term("a", 3), term("b", 5), term("c", 12), term("mood", 2),
+                                                   term("mood music", std::nullopt)}))});
+    rig.engine.answer("ratings", R"({"ok":true,"countries":[]})");
+    rig.engine.answer("track", kDone);
+    rig.engine.answer("discover", R"({"ok":true})");
+    auto screen = make();
+    screen->start();
+    ASSERT_TRUE(waitUntil([&] { return screen->board().has_value(); }));
+    ASSERT_EQ(screen->rows().size(), 3u);
+
+    // Writes of other countries and apps, and reads, leave this board alone.
+    const Engine::Command others[] = {{"track", "123", "de", "mood"}, {"track", "999", "us", "mood"},
+                                      {"discover", "123", "us", "mood"}};
+    for (const Engine::Command& other : others) {
+        SCOPED_TRACE(other[0] + " " + other[1] + " " + other[2]);
+        ASSERT_TRUE(FeedTest::write(*rig.runner, other));
+        EXPECT_FALSE(screen->reloading());
+        EXPECT_EQ(lists(), 1u);
+    }
+
+    // As Discover tracks two phrases of this app and country: the rows follow, the new ones flash.
+    ASSERT_TRUE(FeedTest::write(*rig.runner, {"track", "123", "US", "mood", "mood music"}));
+    ASSERT_TRUE(waitUntil([&] { return screen->rows().size() == 5 && !screen->reloading(); }));
+    EXPECT_EQ(lists(), 2u);
+    EXPECT_EQ(screen->flashes(), (std::map<std::string, bool>{{"mood", true}, {"mood music", true}}));
+}
+
+TEST_F(KeywordsControllerTest, ABoardNotYetShownOrFrozenLoadsNothingOnAChange) {
+    rig.engine.answer("track", kDone);
+    auto unshown = make();
+    auto frozen = make(KeywordsPreview::state(""));
+    frozen->start();
+    ASSERT_TRUE(FeedTest::write(*rig.runner, {"track", "123", "us", "mood"}));
+    EXPECT_FALSE(unshown->reloading());
+    EXPECT_FALSE(frozen->reloading());
+    EXPECT_EQ(lists(), 0u);
 }
 
 TEST_F(KeywordsControllerTest, RunReportsWhetherTheCommandWorked) {

@@ -3,6 +3,7 @@
 #include "boards/keywords/RankChecker.h"
 #include "boards/keywords/KeywordsTestSupport.h"
 #include "fakes/FakeClock.h"
+#include "feeds/DataChanges.h"
 
 namespace {
 
@@ -81,8 +82,14 @@ TEST_F(RankCheckerTest, BatchesUntilTheTotalIsChecked) {
         local.engine.answerInTurn("ranks", c.replies);
         RankChecker one("123", "us", local.runner.get(), &fresh);
         Seen seen(one);
+        std::vector<DataChange> marked;
+        QObject::connect(&local.runner->changes(), &DataChanges::changed,
+                         [&marked](const DataChange& change) { marked.push_back(change); });
         one.start(c.due);
         ASSERT_TRUE(waitUntil([&] { return !one.running(); }));
+        // Each landing is marked as this app's and country's changed data.
+        ASSERT_TRUE(waitUntil([&] { return marked.size() >= c.landed.size(); }));
+        EXPECT_EQ(marked, std::vector<DataChange>(c.landed.size(), DataChange{"123", "us"}));
         EXPECT_EQ(one.result(), c.result);
         EXPECT_FALSE(one.error());
         std::vector<std::int64_t> progress;
