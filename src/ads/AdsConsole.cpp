@@ -69,6 +69,18 @@ void AdsConsole::markSignedOut() {
     });
 }
 
+void AdsConsole::signInOpened() {
+    {
+        std::lock_guard lock(impl_->mutex);
+        if (impl_->signOutsShown == impl_->signOuts) return;
+        impl_->signOutsShown = impl_->signOuts;
+        // A check waits for the new page rather than probing the old one.
+        impl_->loaded = false;
+        impl_->loadFailed = false;
+    }
+    page().load(hosts().home(), kLoadTimeout);
+}
+
 AdsPage& AdsConsole::page() { return *impl_->deps.page; }
 const AdsHosts& AdsConsole::hosts() const { return impl_->deps.hosts; }
 

@@ -147,6 +147,10 @@ public:
 
     // The user signed out: the session is gone until the next proven sign-in.
     void markSignedOut();
+    // The sign-in window is asked for. After a sign-out the page still shows
+    // the ended session's console, where every check fails: it loads the
+    // console's home again, which now leads to the sign-in page. Any thread.
+    void signInOpened();
 
     // The page state read from the current address (none: the console shows).
     std::optional<Session> pageState() const;

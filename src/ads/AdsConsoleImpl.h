@@ -59,6 +59,8 @@ struct AdsConsole::Impl {
     // Sign-outs so far: a check that sees the count move looked at a session
     // that has ended since.
     std::uint64_t signOuts = 0;
+    // The sign-outs the sign-in window has reloaded the page after.
+    std::uint64_t signOutsShown = 0;
 
     const Clock& clock() const { return deps.clock ? *deps.clock : Clock::current(); }
     void log(const std::string& line) const {

@@ -16,6 +16,7 @@
 #include "base/LogFile.h"
 #include "base/Text.h"
 #include "engine/InputFile.h"
+#include "feeds/SyncedKeywords.h"
 
 namespace AdsHeadless {
 namespace {
@@ -71,19 +72,27 @@ AdsConsole::Session stateOf(const AdsConsole& console) {
     return console.state().session.value_or(AdsConsole::Session::unreachable);
 }
 
+enum class Folder { mustExist, create };
+
 // Rewrites "popularity-refresh.log" in `dataFolder` for a run that ends now:
-// its time, then one line per app and country. Without the folder there is
-// no log; a failed write is ignored.
-void writeRefreshLog(const std::filesystem::path& dataFolder, const std::vector<std::string>& lines) {
+// its time, then one line per app and country. Without the folder, and not
+// asked to make it, there is no log; a failed write is ignored.
+void writeRefreshLog(const std::filesystem::path& dataFolder, const std::vector<std::string>& lines, Folder folder) {
     std::string text = isoNow() + "\n" + Text::join(lines, "\n") + "\n";
+    if (folder == Folder::create) Files::makePrivateFolders(dataFolder);
     std::error_code missing;
-    // The folder is not made here: without it there is no log.
     if (std::filesystem::is_directory(dataFolder, missing)) writePrivate(dataFolder / "popularity-refresh.log", text);
 }
 
-// "<app> <cc>: <outcome>", the outcome being the number stored or why not.
+// "<app> <cc>: <outcome>", the outcome being the number of synced keywords or why not.
 std::string refreshLine(const std::string& appID, const std::string& cc, const std::string& outcome) {
     return appID + " " + cc + ": " + outcome;
+}
+
+// The pair's keywords that hold a popularity figure once the run stored its
+// values, counted as the keywords board counts them; throws when the engine fails.
+std::int64_t pairSynced(const EngineCall& engine, const std::string& appID, const std::string& cc) {
+    return syncedKeywords(FeedRecord::decode<KWList>(engine({"list", appID, cc})));
 }
 
 }  // namespace
@@ -178,19 +187,29 @@ void refreshAll(const Surroundings& around) {
         for (const Pair& pair : pairs) {
             std::string outcome;
             try {
-                outcome = std::to_string(around.console->refresh(pair.app_id, pair.cc, 7));
+                around.console->refresh(pair.app_id, pair.cc, 7);
+                outcome = std::to_string(pairSynced(around.engine, pair.app_id, pair.cc));
             } catch (const std::exception& error) {
                 outcome = Text::validUtf8(error.what());
             }
             lines.push_back(refreshLine(pair.app_id, pair.cc, outcome));
         }
     }
-    writeRefreshLog(around.dataFolder, lines);
+    writeRefreshLog(around.dataFolder, lines, Folder::mustExist);
 }
 
-void noteRefresh(const std::filesystem::path& dataFolder, const std::string& appID, const std::string& cc,
-                 long long stored) {
-    writeRefreshLog(dataFolder, {refreshLine(appID, cc, std::to_string(stored))});
+void noteRefresh(const std::filesystem::path& dataFolder, const EngineCall& engine, const std::string& appID,
+                 const std::string& cc) {
+    std::string outcome;
+    try {
+        outcome = std::to_string(pairSynced(engine, appID, cc));
+    } catch (const std::exception& error) {
+        // Such a line counts for nothing, as a failed pair of the refresh outside the window.
+        outcome = Text::validUtf8(error.what());
+    }
+    // With the database elsewhere (VT_DB) the data folder may not exist yet;
+    // without the note the window would go on saying it never synced.
+    writeRefreshLog(dataFolder, {refreshLine(appID, cc, outcome)}, Folder::create);
 }
 
 int withEventLoop(const std::function<int()>& body) {

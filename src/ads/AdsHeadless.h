@@ -13,11 +13,14 @@
 
 namespace AdsHeadless {
 
+// Runs an engine command and gives its reply; throws on failure or "ok" false.
+using EngineCall = std::function<Engine::Value(const Engine::Command&)>;
+
 // What a mode reaches besides the console.
 struct Surroundings {
     AdsConsole* console = nullptr;  // null when this process cannot run one
     std::string unavailable;        // then why, as a sentence for the user
-    std::function<Engine::Value(const Engine::Command&)> engine;  // throws on failure or "ok" false
+    EngineCall engine;
     std::function<void(const std::string&)> log;                  // the ads session log
     std::function<void(bool signedIn)> alertOncePerOutage;
     std::filesystem::path dataFolder;  // "ads-session.json" and "popularity-refresh.log" live here
@@ -35,9 +38,11 @@ void keepAlive(const Surroundings& around);
 void refreshAll(const Surroundings& around);
 
 // Rewrites "popularity-refresh.log" in `dataFolder`, in refreshAll()'s form,
-// for a refresh in the window of one app and country that stored `stored`.
-void noteRefresh(const std::filesystem::path& dataFolder, const std::string& appID, const std::string& cc,
-                 long long stored);
+// for a refresh in the window of one app and country; makes the folder
+// (0700) when it is missing. Its line counts the pair's synced keywords,
+// read through `engine`.
+void noteRefresh(const std::filesystem::path& dataFolder, const EngineCall& engine, const std::string& appID,
+                 const std::string& cc);
 
 // Runs `body` on a worker thread while this (main) thread runs a
 // QApplication's event loop, off screen when there is no display; returns

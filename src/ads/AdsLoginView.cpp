@@ -324,6 +324,7 @@ AdsLoginView::Hooks consoleHooks(AdsConsole& console) {
         });
         watcher->setFuture(checking);
     };
+    hooks.opened = [&console] { console.signInOpened(); };
     hooks.createAccount = console.hosts().createAccount();
     if (auto* page = dynamic_cast<WebAdsPage*>(&console.page())) {
         hooks.web = page->view();
@@ -435,6 +436,10 @@ void AdsLoginView::refresh() {
     }
     stack_->setCurrentWidget(showWeb_ || connected ? pane_ : static_cast<QWidget*>(leadIn_));
     updatePresence();
+}
+
+void AdsLoginView::opened() {
+    if (hooks_.opened) hooks_.opened();
 }
 
 void AdsLoginView::proceed() {

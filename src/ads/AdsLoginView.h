@@ -94,6 +94,8 @@ public:
         std::function<void()> returnWeb;
         // Hands an address to the browser; by default the desktop's.
         std::function<void(const QUrl&)> open;
+        // The window was asked for (opened or brought up again).
+        std::function<void()> opened;
     };
 
     // The window content for the program's console.
@@ -103,6 +105,8 @@ public:
 
     // Reads the console's fields again (the console announces changes).
     void refresh();
+    // The window was asked for: after a sign-out the page starts at the sign-in again.
+    void opened();
 
     bool showsWeb() const;
     // Whether a poll pause is pending or its check is running.

@@ -22,6 +22,13 @@ namespace {
 WriteFailure::WriteFailure(const std::filesystem::path& path, int error)
     : std::runtime_error("cannot write " + path.string() + ": " + std::strerror(error)), error_(error) {}
 
+void makePrivateFolders(const std::filesystem::path& folder) {
+    std::error_code error;
+    if (folder.empty() || std::filesystem::exists(folder, error)) return;
+    makePrivateFolders(folder.parent_path());
+    ::mkdir(folder.c_str(), 0700);
+}
+
 std::filesystem::path saveTarget(const std::filesystem::path& path) {
     struct stat info {};
     if (::lstat(path.c_str(), &info) != 0) {

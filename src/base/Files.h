@@ -27,6 +27,10 @@ private:
 // link is never replaced or created through.
 std::filesystem::path saveTarget(const std::filesystem::path& path);
 
+// Makes `folder` and any missing folder above it, each 0700 (the umask may
+// narrow it further). Failures are left to the writer that follows to meet.
+void makePrivateFolders(const std::filesystem::path& folder);
+
 // Writes all of `bytes` to `fd`, retrying after signals; 0, or the errno of the failed write.
 int writeAll(int fd, std::string_view bytes);
 

@@ -7,15 +7,10 @@
 #include <cerrno>
 #include <ctime>
 
+#include "base/Files.h"
+
 namespace LogFile {
 namespace {
-
-void makeFolders(const std::filesystem::path& folder) {
-    std::error_code error;
-    if (folder.empty() || std::filesystem::exists(folder, error)) return;
-    makeFolders(folder.parent_path());
-    ::mkdir(folder.c_str(), 0700);
-}
 
 int open(const std::filesystem::path& file) {
     return ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
@@ -42,7 +37,7 @@ void append(const std::filesystem::path& file, std::string_view line, Folder fol
     text.push_back('\n');
     int fd = open(file);
     if (fd < 0 && errno == ENOENT && folder == Folder::create) {
-        makeFolders(file.parent_path());
+        Files::makePrivateFolders(file.parent_path());
         fd = open(file);
     }
     if (fd < 0) return;

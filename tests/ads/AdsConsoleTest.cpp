@@ -335,6 +335,38 @@ TEST(AdsConsoleCheckTest, WhatACheckFindsIsDroppedWhenTheUserSignedOutMeanwhile)
     }
 }
 
+// After a sign-out the page still shows the ended session's console, where
+// every check fails: the sign-in window's next opening loads the home page
+// again (which leads to the sign-in), once per sign-out.
+TEST(AdsConsoleCheckTest, TheSignInWindowAfterASignOutStartsAtTheHomePageAgain) {
+    ConsoleRig rig;
+    AdsConsole& console = rig.onConsole();
+    rig.remembered = "111";
+    rig.page.reply(200, kOwnedReply);
+    ASSERT_TRUE(console.check(1));
+    const std::size_t before = rig.page.loads().size();
+    console.signInOpened();
+    EXPECT_EQ(rig.page.loads().size(), before);  // signed in: the page stays
+
+    console.markSignedOut();
+    console.signInOpened();
+    ASSERT_EQ(rig.page.loads().size(), before + 1);
+    EXPECT_EQ(rig.page.loads().back().url, rig.home());
+    console.signInOpened();  // raised again: the sign-in page under way stays
+    EXPECT_EQ(rig.page.loads().size(), before + 1);
+
+    // The new sign-in is proven on the page that loaded.
+    rig.page.setUrl(rig.home());
+    console.loadFinished();
+    rig.page.reply(200, kOwnedReply);
+    EXPECT_TRUE(console.check(1));
+    EXPECT_EQ(console.state().connected, true);
+
+    console.markSignedOut();
+    console.signInOpened();
+    EXPECT_EQ(rig.page.loads().size(), before + 2);
+}
+
 TEST(AdsConsoleProbeTest, CandidatesAndAnswers) {
     struct Case {
         const char* name;

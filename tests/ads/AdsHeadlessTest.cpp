@@ -146,13 +146,18 @@ TEST_F(AdsHeadlessTest, PopRequestAnswersBadRequestFilesWithoutAskingTheConsole)
     EXPECT_TRUE(fake.popularityRequests().empty());
 }
 
+// Each line counts the pair's keywords that hold a popularity figure after
+// the run, as the keywords board does: a value measured yesterday counts
+// though this run did not fetch it again.
 TEST_F(AdsHeadlessTest, RefreshWritesOneCountLinePerTrackedAppAndCountry) {
+    db.seed("INSERT INTO tracked (app_id, cc, term, added, source) VALUES ('222', 'gb', 'owl', '{day:-3}', 'user');"
+            "INSERT INTO console_pop VALUES ('{day:-1}', 'gb', 'owl', 33, 'console');");
     auto result = run({"--refresh-popularity"});
     EXPECT_EQ(result.status, 0);
     std::string text = TestKit::readFile(home / "data/Ostralyn/popularity-refresh.log");
-    EXPECT_TRUE(std::regex_match(text, std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ\n111 us: 3\n222 gb: 1\n)"))) << text;
+    EXPECT_TRUE(std::regex_match(text, std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ\n111 us: 3\n222 gb: 2\n)"))) << text;
     EXPECT_EQ(db.rows("SELECT cc, term, pop FROM console_pop ORDER BY cc, term"),
-              (std::vector<std::string>{"gb|fox|5", "us|cat|40", "us|dog|12", "us|emu|5"}));
+              (std::vector<std::string>{"gb|fox|5", "gb|owl|33", "us|cat|40", "us|dog|12", "us|emu|5"}));
 }
 
 TEST_F(AdsHeadlessTest, TheFirstModeInTheFixedOrderRunsWhateverTheArgumentOrder) {
@@ -249,6 +254,21 @@ protected:
         return std::vector<std::chrono::milliseconds>(9, std::chrono::seconds(3));
     }
 
+    // An engine whose "list" of 111/us holds these terms, each with its
+    // popularity figure or none ("-").
+    static AdsHeadless::EngineCall listOf(std::vector<std::string> pops) {
+        return [pops](const Engine::Command& command) {
+            EXPECT_EQ(command, (Engine::Command{"list", "1111111111", "us"}));
+            Engine::Value terms = Engine::Value::array();
+            for (std::size_t i = 0; i < pops.size(); ++i) {
+                Engine::Value term{{"term", "t" + std::to_string(i)}};
+                if (pops[i] != "-") term["popularity"] = {{"pop100", std::stoi(pops[i])}, {"source", "console"}};
+                terms.push_back(term);
+            }
+            return Engine::Value{{"ok", true}, {"terms", terms}};
+        };
+    }
+
     ConsoleRig rig;
     Clock::Scoped scoped{rig.clock};
     TestKit::TempDir data;
@@ -331,6 +351,54 @@ TEST_F(AdsHeadlessModeTest, WithoutAConsoleEachModeWritesWhy) {
     EXPECT_EQ(TestKit::readFile(folder / "popularity-refresh.log"),
               LogFile::timeStamp(rig.clock.now()) + "\nno console here\n");
     EXPECT_TRUE(alerts.empty());
+}
+
+// The window's note counts the pair's keywords that hold a popularity
+// figure, whatever this run stored: the keywords board's tile counts the same.
+TEST_F(AdsHeadlessModeTest, TheWindowsRefreshNoteCountsTheSyncedKeywordsAsTheBoardDoes) {
+    fs::create_directories(folder);
+    const struct Case {
+        const char* name;
+        AdsHeadless::EngineCall engine;
+        std::string line;
+    } cases[] = {
+        {"some still waiting", listOf({"40", "-", "5", "-"}), "1111111111 us: 2"},
+        {"none synced", listOf({"-"}), "1111111111 us: 0"},
+        {"no keywords", listOf({}), "1111111111 us: 0"},
+        {"the list fails", [](const Engine::Command&) -> Engine::Value { throw std::runtime_error("database is locked"); },
+         "1111111111 us: database is locked"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AdsHeadless::noteRefresh(folder, c.engine, "1111111111", "us");
+        EXPECT_EQ(TestKit::readFile(folder / "popularity-refresh.log"),
+                  LogFile::timeStamp(rig.clock.now()) + "\n" + c.line + "\n");
+    }
+}
+
+// The database may live elsewhere (VT_DB), so the data folder may not exist
+// when the window's first refresh is noted: the note makes it, private. The
+// refresh outside the window still leaves no log without the folder.
+TEST_F(AdsHeadlessModeTest, TheWindowsRefreshNoteMakesTheMissingDataFolder) {
+    const fs::path nested = data / "share/Ostralyn";
+    AdsHeadless::noteRefresh(nested, listOf({"1", "2", "3"}), "1111111111", "us");
+    EXPECT_EQ(TestKit::readFile(nested / "popularity-refresh.log"),
+              LogFile::timeStamp(rig.clock.now()) + "\n1111111111 us: 3\n");
+    for (const fs::path& made : {nested, nested.parent_path()}) {
+        SCOPED_TRACE(made.string());
+        struct stat info {};
+        ASSERT_EQ(::stat(made.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0700u);
+    }
+    struct stat log {};
+    ASSERT_EQ(::stat((nested / "popularity-refresh.log").c_str(), &log), 0);
+    EXPECT_EQ(log.st_mode & 0777, 0600u);
+
+    AdsHeadless::Surroundings none = around();
+    none.console = nullptr;
+    none.unavailable = "no console here";
+    AdsHeadless::refreshAll(none);
+    EXPECT_FALSE(fs::exists(folder));
 }
 
 }  // namespace

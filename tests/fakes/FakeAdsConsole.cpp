@@ -68,7 +68,9 @@ FakeAdsConsole::FakeAdsConsole() : server_(std::make_unique<httplib::Server>()) 
         log_.push_back(request);
         const std::string name = hostName(request.host);
         if (name == "console.localhost" && request.path == "/cm/app") {
-            if (signedOut_) {
+            const bool withoutSession = sessionInCookie_ && !justSignedIn_ && !hasSessionCookie(request.cookie);
+            justSignedIn_ = false;
+            if (signedOut_ || withoutSession) {
                 out.status = 302;
                 out.set_header("Location", "http://" + signInHost() + "/signin?widgetKey=secret-token");
                 return;
@@ -89,6 +91,7 @@ FakeAdsConsole::FakeAdsConsole() : server_(std::make_unique<httplib::Server>()) 
         if (name == "signin.localhost" && request.path == "/signin/complete") {
             // The account accepted the user: back to the console, which now hands out the session.
             signedOut_ = false;
+            justSignedIn_ = true;
             out.status = 302;
             out.set_header("Location", "http://" + consoleHost() + "/cm/app");
             return;
@@ -109,6 +112,9 @@ FakeAdsConsole::FakeAdsConsole() : server_(std::make_unique<httplib::Server>()) 
             } else if (!scripted_.empty()) {
                 answer = scripted_.front();
                 scripted_.erase(scripted_.begin());
+            } else if (std::vector<Answer>* forTerm = scriptedFor(request.body)) {
+                answer = forTerm->front();
+                forTerm->erase(forTerm->begin());
             } else if (!hasSessionCookie(request.cookie)) {
                 answer = {401, R"({"error":"UNAUTHORIZED"})"};
             } else {
@@ -174,6 +180,11 @@ void FakeAdsConsole::setSignedOut(bool signedOut) {
     signedOut_ = signedOut;
 }
 
+void FakeAdsConsole::setSessionInCookie(bool inCookie) {
+    std::lock_guard lock(mutex_);
+    sessionInCookie_ = inCookie;
+}
+
 void FakeAdsConsole::own(const std::string& adamId, std::map<std::string, int> popularity) {
     std::lock_guard lock(mutex_);
     owned_[adamId] = std::move(popularity);
@@ -182,6 +193,21 @@ void FakeAdsConsole::own(const std::string& adamId, std::map<std::string, int> p
 void FakeAdsConsole::script(std::vector<Answer> answers) {
     std::lock_guard lock(mutex_);
     scripted_ = std::move(answers);
+}
+
+void FakeAdsConsole::scriptFor(const std::string& term, std::vector<Answer> answers) {
+    std::lock_guard lock(mutex_);
+    scriptedFor_[term] = std::move(answers);
+}
+
+std::vector<FakeAdsConsole::Answer>* FakeAdsConsole::scriptedFor(const std::string& body) {
+    // Called under the lock, with a body that passed the request's checks.
+    const nlohmann::json parsed = nlohmann::json::parse(body);
+    for (const auto& term : parsed["terms"]) {
+        auto found = scriptedFor_.find(term.get<std::string>());
+        if (found != scriptedFor_.end() && !found->second.empty()) return &found->second;
+    }
+    return nullptr;
 }
 
 std::vector<AdsRequest> FakeAdsConsole::requests() const {

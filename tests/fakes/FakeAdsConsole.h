@@ -54,6 +54,10 @@ public:
 
     // The home page redirects to the sign-in page (with a token in its query) instead.
     void setSignedOut(bool signedOut);
+    // The session lives only in its cookie: after a sign-in the home page
+    // hands it out once, and a later visit without the cookie (the program
+    // deleted it) goes to the sign-in page again, as Apple's console does.
+    void setSessionInCookie(bool inCookie);
     // Apps the account owns, each with popularity per term (terms not listed get 5).
     void own(const std::string& adamId, std::map<std::string, int> popularity = {});
 
@@ -64,6 +68,9 @@ public:
     };
     // Answers the next popularity requests in turn, before the normal ones.
     void script(std::vector<Answer> answers);
+    // The same for the next requests that ask for `term` only, so a fetch of
+    // tracked keywords can fail while the session probe still works.
+    void scriptFor(const std::string& term, std::vector<Answer> answers);
 
     // Makes `root` a throw-away home for the program whose preferences point
     // the console (or `console`, such as a closed port) at this fake; returns
@@ -74,13 +81,19 @@ public:
     std::vector<AdsRequest> popularityRequests() const;
 
 private:
+    // The scripted answers waiting for a term of the request's body, or null.
+    std::vector<Answer>* scriptedFor(const std::string& body);
+
     std::unique_ptr<httplib::Server> server_;
     std::thread thread_;
     int port_ = 0;
     mutable std::mutex mutex_;
     bool signedOut_ = false;
+    bool sessionInCookie_ = false;
+    bool justSignedIn_ = false;
     std::map<std::string, std::map<std::string, int>> owned_;
     std::vector<Answer> scripted_;
+    std::map<std::string, std::vector<Answer>> scriptedFor_;
     std::vector<AdsRequest> log_;
 };
 

@@ -32,8 +32,8 @@ ConsoleHub::Deps ConsoleHub::systemDeps() {
         return false;
     };
     deps.background = [](std::function<void()> work) { QThreadPool::globalInstance()->start(std::move(work)); };
-    deps.noteRefresh = [](const std::string& appID, const std::string& cc, long long stored) {
-        AdsHeadless::noteRefresh(Folders::dataFolder(), appID, cc, stored);
+    deps.noteRefresh = [](const std::string& appID, const std::string& cc) {
+        AdsHeadless::noteRefresh(Folders::dataFolder(), AdsShared::engine, appID, cc);
     };
     return deps;
 }
@@ -63,7 +63,7 @@ void ConsoleHub::setCandidates(const std::vector<std::string>& ids) {
 
 long long ConsoleHub::refresh(const std::string& appID, const std::string& cc, int days) {
     long long stored = made().refresh(appID, cc, days);
-    if (deps_.noteRefresh) deps_.noteRefresh(appID, cc, stored);
+    if (deps_.noteRefresh) deps_.noteRefresh(appID, cc);
     QMetaObject::invokeMethod(this, &ConsoleHub::refreshNoted, Qt::QueuedConnection);
     return stored;
 }

@@ -31,9 +31,9 @@ public:
         std::function<bool()> sessionStored;
         // Runs work on a worker thread.
         std::function<void(std::function<void()>)> background;
-        // Notes a refresh run that stored `stored` keywords of an app in a
-        // country where the popularity status reads it; may be empty.
-        std::function<void(const std::string& appID, const std::string& cc, long long stored)> noteRefresh;
+        // Notes a refresh run of an app in a country where the popularity
+        // status reads it; may be empty.
+        std::function<void(const std::string& appID, const std::string& cc)> noteRefresh;
     };
 
     explicit ConsoleHub(Deps deps, QObject* parent = nullptr);

@@ -235,10 +235,7 @@ int run(const std::vector<std::string>& arguments) {
         // Wayland gives the focus to a window only with the launcher's token.
         if (QString token = from.value("activation-token").toString(); !token.isEmpty())
             qputenv("XDG_ACTIVATION_TOKEN", token.toUtf8());
-        window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
-        window.show();
-        window.raise();
-        window.activateWindow();
+        window.present();
         if (request.onboarding) gate.force();
         window.gateView()->handOver(request);
     });

@@ -10,6 +10,7 @@
 #include <QTextEdit>
 
 #include "import/AstroImporter.h"
+#include "ui/kit/WindowFront.h"
 
 namespace {
 
@@ -62,12 +63,7 @@ MainWindow::MainWindow(FirstRunGate& gate, std::function<std::unique_ptr<RootMod
     rebuildMenus();
 }
 
-void MainWindow::present() {
-    if (isMinimized()) setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
-    show();
-    raise();
-    activateWindow();
-}
+void MainWindow::present() { bringToFront(this); }
 
 MainWindow::~MainWindow() {
     if (qApp) qApp->removeEventFilter(this);

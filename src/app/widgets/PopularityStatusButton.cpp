@@ -176,10 +176,13 @@ void PopularityStatusButton::setCompact(bool compact) {
 }
 
 QString PopularityStatusButton::stateWord(const PopularityStatus& status, const QLocale& locale) {
+    // Signed out, an old sync's date would read as a working session: the
+    // word is the same as at a start with no session saved.
+    if (status.signedIn == false) return "signed out";
     if (std::optional<QString> date = status.shortDate(locale)) return *date;
     if (status.level != PopularityStatus::Level::off) return "not synced";
     // No answer yet: a stored session is being checked.
-    return status.signedIn ? "signed out" : "checking";
+    return "checking";
 }
 
 QString PopularityStatusButton::text() const { return compact_ ? QString() : "Popularity · " + stateWord(status_); }

@@ -23,14 +23,9 @@
 #include "engine/EngineDatabase.h"
 #include "feeds/ShellErrors.h"
 #include "ui/kit/AlertDialog.h"
+#include "ui/kit/WindowFront.h"
 
 namespace {
-
-void bringUp(QWidget* window) {
-    window->show();
-    window->raise();
-    window->activateWindow();
-}
 
 // A window of the application that belongs to `owner`: the desktop keeps it
 // above the main window, it opens centred over it, and Esc or Ctrl+W close it.
@@ -153,7 +148,7 @@ QWidget* SceneWindows::openSettings() {
         // A new view has just read the states itself.
         settingsView_->refresh();
     }
-    bringUp(settings_);
+    bringToFront(settings_);
     return settings_;
 }
 
@@ -175,6 +170,7 @@ QWidget* SceneWindows::openSignIn() {
         signIn_->layout()->addWidget(content);
         placeOver(signIn_, owner_);
     }
-    bringUp(signIn_);
+    if (auto* login = signIn_->findChild<AdsLoginView*>()) login->opened();
+    bringToFront(signIn_);
     return signIn_;
 }

@@ -13,6 +13,7 @@
 #include "base/Clock.h"
 #include "base/Text.h"
 #include "boards/keywords/KWText.h"
+#include "feeds/SyncedKeywords.h"
 
 namespace {
 
@@ -143,8 +144,8 @@ KWDerived::KWDerived(const KWBoard& board) {
             weekAgoKnown = true;
             if (*term.rank7d <= 10) ++weekAgo;
         }
-        if (!term.popularity || !term.popularity->pop100) ++stats.waiting;
-        else ++stats.synced;
+        if (holdsPopularity(term)) ++stats.synced;
+        else ++stats.waiting;
 
         // An empty day never stands in for a missing one.
         if (term.rankDay && (newest ? *term.rankDay > *newest : !term.rankDay->empty())) newest = term.rankDay;

@@ -255,7 +255,12 @@ void KeywordsController::refreshPopularity(bool force) {
     resolving_ = true;
     emit changed();
     auto finish = [this](std::exception_ptr failure) {
-        if (failure) actionError_ = UserMessage::plain(failure);
+        if (failure) {
+            actionError_ = UserMessage::plain(failure);
+            popularityFailure_ = actionError_;
+        } else {
+            clearPopularityFailure();
+        }
         emit changed();
         load(false, [this] {
             resolving_ = false;
@@ -421,11 +426,20 @@ void KeywordsController::reloadTokenChanged(int token) {
 
 void KeywordsController::consoleChanged() {
     const std::optional<bool> now = deps_.console ? deps_.console->connected() : std::nullopt;
+    const bool moved = now != lastConnected_;
+    lastConnected_ = now;
+    // A session proven again disproves a refresh that failed for the want of one.
+    if (moved && now == true) clearPopularityFailure();
     // Every published field shows somewhere (the tile's progress line), so every change redraws.
     emit changed();
-    if (now == lastConnected_) return;
-    lastConnected_ = now;
+    if (!moved) return;
     if (now == true && derived_.stats.waiting >= 1 && !preview_ && !resolving_) refreshPopularity(false);
+}
+
+void KeywordsController::clearPopularityFailure() {
+    // Only while the banner still shows it: a later error of another action stays.
+    if (popularityFailure_ && actionError_ == popularityFailure_) actionError_.reset();
+    popularityFailure_.reset();
 }
 
 void KeywordsController::dismissActionError() {

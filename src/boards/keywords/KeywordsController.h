@@ -178,6 +178,7 @@ signals:
 
 private:
     void changedState();
+    void clearPopularityFailure();
     void publish();
     std::function<void()> after(std::chrono::milliseconds delay, std::function<void()> work);
     bool docks() const;
@@ -198,6 +199,9 @@ private:
     std::optional<std::string> loadError_;
     std::optional<std::string> actionError_;
     bool outcomeDismissed_ = false;  // the banner of a check that checked nothing was closed
+    // What a failed popularity refresh put in the banner: a later refresh that
+    // works, or a session proven again, takes it away.
+    std::optional<std::string> popularityFailure_;
     std::optional<std::string> busy_;
     std::set<std::string> selection_;
     std::vector<KWSort> sort_;

@@ -268,15 +268,21 @@ TEST_F(ConsoleHubWindowTest, TheProgressOfAFetchShowsInTheKeywordsTileAndTheFind
 
 // Signing in starts the board's refresh of its keywords that have no
 // popularity; once it stored them, the toolbar's status says synced too,
-// without waiting for a refresh outside the window.
+// without waiting for a refresh outside the window. The status and the
+// board's tile read one figure: the keywords holding popularity, not the
+// ones this run happened to fetch.
 TEST_F(ConsoleHubWindowTest, TheBoardsRefreshAfterSignInCountsAsASyncForTheStatus) {
-    engine.answer("list", R"({"ok":true,"terms":[{"term":"tide clock"}]})");
+    engine.answer("list", R"({"ok":true,"terms":[{"term":"tide clock"},)"
+                          R"({"term":"sea chart","popularity":{"pop100":48,"source":"console"}}]})");
     engine.answer("ratings", R"({"ok":true,"countries":[]})");
     rig.needPopReply = Engine::Value{{"ok", true}, {"terms", {"tide clock"}}};
     TestKit::TempDir data;
     ConsoleHub::Deps hubDeps = deps();
-    hubDeps.noteRefresh = [&data](const std::string& appID, const std::string& cc, long long stored) {
-        AdsHeadless::noteRefresh(data.path(), appID, cc, stored);
+    hubDeps.noteRefresh = [this, &data](const std::string& appID, const std::string& cc) {
+        FeedRunner::EngineCall call = engine.call();
+        AdsHeadless::noteRefresh(
+            data.path(), [call](const Engine::Command& command) { return Engine::Value::parse(call(command)); }, appID,
+            cc);
     };
     ConsoleHub hub(hubDeps);
     std::unique_ptr<RootModel> model = makeModel({}, std::nullopt, [&](RootModel::Deps& deps) {
@@ -291,9 +297,13 @@ TEST_F(ConsoleHubWindowTest, TheBoardsRefreshAfterSignInCountsAsASyncForTheStatu
     RootView::Hooks hooks;
     hooks.console = &hub;
     RootView view(*model, hooks);
-    ASSERT_TRUE(showBoard(view));
+    KeywordsView* board = showBoard(view);
+    ASSERT_TRUE(board);
     hub.start();
     ASSERT_TRUE(WidgetTest::waitUntil([&] { return made; }));
+    // What the engine holds once the refresh has stored its one value.
+    engine.answer("list", R"({"ok":true,"terms":[{"term":"tide clock","popularity":{"pop100":35,"source":"console"}},)"
+                          R"({"term":"sea chart","popularity":{"pop100":48,"source":"console"}}]})");
     rig.page.reply(200, rowsReply());  // the sign-in check
     rig.page.reply(200, R"({"data":[{"name":"tide clock","popularity":35}]})");  // the board's refresh
     ASSERT_TRUE(rig.console->check(1));
@@ -301,9 +311,10 @@ TEST_F(ConsoleHubWindowTest, TheBoardsRefreshAfterSignInCountsAsASyncForTheStatu
     ASSERT_TRUE(WidgetTest::waitUntil([&] { return rig.storedRows.size() == 1; }));
     EXPECT_TRUE(WidgetTest::waitUntil([&] { return model->state().popStatus.level == PopularityStatus::Level::good; }))
         << model->state().popStatus.title().toStdString();
-    EXPECT_EQ(model->state().popStatus.keywords, 1);
+    EXPECT_TRUE(WidgetTest::waitUntil([&] { return board->controller().derived().stats.synced == 2; }));
+    EXPECT_EQ(model->state().popStatus.keywords, board->controller().derived().stats.synced);
     const std::string log = TestKit::readFile(data.path() / "popularity-refresh.log");
-    EXPECT_NE(log.find("\n" + model->state().appID.value_or("?") + " us: 1\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("\n" + model->state().appID.value_or("?") + " us: 2\n"), std::string::npos) << log;
 }
 
 TEST(PopularityStatusButtonFollows, TheWordSaysCheckingAndAnOpenPopoverFollowsTheStatus) {

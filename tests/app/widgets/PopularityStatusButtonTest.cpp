@@ -37,7 +37,11 @@ TEST(PopularityStatusButtonTest, StateWordAndDetail) {
         {"stale, never synced", status(Level::stale, true, false, std::nullopt), "not synced",
          "Not synced on this computer yet"},
         {"good without a date", status(Level::good, true, false, 1), "not synced", "1 keywords"},
-        {"signed out with a date", status(Level::off, false, true, std::nullopt), "Mar 1", "Mar 1, 11:00 AM"},
+        // After a sign-out the last sync's date stays in the detail, not in the word.
+        {"signed out with a date", status(Level::off, false, true, 4), "signed out", "4 keywords · Mar 1, 11:00 AM"},
+        {"checking with a date", status(Level::off, std::nullopt, true, std::nullopt), "Mar 1", "Mar 1, 11:00 AM"},
+        {"checking, never synced", status(Level::off, std::nullopt, false, std::nullopt), "checking",
+         "Not synced on this computer yet"},
         {"count and date", status(Level::good, true, true, 12345), "Mar 1", "12,345 keywords · Mar 1, 11:00 AM"},
     };
     for (const Case& c : cases) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <stdexcept>
 
 #include <QAbstractButton>
@@ -11,6 +12,7 @@
 #include <QWindow>
 
 #include "ads/AdsLoginView.h"
+#include "ads/ConsoleRig.h"
 #include "ads/WebAdsPage.h"
 #include "ads/WebTestApp.h"
 #include "app/AppTestSupport.h"
@@ -124,6 +126,60 @@ TEST(SceneWindows, TheSignInWindowBelongsToTheMainWindowSoItStaysInFront) {
     EXPECT_EQ(signIn->windowHandle()->transientParent(), main.windowHandle());
     EXPECT_TRUE(signIn->isVisible());
     signIn->close();
+    WidgetTest::drain();
+}
+
+// Asked for again while minimised, a window comes out of the taskbar:
+// raised alone it would stay iconic and the user would see nothing happen.
+TEST(SceneWindows, AWindowAskedForWhileMinimisedComesBack) {
+    KitTestApp::ensure();
+    AppTest::PrivatePreferences preferences;
+    SceneWindows scenes([]() -> AdsConsole& { throw std::runtime_error("no web engine in this test"); });
+    const struct Case {
+        const char* name;
+        std::function<QWidget*()> open;
+    } cases[] = {{"sign-in", [&] { return scenes.openSignIn(); }}, {"settings", [&] { return scenes.openSettings(); }}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget* window = c.open();
+        window->showMinimized();
+        WidgetTest::drain();
+        ASSERT_TRUE(window->isMinimized());
+        EXPECT_EQ(c.open(), window);
+        EXPECT_FALSE(window->isMinimized());
+        EXPECT_TRUE(window->isVisible());
+        window->close();
+        WidgetTest::drain();
+    }
+}
+
+// A sign-out leaves the shared page on the ended session's console; the
+// sign-in window's next opening, a new window or the one still open, loads
+// the console's home again, which leads to the sign-in page.
+TEST(SceneWindows, TheSignInWindowAfterASignOutLoadsTheConsolesHomeAgain) {
+    KitTestApp::ensure();
+    AppTest::PrivatePreferences preferences;
+    ConsoleRig rig;
+    AdsConsole& console = rig.onConsole();
+    SceneWindows scenes([&console]() -> AdsConsole& { return console; });
+    auto loads = [&rig] { return rig.page.loads().size(); };
+    const std::size_t start = loads();
+    QWidget* signIn = scenes.openSignIn();
+    EXPECT_EQ(loads(), start);
+
+    console.markSignedOut();
+    scenes.openSignIn();  // still open
+    ASSERT_EQ(loads(), start + 1);
+    EXPECT_EQ(rig.page.loads().back().url, rig.home());
+    signIn->close();
+    WidgetTest::drain();
+
+    console.markSignedOut();
+    scenes.openSignIn();  // made anew
+    EXPECT_EQ(loads(), start + 2);
+    scenes.openSignIn();
+    EXPECT_EQ(loads(), start + 2);
+    scenes.signIn()->close();
     WidgetTest::drain();
 }
 

@@ -48,54 +48,10 @@ protected:
     std::map<std::string, std::string> env;
 };
 
-// Shell helpers for the drivers: a window manager, waiting (bounded) for a
-// window, and whether a window is the active and the topmost one.
-const char* kHelpers = R"SH(
-# openbox runs the startup command once it manages windows; one mapped earlier may never be.
-up=$(mktemp -d); trap 'rm -rf "$up"' EXIT
-openbox --sm-disable --startup "touch $up/ready" >/dev/null 2>&1 & wm=$!
-for i in $(seq 300); do [ -e "$up/ready" ] && break; sleep 0.05; done
-window_named() { visible_window "^$1\$" 60; }
-count_named() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | wc -l; }
-in_front() {
-  top=$(xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*, //; s/.*# //')
-  [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ] && [ $((top)) = "$1" ]
-}
-comes_front() {
-  for i in $(seq 200); do in_front "$1" && { echo yes; return; }; sleep 0.1; done
-  echo no
-}
-finish() { kill $other 2>/dev/null; kill $wm; wait $wm 2>/dev/null; }
-)SH";
-
-// The accessibility bus, as a desktop with a screen reader has it, so that
-// what the window shows can be read ($2 prints a program's tree). The
-// launcher starts the bus and, once a program registers, the registry.
-const char* kAccessibility = R"SH(
-a11y_bus() { gdbus call --session --dest org.a11y.Bus --object-path /org/a11y/bus --method org.a11y.Bus.GetAddress 2>/dev/null | sed -n "s/^('\(.*\)',)$/\1/p"; }
-for launcher in /usr/libexec/at-spi-bus-launcher /usr/lib/at-spi2-core/at-spi-bus-launcher; do [ -x $launcher ] && break; done
-$launcher >/dev/null 2>&1 & a11y=$!
-for i in $(seq 300); do [ -n "$(a11y_bus)" ] && break; sleep 0.1; done
-# The section tab that the program with that id shows as chosen.
-shown_section() { "$2" "$1" 2>/dev/null | sed -n 's|.*/ filler "Sections" / check box "\([^"]*\)" \[checked .*showing.*|\1|p'; }
-section_becomes() {
-  end=$(($(date +%s) + 20))
-  while [ $(date +%s) -lt $end ]; do [ "$(shown_section $1 "$tree")" = "$2" ] && break; sleep 0.1; done
-  shown_section $1 "$tree"
-}
-end_a11y() {
-  registry=$(DBUS_SESSION_BUS_ADDRESS=$(a11y_bus) gdbus call --session --dest org.freedesktop.DBus \
-    --object-path /org/freedesktop/DBus --method org.freedesktop.DBus.GetConnectionUnixProcessID org.a11y.atspi.Registry \
-    2>/dev/null | sed -n 's/.*uint32 \([0-9]*\).*/\1/p')
-  [ -n "$registry" ] && kill $registry
-  kill $a11y; wait $a11y 2>/dev/null
-}
-)SH";
-
 TEST_F(SingleWindowRun, ALaterStartRaisesTheOpenWindowAndHandsItsRequestOver) {
     TestKit::SessionBus bus;
     env["DBUS_SESSION_BUS_ADDRESS"] = bus.address();
-    const std::string script = std::string(kHelpers) + kAccessibility + R"SH(
+    const std::string script = std::string(WindowedHome::kHelpers) + WindowedHome::kAccessibility + R"SH(
 tree=$2
 # A toolkit switch: the window serves its tree without a screen reader running.
 QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$1" & first=$!
@@ -151,7 +107,7 @@ finish
 
 TEST_F(SingleWindowRun, WithoutASessionBusEachStartOpensItsOwnWindow) {
     env["DBUS_SESSION_BUS_ADDRESS"] = "";
-    const std::string script = std::string(kHelpers) + R"SH(
+    const std::string script = std::string(WindowedHome::kHelpers) + R"SH(
 "$1" & first=$!
 window_named Tidewatch >/dev/null
 "$1" & second=$!

@@ -453,6 +453,71 @@ TEST_F(KeywordsControllerTest, PopularityRefreshPaths) {
     }
 }
 
+// A refresh that failed (signed out, unreachable) leaves the banner once a
+// later success disproves it: the session proven again, or a refresh that
+// works. What does not disprove it, and a later error of another action, stay.
+TEST_F(KeywordsControllerTest, APopularityFailureLeavesWithTheSuccessThatDisprovesIt) {
+    const KWBoard measured = boardOf({term("a", 3), term("b", 5)});
+    enum class Then { signedIn, refreshWorks, signedOut, stillChecking, otherActionFails };
+    struct Case {
+        const char* name;
+        std::optional<bool> before;  // the connection when the refresh failed
+        Then then;
+        bool stays;
+    };
+    const Case cases[] = {
+        {"signed out, then a proven sign-in", false, Then::signedIn, false},
+        {"unreachable while checking, then proven", std::nullopt, Then::signedIn, false},
+        {"unreachable while signed in, then a refresh works", true, Then::refreshWorks, false},
+        {"signed out, and the session stays out", false, Then::signedOut, true},
+        {"unreachable, and no answer yet", std::nullopt, Then::stillChecking, true},
+        {"another action fails after it, then proven", false, Then::otherActionFails, true},
+    };
+    const auto failure = std::make_exception_ptr(std::runtime_error("Apple Ads signed you out."));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        KeywordsTest::Rig local;
+        FakeConsole own;
+        own.state = c.before;
+        local.engine.answer("list", json(measured));
+        local.engine.answer("ratings", R"({"ok":true})");
+        KeywordsController screen(AppRow{"123", "app", "App"}, "us", "", std::nullopt, depsOver(local, checker, &own));
+        screen.start();
+        ASSERT_TRUE(waitUntil([&] { return screen.board().has_value(); }));
+        screen.consoleChanged();
+        screen.refreshPopularity(true);
+        ASSERT_EQ(own.pending.size(), 1u);
+        own.pending.front()(failure);
+        ASSERT_TRUE(waitUntil([&] { return !screen.resolving(); }));
+        const std::optional<std::string> shown = screen.actionMessage();
+        ASSERT_TRUE(shown.has_value());
+
+        switch (c.then) {
+        case Then::refreshWorks:
+            screen.refreshPopularity(true);
+            ASSERT_EQ(own.pending.size(), 2u);
+            own.pending.back()(nullptr);
+            ASSERT_TRUE(waitUntil([&] { return !screen.resolving(); }));
+            break;
+        case Then::otherActionFails: {
+            local.engine.answer("untrack", kLocked);
+            bool done = false;
+            screen.run("Removing…", {"untrack", "123", "us", "a"}, [&](bool) { done = true; });
+            ASSERT_TRUE(waitUntil([&] { return done; }));
+            own.state = true;
+            screen.consoleChanged();
+            break;
+        }
+        case Then::signedIn: own.state = true; screen.consoleChanged(); break;
+        case Then::signedOut: own.state = false; screen.consoleChanged(); break;
+        case Then::stillChecking: own.state = std::nullopt; screen.consoleChanged(); break;
+        }
+        if (c.then == Then::otherActionFails) EXPECT_EQ(screen.actionMessage(), std::optional<std::string>(kBusy));
+        else if (c.stays) EXPECT_EQ(screen.actionMessage(), shown);
+        else EXPECT_EQ(screen.actionMessage(), std::nullopt);
+    }
+}
+
 TEST_F(KeywordsControllerTest, StartCheckCases) {
     struct Case {
         const char* name;
