@@ -236,6 +236,21 @@ TEST_F(DiscoverViewTest, DifficultyBarsUseTheKeywordTableScale) {
     }
 }
 
+TEST_F(DiscoverViewTest, ThePopularityBannerAsksInTheKeywordBoardsWords) {
+    auto holder = board(DiscoverModel::Preset::sample("noads"));
+    holder->show();
+    QStringList texts;
+    for (auto* label : view->findChildren<QLabel*>())
+        if (label->isVisibleTo(view)) texts << label->text();
+    EXPECT_TRUE(texts.contains("Popularity needs your Apple Ads sign-in")) << texts.join(" | ").toStdString();
+    AccentButton* connect = nullptr;
+    for (auto* button : view->findChildren<AccentButton*>())
+        if (button->text().startsWith("Connect")) connect = button;
+    ASSERT_NE(connect, nullptr);
+    EXPECT_EQ(connect->text(), "Connect Apple Ads");
+    EXPECT_EQ(connect->accessibleName(), "Connect Apple Ads");
+}
+
 TEST_F(DiscoverViewTest, TicksAndTheFilterKeepTheResultsAndTheirScrollPosition) {
     std::vector<DiscoverRow> rows;
     for (int i = 0; i < 40; ++i) rows.push_back(row("bird " + std::to_string(100 + i), 10 + i, 30 + i));
