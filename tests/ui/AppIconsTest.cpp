@@ -4,6 +4,7 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QPainter>
 #include <QRandomGenerator>
 
 #include "fakes/FakeImageHost.h"
@@ -123,6 +124,33 @@ TEST(AppIcons, UnregisteredKeyIsAGreyLetteredTile) {
     AppIconFace web = appIconFace("web-1");
     EXPECT_EQ(web.letter.toStdString(), "É");
     EXPECT_EQ(web.remote, "https://example.invalid/icon.png");
+}
+
+// The lettered tile of an app without a picture: its letter reads in both
+// appearances, whatever script the name is in.
+TEST(AppIcons, LetteredTilesReadInBothAppearances) {
+    KitTestApp::ensure();
+    struct Case {
+        const char* name;
+        QString letter;
+    };
+    const Case cases[] = {{"Sky Notes", "S"}, {"写真メモ", "写"}, {"مرحبا", "م"}, {"e\u0301mile", "E\u0301"}};
+    for (Appearance appearance : {Appearance::light, Appearance::dark}) {
+        const Theme& theme = Theme::of(appearance);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (theme.dark ? " dark" : " light"));
+            const AppIconFace face = letteredFace(QString::fromUtf8(c.name));
+            EXPECT_EQ(face.letter, c.letter);
+            EXPECT_FALSE(face.image);
+            QImage image(64, 64, QImage::Format_ARGB32_Premultiplied);
+            image.fill(theme.windowBackground);
+            QPainter painter(&image);
+            paintAppIcon(painter, QRectF(0, 0, 64, 64), face, theme);
+            painter.end();
+            // Large bold text: at least 3 to 1 against its tile, measured beside the letter.
+            EXPECT_GE(KitTestApp::strongestInk(image, QRect(12, 12, 40, 40), QPoint(6, 32)), 3.0);
+        }
+    }
 }
 
 TEST(RemoteImage, OnlyHttpsOrLoopbackHttp) {

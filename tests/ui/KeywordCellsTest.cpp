@@ -142,7 +142,7 @@ TEST(KeywordCells, SparklineBreaksAtGapsAndEndsOnTheLastPresentPoint) {
     const Case cases[] = {
         {"empty", {}, {}, std::nullopt},
         {"only gaps", {std::nullopt, std::nullopt}, {}, std::nullopt},
-        {"one point at the trailing end", {0.5}, {{{112.5, 29}}}, QPointF(112.5, 29)},
+        {"one point in the middle", {0.5}, {{{62.5, 29}}}, QPointF(62.5, 29)},
         {"gap splits",
          {0, 1, std::nullopt, 0.5, 0.5},
          {{{12.5, 22.5}, {37.5, 35.5}}, {{87.5, 29}, {112.5, 29}}},
@@ -181,10 +181,10 @@ TEST(KeywordCells, SparklineDotColourFollowsTheChange) {
     const Case cases[] = {{4, t.good}, {-2, t.bad}, {0, t.secondary}, {std::nullopt, t.secondary}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.delta ? *c.delta : 999);
-        // The dot of a one-point history sits at (102.5, 9).
+        // The dot of a one-point history sits in the middle, at (52.5, 9).
         QImage image = drawn({105, 18}, 4, [&](QPainter& p) { paintRankHistory(p, QRectF(0, 0, 105, 18), {0.5}, c.delta, t); });
-        EXPECT_TRUE(near(image.pixelColor(410, 36), c.colour))
-            << image.pixelColor(410, 36).name(QColor::HexArgb).toStdString();
+        EXPECT_TRUE(near(image.pixelColor(210, 36), c.colour))
+            << image.pixelColor(210, 36).name(QColor::HexArgb).toStdString();
     }
     QImage none = drawn({105, 18}, 1, [&](QPainter& p) {
         paintRankHistory(p, QRectF(0, 0, 105, 18), {std::nullopt, std::nullopt}, 3, t);

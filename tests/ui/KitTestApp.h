@@ -2,10 +2,13 @@
 // The off-screen application that widget tests draw in, created once, with
 // the locale and the kit's font pinned.
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include <QApplication>
 #include <QEvent>
+#include <QImage>
 #include <QLocale>
 #include <QPalette>
 
@@ -65,6 +68,26 @@ inline void desktopTurns(Appearance appearance) {
     QApplication::setPalette(galleryPalette(theme, theme.windowBackground));
     // Windows hear of it through posted events.
     QCoreApplication::sendPostedEvents();
+}
+
+// The contrast ratio of two opaque colours, 1 (none) to 21 (black on white).
+inline double contrast(const QColor& a, const QColor& b) {
+    auto luminance = [](const QColor& c) {
+        auto linear = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The strongest contrast any pixel of `area` has with the colour at `ground`:
+// how well the ink drawn there stands out from its tile.
+inline double strongestInk(const QImage& image, const QRect& area, QPoint ground) {
+    const QColor tile = image.pixelColor(ground);
+    double best = 1;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) best = std::max(best, contrast(image.pixelColor(x, y), tile));
+    return best;
 }
 
 }  // namespace KitTestApp

@@ -9,6 +9,7 @@
 #include <QLabel>
 
 #include "ui/KitTestApp.h"
+#include "ui/kit/ActionButton.h"
 #include "ui/kit/UiContext.h"
 #include "ui/kit/UserMessage.h"
 
@@ -146,4 +147,22 @@ TEST_F(StatusViewsTest, FailureLinesShowEachLineAndFollowTheAppearance) {
     strip->setLines("Reviews didn't load", {});
     EXPECT_TRUE(strip->isHidden());
     EXPECT_TRUE(strip->texts().isEmpty());
+}
+
+// Retry is the one call to action of an error view, so it wears the accent
+// as it does on every board.
+TEST_F(StatusViewsTest, RetryIsTheAccentButton) {
+    for (const ErrorView& view : kViews) {
+        SCOPED_TRACE(view.what);
+        std::unique_ptr<QWidget> widget = view.build(view.failure);
+        std::vector<ActionButton*> retries;
+        for (auto* button : widget->findChildren<ActionButton*>())
+            if (button->text() == "Retry") retries.push_back(button);
+        if (std::string(view.what) == "error box") {
+            EXPECT_TRUE(retries.empty());
+            continue;
+        }
+        ASSERT_EQ(retries.size(), 1u);
+        EXPECT_EQ(retries.front()->look(), ActionButton::Look::accent);
+    }
 }

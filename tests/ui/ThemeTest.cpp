@@ -8,6 +8,7 @@
 #include <QRawFont>
 #include <QTextLayout>
 
+#include "support/TestKit.h"
 #include "ui/KitTestApp.h"
 #include "ui/kit/Theme.h"
 
@@ -73,6 +74,28 @@ TEST(Theme, TextsWithFlagsFindTheFlagFamilyFirstAndLookTheSame) {
         }
     }
     EXPECT_TRUE(familiesOf(texts[1], Theme::withFlags(Theme::asBody())).contains(Theme::kFlagFamily));
+}
+
+// What the README says of the fonts holds for this build: the script installs
+// each package it names, and store texts in Korean, Japanese and Chinese find
+// a family that has them instead of drawing boxes.
+TEST(Theme, TheReadmesFontsAreTheOnesInstalledAndDrawn) {
+    KitTestApp::ensure();
+    const std::string readme = TestKit::readSourceFile("README.md");
+    const std::string deps = TestKit::readSourceFile("scripts/install-deps");
+    for (const char* package : {"fonts-lato", "fonts-noto-color-emoji", "fonts-noto-cjk"}) {
+        SCOPED_TRACE(package);
+        EXPECT_NE(readme.find(std::string("`") + package + "`"), std::string::npos);
+        EXPECT_NE(deps.find(std::string(" ") + package), std::string::npos);
+    }
+    EXPECT_NE(readme.find(Theme::kFamily), std::string::npos);
+    EXPECT_NE(readme.find(Theme::kFlagFamily), std::string::npos);
+    EXPECT_EQ(readme.find("No CJK font"), std::string::npos) << "the README says a font is missing that the script installs";
+    for (const char* text : {"\uD55C\uAD6D\uC5B4", "\u5199\u771F\u30E1\u30E2", "\u4E2D\u6587"}) {
+        SCOPED_TRACE(text);
+        const QStringList families = familiesOf(QString::fromUtf8(text), Theme::asBody());
+        EXPECT_FALSE(families.filter("CJK").isEmpty()) << families.join(", ").toStdString();
+    }
 }
 
 TEST(Theme, AdaptiveColoursAnswerEachAppearance) {

@@ -120,6 +120,8 @@ void CatchupStrip::render() {
     stop_->setVisible(action == CatchupStatus::Action::stop);
     action_->setVisible(action == CatchupStatus::Action::show || action == CatchupStatus::Action::retry);
     action_->setText(action == CatchupStatus::Action::retry ? "Retry" : "Show");
+    // Retry has the accent wherever it is offered; Show stays the plain chrome button.
+    action_->setLook(action == CatchupStatus::Action::retry ? ActionButton::Look::accent : ActionButton::Look::plain);
     bool working = phase.kind == Kind::ranks || phase.kind == Kind::leaders;
     bar_->setVisible(working);
     if (working) {

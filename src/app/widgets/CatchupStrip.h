@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include "app/CatchupStatus.h"
+#include "ui/kit/ActionButton.h"
 
 class QLabel;
 class QProgressBar;
@@ -54,5 +55,5 @@ private:
     QLabel* detail_ = nullptr;
     QProgressBar* bar_ = nullptr;
     StopButton* stop_ = nullptr;
-    QPushButton* action_ = nullptr;
+    ActionButton* action_ = nullptr;
 };

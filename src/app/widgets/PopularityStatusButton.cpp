@@ -99,7 +99,8 @@ PopularityPopover::PopularityPopover(const PopularityStatus& status, const KeepA
     buttons->addWidget(settings_);
     buttons->addStretch(1);
     bool signedIn = status.signedIn == true;
-    main_ = new TextButton(signedIn ? "Refresh now" : "Sign in", TextButton::Role::prominent, this);
+    // Signed out, it is the boards' banner button under the banner's words.
+    main_ = new TextButton(signedIn ? "Refresh now" : "Connect Apple Ads", TextButton::Role::prominent, this);
     main_->setDefault(true);
     connect(main_, &QPushButton::clicked, this, [run = signedIn ? actions.refresh : actions.signIn] {
         if (run) run();
@@ -153,7 +154,7 @@ void PopularityStatusButton::setStatus(const PopularityStatus& status) {
     if (status == status_) return;
     status_ = status;
     refresh();
-    // An open popover follows: a check that answers while it shows turns "Sign in" into "Refresh now".
+    // An open popover follows: a check that answers while it shows turns "Connect Apple Ads" into "Refresh now".
     if (isOpen() && content_) {
         PopularityPopover* old = content_;
         content_ = makePopover(popup_);

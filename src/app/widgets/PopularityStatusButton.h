@@ -43,7 +43,7 @@ public:
     QLabel* titleLabel() const { return title_; }
     QLabel* detailLabel() const { return detail_; }
     QPushButton* settingsButton() const { return settings_; }
-    // "Refresh now" when signed in, otherwise "Sign in".
+    // "Refresh now" when signed in, otherwise "Connect Apple Ads".
     QPushButton* mainButton() const { return main_; }
     // The rows' value labels: Apple Ads, Keep-alive.
     QLabel* adsLabel() const { return ads_; }

@@ -248,8 +248,9 @@ QWidget* SettingsView::adsTab() {
     state->addRow("Popularity", popularity_);
     QWidget* daily = dotted(refreshDot_, refresh_, state);
     wrapsInRow(refresh_);
-    // Linux asks no approval of the agent; its place offers the registration again.
-    approve_ = new TextButton("Register Again", TextButton::Role::bordered, daily);
+    // Linux asks no approval of the agent; its place offers the registration again, in the
+    // words of the General tab's button that does the same.
+    approve_ = new TextButton("Register Keep-alive Again", TextButton::Role::bordered, daily);
     static_cast<QHBoxLayout*>(daily->layout())->addWidget(approve_);
     connect(approve_, &QPushButton::clicked, this, &SettingsView::registerAgain);
     state->addRow("Daily refresh", daily);

@@ -30,6 +30,32 @@ double key(const CountryRow& row, Col col) {
 
 }  // namespace
 
+Columns columns(double width, double boardWidth) {
+    Columns c;
+    c.wide = boardWidth >= 1000;
+    const double spacing = c.wide ? 16 : 12;
+    const double least[5] = {c.wide ? 200.0 : 190.0, c.wide ? 150.0 : 120.0, c.wide ? 170.0 : 112.0,
+                             c.wide ? 150.0 : 0.0, c.wide ? 160.0 : 150.0};
+    double sum = 0;
+    int count = 0;
+    for (int i = 0; i < 5; ++i) {
+        if (!c.has(i)) continue;
+        sum += least[i];
+        ++count;
+    }
+    const double scale = std::max(1.0, (width - 2 * 14 - spacing * (count - 1)) / sum);
+    double x = 14;
+    for (int i = 0; i < 5; ++i) {
+        if (!c.has(i)) continue;
+        c.x[i] = x;
+        c.w[i] = least[i] * scale;
+        x += c.w[i] + spacing;
+    }
+    // Too narrow for the least widths: the ratings take what is left, some of it at least.
+    c.w[4] = std::max(60.0, width - 14 - c.x[4]);
+    return c;
+}
+
 std::string raw(Col col) {
     for (const auto& [c, text] : kCols)
         if (c == col) return text;

@@ -68,6 +68,19 @@ Movement movement(const CountryRow& row);
 // The line for the long (`week` true) or short form; empty for `moves`.
 QString subtitle(Movement movement, bool week);
 
+// The table's columns: x and width of country, keywords, top 10, week and
+// ratings in a table `width` wide. The week column is there only on a board
+// of at least 1000 points. Each column has a least width; what the table has
+// beyond their sum goes to every column in proportion, so a wide table is
+// filled instead of ending in empty space.
+struct Columns {
+    bool wide = true;
+    double x[5] = {};
+    double w[5] = {};
+    bool has(int i) const { return i != 3 || wide; }
+};
+Columns columns(double width, double boardWidth);
+
 // The filled width of a capsule bar: 0 for no share, else at least 3 points.
 double trackFill(double fraction, double width);
 

@@ -83,10 +83,28 @@ void NewCountryModel::toggleMore() {
     emit changed();
 }
 
+namespace {
+
+// Most ratings first, as the engine sends them; equal counts by country name,
+// which a reader scans for, instead of the engine's code order.
+std::vector<NewSoldRow> soldInOrder(std::vector<NewSoldRow> sold) {
+    std::vector<std::pair<std::string, NewSoldRow>> named;
+    for (auto& row : sold) named.emplace_back(Countries::name(row.cc), std::move(row));
+    std::stable_sort(named.begin(), named.end(), [](const auto& a, const auto& b) {
+        const std::int64_t ra = a.second.ratings.value_or(0), rb = b.second.ratings.value_or(0);
+        return ra != rb ? ra > rb : a.first < b.first;
+    });
+    std::vector<NewSoldRow> out;
+    for (auto& [name, row] : named) out.push_back(std::move(row));
+    return out;
+}
+
+}  // namespace
+
 std::vector<std::string> NewCountryModel::matches() const {
     const std::string needle = AllCountries::needle(query_);
     const auto ads = feed_.ads.value_or(std::vector<NewAdRow>{});
-    const auto sold = feed_.sold.value_or(std::vector<NewSoldRow>{});
+    const auto sold = soldInOrder(feed_.sold.value_or(std::vector<NewSoldRow>{}));
     std::vector<std::string> all;
     for (const auto& row : ads) all.push_back(row.cc);
     for (const auto& row : sold) all.push_back(row.cc);
@@ -123,7 +141,8 @@ NewCountryModel::Listing NewCountryModel::listing() const {
         out.footerText = QString::number(out.hidden) + " more, keep typing";
     } else if (!typed && (out.hidden > 0 || more_)) {
         out.footer = Listing::Footer::showMore;
-        out.footerText = more_ ? QStringLiteral("Show fewer") : "Show " + grouped(out.hidden) + " more";
+        out.footerText = more_ ? QStringLiteral("Show fewer")
+                               : "Show " + grouped(out.hidden) + (out.hidden == 1 ? " more country" : " more countries");
     }
     return out;
 }

@@ -65,13 +65,6 @@ std::vector<DiscoverRow> order(const std::vector<DiscoverRow>& rows, const std::
     return sorted;
 }
 
-Band band(std::optional<double> difficulty) {
-    if (!difficulty) return Band::Unknown;
-    if (*difficulty < 40) return Band::Good;
-    if (*difficulty < 60) return Band::Warn;
-    return Band::Bad;
-}
-
 std::int64_t rounded(double value) { return static_cast<std::int64_t>(std::round(value)); }
 
 std::vector<std::string> ticked(const std::vector<DiscoverRow>& rows, const std::set<std::string>& picked) {

@@ -1,6 +1,6 @@
 #pragma once
 // The Discover screen's pure rules: the prefix key, automatic ticks, the
-// offline test, the table's order and the difficulty colour bands.
+// offline test and the table's order.
 
 #include <cstdint>
 #include <optional>
@@ -33,10 +33,6 @@ std::string timedOutText(double seconds);
 // popularity (highest first, none last), tracked first, difficulty (lowest
 // first, none last); stable.
 std::vector<DiscoverRow> order(const std::vector<DiscoverRow>& rows, const std::string& exact);
-
-// The colour band of a difficulty, from the unrounded value.
-enum class Band { Unknown, Good, Warn, Bad };
-Band band(std::optional<double> difficulty);
 
 // A value rounded half away from zero, as the table and the chart print it.
 std::int64_t rounded(double value);

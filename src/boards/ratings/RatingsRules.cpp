@@ -181,6 +181,10 @@ QString grouped(std::int64_t value) { return QLocale(QLocale::English, QLocale::
 
 QString signedCount(std::int64_t value) { return (value >= 1 ? "+" : "") + grouped(value); }
 
+GainChip gainChip(std::optional<std::int64_t> value, int days) {
+    return {value ? signedCount(*value) : QStringLiteral("\u2013"), "in " + QString::number(days) + " days"};
+}
+
 QString rankText(int rank, std::int64_t of, bool compact) {
     return "#" + QString::number(rank) + (compact ? "/" : " of ") + QString::number(of);
 }

@@ -76,6 +76,12 @@ QString growthAccessible(double value);
 QString grouped(std::int64_t value);
 // "+" before 1 or more; 0 bare; a fall keeps its minus.
 QString signedCount(std::int64_t value);
+// A gain chip's two parts: the signed count ("–" for none) and, in words, the
+// days it counts, so the count never runs into the figure of the period.
+struct GainChip {
+    QString count, period;
+};
+GainChip gainChip(std::optional<std::int64_t> value, int days);
 // "#2 of 7", or "#2/7" when compact.
 QString rankText(int rank, std::int64_t of, bool compact);
 QString countryName(const std::string& cc);

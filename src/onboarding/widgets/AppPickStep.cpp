@@ -61,7 +61,8 @@ private:
 
 }  // namespace
 
-HitArtwork::HitArtwork(std::optional<std::string> url, QWidget* parent) : QWidget(parent), url_(std::move(url)) {
+HitArtwork::HitArtwork(std::optional<std::string> url, const QString& name, QWidget* parent)
+    : QWidget(parent), url_(std::move(url)), face_(letteredFace(name)) {
     setFixedSize(40, 40);
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
@@ -89,18 +90,11 @@ void HitArtwork::showEvent(QShowEvent*) {
 }
 
 void HitArtwork::paintEvent(QPaintEvent*) {
+    // Until the artwork comes, or when it never does, the hit's initial stands in as on every board.
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    QRectF square(0, 0, width(), height());
-    QPainterPath clip;
-    clip.addRoundedRect(square, 8, 8);
-    if (image_.isNull()) {
-        painter.fillPath(clip, faded(Theme::of(this).secondary, 0.15));
-        return;
-    }
-    painter.setClipPath(clip);
-    painter.drawImage(square, image_);
+    AppIconFace face = face_;
+    if (!image_.isNull()) face.image = image_;
+    paintAppIcon(painter, QRectF(0, 0, width(), height()), face, Theme::of(this));
 }
 
 AppPickStep::AppPickStep(OnboardingModel& model, std::function<void()> next, QWidget* parent, AppSearch::Fetch fetch)
@@ -267,7 +261,7 @@ void AppPickStep::rebuild() {
         message_ = plainLabel("Check your connection, or paste the app's App Store link instead.", Theme::asBody(), panel);
         message_->setFixedWidth(kWidth);
         stack->addWidget(message_, 0, Qt::AlignHCenter);
-        retry_ = new ActionButton("Retry", panel);
+        retry_ = new ActionButton("Retry", ActionButton::Look::accent, false, panel);
         connect(retry_, &QPushButton::clicked, this, [this] { picker_.retry(); });
         stack->addWidget(retry_, 0, Qt::AlignHCenter);
         resultsLayout_->addWidget(panel, 0, Qt::AlignHCenter);
@@ -288,7 +282,7 @@ void AppPickStep::rebuild() {
             std::optional<QString> detail;
             if (hit.primaryGenreName) detail = QString::fromStdString(*hit.primaryGenreName);
             auto* row = new ChoiceRow(QString::fromStdString(hit.trackName), detail, false,
-                                      new HitArtwork(AppSearch::iconUrl(hit)), [this, hit] { picker_.pickHit(hit); },
+                                      new HitArtwork(AppSearch::iconUrl(hit), QString::fromStdString(hit.trackName)), [this, hit] { picker_.pickHit(hit); },
                                       results_);
             rows_.emplace_back(row, std::to_string(hit.trackId));
             resultsLayout_->addWidget(row, 0, Qt::AlignHCenter);

@@ -14,6 +14,7 @@
 #include <QWidget>
 
 #include "onboarding/AppPickModel.h"
+#include "ui/kit/AppIcons.h"
 
 class AstroImportLink;
 class ChoiceRow;
@@ -27,11 +28,13 @@ class Spinner;
 class StepTitle;
 
 // A hit's artwork, loaded off the GUI thread and clipped to a rounded square;
-// a faint tile until it loads, when it fails and when there is no address.
+// the lettered tile of the hit's name until it loads, when it fails and when
+// there is no address.
 class HitArtwork : public QWidget {
 public:
-    explicit HitArtwork(std::optional<std::string> url, QWidget* parent = nullptr);
+    HitArtwork(std::optional<std::string> url, const QString& name, QWidget* parent = nullptr);
     bool loaded() const { return !image_.isNull(); }
+    const AppIconFace& face() const { return face_; }
     QSize sizeHint() const override { return {40, 40}; }
 
 protected:
@@ -41,6 +44,7 @@ protected:
 private:
     std::optional<std::string> url_;
     QImage image_;
+    AppIconFace face_;
     bool asked_ = false;
 };
 

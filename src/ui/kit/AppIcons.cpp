@@ -1,5 +1,6 @@
 #include "ui/kit/AppIcons.h"
 
+#include <cmath>
 #include <map>
 #include <memory>
 
@@ -9,6 +10,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QTextBoundaryFinder>
 #include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -88,6 +90,27 @@ std::string appName(const std::string& id, const std::optional<std::string>& sto
     return id;
 }
 
+namespace {
+
+// The first grapheme, so an accent or a joined mark stays with its letter.
+QString initialOf(const QString& text) {
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
+    const qsizetype end = graphemes.toNextBoundary();
+    return text.left(end > 0 ? end : 0).toUpper();
+}
+
+void setTile(AppIconFace& face, const AppTint& tint) {
+    face.tile = tint.color;
+    if (!tint.own) face.tile.setAlphaF(0.35);
+}
+
+double luminance(const QColor& colour) {
+    auto linear = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) + 0.0722 * linear(colour.blueF());
+}
+
+}  // namespace
+
 AppIconFace appIconFace(const std::string& key) {
     AppIconFace face;
     auto found = AppIcons::row(key);
@@ -96,17 +119,29 @@ AppIconFace appIconFace(const std::string& key) {
         QUrl url(QString::fromStdString(*found->icon), QUrl::StrictMode);
         if (url.isValid()) face.remote = *found->icon;
     }
-    std::string label = found ? appLabel(*found) : key;
-    QString text = QString::fromStdString(label);
-    if (!text.isEmpty()) {
-        int length = text.at(0).isHighSurrogate() && text.size() > 1 ? 2 : 1;
-        face.letter = text.left(length).toUpper();
-    }
-    AppTint tint = appColor(found ? found->id : key);
-    face.tile = tint.color;
-    if (!tint.own) face.tile.setAlphaF(0.35);
+    face.letter = initialOf(QString::fromStdString(found ? appLabel(*found) : key));
+    setTile(face, appColor(found ? found->id : key));
     face.help = QString::fromStdString(found ? found->name : key);
     return face;
+}
+
+AppIconFace letteredFace(const QString& name) {
+    AppIconFace face;
+    face.letter = initialOf(name.trimmed());
+    setTile(face, appColor({}));
+    face.help = name;
+    return face;
+}
+
+QColor letterInk(const QColor& tile, const QColor& ground) {
+    const double a = tile.alphaF();
+    const QColor flat = QColor::fromRgbF(float(tile.redF() * a + ground.redF() * (1 - a)),
+                                         float(tile.greenF() * a + ground.greenF() * (1 - a)),
+                                         float(tile.blueF() * a + ground.blueF() * (1 - a)));
+    const QColor dark(0x3A, 0x3A, 0x3C);
+    const double l = luminance(flat);
+    const double onWhite = 1.05 / (l + 0.05), onDark = (l + 0.05) / (luminance(dark) + 0.05);
+    return onWhite >= onDark ? QColor(Qt::white) : dark;
 }
 
 void paintAppIcon(QPainter& painter, const QRectF& square, const AppIconFace& face, const Theme& theme) {
@@ -121,7 +156,7 @@ void paintAppIcon(QPainter& painter, const QRectF& square, const AppIconFace& fa
         painter.drawImage(square, *face.image);
     } else {
         painter.fillRect(square, face.tile);
-        painter.setPen(Qt::white);
+        painter.setPen(letterInk(face.tile, theme.windowBackground));
         painter.setFont(Theme::font(square.width() / 2, QFont::Bold));
         painter.drawText(square, Qt::AlignCenter, face.letter);
     }

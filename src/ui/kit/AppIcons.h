@@ -55,6 +55,12 @@ struct AppIconFace {
     std::optional<std::string> remote;  // an https address to fetch
 };
 AppIconFace appIconFace(const std::string& key);
+// The lettered tile for an app known only by a name (a search hit): its first
+// character, upper-cased, on the grey of an app without a colour of its own.
+AppIconFace letteredFace(const QString& name);
+// The letter's ink on `tile` laid over `ground`: white on a dark tile, a near
+// black on a light one, so the letter reads on the pale grey of light mode.
+QColor letterInk(const QColor& tile, const QColor& ground);
 
 void paintAppIcon(QPainter& painter, const QRectF& square, const AppIconFace& face, const Theme& theme);
 

@@ -250,7 +250,8 @@ RankHistoryShape rankHistoryShape(const Spark& spark, const QRectF& rect) {
             penDown = false;  // a gap breaks the line
             continue;
         }
-        double x = rect.left() + 2.5 + (spark.size() == 1 ? w : double(i) * w / (n - 1));
+        // A lone point has no run to end, so it stands in the middle of the cell.
+        double x = rect.left() + 2.5 + (spark.size() == 1 ? w / 2 : double(i) * w / (n - 1));
         double y = rect.top() + 2.5 + *spark[i] * h;
         QPointF point(x, y);
         if (penDown)

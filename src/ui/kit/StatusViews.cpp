@@ -163,7 +163,7 @@ ErrorBox::ErrorBox(const std::string& message, std::function<void()> retry, QWid
     layout->addWidget(message_);
     if (retry) {
         layout->addSpacing(4);
-        auto* button = new ActionButton("Retry", this);
+        auto* button = new ActionButton("Retry", ActionButton::Look::accent, false, this);
         QObject::connect(button, &QPushButton::clicked, this, [retry] { retry(); });
         layout->addWidget(button, 0, Qt::AlignHCenter);
     }
@@ -198,7 +198,7 @@ WatchError::WatchError(const std::string& message, std::function<void()> retry, 
     centred->addWidget(message_, 100);
     centred->addStretch(1);
     layout->addLayout(centred);
-    auto* button = new ActionButton("Retry", this);
+    auto* button = new ActionButton("Retry", ActionButton::Look::accent, false, this);
     QObject::connect(button, &QPushButton::clicked, this, [retry] {
         if (retry) retry();
     });

@@ -59,5 +59,7 @@ void TableCard::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()), 12, 12);
-    painter.fillPath(shape, Theme::of(this).dark ? QColor(0x1E1E1E) : QColor(Qt::white));
+    // The window's own ground, as under the keyword, Discover and country tables: a table is the
+    // same card on every board, told apart from the window by its edge alone.
+    painter.fillPath(shape, Theme::of(this).windowBackground);
 }

@@ -1,6 +1,7 @@
 #pragma once
-// The rounded card behind a board's table: the control background, and over
-// the lines the corners outside the rounded shape and the 0.5-point edge.
+// The rounded card behind a board's table: the window's ground, as every
+// board's table has it, and over the lines the corners outside the rounded
+// shape and the 0.5-point edge.
 
 #include <QWidget>
 

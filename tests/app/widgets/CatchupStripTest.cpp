@@ -6,6 +6,7 @@
 
 #include "app/FakeCatchupLoop.h"
 #include "app/widgets/CatchupStrip.h"
+#include "ui/kit/ActionButton.h"
 #include "ui/KitTestApp.h"
 
 namespace {
@@ -64,7 +65,11 @@ TEST_F(CatchupStripTest, DrawsOnlyWhatThePhaseOffers) {
         EXPECT_EQ(strip->progress()->isVisible(), c.bar);
         EXPECT_EQ(strip->stopButton()->isVisible(), c.stop);
         EXPECT_EQ(strip->actionButton()->isVisible(), !c.action.isEmpty());
-        if (!c.action.isEmpty()) EXPECT_EQ(strip->actionButton()->text(), c.action);
+        if (c.action.isEmpty()) continue;
+        EXPECT_EQ(strip->actionButton()->text(), c.action);
+        auto* look = qobject_cast<ActionButton*>(strip->actionButton());
+        ASSERT_NE(look, nullptr);
+        EXPECT_EQ(look->look(), c.action == "Retry" ? ActionButton::Look::accent : ActionButton::Look::plain);
     }
 }
 

@@ -335,7 +335,7 @@ TEST(PopularityStatusButtonFollows, TheWordSaysCheckingAndAnOpenPopoverFollowsTh
     button.click();
     ASSERT_TRUE(button.isOpen());
     EXPECT_EQ(button.popover()->adsLabel()->text(), "Checking…");
-    EXPECT_EQ(button.popover()->mainButton()->text(), "Sign in");
+    EXPECT_EQ(button.popover()->mainButton()->text(), "Connect Apple Ads");
 
     // The check answers while the popover shows.
     PopularityStatus signedIn;

@@ -77,10 +77,10 @@ TEST(PopularityStatusButtonTest, PopoverRowsFollowSignInAndAgent) {
         const char* main;
     };
     const Case cases[] = {
-        {"checking", std::nullopt, KeepAliveStatus::Kind::unknown, "Checking…", "unknown", "Sign in"},
+        {"checking", std::nullopt, KeepAliveStatus::Kind::unknown, "Checking…", "unknown", "Connect Apple Ads"},
         {"signed in", true, KeepAliveStatus::Kind::enabled, "Signed in · read-only", "on", "Refresh now"},
         {"signed out", false, KeepAliveStatus::Kind::notRegistered, "Signed out",
-         "off until you sign in to Apple Ads", "Sign in"},
+         "off until you sign in to Apple Ads", "Connect Apple Ads"},
         {"needs approval", true, KeepAliveStatus::Kind::needsApproval, "Signed in · read-only",
          "needs your OK in the service manager", "Refresh now"},
     };

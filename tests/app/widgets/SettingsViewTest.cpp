@@ -71,6 +71,12 @@ protected:
             if (b->text() == text) return b;
         return nullptr;
     }
+    int visibleButtons(QWidget& view, const QString& text) {
+        int count = 0;
+        for (QAbstractButton* b : view.findChildren<QAbstractButton*>())
+            count += b->text() == text && b->isVisibleTo(&view) ? 1 : 0;
+        return count;
+    }
     bool hasLabel(QWidget& view, const QString& text) {
         for (QLabel* l : view.findChildren<QLabel*>())
             if (l->text() == text) return true;
@@ -147,7 +153,9 @@ TEST_F(SettingsViewTest, TheAppleAdsTabFollowsTheSessionAndTheAgent) {
         EXPECT_TRUE(hasLabel(view, c.daily));
         EXPECT_TRUE(hasLabel(view, c.general));
         EXPECT_TRUE(hasLabel(view, "Not synced on this computer yet"));
-        EXPECT_EQ(button(view, "Register Again")->isVisibleTo(&view), c.offersRegistration);
+        // The Apple Ads tab is on show: only its registration button can be visible.
+        EXPECT_EQ(visibleButtons(view, "Register Keep-alive Again"), c.offersRegistration ? 1 : 0);
+        EXPECT_EQ(button(view, "Register Again"), nullptr) << "one wording for the one registration";
         button(view, c.button)->click();
         EXPECT_EQ(calls.back(), std::string(c.button) == "Sign in to Apple Ads…" ? "signIn" : "signOut");
     }

@@ -217,6 +217,48 @@ TEST(AllCountriesTable, ScalesSecondLinesAndBarFills) {
     }
 }
 
+TEST(AllCountriesTable, ColumnsFillTheTableInProportion) {
+    struct Case {
+        const char* name;
+        double width, boardWidth;
+        bool wide;
+        double least[5];  // the week column's 0: none
+        double spacing;
+    };
+    const Case cases[] = {
+        {"wide board", 1354, 1400, true, {200, 150, 170, 150, 160}, 16},
+        {"narrower board", 856, 900, false, {190, 120, 112, 0, 150}, 12},
+        {"wide at its edge", 956, 1000, true, {200, 150, 170, 150, 160}, 16},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const AllCountries::Columns columns = AllCountries::columns(c.width, c.boardWidth);
+        EXPECT_EQ(columns.wide, c.wide);
+        EXPECT_EQ(columns.has(3), c.wide);
+        // The last column ends at the table's margin: no empty right side.
+        EXPECT_DOUBLE_EQ(columns.x[4] + columns.w[4], c.width - 14);
+        EXPECT_DOUBLE_EQ(columns.x[0], 14);
+        double x = 14;
+        const double scale = columns.w[0] / c.least[0];
+        EXPECT_GE(scale, 1.0);
+        for (int i = 0; i < 5; ++i) {
+            if (!columns.has(i)) continue;
+            SCOPED_TRACE(i);
+            EXPECT_DOUBLE_EQ(columns.x[i], x);
+            EXPECT_NEAR(columns.w[i], c.least[i] * scale, 1e-9);
+            x += columns.w[i] + c.spacing;
+        }
+    }
+    // At 1400 points the ratings start in the table's right fifth, well past where the least widths end.
+    EXPECT_GT(AllCountries::columns(1354, 1400).x[4], 1354 * 0.75);
+
+    // Narrower than the least widths: they stay, and the ratings keep 60 points.
+    const AllCountries::Columns tight = AllCountries::columns(400, 600);
+    EXPECT_DOUBLE_EQ(tight.w[0], 190);
+    EXPECT_DOUBLE_EQ(tight.x[4], 14 + 190 + 12 + 120 + 12 + 112 + 12);
+    EXPECT_DOUBLE_EQ(tight.w[4], 60);
+}
+
 TEST(AllCountriesTable, OnlyTheRowsInTheExposedBandArePainted) {
     using Span = std::pair<std::size_t, std::size_t>;
     struct Case {

@@ -66,23 +66,28 @@ protected:
     AppRow app{"1234567", "ours", "Ours"};
 };
 
-TEST_F(NewCountrySheet, TheListShowsNineSoldCountriesThenOffersTheRest) {
+TEST_F(NewCountrySheet, TheListShowsNineSoldCountriesByNameThenOffersTheRest) {
+    // Equal rating counts: the countries read A to Z by name, not by code.
     struct Case {
         std::size_t sold;
-        std::size_t shown;
+        Codes shown;
         Footer footer;
         QString text;
+        Codes all;
     } cases[] = {
-        {0, 0, Footer::none, ""},
-        {9, 9, Footer::none, ""},
-        {10, 9, Footer::showMore, "Show 1 more"},
-        {12, 9, Footer::showMore, "Show 3 more"},
+        {0, {}, Footer::none, "", {}},
+        {9, {"br", "fr", "de", "it", "jp", "mx", "nl", "es", "se"}, Footer::none, "",
+         {"br", "fr", "de", "it", "jp", "mx", "nl", "es", "se"}},
+        {10, {"br", "fr", "de", "it", "jp", "mx", "nl", "no", "es"}, Footer::showMore, "Show 1 more country",
+         {"br", "fr", "de", "it", "jp", "mx", "nl", "no", "es", "se"}},
+        {12, {"br", "dk", "fi", "fr", "de", "it", "jp", "mx", "nl"}, Footer::showMore, "Show 3 more countries",
+         {"br", "dk", "fi", "fr", "de", "it", "jp", "mx", "nl", "no", "es", "se"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sold);
         NewCountryModel model(app, candidates(firstCodes(c.sold)), &engine.runner);
         auto list = model.listing();
-        EXPECT_EQ(list.shown, firstCodes(c.shown));
+        EXPECT_EQ(list.shown, c.shown);
         EXPECT_EQ(list.footer, c.footer);
         EXPECT_EQ(list.footerText, c.text);
         EXPECT_FALSE(list.adsHeader);
@@ -91,14 +96,24 @@ TEST_F(NewCountrySheet, TheListShowsNineSoldCountriesThenOffersTheRest) {
         // Expanded: every country in the scroll area, and the way back.
         model.toggleMore();
         list = model.listing();
-        EXPECT_EQ(list.shown, firstCodes(c.sold));
+        EXPECT_EQ(list.shown, c.all);
         EXPECT_TRUE(list.inScroll);
         EXPECT_EQ(list.footer, Footer::showMore);
         EXPECT_EQ(list.footerText, "Show fewer");
     }
 }
 
-TEST_F(NewCountrySheet, SearchFindsCodesAndNamesInReplyOrder) {
+TEST_F(NewCountrySheet, MoreRatingsComeFirstAndEqualCountsGoByName) {
+    NewCountryFeed feed = candidates({});
+    // The engine's order: most ratings, then the code.
+    feed.sold = std::vector<NewSoldRow>{{"us", 40}, {"de", 7}, {"at", std::nullopt}, {"ch", std::nullopt},
+                                        {"gb", std::nullopt}, {"mx", 0}};
+    NewCountryModel model(app, feed, &engine.runner);
+    // Austria, Mexico, Switzerland, United Kingdom: a missing count is none.
+    EXPECT_EQ(model.matches(), (Codes{"us", "de", "at", "mx", "ch", "gb"}));
+}
+
+TEST_F(NewCountrySheet, SearchFindsCodesAndNamesInListOrder) {
     // South Africa and the Central African Republic hold "fr" in their names.
     const auto feed = candidates({"za", "de", "fr", "cf", "us"}, {"gb"});
     struct Case {
@@ -106,9 +121,10 @@ TEST_F(NewCountrySheet, SearchFindsCodesAndNamesInReplyOrder) {
         Codes matches;
         bool adsHeader;
     } cases[] = {
-        {" FR ", {"za", "fr", "cf"}, false},
+        // Central African Republic, France, South Africa.
+        {" FR ", {"cf", "fr", "za"}, false},
         // No code is "u"; France and Germany are the names without one.
-        {"u", {"gb", "za", "cf", "us"}, false},
+        {"u", {"gb", "cf", "za", "us"}, false},
         {"us", {"us"}, false},
         // Empty or spaces only: the advertised group alone.
         {"", {"gb"}, true},
@@ -126,7 +142,7 @@ TEST_F(NewCountrySheet, SearchFindsCodesAndNamesInReplyOrder) {
 
     // With ads the sold countries all stay behind the button.
     NewCountryModel advertised(app, feed, &engine.runner);
-    EXPECT_EQ(advertised.listing().footerText, "Show 5 more");
+    EXPECT_EQ(advertised.listing().footerText, "Show 5 more countries");
 }
 
 TEST_F(NewCountrySheet, ATypedSearchWithManyMatchesAsksToKeepTyping) {

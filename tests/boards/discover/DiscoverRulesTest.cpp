@@ -46,26 +46,15 @@ TEST(DiscoverRulesTest, OrderPutsTheExactPhraseFirstThenPopularityTrackedAndDiff
     }
 }
 
-TEST(DiscoverRulesTest, DifficultyBandsUseTheUnroundedValue) {
+TEST(DiscoverRulesTest, ShownValuesRoundHalfAwayFromZero) {
     struct Case {
-        std::optional<double> difficulty;
-        Discover::Band band;
+        double value;
         std::int64_t shown;
     };
-    const Case cases[] = {
-        {std::nullopt, Discover::Band::Unknown, 0},
-        {0, Discover::Band::Good, 0},
-        {39.6, Discover::Band::Good, 40},
-        {40, Discover::Band::Warn, 40},
-        {59.99, Discover::Band::Warn, 60},
-        {60, Discover::Band::Bad, 60},
-        {100, Discover::Band::Bad, 100},
-        {12.5, Discover::Band::Good, 13},
-    };
+    const Case cases[] = {{0, 0}, {39.6, 40}, {40, 40}, {59.99, 60}, {100, 100}, {12.5, 13}, {-2.5, -3}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.difficulty ? std::to_string(*c.difficulty) : "absent");
-        EXPECT_EQ(Discover::band(c.difficulty), c.band);
-        if (c.difficulty) EXPECT_EQ(Discover::rounded(*c.difficulty), c.shown);
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(Discover::rounded(c.value), c.shown);
     }
 }
 

@@ -205,6 +205,22 @@ TEST(RatingsRules, PercentAndCountTexts) {
         SCOPED_TRACE(c.value);
         EXPECT_EQ(signedCount(c.value).toStdString(), c.text);
     }
+    // A chip's count and its period: "+7 in 7 days", never "+7 7 d", which reads as +77.
+    struct Chip {
+        std::optional<std::int64_t> value;
+        int days;
+        std::string count, period;
+    } chips[] = {{7, 7, "+7", "in 7 days"},
+                 {0, 7, "0", "in 7 days"},
+                 {std::nullopt, 7, "\u2013", "in 7 days"},
+                 {-4, 30, "-4", "in 30 days"},
+                 {1234, 30, "+1,234", "in 30 days"}};
+    for (const auto& c : chips) {
+        SCOPED_TRACE(c.count + " " + c.period);
+        const GainChip chip = gainChip(c.value, c.days);
+        EXPECT_EQ(chip.count.toStdString(), c.count);
+        EXPECT_EQ(chip.period.toStdString(), c.period);
+    }
     EXPECT_EQ(rankText(2, 7, false).toStdString(), "#2 of 7");
     EXPECT_EQ(rankText(12, 1000, true).toStdString(), "#12/1000");
     EXPECT_EQ(emptyTitle("us").toStdString(), "No ratings in United States yet");

@@ -23,6 +23,7 @@
 #include "onboarding/StoreEndpoint.h"
 #include "onboarding/widgets/AppPickStep.h"
 #include "onboarding/widgets/OnboardingPieces.h"
+#include "ui/kit/ActionButton.h"
 #include "ui/kit/PrimaryButton.h"
 #include "ui/kit/Spinner.h"
 #include "ui/kit/Theme.h"
@@ -161,6 +162,9 @@ TEST_F(AppPickStepTest, AFailedSearchShowsTheOfflinePanelAndRetryBringsHits) {
     ASSERT_NE(step->message(), nullptr);
     EXPECT_EQ(step->message()->text().toStdString(), "Check your connection, or paste the app's App Store link instead.");
     EXPECT_EQ(step->retryButton()->text().toStdString(), "Retry");
+    auto* retryLook = qobject_cast<ActionButton*>(step->retryButton());
+    ASSERT_NE(retryLook, nullptr);
+    EXPECT_EQ(retryLook->look(), ActionButton::Look::accent);
     picture(*step, Appearance::light, "app-pick-offline.png");
     step->retryButton()->click();
     ASSERT_TRUE(eventually([&] { return step->rows().size() == 1; }));
@@ -240,6 +244,16 @@ TEST_F(AppPickStepTest, RendersHitsWithTheirArtworkInBothAppearances) {
         EXPECT_EQ(colourAt(first), teal.rgb());
         EXPECT_EQ(colourAt(second), coral.rgb());
         EXPECT_NE(colourAt(third), teal.rgb());
+        // A hit without artwork shows its initial, readable on its tile, instead of a blank square.
+        EXPECT_EQ(third->face().letter, "S");
+        const QRect tile(third->mapTo(step, QPoint(0, 0)), third->size());
+        const double ratio = image.devicePixelRatio();
+        const QRect drawn(int(tile.left() * ratio), int(tile.top() * ratio), int(tile.width() * ratio),
+                          int(tile.height() * ratio));
+        EXPECT_GE(KitTestApp::strongestInk(image, drawn.adjusted(drawn.width() / 4, drawn.height() / 4,
+                                                                 -drawn.width() / 4, -drawn.height() / 4),
+                                           QPoint(drawn.left() + int(3 * ratio), drawn.center().y())),
+                  3.0);
         // Four rows fit above the Astro link.
         EXPECT_LE(step->rows()[3]->mapTo(step, QPoint(0, step->rows()[3]->height())).y(),
                   step->astroLink()->mapTo(step, QPoint(0, 0)).y());

@@ -41,31 +41,7 @@ using CountriesText::shade;
 
 QColor tertiary(const Theme& theme) { return faded(theme.secondary, 0.6); }
 
-// The table's columns: x and width of country, keywords, top 10, week, ratings.
-struct Columns {
-    bool wide = true;
-    double x[5] = {};
-    double w[5] = {};
-    bool has(int i) const { return i != 3 || wide; }
-};
-
-Columns columnsFor(double width, double boardWidth) {
-    Columns c;
-    c.wide = boardWidth >= 1000;
-    const double spacing = c.wide ? 16 : 12;
-    const double fixed[4] = {c.wide ? 200.0 : 190.0, c.wide ? 150.0 : 120.0, c.wide ? 170.0 : 112.0,
-                             c.wide ? 150.0 : 0.0};
-    double x = 14;
-    for (int i = 0; i < 4; ++i) {
-        if (!c.has(i)) continue;
-        c.x[i] = x;
-        c.w[i] = fixed[i];
-        x += fixed[i] + spacing;
-    }
-    c.x[4] = x;
-    c.w[4] = std::max(60.0, width - 14 - x);
-    return c;
-}
+using AllCountries::Columns;
 
 void paintCapsule(QPainter& p, const QRectF& r, const QColor& color) {
     p.setPen(Qt::NoPen);
@@ -120,7 +96,7 @@ protected:
     static constexpr Col kCols[] = {Col::name, Col::keywords, Col::top10, Col::week, Col::ratings};
 
     int columnAt(double x) const {
-        const Columns c = columnsFor(width(), body_->boardWidth());
+        const Columns c = AllCountries::columns(width(), body_->boardWidth());
         for (int i = 0; i < 5; ++i)
             if (c.has(i) && x >= c.x[i] && x < c.x[i] + c.w[i]) return i;
         return -1;
@@ -131,7 +107,7 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         const Theme& theme = Theme::of(this);
         p.fillRect(rect(), shade(theme, 0.05));
-        const Columns c = columnsFor(width(), body_->boardWidth());
+        const Columns c = AllCountries::columns(width(), body_->boardWidth());
         for (int i = 0; i < 5; ++i) {
             if (!c.has(i)) continue;
             const bool active = body_->sort() == AllCountries::raw(kCols[i]);
@@ -205,7 +181,7 @@ protected:
             paintEmpty(p, theme);
             return;
         }
-        const Columns c = columnsFor(width(), body_->boardWidth());
+        const Columns c = AllCountries::columns(width(), body_->boardWidth());
         const std::int64_t kwMax = AllCountries::kwMax(body_->feed());
         const std::int64_t mvMax = AllCountries::mvMax(body_->feed());
         // Inside the scroll area only the band on screen is exposed.
@@ -330,23 +306,20 @@ protected:
             return;
         }
         if (movement == AllCountries::Movement::none) {
-            paintCapsule(p, QRectF(cell.left(), mid - 2.5, cell.width(), 5), shade(theme, 0.12));
-            const QString text = "No movement this week";
-            const double w = QFontMetricsF(micro).horizontalAdvance(text) + 12;
-            const QRectF label(cell.center().x() - w / 2, mid - 8, w, 16);
-            p.fillRect(label, theme.card);
+            // The words alone: a track under them showed through wherever the row's ground is not the card's.
             p.setFont(micro);
             p.setPen(theme.secondary);
-            p.drawText(label, Qt::AlignCenter, text);
+            p.drawText(cell, Qt::AlignCenter, "No movement this week");
             return;
         }
+        // Each count hugs its own bar, so the entered count stays clear of the top-10 count before it.
         const std::int64_t entered = *row.entered, left = row.left.value_or(0);
         p.setFont(Theme::asCaption());
         p.setPen(entered >= 1 ? theme.goodText : theme.secondary);
-        p.drawText(QRectF(cell.left(), cell.top(), 26, cell.height()), Qt::AlignLeft | Qt::AlignVCenter,
+        p.drawText(QRectF(cell.left(), cell.top(), 26, cell.height()), Qt::AlignRight | Qt::AlignVCenter,
                    QString::number(entered));
         p.setPen(left >= 1 ? theme.badText : theme.secondary);
-        p.drawText(QRectF(cell.right() - 26, cell.top(), 26, cell.height()), Qt::AlignRight | Qt::AlignVCenter,
+        p.drawText(QRectF(cell.right() - 26, cell.top(), 26, cell.height()), Qt::AlignLeft | Qt::AlignVCenter,
                    QString::number(left));
         const double half = (cell.width() - 2 * 26 - 4 * 6 - 1) / 2;
         const double leftStart = cell.left() + 26 + 6;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QAbstractButton>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -222,13 +223,18 @@ public:
         auto* label = ::text(title, Theme::asCaption(), this);
         label->setObjectName("showMoreTitle");
         colour(label, theme.accentText);
-        row->addWidget(label);
+        // The count and what the countries are read as one line, a word's space apart and joined by a
+        // dot as a row's tooltip is.
+        auto* words = new QHBoxLayout;
+        words->setSpacing(QFontMetrics(Theme::asCaption()).horizontalAdvance(' '));
+        words->addWidget(label);
         if (!more) {
-            auto* note = ::text("sold there, nothing tracked", Theme::asCaption(), this);
+            auto* note = ::text("· sold there, nothing tracked", Theme::asCaption(), this);
             note->setObjectName("showMoreNote");
             colour(note, theme.secondary);
-            row->addWidget(note);
+            words->addWidget(note);
         }
+        row->addLayout(words);
         row->addStretch(1);
         for (QLabel* part : findChildren<QLabel*>()) part->setAttribute(Qt::WA_TransparentForMouseEvents);
     }

@@ -10,6 +10,7 @@
 #include "boards/discover/DiscoverRules.h"
 #include "ui/kit/BoardPieces.h"
 #include "ui/kit/BrandIcon.h"
+#include "ui/kit/KeywordCells.h"
 #include "ui/kit/Theme.h"
 #include "ui/kit/TickBox.h"
 
@@ -19,14 +20,9 @@ QString q(const std::string& text) { return QString::fromStdString(text); }
 
 bool below(const DiscoverRow& row, std::int64_t minPop) { return row.pop && *row.pop < minPop; }
 
+// The keyword table's scale, so one difficulty has one colour on every board.
 QColor bandColour(std::optional<double> difficulty, const Theme& theme) {
-    switch (Discover::band(difficulty)) {
-    case Discover::Band::Good: return theme.good;
-    case Discover::Band::Warn: return theme.warn;
-    case Discover::Band::Bad: return theme.bad;
-    case Discover::Band::Unknown: break;
-    }
-    return theme.secondary;
+    return difficulty ? difficultyColor(*difficulty, theme) : theme.secondary;
 }
 
 QString popHelp(const DiscoverRow& row) {

@@ -61,20 +61,16 @@ void drawRank(QPainter& p, double right, double baseline, const QString& text, c
     drawAt(p, right - w, baseline, text, Theme::asMicro(), theme.secondary);
 }
 
-QString chipNumber(std::optional<std::int64_t> value) {
-    return value ? RatingsRules::signedCount(*value) : QString("–");
-}
-
-QSizeF chipSize(std::optional<std::int64_t> value, const QString& label) {
-    const double w = QFontMetricsF(weighted(Theme::asMicro(), QFont::DemiBold)).horizontalAdvance(chipNumber(value)) +
-                     QFontMetricsF(Theme::asMicro()).horizontalAdvance(" " + label);
+QSizeF chipSize(const RatingsRules::GainChip& chip) {
+    const double w = QFontMetricsF(weighted(Theme::asMicro(), QFont::DemiBold)).horizontalAdvance(chip.count) +
+                     QFontMetricsF(Theme::asMicro()).horizontalAdvance(" " + chip.period);
     return {w + 14, lineHeight(Theme::asMicro()) + 2};
 }
 
 // A gain capsule: green up, red down, plain for 0 or none.
-double paintChip(QPainter& p, const QPointF& at, std::optional<std::int64_t> value, const QString& label,
-                 const Theme& theme) {
-    const QSizeF size = chipSize(value, label);
+double paintChip(QPainter& p, const QPointF& at, std::optional<std::int64_t> value, int days, const Theme& theme) {
+    const RatingsRules::GainChip chip = RatingsRules::gainChip(value, days);
+    const QSizeF size = chipSize(chip);
     const std::int64_t v = value.value_or(0);
     const QColor fill = v >= 1 ? theme.tint(theme.good) : v < 0 ? theme.tint(theme.bad) : theme.card;
     const QColor ink = v >= 1 ? theme.goodText : v < 0 ? theme.badText : theme.secondary;
@@ -83,8 +79,8 @@ double paintChip(QPainter& p, const QPointF& at, std::optional<std::int64_t> val
     p.drawRoundedRect(QRectF(at, size), size.height() / 2, size.height() / 2);
     const QFontMetricsF micro(Theme::asMicro());
     const double baseline = at.y() + 1 + micro.ascent();
-    const double used = drawAt(p, at.x() + 7, baseline, chipNumber(value), weighted(Theme::asMicro(), QFont::DemiBold), ink);
-    drawAt(p, at.x() + 7 + used, baseline, " " + label, Theme::asMicro(), ink);
+    const double used = drawAt(p, at.x() + 7, baseline, chip.count, weighted(Theme::asMicro(), QFont::DemiBold), ink);
+    drawAt(p, at.x() + 7 + used, baseline, " " + chip.period, Theme::asMicro(), ink);
     return size.width();
 }
 
@@ -339,8 +335,8 @@ QWidget* RatingsBody::tileRow(const RivalRow& ours, QWidget* parent) {
                 const double stack = bigLine + 6 + chipLine;
                 const double top = c.top() + std::max(0.0, (std::min(c.height(), 56.0) - stack) / 2);
                 const double countWidth = drawAt(p, c.left(), top + QFontMetricsF(big).ascent(), count, big, theme.primary);
-                const double chips = paintChip(p, QPointF(c.left(), top + bigLine + 6), week, "7 d", theme);
-                const double both = chips + 6 + paintChip(p, QPointF(c.left() + chips + 6, top + bigLine + 6), month, "30 d", theme);
+                const double chips = paintChip(p, QPointF(c.left(), top + bigLine + 6), week, 7, theme);
+                const double both = chips + 6 + paintChip(p, QPointF(c.left() + chips + 6, top + bigLine + 6), month, 30, theme);
                 if (chart) {
                     const double left = c.left() + std::max(countWidth, both) + 12;
                     const double w = c.right() - left;

@@ -216,7 +216,7 @@ TodayError::TodayError(const std::string& message, std::function<void()> retry, 
 
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(10);
-    retryButton_ = new ActionButton("Retry", this);
+    retryButton_ = new ActionButton("Retry", ActionButton::Look::accent, false, this);
     connect(retryButton_, &QPushButton::clicked, this, [retry = std::move(retry)] {
         if (retry) retry();
     });

@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QVariantAnimation>
 
+#include "boards/apps/CountriesRules.h"
 #include "boards/apps/ScriptedEngine.h"
 #include "boards/apps/widgets/AllCountriesBody.h"
 #include "boards/apps/widgets/AllCountriesView.h"
@@ -436,9 +437,9 @@ TEST_F(CountriesWidgets, ShowMoreNamesTheHiddenRowsInTheSecondaryInk) {
         QLabel* label = shown(name);
         return label ? label->text() : QString();
     };
-    EXPECT_EQ(text("showMoreTitle"), "Show 3 more");
+    EXPECT_EQ(text("showMoreTitle"), "Show 3 more countries");
     EXPECT_EQ(ink("showMoreTitle"), theme.accentText);
-    EXPECT_EQ(text("showMoreNote"), "sold there, nothing tracked");
+    EXPECT_EQ(text("showMoreNote"), "· sold there, nothing tracked");
     EXPECT_EQ(ink("showMoreNote"), theme.secondary);
     auto* button = hosted.body->findChild<QAbstractButton*>("showMore");
     ASSERT_TRUE(button);
@@ -512,6 +513,65 @@ TEST_F(CountriesWidgets, TheBoardEntersWithMotionOnlyWhereMotionIsAllowed) {
         EXPECT_EQ(view->entranceOffset(), 0);
         EXPECT_EQ(entrance->state(), QAbstractAnimation::Stopped);
     }
+}
+
+TEST_F(CountriesWidgets, AWideTableSpreadsItsColumnsAndKeepsItsFiguresApart) {
+    // us: 4 in the top 10 and 1 entered, side by side; gb: no movement at all.
+    const char* json = R"({"ok":true,"rank_day":"2025-03-05","rows":[)"
+                       R"({"cc":"us","keywords":50,"top10":4,"entered":1,"left":0,"stars":4.5,"ratings":10},)"
+                       R"({"cc":"gb","keywords":20,"top10":1,"entered":0,"left":0,"stars":4.0,"ratings":3}]})";
+    QWidget host;
+    UiContext context;
+    context.boardWidth = 1400;
+    UiContext::set(&host, context);
+    auto* body = new AllCountriesBody(app, decoded(json), "de", {}, &host);
+    host.resize(1400, 700);
+    body->resize(1400, 700);
+    host.show();
+    auto* list = body->findChild<QWidget*>("countryRows");
+    ASSERT_TRUE(list);
+    ASSERT_EQ(codes(*body), (std::vector<std::string>{"us", "gb"}));
+    const QImage shot = list->grab().toImage();
+    const double ratio = shot.devicePixelRatio();
+    const AllCountries::Columns c = AllCountries::columns(list->width(), 1400);
+    const QColor ground = shot.pixelColor(int(2 * ratio), int(4 * ratio));
+    // Faint ink counts: a track is the secondary colour at 12 %.
+    auto inked = [&](double x, double top, double bottom) {
+        for (double y = top; y < bottom; y += 0.5) {
+            const QColor at = shot.pixelColor(int(x * ratio), int(y * ratio));
+            if (std::abs(at.red() - ground.red()) + std::abs(at.green() - ground.green()) +
+                    std::abs(at.blue() - ground.blue()) > 20)
+                return true;
+        }
+        return false;
+    };
+    // The ink runs across a row's band, from one x to another, in steps of a pixel.
+    auto runs = [&](double from, double to, double top, double bottom) {
+        std::vector<std::pair<double, double>> out;
+        for (double x = from; x < to; x += 1 / ratio) {
+            if (!inked(x, top, bottom)) continue;
+            if (out.empty() || x - out.back().second > 1.5 / ratio) out.push_back({x, x});
+            else out.back().second = x;
+        }
+        return out;
+    };
+
+    // The ratings of the first row reach into the table's right third.
+    bool right = false;
+    for (double x = list->width() * 2 / 3.0; x < list->width() && !right; x += 1) right = inked(x, 4, 27);
+    EXPECT_TRUE(right) << "the columns end before the table's right third";
+
+    // "4" in the top 10 and "1" entered: two figures with a clear gap, not one number.
+    const auto figures = runs(c.x[2] + c.w[2] - 36, c.x[3] + 26, 4, 27);
+    ASSERT_EQ(figures.size(), 2u);
+    EXPECT_GE(figures[1].first - figures[0].second, 24) << "top 10 ends at " << figures[0].second
+                                                        << ", entered starts at " << figures[1].first;
+
+    // No movement: the words stand on the row's own ground, with no track on either side of them.
+    const auto words = runs(c.x[3], c.x[3] + c.w[3], 31 + 4, 31 + 27);
+    ASSERT_FALSE(words.empty());
+    EXPECT_GT(words.front().first, c.x[3] + 6);
+    EXPECT_LT(words.back().second, c.x[3] + c.w[3] - 6);
 }
 
 TEST_F(CountriesWidgets, AScrolledLongTableDrawsTheRowsInView) {

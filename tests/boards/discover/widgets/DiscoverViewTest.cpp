@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,6 +26,7 @@
 #include "ui/KitTestApp.h"
 #include "ui/kit/ActionButton.h"
 #include "ui/kit/Spinner.h"
+#include "ui/kit/Theme.h"
 #include "ui/kit/TickBox.h"
 #include "ui/kit/UiContext.h"
 
@@ -208,6 +211,44 @@ TEST_F(DiscoverViewTest, TableTicksAndHelpTexts) {
     }
     EXPECT_EQ(table->helpAt(table->tickRect(1).center()), "Already tracked");
     EXPECT_EQ(table->helpAt(table->tickRect(0).center()), "Tick to track");
+}
+
+TEST_F(DiscoverViewTest, DifficultyBarsUseTheKeywordTableScale) {
+    // Popularity falls line by line, so the lines keep this order.
+    auto holder = board(loaded({row("bird a", 90, 29.9), row("bird b", 80, 30), row("bird c", 70, 35),
+                                row("bird d", 60, 59.9), row("bird e", 50, 60)}));
+    holder->show();
+    auto* table = view->findChild<DiscoverTableView*>();
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(table->lines().size(), 5u);
+    const Theme& theme = Theme::of(table);
+    const QImage image = table->grab().toImage();
+    const QColor expected[] = {theme.good, theme.warn, theme.warn, theme.warn, theme.bad};
+    // The bar is 48 × 4 at the right of the difficulty column, 10 + 100 + 12 from the table's right.
+    const double barLeft = table->width() - 10 - 100 - 12 - 48;
+    for (std::size_t line = 0; line < 5; ++line) {
+        SCOPED_TRACE(table->lines()[line].term);
+        const QColor got = image.pixelColor(QPointF(barLeft + 3, table->lineRect(line).center().y()).toPoint());
+        EXPECT_LE(std::abs(got.red() - expected[line].red()) + std::abs(got.green() - expected[line].green()) +
+                      std::abs(got.blue() - expected[line].blue()),
+                  12)
+            << got.name().toStdString() << " wanted " << expected[line].name().toStdString();
+    }
+}
+
+TEST_F(DiscoverViewTest, ThePopularityBannerAsksInTheKeywordBoardsWords) {
+    auto holder = board(DiscoverModel::Preset::sample("noads"));
+    holder->show();
+    QStringList texts;
+    for (auto* label : view->findChildren<QLabel*>())
+        if (label->isVisibleTo(view)) texts << label->text();
+    EXPECT_TRUE(texts.contains("Popularity needs your Apple Ads sign-in")) << texts.join(" | ").toStdString();
+    AccentButton* connect = nullptr;
+    for (auto* button : view->findChildren<AccentButton*>())
+        if (button->text().startsWith("Connect")) connect = button;
+    ASSERT_NE(connect, nullptr);
+    EXPECT_EQ(connect->text(), "Connect Apple Ads");
+    EXPECT_EQ(connect->accessibleName(), "Connect Apple Ads");
 }
 
 TEST_F(DiscoverViewTest, TicksAndTheFilterKeepTheResultsAndTheirScrollPosition) {

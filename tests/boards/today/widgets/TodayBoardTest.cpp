@@ -12,6 +12,7 @@
 #include "feeds/FeedRunner.h"
 #include "feeds/FixtureProducer.h"
 #include "support/EventLoop.h"
+#include "ui/kit/ActionButton.h"
 #include "ui/KitTestApp.h"
 
 namespace {
@@ -197,6 +198,9 @@ TEST(TodayBoard, AFailedReloadHidesTheHeldCardsAndOpensNoApp) {
     EXPECT_EQ(error->causeLabel()->text(), "No feed producer is set up for the daily overview.");
     EXPECT_FALSE(error->detailsShown());
     EXPECT_EQ(error->detailsButton()->text(), "Details");
+    auto* retryLook = qobject_cast<ActionButton*>(error->retryButton());
+    ASSERT_NE(retryLook, nullptr);
+    EXPECT_EQ(retryLook->look(), ActionButton::Look::accent) << "Retry has the accent as on every other board";
     error->detailsButton()->click();
     EXPECT_TRUE(error->detailsShown());
     EXPECT_EQ(error->detailsButton()->text(), "Hide details");
