@@ -10,6 +10,7 @@
 
 #include "app/CatchupStatus.h"
 
+class FailureDetail;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -35,6 +36,7 @@ public:
 
     QLabel* titleLabel() const { return title_; }
     QLabel* detailLabel() const { return detail_; }
+    FailureDetail* failureDetail() const { return words_; }
     QProgressBar* progress() const { return bar_; }
     QAbstractButton* stopButton() const { return stop_; }
     // "Show" or "Retry" when offered.
@@ -52,6 +54,7 @@ private:
     QWidget* card_ = nullptr;
     QLabel* title_ = nullptr;
     QLabel* detail_ = nullptr;
+    FailureDetail* words_ = nullptr;
     QProgressBar* bar_ = nullptr;
     StopButton* stop_ = nullptr;
     QPushButton* action_ = nullptr;

@@ -7,6 +7,7 @@
 
 #include "base/Regex.h"
 #include "engine/Engine.h"
+#include "engine/EngineDatabase.h"
 
 namespace {
 
@@ -24,6 +25,18 @@ bool containsAny(const std::string& text, std::initializer_list<const char*> nee
 // The key is missing or refused: the window says how to connect one.
 const char* const kNotConnected = "App Store Connect isn't connected. To connect your API key, run in a terminal: ";
 const char* const kConnectAnother = " To connect another key, run in a terminal: ";
+
+const std::string kDamaged = "Ostralyn can't read its keyword database at ";
+const char* const kUnreadable = "Ostralyn got an answer it couldn't read. Try again in a few minutes.";
+
+// What only the program's own words would show: error kinds, library
+// exceptions, status lines, identifiers and program names.
+bool looksRaw(const std::string& text) {
+    static const Text::Regex raw(
+        "(?i)(error:|exception|\\[json|http error|\\bstatus [0-9]+|\\b[a-z0-9]+_[a-z0-9_]+\\b|\\.py\\b|"
+        "\\bsystemd|systemctl|traceback)");
+    return raw.contains(text);
+}
 
 // Unicode-aware trimming of white space and line breaks.
 std::string trimmed(const std::string& text) { return QString::fromStdString(text).trimmed().toStdString(); }
@@ -43,28 +56,59 @@ std::string plain(const std::string& text) {
         return "The data folder is read-only, so this change can't be saved.";
     if (containsAny(lower, {"http error 429", "too many requests", "http error 403"}))
         return "Apple is limiting requests right now. Try again in a few minutes.";
-    static const Text::Regex serverError("http error 5[0-9][0-9]");
+    // Its own sentence names a path, which may hold anything: it passes as it is.
+    if (trim.rfind(kDamaged, 0) == 0) return trim;
+    if (containsAny(lower, {"file is not a database", "database disk image is malformed"}))
+        return kDamaged + EngineDatabase::defaultURL().string() +
+               ": the file is damaged or isn't a database. The file was left untouched.";
+    static const Text::Regex connectStatus("app store connect ([0-9]{3})");
+    if (auto status = connectStatus.search(lower)) {
+        const std::string& code = (*status)[1];
+        if (code == "429") return "App Store Connect is limiting requests right now. Try again in a few minutes.";
+        if (code == "403") return "App Store Connect didn't allow this. Check that your API key has App Manager access.";
+        if (code[0] == '5') return "App Store Connect didn't answer. Try again in a few minutes.";
+    }
+    static const Text::Regex serverError("(http error|answered|status) 5[0-9][0-9]");
     if (serverError.contains(lower)) return "Apple's servers didn't answer. Try again in a few minutes.";
     if (containsAny(lower, {"unknown storefront", "no storefront id"}))
         return "Ostralyn doesn't support that country's App Store yet.";
+    static const Text::Regex refused("(http error|answered|status) 4[0-9][0-9]|bad request");
+    if (refused.contains(lower)) return "The App Store turned this request down. Try again later.";
     if (containsAny(lower, {"offline", "not connected to the internet", "network connection was lost",
                             "could not connect to the server", "timed out", "urlerror", "nodename nor servname"}))
         return kOffline;
+    if (containsAny(lower, {"[json.", "parse error", "syntax error while parsing", "unexpected end of input",
+                            "isn't in the correct format", "isn\u2019t in the correct format"}))
+        return kUnreadable;
+    if (lower.find("no feed producer is set up") != std::string::npos)
+        return "This board's figures come from a feed producer, and none is set up.";
+    if (containsAny(lower, {"service manager", "org.freedesktop.systemd1"}))
+        return "The desktop's service manager doesn't answer, so the hourly timer can't be set up.";
     if (trim.rfind("NOT CONNECTED:", 0) == 0 && lower.find("app store connect") != std::string::npos)
         return kNotConnected + std::string(kConnectKeyCommand);
-    if (trim.rfind("App Store Connect refused the key", 0) == 0) return tidy(trim) + kConnectAnother + kConnectKeyCommand;
+    // Whole even when the line it came in was cut short.
+    if (trim.rfind("App Store Connect refused the key", 0) == 0)
+        return std::string("App Store Connect refused the key (401). Check that it is active and has App Manager "
+                           "access.") + kConnectAnother + kConnectKeyCommand;
     for (const char* kind : {"IndexError", "TypeError", "KeyError", "AttributeError", "ZeroDivisionError", "Traceback",
                              "NameError"})
         if (trim.rfind(kind, 0) == 0) return kInternal;
     static const Text::Regex errorKind("^[A-Za-z]*(Error|Exit|Exception): *");
     auto match = errorKind.search(trim);
-    if (!match) return tidy(trim);
-    QString rest = QString::fromStdString(tidy(trim.substr(match->front().size())));
-    if (rest.isEmpty()) return kInternal;
-    // Upper-case the first character, which may be more than one code unit.
-    int firstLength = rest.at(0).isHighSurrogate() && rest.size() > 1 ? 2 : 1;
-    return (rest.left(firstLength).toUpper() + rest.mid(firstLength)).toStdString();
+    std::string sentence;
+    if (!match) {
+        sentence = tidy(trim);
+    } else {
+        QString rest = QString::fromStdString(tidy(trim.substr(match->front().size())));
+        if (rest.isEmpty()) return kInternal;
+        // Upper-case the first character, which may be more than one code unit.
+        int firstLength = rest.at(0).isHighSurrogate() && rest.size() > 1 ? 2 : 1;
+        sentence = (rest.left(firstLength).toUpper() + rest.mid(firstLength)).toStdString();
+    }
+    // Words no rule knows stay behind Details rather than on screen.
+    return looksRaw(sentence) ? kGeneric : sentence;
 }
+
 
 std::string tidy(const std::string& text) {
     QString out = QString::fromStdString(trimmed(text));
