@@ -249,10 +249,13 @@ TEST_F(StatusViewsTest, EveryFailureReadsAsASentenceWithItsOwnWordsBehindDetails
         SCOPED_TRACE(std::string(c.what) + ": " + c.raw);
         ASSERT_FALSE(c.raw.empty());
         QWidget window;
+        auto* column = new QVBoxLayout(&window);
         auto* box = new ErrorBox(c.raw, [] {}, &window);
         auto* strip = new FailureLines(&window);
         strip->setLines("Reviews didn't load", {{QString::fromStdString(UserMessage::plain(c.raw)),
                                                  QString::fromStdString(UserMessage::detail(c.raw))}});
+        column->addWidget(box, 1);
+        column->addWidget(strip);
         window.resize(700, 400);
         window.show();
         for (QWidget* view : {static_cast<QWidget*>(box), static_cast<QWidget*>(strip)}) {
@@ -268,6 +271,16 @@ TEST_F(StatusViewsTest, EveryFailureReadsAsASentenceWithItsOwnWordsBehindDetails
             EXPECT_FALSE(shownTexts(*view).join("\n").contains(QString::fromStdString(c.behind)));
             QTest::mouseClick(detail->button(), Qt::LeftButton, {}, detail->button()->rect().center());
             EXPECT_TRUE(shownTexts(*view).join("\n").contains(QString::fromStdString(c.behind)));
+        }
+        if (const char* pictures = std::getenv("OSTRALYN_FAILURE_PNG_DIR")) {
+            for (Appearance appearance : {Appearance::light, Appearance::dark}) {
+                desktopTurns(appearance);
+                QApplication::processEvents();
+                window.grab().save(QString("%1/%2-%3.png")
+                                       .arg(pictures, QString(c.what).replace(' ', '-'),
+                                            appearance == Appearance::light ? "light" : "dark"));
+            }
+            desktopTurns(Appearance::light);
         }
     }
     unsetenv("VT_DB");
