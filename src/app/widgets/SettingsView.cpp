@@ -253,7 +253,7 @@ QWidget* SettingsView::adsTab() {
     approve_ = new TextButton("Register Again", TextButton::Role::bordered, daily);
     static_cast<QHBoxLayout*>(daily->layout())->addWidget(approve_);
     connect(approve_, &QPushButton::clicked, this, &SettingsView::registerAgain);
-    refreshWords_ = new FailureDetail(Qt::AlignLeft);
+    refreshWords_ = new FailureDetail(Qt::AlignRight);
     state->addRow("Daily refresh", stacked({daily, refreshWords_}, 4));
     state->setFooter("We only read popularity. Nothing in your campaigns is ever changed.");
     tab->layout()->addWidget(state);
@@ -315,7 +315,7 @@ QWidget* SettingsView::generalTab() {
 
     // The agent is a systemd timer that the user manager starts at login.
     auto* background = new FormSection("Background", tab);
-    agentWords_ = new FailureDetail(Qt::AlignLeft);
+    agentWords_ = new FailureDetail(Qt::AlignRight);
     background->addRow("Keep-alive timer", stacked({dotted(agentDot_, agent_, background), agentWords_}, 4));
     wrapsInRow(agent_);
     registerAgain_ = new TextButton("Register Keep-alive Again");

@@ -154,6 +154,15 @@ TEST_F(SettingsViewTest, TheAppleAdsTabFollowsTheSessionAndTheAgent) {
         const auto disclosures = view.findChildren<FailureDetail*>();
         EXPECT_EQ(disclosures.size(), 2);  // under the daily refresh and under the timer
         for (FailureDetail* disclosure : disclosures) EXPECT_EQ(!disclosure->isHidden(), unavailable);
+        if (const char* pictures = std::getenv("OSTRALYN_SETTINGS_PNG"); pictures && unavailable) {
+            for (FailureDetail* disclosure : disclosures) disclosure->setOpen(true);
+            for (SettingsTab tab : {SettingsTab::ads, SettingsTab::general}) {
+                view.setTab(tab);
+                view.resize(SettingsView::kWidth, view.fittedHeight());
+                QApplication::processEvents();
+                view.grab().save(QString("%1/settings-%2.png").arg(pictures).arg(int(tab)));
+            }
+        }
         button(view, c.button)->click();
         EXPECT_EQ(calls.back(), std::string(c.button) == "Sign in to Apple Ads…" ? "signIn" : "signOut");
     }
