@@ -105,6 +105,29 @@ TEST(UserMessage, ServiceFailuresReadAsSentencesWithTheirDetailKept) {
     EXPECT_EQ(UserMessage::tidy("Beat: KeyError: typeerror: x"), "Beat: typeerror: x");
 }
 
+// The tool server keeps the documented sentences; only the window words more.
+TEST(UserMessage, TheDocumentedRulesStayForTheToolServer) {
+    struct Case {
+        std::string raw, documented, window;
+    };
+    const Case cases[] = {
+        {"HTTPError: HTTP Error 400: Bad Request", "HTTP Error 400: Bad Request",
+         "The App Store turned this request down. Try again later."},
+        {"typeerror: x", "typeerror: x", "Something went wrong. Try again."},
+        {"HTTP Error 503: Service Unavailable", kServers, kServers},
+        {"http error 429 after database is busy", kBusy, kBusy},
+        {"HTTP Error 403: Forbidden", kLimit, kLimit},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.raw);
+        EXPECT_EQ(UserMessage::documented(c.raw), c.documented);
+        EXPECT_EQ(UserMessage::documented(std::make_exception_ptr(Engine::Failure(c.raw))), c.documented);
+        EXPECT_EQ(UserMessage::plain(c.raw), c.window);
+    }
+    EXPECT_EQ(UserMessage::documented(std::make_exception_ptr(UserMessage::NetworkFailure(CURLE_COULDNT_CONNECT, "x"))),
+              kOffline);
+}
+
 TEST(UserMessage, ConnectionFailuresOfLibcurlAreOfflineWhateverTheirText) {
     auto of = [](auto error) { return UserMessage::plain(std::make_exception_ptr(error)); };
     EXPECT_EQ(of(UserMessage::NetworkFailure(CURLE_COULDNT_CONNECT, "ValueError: x")), kOffline);

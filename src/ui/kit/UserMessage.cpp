@@ -46,7 +46,7 @@ std::string lowered(const std::string& text) { return QString::fromStdString(tex
 
 namespace UserMessage {
 
-std::string plain(const std::string& text) {
+std::string documented(const std::string& text) {
     const std::string trim = trimmed(text);
     if (trim.empty()) return kGeneric;
     const std::string lower = lowered(trim);
@@ -56,6 +56,32 @@ std::string plain(const std::string& text) {
         return "The data folder is read-only, so this change can't be saved.";
     if (containsAny(lower, {"http error 429", "too many requests", "http error 403"}))
         return "Apple is limiting requests right now. Try again in a few minutes.";
+    static const Text::Regex serverError("http error 5[0-9][0-9]");
+    if (serverError.contains(lower)) return "Apple's servers didn't answer. Try again in a few minutes.";
+    if (containsAny(lower, {"unknown storefront", "no storefront id"}))
+        return "Ostralyn doesn't support that country's App Store yet.";
+    if (containsAny(lower, {"offline", "not connected to the internet", "network connection was lost",
+                            "could not connect to the server", "timed out", "urlerror", "nodename nor servname"}))
+        return kOffline;
+    if (trim.rfind("NOT CONNECTED:", 0) == 0 && lower.find("app store connect") != std::string::npos)
+        return kNotConnected + std::string(kConnectKeyCommand);
+    if (trim.rfind("App Store Connect refused the key", 0) == 0) return tidy(trim) + kConnectAnother + kConnectKeyCommand;
+    for (const char* kind : {"IndexError", "TypeError", "KeyError", "AttributeError", "ZeroDivisionError", "Traceback",
+                             "NameError"})
+        if (trim.rfind(kind, 0) == 0) return kInternal;
+    static const Text::Regex errorKind("^[A-Za-z]*(Error|Exit|Exception): *");
+    auto match = errorKind.search(trim);
+    if (!match) return tidy(trim);
+    QString rest = QString::fromStdString(tidy(trim.substr(match->front().size())));
+    if (rest.isEmpty()) return kInternal;
+    // Upper-case the first character, which may be more than one code unit.
+    int firstLength = rest.at(0).isHighSurrogate() && rest.size() > 1 ? 2 : 1;
+    return (rest.left(firstLength).toUpper() + rest.mid(firstLength)).toStdString();
+}
+
+std::string plain(const std::string& text) {
+    const std::string trim = trimmed(text);
+    const std::string lower = lowered(trim);
     // Its own sentence names a path, which may hold anything: it passes as it is.
     if (trim.rfind(kDamaged, 0) == 0) return trim;
     if (containsAny(lower, {"file is not a database", "database disk image is malformed"}))
@@ -68,15 +94,11 @@ std::string plain(const std::string& text) {
         if (code == "403") return "App Store Connect didn't allow this. Check that your API key has App Manager access.";
         if (code[0] == '5') return "App Store Connect didn't answer. Try again in a few minutes.";
     }
-    static const Text::Regex serverError("(http error|answered|status) 5[0-9][0-9]");
-    if (serverError.contains(lower)) return "Apple's servers didn't answer. Try again in a few minutes.";
-    if (containsAny(lower, {"unknown storefront", "no storefront id"}))
-        return "Ostralyn doesn't support that country's App Store yet.";
-    static const Text::Regex refused("(http error|answered|status) 4[0-9][0-9]|bad request");
+    static const Text::Regex serverWords("(answered|status) 5[0-9][0-9]");
+    if (serverWords.contains(lower)) return "Apple's servers didn't answer. Try again in a few minutes.";
+    // Refusals other than the rate limits, which the documented rules word.
+    static const Text::Regex refused("(http error|answered|status) 4(?!03|29)[0-9][0-9]|bad request");
     if (refused.contains(lower)) return "The App Store turned this request down. Try again later.";
-    if (containsAny(lower, {"offline", "not connected to the internet", "network connection was lost",
-                            "could not connect to the server", "timed out", "urlerror", "nodename nor servname"}))
-        return kOffline;
     if (containsAny(lower, {"[json.", "parse error", "syntax error while parsing", "unexpected end of input",
                             "isn't in the correct format", "isn\u2019t in the correct format"}))
         return kUnreadable;
@@ -84,31 +106,14 @@ std::string plain(const std::string& text) {
         return "This board's figures come from a feed producer, and none is set up.";
     if (containsAny(lower, {"service manager", "org.freedesktop.systemd1"}))
         return "The desktop's service manager doesn't answer, so the hourly timer can't be set up.";
-    if (trim.rfind("NOT CONNECTED:", 0) == 0 && lower.find("app store connect") != std::string::npos)
-        return kNotConnected + std::string(kConnectKeyCommand);
     // Whole even when the line it came in was cut short.
     if (trim.rfind("App Store Connect refused the key", 0) == 0)
         return std::string("App Store Connect refused the key (401). Check that it is active and has App Manager "
                            "access.") + kConnectAnother + kConnectKeyCommand;
-    for (const char* kind : {"IndexError", "TypeError", "KeyError", "AttributeError", "ZeroDivisionError", "Traceback",
-                             "NameError"})
-        if (trim.rfind(kind, 0) == 0) return kInternal;
-    static const Text::Regex errorKind("^[A-Za-z]*(Error|Exit|Exception): *");
-    auto match = errorKind.search(trim);
-    std::string sentence;
-    if (!match) {
-        sentence = tidy(trim);
-    } else {
-        QString rest = QString::fromStdString(tidy(trim.substr(match->front().size())));
-        if (rest.isEmpty()) return kInternal;
-        // Upper-case the first character, which may be more than one code unit.
-        int firstLength = rest.at(0).isHighSurrogate() && rest.size() > 1 ? 2 : 1;
-        sentence = (rest.left(firstLength).toUpper() + rest.mid(firstLength)).toStdString();
-    }
+    const std::string sentence = documented(trim);
     // Words no rule knows stay behind Details rather than on screen.
     return looksRaw(sentence) ? kGeneric : sentence;
 }
-
 
 std::string tidy(const std::string& text) {
     QString out = QString::fromStdString(trimmed(text));
@@ -128,11 +133,15 @@ std::string detail(const std::string& text) {
     return tidied;
 }
 
-std::string plain(std::exception_ptr error) {
+namespace {
+
+// A failure judged by `judge`: a connection libcurl could not make is the
+// offline sentence at once; any other failure goes by its text.
+std::string judged(std::exception_ptr error, std::string (*judge)(const std::string&)) {
     try {
         if (error) std::rethrow_exception(error);
-        return plain(std::string());
-    } catch (const NetworkFailure& failure) {
+        return judge(std::string());
+    } catch (const UserMessage::NetworkFailure& failure) {
         switch (failure.curlCode) {
         case CURLE_COULDNT_RESOLVE_PROXY:
         case CURLE_COULDNT_RESOLVE_HOST:
@@ -143,15 +152,23 @@ std::string plain(std::exception_ptr error) {
         case CURLE_GOT_NOTHING:
             return kOffline;
         default:
-            return plain(std::string(failure.what()));
+            return judge(std::string(failure.what()));
         }
     } catch (const Engine::Failure& failure) {
-        return plain(failure.message());
+        return judge(failure.message());
     } catch (const std::exception& failure) {
-        return plain(std::string(failure.what()));
+        return judge(std::string(failure.what()));
     } catch (...) {
-        return plain(std::string());
+        return judge(std::string());
     }
+}
+
+}  // namespace
+
+std::string plain(std::exception_ptr error) { return judged(error, [](const std::string& text) { return plain(text); }); }
+
+std::string documented(std::exception_ptr error) {
+    return judged(error, [](const std::string& text) { return documented(text); });
 }
 
 std::string detail(std::exception_ptr error) {
