@@ -20,6 +20,7 @@ using AdsProbe::Answer;
 const char* const kSignedOut = "Apple Ads signed you out. Sign in again to get popularity.";
 const char* const kUnreachable = "Couldn't reach Apple Ads. Try again later.";
 const char* const kNotOwned = "Popularity needs an app your Apple Ads account owns. Add your own app.";
+const char* const kUnreadable = "Apple Ads answered with something Ostralyn couldn't read. Try again later.";
 const char* const kRateLimited = "Apple Ads is limiting requests right now. Try again in a few minutes.";
 
 // Fixed text: the page supplies only adamId, cc and terms, each a JSON literal.
@@ -96,8 +97,15 @@ std::vector<Engine::Value> AdsConsole::popularities(const std::string& adamId, c
     auto [status, text] = readResult(result);
     Answer kind = Answer::failed;
     if (status == 200) {
-        // Not JSON: the reader's own error, as it is.
-        if (auto rows = rowsOf(Engine::Value::parse(text))) return *rows;
+        Engine::Value reply;
+        try {
+            reply = Engine::Value::parse(text);
+        } catch (const Engine::Value::parse_error& error) {
+            // A page or a cut-off reply: the reader's words stay behind the sentence.
+            impl_->log("popularities 200 -: " + Text::prefixGraphemes(text, kLoggedCharacters));
+            throw Failure(kUnreadable, status, kind, std::nullopt, std::string("HTTP 200, ") + error.what());
+        }
+        if (auto rows = rowsOf(reply)) return *rows;
     } else {
         kind = AdsProbe::answer(status, text);
     }

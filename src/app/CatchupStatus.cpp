@@ -3,6 +3,8 @@
 #include <QStringList>
 #include <QTimer>
 
+#include "ui/kit/UserMessage.h"
+
 namespace {
 
 using Kind = RankCatchup::Phase::Kind;
@@ -42,8 +44,8 @@ std::optional<QString> CatchupStatus::detail(const Phase& phase, const std::map<
     switch (phase.kind) {
         case Kind::ranks:
         case Kind::leaders: return progress(phase, names);
-        case Kind::waiting:
-        case Kind::failed: return QString::fromStdString(phase.message);
+        case Kind::waiting: return QString::fromStdString(phase.message);
+        case Kind::failed: return QString::fromStdString(UserMessage::plain(phase.message));
         case Kind::done: {
             QStringList parts;
             if (phase.checked >= 1) parts << QString::number(phase.checked) + " keywords checked";
@@ -55,6 +57,11 @@ std::optional<QString> CatchupStatus::detail(const Phase& phase, const std::map<
         case Kind::checking: return std::nullopt;
     }
     return std::nullopt;
+}
+
+QString CatchupStatus::failureWords(const Phase& phase) {
+    if (phase.kind != Kind::failed) return {};
+    return QString::fromStdString(UserMessage::detail(phase.message));
 }
 
 QString CatchupStatus::label(const std::string& label, const std::map<std::string, std::string>& names) {

@@ -117,14 +117,16 @@ QString KeepAliveStatus::label() const {
         case Kind::enabled: return "on";
         case Kind::needsApproval: return "needs your OK in the service manager";
         case Kind::notRegistered: return "off until you sign in to Apple Ads";
-        case Kind::unavailable: {
-            QString why = reason.empty() ? QString("no systemd user service manager answers")
-                                         : "no systemd user service manager answers: " + QString::fromStdString(reason);
-            return "off: the hourly timer can't be registered on this system (" + why + ")";
-        }
+        case Kind::unavailable: return "off: the desktop's service manager doesn't answer, so the hourly timer can't run";
         case Kind::unknown: return "unknown";
     }
     return {};
+}
+
+std::string KeepAliveStatus::detail() const {
+    if (kind != Kind::unavailable) return {};
+    return reason.empty() ? "no systemd user service manager answers"
+                          : "no systemd user service manager answers: " + reason;
 }
 
 KeepAliveStatus KeepAliveStatus::from(KeepAlive::AgentStatus status) {

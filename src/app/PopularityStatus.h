@@ -57,4 +57,6 @@ struct KeepAliveStatus {
     // Asks the service manager now; nothing watches the agent in between.
     static KeepAliveStatus current(KeepAlive::ServiceManager& manager);
     QString label() const;
+    // What the service manager said behind the label, for "Details"; empty unless unavailable.
+    std::string detail() const;
 };

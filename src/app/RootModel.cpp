@@ -255,6 +255,7 @@ void RootModel::loadApps(std::function<void()> done) {
                     deps_.console->setCandidates(ids);
                 }
                 state_.error.reset();
+                state_.errorDetail.clear();
                 notify();
             }
             run(done);
@@ -264,6 +265,7 @@ void RootModel::loadApps(std::function<void()> done) {
             if (generation > appsApplied_) {
                 appsApplied_ = generation;
                 state_.error = UserMessage::plain(failure);
+                state_.errorDetail = UserMessage::detail(failure);
                 notify();
             }
             run(done);

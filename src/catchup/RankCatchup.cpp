@@ -341,8 +341,7 @@ RankCatchup::Outcome RankCatchup::work(std::stop_token stop, const std::vector<P
                 },
                 stop);
             if (counts.checked == 0 && counts.errors > 0)
-                return Outcome::failed("The App Store didn't answer " + std::to_string(counts.errors) +
-                                       " rank checks. Trying again in a while.");
+                return Outcome::failed(unanswered(counts.errors));
             checked = counts.checked;
             throttled = counts.throttled;
         }
@@ -369,6 +368,11 @@ RankCatchup::Outcome RankCatchup::work(std::stop_token stop, const std::vector<P
     } catch (const std::exception& error) {
         return stop.stop_requested() ? Outcome::cancelled() : Outcome::failed(error.what());
     }
+}
+
+std::string RankCatchup::unanswered(std::int64_t count) {
+    return "The App Store didn't answer " + std::to_string(count) + (count == 1 ? " rank check" : " rank checks") +
+           ". Trying again in a while.";
 }
 
 std::string RankCatchup::describe(const Outcome& outcome) {

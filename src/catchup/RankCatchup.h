@@ -149,6 +149,8 @@ public:
     static constexpr const char* kAlreadyUpdating = "Ranks are already updating. This check runs again later.";
     static constexpr const char* kReadOnly = "The data folder is read-only, so ranks can't update.";
     static constexpr const char* kReadOnlyFile = "The database file is read-only, so ranks can't update.";
+    // A pass, or any rank check, in which the App Store answered none of `count` searches.
+    static std::string unanswered(std::int64_t count);
 
     // The one instance of the windowed application, made with Deps::live().
     static RankCatchup& shared();

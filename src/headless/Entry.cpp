@@ -32,10 +32,10 @@ MCPServer::Ads toolConsole() {
     MCPServer::Ads ads;
     ads.fetch = [](const std::string& cc, const std::vector<std::string>& terms) {
         MCPServer::AdsOutcome outcome = PopRequestChild::fetch(desktopExecutable(), cc, terms);
-        if (outcome.kind == MCPServer::AdsOutcome::Kind::failed) outcome.failure = UserMessage::plain(outcome.failure);
+        if (outcome.kind == MCPServer::AdsOutcome::Kind::failed) outcome.failure = UserMessage::documented(outcome.failure);
         return outcome;
     };
-    ads.plain = [](std::exception_ptr error) { return UserMessage::plain(error); };
+    ads.plain = [](std::exception_ptr error) { return UserMessage::documented(error); };
     return ads;
 }
 

@@ -212,13 +212,23 @@ TEST(AdsPopularityTest, AFailedPageScriptIsTheUnreachableSentenceWithItsDetailBe
     EXPECT_FALSE(console.state().session.has_value());
 }
 
-TEST(AdsPopularityTest, ReaderErrorsPassUnchangedAndUnlogged) {
-    ConsoleRig rig;
-    AdsConsole& console = rig.onConsole();
-    rig.page.reply(200, "<html>not json</html>");
-    EXPECT_THROW(console.popularities("1", "us", {"a"}), Engine::Value::parse_error);
-    EXPECT_TRUE(rig.logs.empty());
-    EXPECT_FALSE(console.state().session.has_value());
+// A sign-in page or a reply cut short answers 200 too: the user reads a
+// sentence, and the reader's own words wait behind it for Details.
+TEST(AdsPopularityTest, UnreadableRepliesAreASentenceWithTheReadersWordsBehindIt) {
+    const std::string unreadable = "Apple Ads answered with something Ostralyn couldn't read. Try again later.";
+    for (const char* body : {"<html>not json</html>", R"({"data":[{"name":"photo","popul)"}) {
+        SCOPED_TRACE(body);
+        ConsoleRig rig;
+        AdsConsole& console = rig.onConsole();
+        rig.page.reply(200, body);
+        auto failure = failureOf([&] { console.popularities("1", "us", {"a"}); });
+        EXPECT_EQ(failure.message, unreadable);
+        EXPECT_EQ(failure.kind, Answer::failed);
+        EXPECT_EQ(failure.status, 200);
+        EXPECT_EQ(failure.detail.rfind("HTTP 200, [json.exception.parse_error.101]", 0), 0u) << failure.detail;
+        EXPECT_EQ(rig.logs, std::vector<std::string>{std::string("popularities 200 -: ") + body});
+        EXPECT_FALSE(console.state().session.has_value());
+    }
 }
 
 TEST(AdsPopularityTest, NoRequestOffTheConsolePageOrForAnId) {
@@ -387,7 +397,7 @@ TEST_F(FetchTest, LaterStoreFailureKeepsEarlierRowsAndSaysSoPlainly) {
 
 TEST_F(FetchTest, FirstChunkErrorsPassUnchanged) {
     rig.page.reply(200, "not json");
-    EXPECT_THROW(console().fetchAndStore("us", {"a"}), Engine::Value::parse_error);
+    EXPECT_THROW(console().fetchAndStore("us", {"a"}), AdsConsole::Failure);
     rig.store = [](const std::string&, const std::vector<Engine::Value>&) -> long long {
         throw Engine::Failure("TypeError: bad rows");
     };

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "app/CatchupStatus.h"
 #include "app/FakeCatchupLoop.h"
 
@@ -43,6 +45,32 @@ TEST(CatchupStatusTest, TextsAndControlPerPhase) {
         EXPECT_EQ(CatchupStatus::detail(c.phase, names), c.detail);
         EXPECT_EQ(CatchupStatus::action(c.phase), c.action);
     }
+}
+
+// A pass that failed reads as a sentence (a damaged database by its file);
+// what the engine said waits behind Details.
+TEST(CatchupStatusTest, AFailedPassIsASentenceWithTheEnginesWordsBehindIt) {
+    setenv("VT_DB", "/data/keywords.sqlite", 1);
+    struct Case {
+        const char* name;
+        Phase phase;
+        QString detail, words;
+    };
+    const Case cases[] = {
+        {"damaged", Phase::failed("OperationalError: file is not a database"),
+         "Ostralyn can't read its keyword database at /data/keywords.sqlite: the file is damaged or isn't a database. "
+         "The file was left untouched.",
+         "file is not a database"},
+        {"unanswered", Phase::failed(RankCatchup::unanswered(9)),
+         "The App Store didn't answer 9 rank checks. Trying again in a while.", ""},
+        {"not failed", Phase::waiting(RankCatchup::kDatabaseBusy), QString(RankCatchup::kDatabaseBusy), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(CatchupStatus::detail(c.phase, {}), c.detail);
+        EXPECT_EQ(CatchupStatus::failureWords(c.phase), c.words);
+    }
+    unsetenv("VT_DB");
 }
 
 TEST(CatchupStatusTest, ProgressLabelNamesTheApp) {

@@ -129,8 +129,7 @@ TEST(PopularityStatusTest, KeepAliveStateFromTheServiceManager) {
         {AgentStatus::enabled, "on"},
         {AgentStatus::requiresApproval, "needs your OK in the service manager"},
         {AgentStatus::notRegistered, "off until you sign in to Apple Ads"},
-        {AgentStatus::notFound,
-         "off: the hourly timer can't be registered on this system (no systemd user service manager answers)"},
+        {AgentStatus::notFound, "off: the desktop's service manager doesn't answer, so the hourly timer can't run"},
         {AgentStatus::other, "unknown"},
     };
     for (const Case& c : cases) {
@@ -150,8 +149,11 @@ TEST(PopularityStatusTest, KeepAliveSaysWhyNoServiceManagerAnswers) {
     } manager;
     KeepAliveStatus status = KeepAliveStatus::current(manager);
     EXPECT_EQ(status.kind, KeepAliveStatus::Kind::unavailable);
-    EXPECT_EQ(status.label(), "off: the hourly timer can't be registered on this system (no systemd user service "
-                              "manager answers: Failed to connect to bus: No medium found)");
+    // The label is a sentence; what systemctl said waits behind Details.
+    EXPECT_EQ(status.label(), "off: the desktop's service manager doesn't answer, so the hourly timer can't run");
+    EXPECT_EQ(status.detail(), "no systemd user service manager answers: Failed to connect to bus: No medium found");
+    EXPECT_EQ((KeepAliveStatus{KeepAliveStatus::Kind::unavailable}.detail()), "no systemd user service manager answers");
+    EXPECT_EQ((KeepAliveStatus{KeepAliveStatus::Kind::enabled, "stale"}.detail()), "");
 }
 
 }  // namespace

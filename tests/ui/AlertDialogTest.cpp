@@ -70,8 +70,9 @@ TEST_F(AlertDialogTest, DetailWaitsBehindTheDisclosureInBothAppearances) {
         EXPECT_TRUE(detail->textInteractionFlags() & Qt::TextSelectableByMouse);
         EXPECT_EQ(detail->palette().color(QPalette::WindowText), theme.secondary);
         // Under the informative text, above the buttons.
-        EXPECT_GT(detail->y(), box->informativeLabel()->y());
-        EXPECT_LT(detail->y(), box->defaultButton()->mapTo(box.get(), QPoint()).y());
+        const int detailY = detail->mapTo(box.get(), QPoint()).y();
+        EXPECT_GT(detailY, box->informativeLabel()->y());
+        EXPECT_LT(detailY, box->defaultButton()->mapTo(box.get(), QPoint()).y());
         EXPECT_GT(box->height(), closed);
         EXPECT_LE(bandBelowButtons(*box), 20);
         if (folder) box->grab().save(QDir(folder).filePath(QString("alert-%1-open.png").arg(name)));

@@ -34,12 +34,22 @@ TEST(UserMessage, PlainSentenceOfText) {
          "The database file is read-only, so this change can't be saved."},
         {"HTTP Error 403: Forbidden", kLimit},
         {"HTTP Error 503: Service Unavailable", kServers},
-        {"http error 50", "http error 50"},
+        {"http error 50", "Something went wrong. Try again."},
+        {"HTTPError: HTTP Error 400: Bad Request", "The App Store turned this request down. Try again later."},
+        {"Discover read no suggestions: the App Store answered 503 for this storefront.", kServers},
+        {"[json.exception.parse_error.101] parse error at line 1, column 1: syntax error while parsing value - "
+         "invalid literal; last read: '<'",
+         "Ostralyn got an answer it couldn't read. Try again in a few minutes."},
+        {"No feed producer is set up for the adsboard feed.",
+         "This board's figures come from a feed producer, and none is set up."},
+        {"no systemd user service manager answers: Failed to get properties",
+         "The desktop's service manager doesn't answer, so the hourly timer can't be set up."},
+        {"today.py exited with status 1", "Something went wrong. Try again."},
         {"no storefront id for zz", "Ostralyn doesn't support that country's App Store yet."},
         {"URLError: Could not connect to server", kOffline},
         {"The request timed out.", kOffline},
         {"TypeError: 'NoneType' object is not subscriptable", kInternal},
-        {"typeerror: x", "typeerror: x"},
+        {"typeerror: x", "Something went wrong. Try again."},
         {"RuntimeError:", kInternal},
         {"ValueError: unknown command foo", "Unknown command foo"},
         {"Exit: 2", "2"},
@@ -67,11 +77,20 @@ TEST(UserMessage, ServiceFailuresReadAsSentencesWithTheirDetailKept) {
         {"ValueError: the preference services/appStoreConnect is not a host name",
          "The preference services/appStoreConnect is not a host name", ""},
         {"App Store Connect 500: An unexpected error occurred.: The server had a problem.",
-         "App Store Connect 500: An unexpected error occurred. The server had a problem.", ""},
+         "App Store Connect didn't answer. Try again in a few minutes.",
+         "App Store Connect 500: An unexpected error occurred. The server had a problem."},
+        {"App Store Connect 429: Rate limit exceeded: The API k",
+         "App Store Connect is limiting requests right now. Try again in a few minutes.",
+         "App Store Connect 429: Rate limit exceeded: The API k"},
         {"Pace: ValueError: the preference x is not a host name", "Pace: the preference x is not a host name", ""},
         {"NOT CONNECTED: add your App Store Connect API key first", notConnected,
          "NOT CONNECTED: add your App Store Connect API key first"},
         {"App Store Connect refused the key (401). Check that it is active and has App Manager access.",
+         "App Store Connect refused the key (401). Check that it is active and has App Manager access. To connect "
+         "another key, run in a terminal: ostralyn --engine asc-connect ISSUER KEYID KEY.p8",
+         ""},
+        // Cut short where the reviews reply ends its line, the sentence still reads whole.
+        {"App Store Connect refused the key (401). Check that it is active and has App Man",
          "App Store Connect refused the key (401). Check that it is active and has App Manager access. To connect "
          "another key, run in a terminal: ostralyn --engine asc-connect ISSUER KEYID KEY.p8",
          ""},
@@ -88,6 +107,29 @@ TEST(UserMessage, ServiceFailuresReadAsSentencesWithTheirDetailKept) {
     EXPECT_EQ(UserMessage::tidy("Beat: App Store Connect 429: Rate limit exceeded.: Try later"),
               "Beat: App Store Connect 429: Rate limit exceeded. Try later");
     EXPECT_EQ(UserMessage::tidy("Beat: KeyError: typeerror: x"), "Beat: typeerror: x");
+}
+
+// The tool server keeps the documented sentences; only the window words more.
+TEST(UserMessage, TheDocumentedRulesStayForTheToolServer) {
+    struct Case {
+        std::string raw, documented, window;
+    };
+    const Case cases[] = {
+        {"HTTPError: HTTP Error 400: Bad Request", "HTTP Error 400: Bad Request",
+         "The App Store turned this request down. Try again later."},
+        {"typeerror: x", "typeerror: x", "Something went wrong. Try again."},
+        {"HTTP Error 503: Service Unavailable", kServers, kServers},
+        {"http error 429 after database is busy", kBusy, kBusy},
+        {"HTTP Error 403: Forbidden", kLimit, kLimit},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.raw);
+        EXPECT_EQ(UserMessage::documented(c.raw), c.documented);
+        EXPECT_EQ(UserMessage::documented(std::make_exception_ptr(Engine::Failure(c.raw))), c.documented);
+        EXPECT_EQ(UserMessage::plain(c.raw), c.window);
+    }
+    EXPECT_EQ(UserMessage::documented(std::make_exception_ptr(UserMessage::NetworkFailure(CURLE_COULDNT_CONNECT, "x"))),
+              kOffline);
 }
 
 TEST(UserMessage, ConnectionFailuresOfLibcurlAreOfflineWhateverTheirText) {

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "ui/kit/ActionButton.h"
+#include "ui/kit/FailureDetail.h"
 #include "ui/kit/PaintedWidget.h"
 #include "ui/kit/ProgressLine.h"
 #include "ui/kit/Theme.h"
@@ -92,8 +93,9 @@ CatchupStrip::CatchupStrip(CatchupStatus::Loop loop, std::function<void()> show,
     detail_->setTextFormat(Qt::PlainText);
     detail_->setFont(Theme::asMicro());
     detail_->setWordWrap(true);
-    detail_->setMaximumHeight(QFontMetrics(Theme::asMicro()).lineSpacing() * 2 + 2);
     column->addWidget(detail_);
+    words_ = new FailureDetail(Qt::AlignLeft, card_);
+    column->addWidget(words_);
     render();
 }
 
@@ -131,6 +133,11 @@ void CatchupStrip::render() {
     std::optional<QString> detail = CatchupStatus::detail(phase, status_.names());
     detail_->setVisible(detail.has_value());
     detail_->setText(detail.value_or(QString()));
+    // Progress and results keep to two lines; a failure's sentence shows whole.
+    detail_->setMaximumHeight(phase.kind == Kind::failed ? QWIDGETSIZE_MAX
+                                                         : QFontMetrics(Theme::asMicro()).lineSpacing() * 2 + 2);
+    const QString words = CatchupStatus::failureWords(phase);
+    if (words != words_->detail()) words_->setDetail(words);
     setForeground(detail_, theme.secondary);
     setVisible(true);
 }

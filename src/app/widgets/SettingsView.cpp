@@ -16,6 +16,7 @@
 #include "app/widgets/PopularityStatusButton.h"
 #include "settings/UserSettings.h"
 #include "ui/kit/BrandIcon.h"
+#include "ui/kit/FailureDetail.h"
 #include "ui/kit/FormSection.h"
 #include "ui/kit/StatusDot.h"
 #include "ui/kit/Symbol.h"
@@ -253,7 +254,8 @@ QWidget* SettingsView::adsTab() {
     approve_ = new TextButton("Register Keep-alive Again", TextButton::Role::bordered, daily);
     static_cast<QHBoxLayout*>(daily->layout())->addWidget(approve_);
     connect(approve_, &QPushButton::clicked, this, &SettingsView::registerAgain);
-    state->addRow("Daily refresh", daily);
+    refreshWords_ = new FailureDetail(Qt::AlignRight);
+    state->addRow("Daily refresh", stacked({daily, refreshWords_}, 4));
     state->setFooter("We only read popularity. Nothing in your campaigns is ever changed.");
     tab->layout()->addWidget(state);
 
@@ -314,7 +316,8 @@ QWidget* SettingsView::generalTab() {
 
     // The agent is a systemd timer that the user manager starts at login.
     auto* background = new FormSection("Background", tab);
-    background->addRow("Keep-alive timer", dotted(agentDot_, agent_, background));
+    agentWords_ = new FailureDetail(Qt::AlignRight);
+    background->addRow("Keep-alive timer", stacked({dotted(agentDot_, agent_, background), agentWords_}, 4));
     wrapsInRow(agent_);
     registerAgain_ = new TextButton("Register Keep-alive Again");
     connect(registerAgain_, &QPushButton::clicked, this, &SettingsView::registerAgain);
@@ -352,6 +355,9 @@ void SettingsView::refresh() {
     setShown(signIn_, connected != true);
 
     agent_->setText(firstUpper(keepAlive_.label()));
+    const QString words = QString::fromStdString(keepAlive_.detail());
+    for (FailureDetail* detail : {refreshWords_, agentWords_})
+        if (words != detail->detail()) detail->setDetail(words);
     refreshUpdates();
     restyle();
     fitTab();

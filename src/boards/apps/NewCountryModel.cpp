@@ -7,6 +7,7 @@
 
 #include "base/Countries.h"
 #include "boards/apps/CountriesRules.h"
+#include "catchup/RankCatchup.h"
 #include "feeds/CommandRecords.h"
 #include "feeds/DataChanges.h"
 #include "feeds/FeedRunner.h"
@@ -151,7 +152,9 @@ void NewCountryModel::select(const std::string& code) {
     if (busy() || sel_ == code) return;
     sel_ = code;
     seeds_.reset();
+    seedsDetail_.clear();
     error_.reset();
+    errorDetail_.clear();
     words_.reset();
     ranks_.reset();
     ranksNote_.reset();
@@ -172,6 +175,7 @@ void NewCountryModel::select(const std::string& code) {
             if (sel_ == code) {
                 SeedsFeed made;
                 made.error = UserMessage::plain(failure);
+                seedsDetail_ = UserMessage::detail(failure);
                 made.cc = code;
                 seeds_ = std::move(made);
                 chosen_.clear();
@@ -215,6 +219,7 @@ QString NewCountryModel::trackTip() const {
 void NewCountryModel::track() {
     if (!trackEnabled()) return;
     error_.reset();
+    errorDetail_.clear();
     // The chosen set is ordered, so the keys go out in ascending text order.
     std::vector<std::string> keys(chosen_.begin(), chosen_.end());
     words_ = StepState::running;
@@ -235,7 +240,7 @@ void NewCountryModel::copyWords(std::string code, std::vector<std::string> keys)
         },
         [this](std::exception_ptr failure) {
             words_ = StepState::failed;
-            error_ = UserMessage::plain(failure);
+            fail(UserMessage::plain(failure), UserMessage::detail(failure));
             emit changed();
             settle();
         });
@@ -251,7 +256,8 @@ void NewCountryModel::checkRanks(std::string code) {
             // Every search refused is a failed step, not "0 checked".
             if (checked == 0 && errors > 0) {
                 ranks_ = StepState::failed;
-                error_ = UserMessage::plain(result.first_error.value_or(""));
+                // The reason in the catch-up strip's words; the store's own behind Details.
+                fail(RankCatchup::unanswered(errors), result.first_error.value_or(""));
             } else {
                 ranks_ = StepState::done;
                 ranksNote_ = std::to_string(checked) + " checked";
@@ -262,10 +268,15 @@ void NewCountryModel::checkRanks(std::string code) {
         },
         [this](std::exception_ptr failure) {
             ranks_ = StepState::failed;
-            error_ = UserMessage::plain(failure);
+            fail(UserMessage::plain(failure), UserMessage::detail(failure));
             emit changed();
             settle();
         });
+}
+
+void NewCountryModel::fail(std::string sentence, std::string detail) {
+    error_ = std::move(sentence);
+    errorDetail_ = std::move(detail);
 }
 
 QString NewCountryModel::chipTitle(const Seed& seed) {

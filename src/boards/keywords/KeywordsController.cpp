@@ -122,7 +122,10 @@ void KeywordsController::start() {
             derived_ = KWDerived(*preview_->board);
         }
         refilter();
-        loadError_ = preview_->loadError;
+        if (preview_->loadError) {
+            loadError_ = UserMessage::plain(*preview_->loadError);
+            loadErrorDetail_ = UserMessage::detail(*preview_->loadError);
+        }
         actionError_ = preview_->actionError;
         if (preview_->ratingLoad) ratingState_ = *preview_->ratingLoad;
         else ratingState_ = RatingLoad::loaded(preview_->rating);
@@ -160,8 +163,12 @@ void KeywordsController::load(bool flash, std::function<void()> done) {
         [this, generation, done](std::exception_ptr failure) {
             if (generation > listApplied_) {
                 const std::string message = UserMessage::plain(failure);
-                if (board_) actionError_ = message;
-                else loadError_ = message;
+                if (board_) {
+                    actionError_ = message;
+                } else {
+                    loadError_ = message;
+                    loadErrorDetail_ = UserMessage::detail(failure);
+                }
                 changedState();
             }
             if (done) done();

@@ -135,6 +135,8 @@ public:
     const KWDerived& derived() const { return derived_; }
     const KWRowList& rows() const { return rows_; }
     const std::optional<std::string>& loadError() const { return loadError_; }
+    // What the program said behind the load error's sentence; empty when it said no more.
+    const std::string& loadErrorDetail() const { return loadErrorDetail_; }
     const std::optional<std::string>& actionError() const { return actionError_; }
     // The action banner's text: the action error, else the checker's error.
     std::optional<std::string> actionMessage() const;
@@ -197,6 +199,7 @@ private:
     KWDerived derived_;
     KWRowList rows_;
     std::optional<std::string> loadError_;
+    std::string loadErrorDetail_;
     std::optional<std::string> actionError_;
     bool outcomeDismissed_ = false;  // the banner of a check that checked nothing was closed
     // What a failed popularity refresh put in the banner: a later refresh that

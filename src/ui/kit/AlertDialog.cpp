@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "ui/kit/ActionButton.h"
+#include "ui/kit/FailureDetail.h"
 #include "ui/kit/FormSection.h"
 #include "ui/kit/PaintedWidget.h"
 #include "ui/kit/ProgramIcon.h"
@@ -69,30 +70,19 @@ void AlertDialog::setDefaultButton(TextButton* button) {
 
 void AlertDialog::setDetail(const QString& detail) {
     if (detail.isEmpty()) return;
-    if (!detail_) {
+    if (!disclosure_) {
         // Under the informative text; the disclosure takes no Return, which stays the default button's.
-        const int under = column_->indexOf(informative_) + 1;
-        detailsButton_ = new ActionButton("Details", ActionButton::Look::quiet, true, this);
-        detailsButton_->setLeadingSymbol("chevron.right");
-        detailsButton_->setAutoDefault(false);
-        connect(detailsButton_, &QPushButton::clicked, this, [this] { toggleDetail(); });
-        column_->insertWidget(under, detailsButton_, 0, Qt::AlignLeft);
-        detail_ = FormSection::text(QString(), Theme::monospaced(Theme::asCaption()), this);
-        detail_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        detail_->hide();
-        column_->insertWidget(under + 1, detail_);
-        restyle();
+        disclosure_ = new FailureDetail(Qt::AlignLeft, this);
+        connect(disclosure_, &FailureDetail::toggled, this, [this] { fitHeight(); });
+        column_->insertWidget(column_->indexOf(informative_) + 1, disclosure_);
     }
-    detail_->setText(detail);
+    disclosure_->setDetail(detail);
     fitHeight();
 }
 
-void AlertDialog::toggleDetail() {
-    const bool open = detail_->isHidden();
-    detail_->setVisible(open);
-    detailsButton_->setLeadingSymbol(open ? "chevron.down" : "chevron.right");
-    fitHeight();
-}
+ActionButton* AlertDialog::detailsButton() const { return disclosure_ ? disclosure_->button() : nullptr; }
+
+QLabel* AlertDialog::detailLabel() const { return disclosure_ ? disclosure_->label() : nullptr; }
 
 // Wrapped texts make the height depend on the width: a window as tall as
 // the texts need at its fixed width, with no empty band under the buttons.
@@ -143,5 +133,4 @@ void AlertDialog::restyle() {
     const Theme& theme = Theme::of(this);
     FormSection::ink(message_, theme.primary);
     FormSection::ink(informative_, theme.secondary);
-    FormSection::ink(detail_, theme.secondary);
 }

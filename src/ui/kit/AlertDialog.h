@@ -13,6 +13,7 @@
 #include "ui/kit/TextButton.h"
 
 class ActionButton;
+class FailureDetail;
 class QHBoxLayout;
 class QLabel;
 class QVBoxLayout;
@@ -41,8 +42,8 @@ public:
     // adds no disclosure.
     void setDetail(const QString& detail);
     // Both none until a detail is set.
-    ActionButton* detailsButton() const { return detailsButton_; }
-    QLabel* detailLabel() const { return detail_; }
+    ActionButton* detailsButton() const;
+    QLabel* detailLabel() const;
 
     // A message with one default "OK" button, not yet shown.
     static std::unique_ptr<AlertDialog> informing(const QString& message, const QString& informative, QWidget* parent,
@@ -61,14 +62,12 @@ protected:
 
 private:
     void restyle();
-    void toggleDetail();
     void fitHeight();
 
     QLabel* message_ = nullptr;
     QLabel* informative_ = nullptr;
     QVBoxLayout* column_ = nullptr;
-    ActionButton* detailsButton_ = nullptr;
-    QLabel* detail_ = nullptr;
+    FailureDetail* disclosure_ = nullptr;
     QHBoxLayout* buttons_ = nullptr;
     TextButton* cancel_ = nullptr;
     TextButton* default_ = nullptr;

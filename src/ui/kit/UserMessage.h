@@ -12,8 +12,14 @@ namespace UserMessage {
 // form for the key, so its messages name the terminal command.
 inline constexpr const char* kConnectKeyCommand = "ostralyn --engine asc-connect ISSUER KEYID KEY.p8";
 
-// One plain English sentence for a raw failure text; never empty.
+// One plain English sentence for a raw failure text, as the window shows it;
+// never empty. Words no rule knows give a general sentence (their detail
+// keeps them).
 std::string plain(const std::string& text);
+// The sentence by the documented rules alone, which the tool server's
+// replies keep; unknown words pass tidied.
+std::string documented(const std::string& text);
+std::string documented(std::exception_ptr error);
 // The raw text as the program worded it, without the program-language error
 // kinds ("URLError: ", also after a ": ") and with ".: " written as ". ";
 // what a line shows when the detail itself is the message.

@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 
 #include "app/widgets/PopularityStatusButton.h"
 #include "support/TestKit.h"
 #include "ui/KitTestApp.h"
+#include "ui/kit/ActionButton.h"
+#include "ui/kit/FailureDetail.h"
 #include "WidgetTestSupport.h"
 
 namespace {
@@ -96,6 +101,39 @@ TEST(PopularityStatusButtonTest, PopoverRowsFollowSignInAndAgent) {
         EXPECT_EQ(popover.settingsButton()->text(), "Settings…");
         popover.mainButton()->click();
         EXPECT_EQ(ran, (std::vector<std::string>{c.signedIn == true ? "refresh" : "signIn"}));
+    }
+}
+
+// Without a service manager the row says so in a sentence; what systemctl
+// said waits behind Details, and only there.
+TEST(PopularityStatusButtonTest, AKeepAliveThatCannotRunKeepsTheManagersWordsBehindDetails) {
+    KitTestApp::ensure();
+    const std::string said = "Failed to get properties: Process org.freedesktop.systemd1 exited with status 1";
+    struct Case {
+        KeepAliveStatus keepAlive;
+        QString behind;
+    };
+    const Case cases[] = {
+        {{KeepAliveStatus::Kind::unavailable, said},
+         QString::fromStdString("no systemd user service manager answers: " + said)},
+        {{KeepAliveStatus::Kind::enabled}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.behind.toStdString());
+        PopularityPopover popover(status(Level::stale, true, false, std::nullopt), c.keepAlive, {});
+        popover.show();
+        EXPECT_FALSE(popover.keepAliveLabel()->text().contains("systemd"));
+        FailureDetail* detail = popover.keepAliveDetail();
+        EXPECT_EQ(detail->isVisible(), !c.behind.isEmpty());
+        EXPECT_EQ(detail->detail(), c.behind);
+        EXPECT_FALSE(detail->label()->isVisible());
+        if (c.behind.isEmpty()) continue;
+        QTest::mouseClick(detail->button(), Qt::LeftButton, {}, detail->button()->rect().center());
+        EXPECT_TRUE(detail->label()->isVisible());
+        if (const char* pictures = std::getenv("OSTRALYN_POPOVER_PNG")) {
+            popover.adjustSize();
+            popover.grab().save(QString("%1/popover-keep-alive.png").arg(pictures));
+        }
     }
 }
 

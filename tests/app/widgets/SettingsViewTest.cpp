@@ -16,6 +16,7 @@
 #include "app/widgets/WidgetTestSupport.h"
 #include "settings/UserSettings.h"
 #include "support/TestKit.h"
+#include "ui/kit/FailureDetail.h"
 
 namespace {
 
@@ -131,11 +132,8 @@ TEST_F(SettingsViewTest, TheAppleAdsTabFollowsTheSessionAndTheAgent) {
          false, "On"},
         // No user service manager: a signed-in user learns why the timer is off.
         {true, AgentStatus::notFound, "Signed in · read-only", "Sign out and delete session…",
-         "Keep-alive off: the hourly timer can't be registered on this system (no systemd user service manager "
-         "answers: Failed to connect to bus: No medium found)",
-         false,
-         "Off: the hourly timer can't be registered on this system (no systemd user service manager answers: Failed "
-         "to connect to bus: No medium found)"},
+         "Keep-alive off: the desktop's service manager doesn't answer, so the hourly timer can't run", false,
+         "Off: the desktop's service manager doesn't answer, so the hourly timer can't run"},
         {true, AgentStatus::requiresApproval, "Signed in · read-only", "Sign out and delete session…",
          "Keep-alive needs your OK in the service manager", true, "Needs your OK in the service manager"},
         {true, AgentStatus::other, "Signed in · read-only", "Sign out and delete session…", "Keep-alive unknown", false,
@@ -156,6 +154,23 @@ TEST_F(SettingsViewTest, TheAppleAdsTabFollowsTheSessionAndTheAgent) {
         // The Apple Ads tab is on show: only its registration button can be visible.
         EXPECT_EQ(visibleButtons(view, "Register Keep-alive Again"), c.offersRegistration ? 1 : 0);
         EXPECT_EQ(button(view, "Register Again"), nullptr) << "one wording for the one registration";
+        // What systemctl said is behind Details, not on the page.
+        const QString said = "no systemd user service manager answers: Failed to connect to bus: No medium found";
+        const bool unavailable = c.agent == AgentStatus::notFound;
+        EXPECT_EQ(hasLabel(view, said), unavailable);
+        EXPECT_FALSE(showsLabel(view, said));
+        const auto disclosures = view.findChildren<FailureDetail*>();
+        EXPECT_EQ(disclosures.size(), 2);  // under the daily refresh and under the timer
+        for (FailureDetail* disclosure : disclosures) EXPECT_EQ(!disclosure->isHidden(), unavailable);
+        if (const char* pictures = std::getenv("OSTRALYN_SETTINGS_PNG"); pictures && unavailable) {
+            for (FailureDetail* disclosure : disclosures) disclosure->setOpen(true);
+            for (SettingsTab tab : {SettingsTab::ads, SettingsTab::general}) {
+                view.setTab(tab);
+                view.resize(SettingsView::kWidth, view.fittedHeight());
+                QApplication::processEvents();
+                view.grab().save(QString("%1/settings-%2.png").arg(pictures).arg(int(tab)));
+            }
+        }
         button(view, c.button)->click();
         EXPECT_EQ(calls.back(), std::string(c.button) == "Sign in to Apple Ads…" ? "signIn" : "signOut");
     }
@@ -191,7 +206,7 @@ TEST_F(SettingsViewTest, ALongerReasonOnRefreshGrowsTheWindowToShowItWhole) {
     QApplication::processEvents();
     QLabel* reason = nullptr;
     for (QLabel* label : view->findChildren<QLabel*>())
-        if (label->text().startsWith("Keep-alive off: the hourly timer")) reason = label;
+        if (label->text().startsWith("Keep-alive off: the desktop's service manager")) reason = label;
     ASSERT_NE(reason, nullptr);
     EXPECT_GT(window.height(), before);
     EXPECT_GE(reason->height(), reason->heightForWidth(reason->width()));

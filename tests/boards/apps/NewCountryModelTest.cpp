@@ -229,6 +229,7 @@ TEST_F(NewCountrySheet, AFailedSeedsRequestShowsItsSentence) {
     ASSERT_TRUE(model.seeds());
     EXPECT_FALSE(model.seeds()->ok);
     EXPECT_EQ(model.seeds()->error, "The keyword database is busy. Try again in a moment.");
+    EXPECT_EQ(model.seedsDetail(), "database is locked");
     EXPECT_EQ(model.seeds()->cc, "de");
     EXPECT_EQ(model.unionCount(), 0);
     EXPECT_FALSE(model.trackEnabled());
@@ -294,21 +295,27 @@ TEST_F(NewCountrySheet, TrackSendsSortedKeysThenChecksRanks) {
     EXPECT_EQ(model.chosen(), (Keys{"ads", "ca", "us"}));
 }
 
+// Every search refused reads as the catch-up strip words it, whatever the
+// store said; the store's words wait behind Details.
 TEST_F(NewCountrySheet, RefusedSearchesAreAFailedRankStep) {
+    const std::string unanswered = "The App Store didn't answer 8 rank checks. Trying again in a while.";
     struct Case {
         const char* name;
         std::string reply;
         State ranks;
         std::optional<std::string> note, error;
+        std::string detail;
     } cases[] = {
         {"every search refused",
-         R"({"ok":true,"checked":0,"errors":8,"due":8,"first_error":"HTTPError: HTTP Error 403: Forbidden"})",
-         State::failed, std::nullopt, "Apple is limiting requests right now. Try again in a few minutes."},
+         R"({"ok":true,"checked":0,"errors":8,"due":8,"first_error":"HTTPError: HTTP Error 400: Bad Request"})",
+         State::failed, std::nullopt, unanswered, "HTTPError: HTTP Error 400: Bad Request"},
         {"refused without a message", R"({"ok":true,"checked":0,"errors":8,"due":8})", State::failed, std::nullopt,
-         "Something went wrong. Try again."},
+         unanswered, ""},
+        {"one refused", R"({"ok":true,"checked":0,"errors":1,"due":1})", State::failed, std::nullopt,
+         "The App Store didn't answer 1 rank check. Trying again in a while.", ""},
         {"some refused", R"({"ok":true,"checked":12,"errors":3,"due":15,"first_error":"HTTPError: HTTP Error 403: Forbidden"})",
-         State::done, "12 checked, 3 failed", std::nullopt},
-        {"nothing due", R"({"ok":true,"checked":0,"errors":0,"due":0})", State::done, "0 checked", std::nullopt},
+         State::done, "12 checked, 3 failed", std::nullopt, ""},
+        {"nothing due", R"({"ok":true,"checked":0,"errors":0,"due":0})", State::done, "0 checked", std::nullopt, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -321,6 +328,7 @@ TEST_F(NewCountrySheet, RefusedSearchesAreAFailedRankStep) {
         EXPECT_EQ(model.ranks(), c.ranks);
         EXPECT_EQ(model.ranksNote(), c.note);
         EXPECT_EQ(model.error(), c.error);
+        EXPECT_EQ(model.errorDetail(), c.detail);
         EXPECT_EQ(model.offersOpen(), c.ranks == State::done);
     }
 }

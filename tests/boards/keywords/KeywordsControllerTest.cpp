@@ -128,7 +128,7 @@ TEST_F(KeywordsControllerTest, AFrozenPreviewSendsNothing) {
     };
     const Case cases[] = {
         {"", true, std::nullopt, RatingLoad::loaded(KeywordsPreview::sampleRating())},
-        {"error", false, "kw_engine list failed: database is locked", RatingLoad::loaded(KeywordsPreview::sampleRating())},
+        {"error", false, kBusy, RatingLoad::loaded(KeywordsPreview::sampleRating())},
         {"empty+ratingfailed", true, std::nullopt, RatingLoad::failed("ratings: the App Store didn't answer")},
         {"loading+norating+actionerror", false, std::nullopt, RatingLoad::loaded(std::nullopt)},
     };
@@ -153,6 +153,8 @@ TEST_F(KeywordsControllerTest, AFrozenPreviewSendsNothing) {
         EXPECT_TRUE(ran);
         EXPECT_EQ(screen->board().has_value(), c.board);
         EXPECT_EQ(screen->loadError(), c.loadError);
+        // The preview's raw words wait behind the sentence.
+        EXPECT_EQ(screen->loadErrorDetail(), preview.loadError.value_or(""));
         EXPECT_EQ(screen->actionError(), preview.actionError);
         EXPECT_EQ(screen->ratingState(), c.rating);
         EXPECT_FALSE(screen->busy());

@@ -21,6 +21,7 @@
 #include "ui/kit/BoardLayout.h"
 #include "ui/kit/BrandIcon.h"
 #include "ui/kit/CountryFlag.h"
+#include "ui/kit/FailureDetail.h"
 #include "ui/kit/Loader.h"
 #include "ui/kit/Spinner.h"
 #include "ui/kit/StatusViews.h"
@@ -356,6 +357,8 @@ void NewCountryBody::build() {
     connect(retry_, &QPushButton::clicked, this, [this] { model_->track(); });
     errorLayout->addWidget(retry_);
     column->addWidget(errorRow_);
+    errorDetail_ = new FailureDetail(Qt::AlignLeft, main);
+    column->addWidget(errorDetail_);
     outer->addWidget(main, 1);
 
     auto* footer = new QFrame(this);
@@ -393,6 +396,8 @@ void NewCountryBody::render() {
     fillPanel();
     errorRow_->setVisible(model_->error().has_value());
     errorText_->setText(QString::fromStdString(model_->error().value_or("")));
+    const QString detail = QString::fromStdString(model_->error() ? model_->errorDetail() : std::string());
+    if (detail != errorDetail_->detail()) errorDetail_->setDetail(detail);
     retry_->setEnabled(!model_->busy());
     fillFooter();
 }
@@ -525,6 +530,9 @@ void NewCountryBody::fillPanel() {
             failed->setWordWrap(true);
             colour(failed, theme.badText);
             panelColumn_->addWidget(failed);
+            auto* words = new FailureDetail(Qt::AlignLeft, panel_);
+            words->setDetail(QString::fromStdString(model_->seedsDetail()));
+            panelColumn_->addWidget(words);
             break;
         }
         case NewCountryModel::Panel::empty: {

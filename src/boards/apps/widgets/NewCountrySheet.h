@@ -13,6 +13,7 @@
 
 #include "boards/apps/NewCountryModel.h"
 
+class FailureDetail;
 class FeedRunner;
 class LoaderView;
 class QLineEdit;
@@ -64,6 +65,7 @@ private:
     QVBoxLayout* panelColumn_ = nullptr;
     QWidget* errorRow_ = nullptr;
     QLabel* errorText_ = nullptr;
+    FailureDetail* errorDetail_ = nullptr;
     QPushButton* retry_ = nullptr;
     QLabel* hint_ = nullptr;
     QPushButton* button_ = nullptr;

@@ -19,6 +19,7 @@
 #include "ui/kit/ActionButton.h"
 #include "ui/kit/BoardLayout.h"
 #include "ui/kit/BrandIcon.h"
+#include "ui/kit/FailureDetail.h"
 #include "ui/kit/KitLook.h"
 #include "ui/kit/Spinner.h"
 #include "ui/kit/Symbol.h"
@@ -308,7 +309,7 @@ QWidget* DiscoverView::buildContent() {
     table_ = nullptr;
     chart_ = nullptr;
     if (next == "empty") return content_ = next, emptyState();
-    if (next == "error") return content_ = next, errorState(model_->phase().message);
+    if (next == "error") return content_ = next, errorState(model_->phase());
     if (next == "skeleton") {
         content_ = next;
         auto* holder = new QWidget(this);
@@ -355,7 +356,8 @@ QWidget* DiscoverView::emptyState() {
     return holder;
 }
 
-QWidget* DiscoverView::errorState(const std::string& message) {
+QWidget* DiscoverView::errorState(const DiscoverModel::Phase& phase) {
+    const std::string& message = phase.message;
     bool offline = Discover::isOffline(message);
     auto* holder = new QWidget(this);
     auto* outer = new QVBoxLayout(holder);
@@ -363,7 +365,6 @@ QWidget* DiscoverView::errorState(const std::string& message) {
     outer->addStretch(1);
     auto* card = new Card(12, &Theme::card, holder);
     card->setFixedWidth(360 + 2 * 20);
-    card->setToolTip(q(message).toHtmlEscaped());
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(8);
@@ -379,6 +380,9 @@ QWidget* DiscoverView::errorState(const std::string& message) {
     // Wrapped to the card's 360 points, at most four lines.
     detail->setFixedHeight(std::min(detail->heightForWidth(360), QFontMetrics(Theme::asCaption()).lineSpacing() * 4));
     column->addWidget(detail);
+    auto* words = new FailureDetail(Qt::AlignHCenter, card);
+    words->setDetail(q(phase.detail));
+    column->addWidget(words);
     column->addSpacing(2);
     auto* retry = new AccentButton(QStringLiteral("Retry"), true, card);
     connect(retry, &QPushButton::clicked, this, [this] { model_->retry(); });

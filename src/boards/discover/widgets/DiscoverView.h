@@ -47,7 +47,7 @@ private:
     QString nextContent() const;
     std::string resultsShape() const;
     QWidget* emptyState();
-    QWidget* errorState(const std::string& message);
+    QWidget* errorState(const DiscoverModel::Phase& phase);
     QWidget* noPhrases();
     QWidget* results();
 

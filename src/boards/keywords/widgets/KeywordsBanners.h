@@ -10,6 +10,7 @@
 #include <QWidget>
 
 class BrandIconView;
+class FailureDetail;
 class QLabel;
 class QBoxLayout;
 
@@ -77,9 +78,11 @@ private:
 class KeywordsLoadError : public QWidget {
 public:
     explicit KeywordsLoadError(std::function<void()> retry, QWidget* parent = nullptr);
-    void setMessage(const std::string& message);
+    // The failure's sentence, and what the program said behind "Details".
+    void setMessage(const std::string& sentence, const std::string& detail);
     QLabel* title() const { return title_; }
     QLabel* message() const { return message_; }
+    FailureDetail* detail() const { return detail_; }
     KeywordsProminentButton* retryButton() const { return retry_; }
 
 protected:
@@ -90,5 +93,6 @@ private:
     void restyle();
     QLabel* title_;
     QLabel* message_;
+    FailureDetail* detail_;
     KeywordsProminentButton* retry_;
 };

@@ -399,20 +399,22 @@ void ReviewsBody::rebuildTiles() {
 }
 
 // What the board could not read stays in view beside the reviews it kept:
-// a reload that failed as a whole, then each app the engine could not read.
+// a reload that failed as a whole, then each app the engine could not read,
+// by its name and a sentence, the engine's words behind Details.
 void ReviewsBody::showFailures() {
     std::vector<FailureLines::Line> lines;
     if (const auto& failure = board_.loadFailure())
         lines.push_back({QString::fromStdString(UserMessage::plain(*failure)),
                          QString::fromStdString(UserMessage::detail(*failure))});
-    bool refusedKey = false;
     for (const std::string& line : board_.failures()) {
-        lines.push_back({QString::fromStdString(UserMessage::tidy(line)), {}});
-        refusedKey = refusedKey || line.find("refused the key (401)") != std::string::npos;
+        const std::size_t colon = line.find(": ");
+        const std::string app = colon == std::string::npos ? std::string() : line.substr(0, colon);
+        const std::string said = colon == std::string::npos ? line : line.substr(colon + 2);
+        const std::string sentence = UserMessage::plain(said);
+        lines.push_back({QString::fromStdString(app.empty() ? sentence : app + ": " + sentence),
+                         QString::fromStdString(line)});
     }
-    if (refusedKey)
-        lines.push_back({QString("To connect another key, run in a terminal: ") + UserMessage::kConnectKeyCommand, {}});
-    failures_->setLines("Reviews didn't load", lines);
+    failures_->setLines(board_.all().empty() ? "Reviews didn't load" : "Some reviews didn't load", lines);
 }
 
 void ReviewsBody::refresh() {

@@ -28,6 +28,7 @@
 #include "support/TestKit.h"
 #include "ui/KitTestApp.h"
 #include "ui/kit/ChromeButton.h"
+#include "ui/kit/FailureDetail.h"
 #include "ui/kit/SymbolButton.h"
 
 namespace {
@@ -233,8 +234,12 @@ TEST_F(KeywordsViewTest, WhatTheContentShowsForEachState) {
         EXPECT_EQ(view->adsBanner()->isVisible(), c.adsBanner);
         EXPECT_EQ(view->actionBanner()->isVisible(), !c.action.isEmpty());
         if (!c.action.isEmpty()) EXPECT_EQ(view->actionBanner()->text()->text(), c.action);
-        if (c.loadError)
-            EXPECT_EQ(view->loadErrorView()->message()->text(), "kw_engine list failed: database is locked");
+        // The sentence shows; the engine's words wait behind Details.
+        if (c.loadError) {
+            EXPECT_EQ(view->loadErrorView()->message()->text(), "The keyword database is busy. Try again in a moment.");
+            EXPECT_EQ(view->loadErrorView()->detail()->detail(), "kw_engine list failed: database is locked");
+            EXPECT_FALSE(view->loadErrorView()->detail()->isHidden());
+        }
     }
 }
 

@@ -23,6 +23,7 @@
 #include "support/EventLoop.h"
 #include "ui/KitTestApp.h"
 #include "ui/StockScrollBars.h"
+#include "ui/kit/FailureDetail.h"
 #include "ui/kit/StatusViews.h"
 
 namespace {
@@ -289,8 +290,9 @@ TEST_F(ReviewsScreens, EditorLimitConfirmationAndAnswer) {
 }
 
 // The apps whose reviews the engine could not read are named on the board,
-// in the engine's words without program-language kinds, and their reviews
-// stay; a reload that fails as a whole says so and how to connect a key.
+// each with a whole sentence however short the engine cut its line, and
+// their reviews stay under a heading that says only some did not load; a
+// reload that fails as a whole says so and how to connect a key.
 TEST_F(ReviewsScreens, FailedAppsAreNamedAndKeepTheirReviews) {
     std::string feed = threeApps();
     reviews = feed.substr(0, feed.size() - 1) + R"(,"errors":["Driftwood: App Store Connect 403: Forbidden: not yours"]})";
@@ -298,7 +300,11 @@ TEST_F(ReviewsScreens, FailedAppsAreNamedAndKeepTheirReviews) {
     ReviewsView& view = *opened;
     ASSERT_NE(view.body(), nullptr);
     EXPECT_FALSE(view.body()->failures()->isHidden());
-    EXPECT_EQ(view.body()->failures()->texts(), QStringList{"Driftwood: App Store Connect 403: Forbidden: not yours"});
+    EXPECT_EQ(view.body()->failures()->texts(),
+              QStringList{"Driftwood: App Store Connect didn't allow this. Check that your API key has App Manager "
+                          "access."});
+    EXPECT_EQ(view.body()->failures()->title(), "Some reviews didn't load");
+    EXPECT_EQ(view.body()->failures()->detail()->detail(), "Driftwood: App Store Connect 403: Forbidden: not yours");
 
     // Every app fails: a rate limit, a refused key, a refusal.
     reviews = R"({"ok":true,"reviews":[],"errors":[)"
@@ -306,12 +312,24 @@ TEST_F(ReviewsScreens, FailedAppsAreNamedAndKeepTheirReviews) {
               R"("Pocket Ledger: App Store Connect refused the key (401). Check that it is active and has App Man",)"
               R"("Nightjar Sleep: URLError: Failed to connect to 127.0.0.1 port 9 after 0 ms"]})";
     view.loader()->reload();
-    ASSERT_TRUE(TestKit::spinUntil([&] { return view.body()->failures()->texts().size() == 4; }));
+    ASSERT_TRUE(TestKit::spinUntil([&] { return view.body()->failures()->texts().size() == 3; }));
     EXPECT_EQ(view.body()->failures()->texts(),
-              (QStringList{"Trailmark: Hiking Maps: App Store Connect 429: Rate limit exceeded. Try again later",
-                           "Pocket Ledger: App Store Connect refused the key (401). Check that it is active and has App Man",
-                           "Nightjar Sleep: Failed to connect to 127.0.0.1 port 9 after 0 ms",
-                           "To connect another key, run in a terminal: ostralyn --engine asc-connect ISSUER KEYID KEY.p8"}));
+              (QStringList{"Trailmark: App Store Connect is limiting requests right now. Try again in a few minutes.",
+                           "Pocket Ledger: App Store Connect refused the key (401). Check that it is active and has "
+                           "App Manager access. To connect another key, run in a terminal: ostralyn --engine "
+                           "asc-connect ISSUER KEYID KEY.p8",
+                           "Nightjar Sleep: You're offline or Apple can't be reached. Check your connection and try "
+                           "again."}));
+    // A line cut to its place ends in "…" after a whole word.
+    const QStringList whole = view.body()->failures()->texts(), shown = view.body()->failures()->shownTexts();
+    ASSERT_EQ(shown.size(), whole.size());
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        if (shown[i] == whole[i]) continue;
+        ASSERT_TRUE(shown[i].endsWith(QChar(0x2026))) << shown[i].toStdString();
+        const QString kept = shown[i].chopped(1);
+        EXPECT_TRUE(whole[i].startsWith(kept) && !whole[i].at(kept.size()).isLetterOrNumber()) << shown[i].toStdString();
+    }
+    EXPECT_TRUE(view.body()->failures()->detail()->detail().contains("Nightjar Sleep: URLError: Failed to connect"));
     EXPECT_EQ(view.body()->list()->model()->rowCount(), 6);
     EXPECT_EQ(view.model().tiles().needing.size(), 4u);
     view.grab().save(QString::fromStdString(picture("reviews-every-app-failed")));
@@ -347,7 +365,8 @@ TEST_F(ReviewsScreens, AFailedReplyReadsPlainlyWithItsDetailKept) {
          "You're offline or Apple can't be reached. Check your connection and try again.",
          "Failed to connect to 127.0.0.1 port 9 after 0 ms: Couldn't connect to server"},
         {"App Store Connect 500: An unexpected error occurred.: The server had a problem.",
-         "App Store Connect 500: An unexpected error occurred. The server had a problem.", ""},
+         "App Store Connect didn't answer. Try again in a few minutes.",
+         "App Store Connect 500: An unexpected error occurred. The server had a problem."},
     };
     int sent = 0;
     for (const Case& c : cases) {
