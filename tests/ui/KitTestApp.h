@@ -67,4 +67,12 @@ inline void desktopTurns(Appearance appearance) {
     QCoreApplication::sendPostedEvents();
 }
 
+// The desktop in `appearance` while it lives, light again afterwards.
+struct DesktopIn {
+    explicit DesktopIn(Appearance appearance) { desktopTurns(appearance); }
+    ~DesktopIn() { desktopTurns(Appearance::light); }
+    DesktopIn(const DesktopIn&) = delete;
+    DesktopIn& operator=(const DesktopIn&) = delete;
+};
+
 }  // namespace KitTestApp

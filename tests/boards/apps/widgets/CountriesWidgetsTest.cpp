@@ -19,6 +19,7 @@
 #include "boards/apps/widgets/AllCountriesView.h"
 #include "boards/apps/widgets/NewCountrySheet.h"
 #include "support/EventLoop.h"
+#include "ui/FocusWalk.h"
 #include "ui/KitTestApp.h"
 #include "ui/kit/Loader.h"
 #include "ui/kit/Spinner.h"
@@ -104,6 +105,33 @@ TEST_F(CountriesWidgets, TheBodySearchesSortsAndPicks) {
     }
     EXPECT_EQ(added, 1);
     EXPECT_EQ(closed, 1);
+}
+
+// The rows are one Tab stop that shows its focus: the arrows move the current
+// row, Return picks it as a click does, and one Tab leaves.
+TEST_F(CountriesWidgets, TheRowsAreOneTabStopAndReturnPicksTheCurrentRow) {
+    std::vector<std::string> picked;
+    AllCountriesBody::Actions actions{[&](const std::string& cc) { picked.push_back(cc); }, [] {}, [] {}};
+    AllCountriesBody body(app, decoded(kRows), "us", actions);
+    body.resize(1400, 700);
+    body.show();
+    body.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&body));
+    auto* field = body.findChild<QLineEdit*>("countryQuery");
+    auto* rows = body.findChild<QWidget*>("countryRows");
+    ASSERT_TRUE(field && rows);
+    field->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(field, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), rows) << "Tab from the search did not reach the rows";
+    EXPECT_TRUE(FocusWalk::ringShows(rows));
+    QTest::keyClick(rows, Qt::Key_Down);
+    QTest::keyClick(rows, Qt::Key_Return);
+    QTest::keyClick(rows, Qt::Key_End);
+    QTest::keyClick(rows, Qt::Key_Down);
+    QTest::keyClick(rows, Qt::Key_Space);
+    EXPECT_EQ(picked, (std::vector<std::string>{"de", "fr"}));
+    QTest::keyClick(rows, Qt::Key_Tab);
+    EXPECT_NE(QApplication::focusWidget(), rows);
 }
 
 TEST_F(CountriesWidgets, TheViewNamesItsErrorPanelAndRecoversOnRetry) {
