@@ -90,4 +90,12 @@ inline double strongestInk(const QImage& image, const QRect& area, QPoint ground
     return best;
 }
 
+// The desktop in `appearance` while it lives, light again afterwards.
+struct DesktopIn {
+    explicit DesktopIn(Appearance appearance) { desktopTurns(appearance); }
+    ~DesktopIn() { desktopTurns(Appearance::light); }
+    DesktopIn(const DesktopIn&) = delete;
+    DesktopIn& operator=(const DesktopIn&) = delete;
+};
+
 }  // namespace KitTestApp

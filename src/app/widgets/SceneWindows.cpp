@@ -24,13 +24,14 @@
 #include "feeds/ShellErrors.h"
 #include "ui/kit/AlertDialog.h"
 #include "ui/kit/WindowFront.h"
+#include "ui/kit/SheetKeys.h"
 
 namespace {
 
 // A window of the application that belongs to `owner`: the desktop keeps it
 // above the main window, it opens centred over it, and Esc or Ctrl+W close it.
-QWidget* frame(const char* id, const QString& title, QSize size, QWidget* owner) {
-    auto* window = new QWidget(owner, Qt::Window);
+QWidget* frame(const char* id, const QString& title, QSize size, QWidget* owner, Qt::WindowFlags flags = Qt::Window) {
+    auto* window = new QWidget(owner, flags);
     if (owner) {
         // Made now, so a desktop that honours it (Wayland) keeps it over its owner.
         window->winId();
@@ -104,7 +105,8 @@ QWidget* SceneWindows::openSettings() {
         ShellErrors::note(std::string("settings: ") + error.what());
     }
     if (!settings_) {
-        settings_ = frame("settings", "Settings", {SettingsView::kWidth, 420}, owner_);
+        // A dialog of the main window: no minimise or maximise.
+        settings_ = frame("settings", "Settings", {SettingsView::kWidth, 420}, owner_, SheetKeys::flags(false));
         auto view = QPointer<SettingsView>();
         SettingsView::Deps deps;
         deps.connected = [] {

@@ -16,6 +16,7 @@
 #include "ui/kit/Motion.h"
 #include "ui/kit/PaintedWidget.h"
 #include "ui/kit/ProgressLine.h"
+#include "ui/kit/SheetKeys.h"
 #include "ui/kit/Spinner.h"
 #include "ui/kit/Symbol.h"
 #include "ui/kit/Theme.h"
@@ -440,10 +441,11 @@ QString AstroImportSheet::previewLine(const AstroImporter::Preview& preview) {
 }
 
 QDialog* AstroImportSheet::dialog(AstroImporter& model, QWidget* parent) {
-    auto* sheet = new QDialog(parent);
+    auto* sheet = new QDialog(parent, SheetKeys::flags(false));
     // The page carries the title; the title bar names the program.
     sheet->setWindowTitle("Ostralyn");
     sheet->setWindowModality(Qt::WindowModal);
+    SheetKeys::install(sheet);
     auto* column = new QVBoxLayout(sheet);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSizeConstraint(QLayout::SetFixedSize);

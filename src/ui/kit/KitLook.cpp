@@ -8,6 +8,7 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QProxyStyle>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QStyleFactory>
 #include <QStyleOptionSlider>
@@ -155,4 +156,7 @@ void useKitScrollBar(QScrollBar* bar) {
 void useKitScrollBars(QAbstractScrollArea* area) {
     useKitScrollBar(area->verticalScrollBar());
     useKitScrollBar(area->horizontalScrollBar());
+    // A page's scroll area is no Tab stop of its own, where nothing would show
+    // the focus: the controls on the page are, and it scrolls them into sight.
+    if (qobject_cast<QScrollArea*>(area)) area->setFocusPolicy(Qt::NoFocus);
 }

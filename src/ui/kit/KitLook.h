@@ -25,5 +25,5 @@ QPalette toolTipPalette(const Theme& theme);
 // The style that draws a kit scroll bar; shared, owned by the application.
 QStyle* kitScrollBarStyle();
 void useKitScrollBar(QScrollBar* bar);
-// Both bars of a scroll area.
+// Both bars of a scroll area; a scroll area of a page also stops taking the focus.
 void useKitScrollBars(QAbstractScrollArea* area);

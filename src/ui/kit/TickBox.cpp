@@ -15,7 +15,8 @@ void paintTickBox(QPainter& painter, const QRectF& rect, bool on, bool enabled, 
     QPainterPath box;
     box.addRoundedRect(rect.adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
     if (on) {
-        painter.fillPath(box, theme.accent);
+        // Ticked but fixed reads as done, in grey rather than the accent of a choice.
+        painter.fillPath(box, enabled ? theme.accent : theme.secondary);
         painter.setPen(QPen(Qt::white, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         painter.drawPolyline(QPolygonF{QPointF(rect.left() + 3.5, rect.center().y()),
                                        QPointF(rect.left() + 6, rect.bottom() - 3.5),

@@ -22,6 +22,7 @@
 #include "app/widgets/ScreenPlaceholders.h"
 #include "app/widgets/WidgetTestSupport.h"
 #include "fakes/FakeClock.h"
+#include "ui/DialogOfWindow.h"
 
 namespace {
 
@@ -82,6 +83,7 @@ TEST(SceneWindows, SettingsOpensOverTheMainWindowAndClosesWithEscOrCtrlW) {
         // A window of its own that belongs to the main window, over its middle.
         EXPECT_TRUE(settings->isWindow());
         EXPECT_EQ(settings->parentWidget(), &main);
+        DialogOfWindow::expect(settings, &main, false);
         EXPECT_TRUE(main.frameGeometry().contains(settings->geometry().topLeft()));
         EXPECT_NEAR(settings->geometry().center().x(), main.frameGeometry().center().x(), 2);
         // As tall as its tab: no empty pane below the sections.

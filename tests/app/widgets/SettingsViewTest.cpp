@@ -17,6 +17,8 @@
 #include "settings/UserSettings.h"
 #include "support/TestKit.h"
 #include "ui/kit/FailureDetail.h"
+#include "ui/FocusWalk.h"
+#include "ui/KitTestApp.h"
 
 namespace {
 
@@ -113,6 +115,33 @@ TEST_F(SettingsViewTest, TheChosenTabIsKeptForTheNextWindow) {
     EXPECT_EQ(again.tab(), SettingsTab::general);
     EXPECT_TRUE(again.tabButton(SettingsTab::general)->isChecked());
     EXPECT_EQ(again.tabButton(SettingsTab::updates)->text(), "Updates");
+}
+
+// Every control Tab reaches on each tab shows its focus, light and dark.
+TEST_F(SettingsViewTest, EveryStopTheKeyboardReachesShowsItsFocus) {
+    std::size_t reached = 0;
+    for (Appearance appearance : {Appearance::light, Appearance::dark}) {
+        const QString look = appearance == Appearance::dark ? "dark" : "light";
+        SCOPED_TRACE(look.toStdString());
+        const KitTestApp::DesktopIn desktop(appearance);
+        for (SettingsTab tab : {SettingsTab::general, SettingsTab::updates, SettingsTab::ads}) {
+            SCOPED_TRACE(static_cast<int>(tab));
+            SettingsView view(deps());
+            view.resize(SettingsView::kWidth, view.fittedHeight());
+            view.show();
+            view.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+            QAbstractButton* chosen = view.tabButton(tab);
+            QTest::mouseClick(chosen, Qt::LeftButton, {}, chosen->rect().center());
+            view.resize(SettingsView::kWidth, view.fittedHeight());
+            // The tab's own button first, then what Tab reaches from it.
+            auto stops = FocusWalk::tabStops(chosen, 30);
+            stops.insert(stops.begin(), QPointer<QWidget>(chosen));
+            reached += stops.size();
+            FocusWalk::expectRings(stops, QString("settings-%1-tab%2").arg(look).arg(static_cast<int>(tab)));
+        }
+    }
+    EXPECT_GE(reached, 8u) << "the tabs and the general tab's three controls, in both appearances";
 }
 
 TEST_F(SettingsViewTest, TheAppleAdsTabFollowsTheSessionAndTheAgent) {

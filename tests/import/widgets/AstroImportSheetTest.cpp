@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTest>
 
 #include <deque>
 #include <map>
@@ -11,6 +14,7 @@
 #include "engine/Engine.h"
 #include "import/widgets/AstroImportSheet.h"
 #include "support/TestKit.h"
+#include "ui/DialogOfWindow.h"
 #include "ui/KitTestApp.h"
 #include "ui/kit/UiContext.h"
 
@@ -321,6 +325,23 @@ TEST_F(AstroImportSheetTest, TheDialogNamesTheProgramAndDismissesThroughReject) 
         if (label->isVisible() && label->text() == "Import from Astro") ++titles;
     EXPECT_EQ(titles, 1);
     view->button("Cancel")->click();
+    EXPECT_EQ(finished, 1);
+    EXPECT_FALSE(dialog->isVisible());
+}
+
+// A dialog of the window that opened it, modal to it; Esc cancels.
+TEST_F(AstroImportSheetTest, TheDialogBelongsToItsWindowAndEscCancels) {
+    QWidget window;
+    window.show();
+    QDialog* dialog = AstroImportSheet::dialog(*h.importer, &window);
+    int finished = 0;
+    QObject::connect(dialog, &QDialog::finished, [&] { ++finished; });
+    dialog->show();
+    dialog->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+    DialogOfWindow::expect(dialog, &window, false);
+    EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : dialog, Qt::Key_Escape);
     EXPECT_EQ(finished, 1);
     EXPECT_FALSE(dialog->isVisible());
 }

@@ -21,6 +21,7 @@
 #include "boards/apps/widgets/AstroImportLink.h"
 #include "ui/kit/ActionButton.h"
 #include "ui/kit/KitLook.h"
+#include "ui/kit/SheetKeys.h"
 #include "ui/kit/SymbolButton.h"
 #include "ui/kit/Theme.h"
 #include "ui/kit/UiContext.h"
@@ -235,7 +236,8 @@ BrandIcon AddAppSheet::icon(const std::string& key) {
 
 AddAppSheet::AddAppSheet(FeedRunner& feeds, const std::string& cc, const std::optional<std::string>& initialLink,
                          Opened opened, QWidget* parent)
-    : QDialog(parent), model_(new AddAppModel(feeds, cc, initialLink)), opened_(std::move(opened)) {
+    // The header's × closes it, so the frame shows none of its own.
+    : QDialog(parent, SheetKeys::flags(true)), model_(new AddAppModel(feeds, cc, initialLink)), opened_(std::move(opened)) {
     // The page carries the title; the title bar names the program.
     setWindowTitle("Ostralyn");
     setFixedSize(kWidth, kHeight);
@@ -325,6 +327,9 @@ AddAppSheet::AddAppSheet(FeedRunner& feeds, const std::string& cc, const std::op
     column->addLayout(bottom, 1);
     column->setAlignment(bottom, Qt::AlignBottom);
 
+    // The link field submits itself; Return elsewhere presses "Open" or "Add".
+    SheetKeys* keys = SheetKeys::install(this, [this] { return open_->isVisible() ? open_ : add_; });
+    keys->letClaim(field_, [] { return true; });
     connect(model_, &AddAppModel::changed, this, &AddAppSheet::render);
     connect(&AppleBackoff::shared(), &AppleBackoff::waitsChanged, this, &AddAppSheet::render);
     recolour();

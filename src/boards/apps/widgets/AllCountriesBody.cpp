@@ -4,8 +4,10 @@
 #include <cmath>
 
 #include <QEvent>
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
 #include <QLineEdit>
@@ -14,6 +16,7 @@
 #include <QPainterPath>
 #include <QPaintEvent>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QShortcut>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -148,14 +151,19 @@ private:
     AllCountriesBody* body_;
 };
 
-// The rows, or the empty state when none shows.
+// The rows, or the empty state when none shows. One Tab stop: the arrows
+// move a ringed current row, Return or Space picks it as a click does.
 class CountryRowsView : public QWidget {
 public:
     explicit CountryRowsView(AllCountriesBody* body) : QWidget(body), body_(body) {
         setObjectName("countryRows");
         setCursor(Qt::PointingHandCursor);
         setMouseTracking(true);
+        setFocusPolicy(Qt::StrongFocus);
+        setAccessibleName("Countries");
     }
+
+    int current() const { return current_; }
 
     double rowHeight() const { return body_->boardWidth() >= 1000 ? 31 : 42; }
 
@@ -189,6 +197,36 @@ protected:
         const auto [first, end] = AllCountries::rowSpan(band.top(), band.bottom() + 1, rowHeight(), rows.size());
         for (std::size_t i = first; i < end; ++i)
             paintRow(p, QRectF(0, i * rowHeight(), width(), rowHeight()), rows[i], c, kwMax, mvMax, theme);
+        if (showsFocusRing(this) && current_ < int(rows.size()))
+            paintFocusRing(p, QRectF(0, current_ * rowHeight(), width(), rowHeight()).adjusted(1, 1, -1, -1), 6, theme);
+    }
+
+    void keyPressEvent(QKeyEvent* event) override {
+        const int count = int(body_->rows().size());
+        int next = current_;
+        switch (event->key()) {
+            case Qt::Key_Up: next = current_ - 1; break;
+            case Qt::Key_Down: next = current_ + 1; break;
+            case Qt::Key_Home: next = 0; break;
+            case Qt::Key_End: next = count - 1; break;
+            case Qt::Key_Return:
+            case Qt::Key_Enter:
+            case Qt::Key_Space:
+                if (current_ < count) body_->pick(body_->rows()[std::size_t(current_)].cc);
+                return;
+            default: QWidget::keyPressEvent(event); return;
+        }
+        moveTo(std::clamp(next, 0, std::max(0, count - 1)));
+    }
+
+    void focusInEvent(QFocusEvent* event) override {
+        QWidget::focusInEvent(event);
+        moveTo(std::clamp(current_, 0, std::max(0, int(body_->rows().size()) - 1)));
+    }
+
+    void focusOutEvent(QFocusEvent* event) override {
+        QWidget::focusOutEvent(event);
+        update();
     }
 
     void paintEmpty(QPainter& p, const Theme& theme) {
@@ -343,6 +381,17 @@ protected:
         if (index >= 0) body_->pick(body_->rows()[std::size_t(index)].cc);
     }
 
+    // The current row, kept in sight inside the scroller.
+    void moveTo(int row) {
+        current_ = row;
+        update();
+        for (QWidget* up = parentWidget(); up; up = up->parentWidget())
+            if (auto* area = qobject_cast<QScrollArea*>(up)) {
+                area->ensureVisible(0, int((row + 0.5) * rowHeight()), 0, int(rowHeight()));
+                break;
+            }
+    }
+
     bool event(QEvent* event) override {
         if (event->type() == QEvent::ToolTip) {
             auto* help = static_cast<QHelpEvent*>(event);
@@ -358,6 +407,7 @@ protected:
 
 private:
     AllCountriesBody* body_;
+    int current_ = 0;
 };
 
 // The count, "New country" and the keyboard hint that fits.

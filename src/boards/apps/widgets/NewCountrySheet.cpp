@@ -23,6 +23,7 @@
 #include "ui/kit/CountryFlag.h"
 #include "ui/kit/FailureDetail.h"
 #include "ui/kit/Loader.h"
+#include "ui/kit/SheetKeys.h"
 #include "ui/kit/Spinner.h"
 #include "ui/kit/StatusViews.h"
 #include "ui/kit/Symbol.h"
@@ -572,6 +573,12 @@ void NewCountryBody::fillFooter() {
 
 QString NewCountryBody::footerHint() const { return hint_->text(); }
 
+bool NewCountryBody::choosesOnReturn() const {
+    if (model_->offersOpen()) return false;
+    const auto found = model_->matches();
+    return found.empty() || found.front() != model_->sel();
+}
+
 void NewCountryBody::focusSearchOnShow() { focusOnShow_ = true; }
 
 bool NewCountryBody::eventFilter(QObject* watched, QEvent* event) {
@@ -579,9 +586,10 @@ bool NewCountryBody::eventFilter(QObject* watched, QEvent* event) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             // Once the run is done Return opens the country, as the footer's
-            // "↩" says; before that it only chooses, so it never starts a run.
-            if (model_->offersOpen()) button_->click();
-            else model_->submit();
+            // "↩" says; on the chosen country it tracks. In a sheet those go
+            // through its default button before the key gets here.
+            if (choosesOnReturn()) model_->submit();
+            else button_->click();
             return true;
         }
     }
@@ -615,16 +623,18 @@ void NewCountryBody::fitHint() {
 
 NewCountrySheet::NewCountrySheet(AppRow app, std::function<void(const std::string&)> opened, FeedRunner* feeds,
                                  QWidget* parent)
-    : QDialog(parent) {
+    // The header's × closes it, so the frame shows none of its own.
+    : QDialog(parent, SheetKeys::flags(true)) {
     // The page carries the title; the title bar names the program.
     setWindowTitle("Ostralyn");
+    SheetKeys* keys = SheetKeys::install(this, [this] { return body_ ? body_->footerButton() : nullptr; });
     setFixedSize(380, 610);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     const std::string id = app.id;
     loader_ = new Loader<NewCountryFeed>(
         {"new-country", id}, "today.py",
-        [this, app, opened, feeds](const NewCountryFeed& feed, std::function<void()> reload) -> QWidget* {
+        [this, app, opened, feeds, keys](const NewCountryFeed& feed, std::function<void()> reload) -> QWidget* {
             if (!feed.ok) return new ErrorBox(feed.error.value_or("no data"), reload);
             // The first reply makes the model; a reload hands it the new
             // candidates and the new body draws the same choices.
@@ -634,6 +644,7 @@ NewCountrySheet::NewCountrySheet(AppRow app, std::function<void(const std::strin
                 model_ = new NewCountryModel(app, feed, feeds);
             const bool first = !body_;
             body_ = new NewCountryBody(*model_, opened, [this] { accept(); });
+            keys->letClaim(body_->search(), [body = body_.data()] { return body->choosesOnReturn(); });
             if (first) body_->focusSearchOnShow();
             return body_.data();
         },

@@ -39,6 +39,9 @@ public:
     QLineEdit* search() const { return search_; }
     QPushButton* footerButton() const { return button_; }
     QString footerHint() const;
+    // Whether Return in the search chooses its first match (or nothing, when
+    // none matches) rather than pressing the footer's button.
+    bool choosesOnReturn() const;
     // The search field takes the focus when the body is first shown.
     void focusSearchOnShow();
 

@@ -1,5 +1,8 @@
 #include "boards/discover/widgets/DiscoverTableView.h"
 
+#include <algorithm>
+
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -84,7 +87,7 @@ void DiscoverTableView::syncBoxes() {
         const std::size_t index = boxes_.size();
         auto* box = new TickBox(QString(), this);
         box->setLabelHidden(true);
-        box->setFocusPolicy(Qt::StrongFocus);
+        box->installEventFilter(this);
         connect(box, &QAbstractButton::clicked, this, [this, index](bool on) {
             if (index < lines_.size()) model_.setPicked(lines_[index].term, on);
         });
@@ -101,12 +104,56 @@ void DiscoverTableView::syncBoxes() {
         if (row.tracked) spoken << rankHelp(row);
         if (below(row, model_.minPop())) spoken << QStringLiteral("Below the popularity filter");
         box->setAccessibleDescription(spoken.join(QStringLiteral(", ")));
-        box->setChecked(model_.picked().count(row.term) > 0);
+        // A tracked phrase is in already: its box is ticked, dimmed and deaf.
+        box->setChecked(row.tracked || model_.picked().count(row.term) > 0);
         box->setEnabled(!row.tracked);
+        box->setCursor(row.tracked ? Qt::ArrowCursor : Qt::PointingHandCursor);
         const QRectF tick = columns(lineRect(i)).tick;
         box->setGeometry(QRect(static_cast<int>(tick.center().x() - 9), static_cast<int>(tick.center().y() - 9), 18, 18));
         box->show();
     }
+    if (rover_ >= lines_.size() || !boxes_[rover_]->isEnabled()) rover_ = tickable(0, 1).value_or(0);
+    for (std::size_t i = 0; i < boxes_.size(); ++i)
+        boxes_[i]->setFocusPolicy(i == rover_ ? Qt::StrongFocus : Qt::ClickFocus);
+}
+
+std::optional<std::size_t> DiscoverTableView::tickable(std::size_t from, int step) const {
+    for (auto i = static_cast<std::ptrdiff_t>(from); i >= 0 && i < static_cast<std::ptrdiff_t>(boxes_.size()); i += step)
+        if (boxes_[static_cast<std::size_t>(i)]->isEnabled()) return static_cast<std::size_t>(i);
+    return std::nullopt;
+}
+
+void DiscoverTableView::setRover(std::size_t index) {
+    if (index >= boxes_.size()) return;
+    if (rover_ < boxes_.size() && rover_ != index) boxes_[rover_]->setFocusPolicy(Qt::ClickFocus);
+    rover_ = index;
+    boxes_[index]->setFocusPolicy(Qt::StrongFocus);
+}
+
+bool DiscoverTableView::focusLines() {
+    if (rover_ >= boxes_.size() || !boxes_[rover_]->isEnabled()) return false;
+    boxes_[rover_]->setFocus(Qt::TabFocusReason);
+    return true;
+}
+
+bool DiscoverTableView::eventFilter(QObject* watched, QEvent* event) {
+    auto* box = qobject_cast<TickBox*>(watched);
+    const auto at = std::find(boxes_.begin(), boxes_.end(), box);
+    if (!box || at == boxes_.end()) return QWidget::eventFilter(watched, event);
+    const auto index = static_cast<std::size_t>(at - boxes_.begin());
+    if (event->type() == QEvent::FocusIn) setRover(index);
+    if (event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
+    std::optional<std::size_t> next;
+    switch (static_cast<QKeyEvent*>(event)->key()) {
+    case Qt::Key_Up: next = index == 0 ? std::nullopt : tickable(index - 1, -1); break;
+    case Qt::Key_Down: next = tickable(index + 1, 1); break;
+    case Qt::Key_Home: next = tickable(0, 1); break;
+    case Qt::Key_End: next = boxes_.empty() ? std::nullopt : tickable(boxes_.size() - 1, -1); break;
+    default: return QWidget::eventFilter(watched, event);
+    }
+    // At either end the arrow stays on the box rather than leaving the table.
+    if (next) boxes_[*next]->setFocus(Qt::TabFocusReason);
+    return true;
 }
 
 std::optional<std::string> DiscoverTableView::focusedTerm() const {

@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -73,6 +74,7 @@ protected:
         painter.setFont(isChecked() ? semibold(Theme::asCaption()) : Theme::asCaption());
         painter.setPen(isChecked() ? QColor(Qt::white) : theme.primary);
         painter.drawText(rect(), Qt::AlignCenter, text());
+        if (showsFocusRing(this)) paintFocusRing(painter, QRectF(rect()), radius, theme);
     }
 
 private:
@@ -223,6 +225,10 @@ void DiscoverView::resizeEvent(QResizeEvent*) {
 bool DiscoverView::eventFilter(QObject* watched, QEvent* event) {
     // The status line chooses its long or short form by the width it got.
     if (watched == status_ && event->type() == QEvent::Resize) refreshControls();
+    // Down from the field goes on into the results.
+    if (watched == field_ && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Down && table_ && table_->focusLines())
+        return true;
     if (watched == field_ && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
         // Focus touches only the field's ring; it also comes while the window is torn down.
         focusOnly_ = true;

@@ -22,6 +22,7 @@
 #include "ui/kit/ActionButton.h"
 #include "ui/kit/BrandIcon.h"
 #include "ui/kit/ChoicePicker.h"
+#include "ui/kit/FocusRing.h"
 #include "ui/kit/KeywordCells.h"
 #include "ui/kit/KitLook.h"
 #include "ui/kit/Motion.h"
@@ -274,6 +275,7 @@ IdeasPanel::IdeasPanel(IdeasModel& model, std::function<void()> close, QWidget* 
     list_->setFrameShape(QFrame::NoFrame);
     list_->setUniformItemSizes(true);
     useKitScrollBars(list_);
+    FocusRing::oneTabStop(list_);
     list_->setSelectionMode(QAbstractItemView::NoSelection);
     list_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -17,6 +17,7 @@
 #include "boards/keywords/widgets/KeywordsLook.h"
 #include "boards/keywords/widgets/KeywordsMotion.h"
 #include "ui/kit/DeltaLabel.h"
+#include "ui/kit/FocusRing.h"
 #include "ui/kit/KeywordCells.h"
 #include "ui/kit/KitLook.h"
 #include "ui/kit/PaintCache.h"
@@ -369,6 +370,7 @@ KeywordTable::KeywordTable(std::string app, std::string cc, QWidget* parent)
     });
     setItemDelegate(new KeywordCellDelegate(this));
     useKitScrollBars(this);
+    FocusRing::oneTabStop(this);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setAlternatingRowColors(true);

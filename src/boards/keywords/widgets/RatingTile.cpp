@@ -19,6 +19,7 @@
 #include "ui/kit/ActionButton.h"
 #include "ui/kit/CountryFlag.h"
 #include "ui/kit/DeltaLabel.h"
+#include "ui/kit/FocusRing.h"
 #include "ui/kit/KeywordCells.h"
 #include "ui/kit/KitLook.h"
 #include "ui/kit/PaintedWidget.h"
@@ -135,6 +136,7 @@ RatingsPopover::RatingsPopover(std::string appId, FeedRunner& runner, std::optio
     table_->setShowGrid(false);
     table_->setFrameShape(QFrame::NoFrame);
     useKitScrollBars(table_);
+    FocusRing::oneTabStop(table_);
     column->addWidget(table_, 100);
     column->addStretch(1);
     for (QLabel* line : {title_, message_, summary_}) line->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);

@@ -16,6 +16,7 @@
 #include "boards/keywords/KeywordRowActions.h"
 #include "ui/kit/ActionButton.h"
 #include "ui/kit/KitLook.h"
+#include "ui/kit/SheetKeys.h"
 #include "ui/kit/Theme.h"
 
 namespace {
@@ -30,7 +31,7 @@ QString TermEditSheet::titleFor(const TermEdit& edit) {
 }
 
 TermEditSheet::TermEditSheet(TermEdit edit, std::vector<std::string> knownTags, QWidget* parent)
-    : QDialog(parent), edit_(std::move(edit)) {
+    : QDialog(parent, SheetKeys::flags(false)), edit_(std::move(edit)) {
     // The page carries the title; the title bar names the program.
     setWindowTitle("Ostralyn");
     setModal(true);
@@ -99,6 +100,7 @@ TermEditSheet::TermEditSheet(TermEdit edit, std::vector<std::string> knownTags, 
     buttons->addWidget(save_);
     column->addLayout(buttons);
 
+    SheetKeys::install(this, [this] { return save_; });
     connect(cancel_, &QPushButton::clicked, this, [this] { finish(std::nullopt); });
     connect(save_, &QPushButton::clicked, this, [this] { finish(KWRowActions::save(edit_, text().toStdString())); });
     // Escape cancels.

@@ -1,10 +1,12 @@
 #include "boards/ratings/widgets/ReviewList.h"
 
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QToolTip>
 
+#include "ui/kit/FocusRing.h"
 #include "ui/kit/KitLook.h"
 #include "ui/kit/Theme.h"
 
@@ -87,6 +89,7 @@ ReviewList::ReviewList(ReviewsModel& board, QWidget* parent)
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     useKitScrollBars(this);
+    FocusRing::oneTabStop(this);
     setMouseTracking(true);
     setAttribute(Qt::WA_TranslucentBackground);
     viewport()->setAutoFillBackground(false);
@@ -99,6 +102,13 @@ ReviewList::ReviewList(ReviewsModel& board, QWidget* parent)
 }
 
 void ReviewList::refresh() { rows_.refresh(); }
+
+void ReviewList::keyPressEvent(QKeyEvent* event) {
+    const QModelIndex before = currentIndex();
+    QListView::keyPressEvent(event);
+    const QModelIndex now = currentIndex();
+    if (now.isValid() && now != before) board_.pick(now.data(kReviewRole).toString().toStdString());
+}
 
 void ReviewList::paintEvent(QPaintEvent* event) {
     QListView::paintEvent(event);

@@ -49,6 +49,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // The arrows pick the review they move to, as a click does.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     ReviewsModel& board_;

@@ -5,9 +5,11 @@
 #include <map>
 #include <mutex>
 
+#include <QApplication>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -22,6 +24,7 @@
 #include "store/AppStore.h"
 #include "support/EventLoop.h"
 #include "support/TestKit.h"
+#include "ui/DialogOfWindow.h"
 #include "ui/KitTestApp.h"
 #include "ui/StockScrollBars.h"
 
@@ -228,6 +231,50 @@ TEST_F(AddAppSheetTest, ReturnInTheFieldStartsARunAndElsewhereOpens) {
     EXPECT_TRUE(s->model().running());
     EXPECT_TRUE(opened.empty());
     ASSERT_TRUE(TestKit::spinUntil([&] { return !s->model().running(); }));
+}
+
+// Return away from the link field presses "Add", and after the run "Open",
+// wherever the focus is; Esc closes. A dialog of its window with one close
+// control, its own ×.
+TEST_F(AddAppSheetTest, ReturnElsewherePressesAddThenOpenAndTheSheetIsADialogOfItsWindow) {
+    auto drain = [] {
+        for (int i = 0; i < 5; ++i) {
+            QApplication::processEvents();
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    };
+    QWidget window;
+    window.show();
+    std::vector<std::string> opened;
+    auto* s = new AddAppSheet(runner, "us", std::nullopt,
+                              [&](const std::string& id, const std::string&) { opened.push_back(id); }, &window);
+    s->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<AddAppSheet> shown = s;
+    s->open();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(s));
+    DialogOfWindow::expect(s, &window, true);
+    type(*s, "1234567");
+    auto* close = s->findChild<QPushButton*>("close");
+    ASSERT_NE(close, nullptr);
+    close->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(close, Qt::Key_Return);
+    ASSERT_TRUE(shown) << "Return pressed the close button";
+    ASSERT_TRUE(s->model().started());
+    ASSERT_TRUE(TestKit::spinUntil([&] { return !s->model().running(); }));
+    QWidget* focused = QApplication::focusWidget();
+    QTest::keyClick(focused && focused != s->linkField() ? focused : static_cast<QWidget*>(close), Qt::Key_Return);
+    EXPECT_EQ(opened, std::vector<std::string>{"1234567"});
+    drain();
+    EXPECT_FALSE(shown && shown->isVisible());
+
+    auto* again = new AddAppSheet(runner, "us", std::nullopt, {}, &window);
+    again->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<AddAppSheet> other = again;
+    again->open();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(again));
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : again, Qt::Key_Escape);
+    drain();
+    EXPECT_FALSE(other && other->isVisible());
 }
 
 TEST_F(AddAppSheetTest, TheStepListTurnsToProgressWithMotionOnlyWhereAllowed) {

@@ -20,6 +20,8 @@
 #include "boards/apps/widgets/AllCountriesView.h"
 #include "boards/apps/widgets/NewCountrySheet.h"
 #include "support/EventLoop.h"
+#include "ui/DialogOfWindow.h"
+#include "ui/FocusWalk.h"
 #include "ui/KitTestApp.h"
 #include "ui/kit/Loader.h"
 #include "ui/kit/Spinner.h"
@@ -105,6 +107,33 @@ TEST_F(CountriesWidgets, TheBodySearchesSortsAndPicks) {
     }
     EXPECT_EQ(added, 1);
     EXPECT_EQ(closed, 1);
+}
+
+// The rows are one Tab stop that shows its focus: the arrows move the current
+// row, Return picks it as a click does, and one Tab leaves.
+TEST_F(CountriesWidgets, TheRowsAreOneTabStopAndReturnPicksTheCurrentRow) {
+    std::vector<std::string> picked;
+    AllCountriesBody::Actions actions{[&](const std::string& cc) { picked.push_back(cc); }, [] {}, [] {}};
+    AllCountriesBody body(app, decoded(kRows), "us", actions);
+    body.resize(1400, 700);
+    body.show();
+    body.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&body));
+    auto* field = body.findChild<QLineEdit*>("countryQuery");
+    auto* rows = body.findChild<QWidget*>("countryRows");
+    ASSERT_TRUE(field && rows);
+    field->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(field, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), rows) << "Tab from the search did not reach the rows";
+    EXPECT_TRUE(FocusWalk::ringShows(rows));
+    QTest::keyClick(rows, Qt::Key_Down);
+    QTest::keyClick(rows, Qt::Key_Return);
+    QTest::keyClick(rows, Qt::Key_End);
+    QTest::keyClick(rows, Qt::Key_Down);
+    QTest::keyClick(rows, Qt::Key_Space);
+    EXPECT_EQ(picked, (std::vector<std::string>{"de", "fr"}));
+    QTest::keyClick(rows, Qt::Key_Tab);
+    EXPECT_NE(QApplication::focusWidget(), rows);
 }
 
 TEST_F(CountriesWidgets, TheViewNamesItsErrorPanelAndRecoversOnRetry) {
@@ -289,8 +318,13 @@ struct OpenSheet {
     }
 };
 
-TEST_F(CountriesWidgets, ReturnInTheSearchOnlyChoosesAndTheFieldHasTheFocus) {
-    OpenSheet open(engine, app);
+// Keys only, as a user without a mouse: Return in the search chooses the first
+// match, Return again presses "Track …", and once the run is done Return opens
+// the country wherever the focus went meanwhile. A search matching nothing
+// takes Return without doing anything.
+TEST_F(CountriesWidgets, ReturnChoosesThenTracksThenOpensTheNewCountry) {
+    std::vector<std::string> opened;
+    OpenSheet open(engine, app, [&](const std::string& cc) { opened.push_back(cc); });
     QPointer<NewCountrySheet> sheet = open.sheet;
     ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
     ASSERT_TRUE(TestKit::spinUntil([&] { return sheet->body() && sheet->body()->isVisible(); }));
@@ -299,30 +333,42 @@ TEST_F(CountriesWidgets, ReturnInTheSearchOnlyChoosesAndTheFieldHasTheFocus) {
     ASSERT_TRUE(TestKit::spinUntil([&] { return QApplication::focusWidget() == body->search(); }));
     int settled = 0;
     QObject::connect(&body->model(), &NewCountryModel::settled, [&] { ++settled; });
-    QTest::keyClicks(QApplication::focusWidget(), "au");
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    ASSERT_TRUE(TestKit::spinUntil([&] { return settled > 0; }));
-    ASSERT_EQ(body->model().sel(), "au");
-    ASSERT_TRUE(body->footerButton()->isEnabled());
+    auto press = [&](Qt::Key key) {
+        QWidget* focused = QApplication::focusWidget();
+        QTest::keyClick(focused ? focused : sheet.data(), key);
+    };
 
-    // Return again on the chosen country, and on a search that matches
-    // nothing: neither tracks, and the sheet stays open.
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(QApplication::focusWidget(), "zz");
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    press(Qt::Key_Return);
     drain();
     ASSERT_TRUE(sheet);
-    EXPECT_TRUE(sheet->isVisible());
-    EXPECT_EQ(body->search()->text(), "zz");
-    EXPECT_TRUE(engine.calls("track-country").empty());
-    EXPECT_FALSE(body->model().words().has_value());
-    sheet->close();
+    EXPECT_FALSE(body->model().sel().has_value());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(QApplication::focusWidget(), "au");
+    press(Qt::Key_Return);
+    ASSERT_TRUE(TestKit::spinUntil([&] { return settled > 0; }));
+    ASSERT_EQ(body->model().sel(), "au");
+    EXPECT_TRUE(engine.calls("track-country").empty()) << "choosing started a run";
+    EXPECT_EQ(body->footerButton()->text(), "Track 2 words ↩");
+
+    press(Qt::Key_Return);
+    ASSERT_TRUE(TestKit::spinUntil([&] { return body->model().offersOpen(); }));
+    EXPECT_EQ(engine.calls("track-country").size(), 1u);
+    EXPECT_EQ(body->footerButton()->text(), "Open Australia ↩");
+    EXPECT_TRUE(opened.empty());
+
+    press(Qt::Key_Return);
+    drain();
+    EXPECT_EQ(opened, std::vector<std::string>{"au"});
+    EXPECT_TRUE(!sheet || !sheet->isVisible());
+    EXPECT_EQ(engine.calls("track-country").size(), 1u);
+    if (sheet) sheet->close();
 }
 
 // Once the run is done the footer offers "Open Australia ↩", and Return in
-// the search opens it; a run that failed leaves Return choosing only.
-TEST_F(CountriesWidgets, ReturnInTheSearchOpensACountryOnlyOnceItsRunIsDone) {
+// the search opens it; after a failed run Return in the search presses
+// "Track" again, as the footer's "↩" says.
+TEST_F(CountriesWidgets, ReturnInTheSearchPressesTheFootersButtonAfterARun) {
     struct Case {
         const char* name;
         const char* ranks;  // the first rank check's reply
@@ -356,13 +402,30 @@ TEST_F(CountriesWidgets, ReturnInTheSearchOpensACountryOnlyOnceItsRunIsDone) {
         QTest::mouseClick(body->search(), Qt::LeftButton);
         ASSERT_EQ(QApplication::focusWidget(), body->search());
         QTest::keyClick(body->search(), Qt::Key_Return);
+        if (!c.opens) ASSERT_TRUE(TestKit::spinUntil([&] { return settled == 3; }));
         drain();
         EXPECT_EQ(opened, c.opens ? std::vector<std::string>{"au"} : std::vector<std::string>{});
         EXPECT_EQ(!sheet || !sheet->isVisible(), c.opens);
-        EXPECT_EQ(scripted.calls("track-country").size(), 1u) << "Return started a run";
+        EXPECT_EQ(scripted.calls("track-country").size(), c.opens ? 1u : 2u);
         if (sheet) sheet->close();
         drain();
     }
+}
+
+// A dialog of the main window with one close control, its own ×; Esc cancels it.
+TEST_F(CountriesWidgets, TheSheetIsADialogOfTheWindowWithOneCloseControl) {
+    QWidget window;
+    window.show();
+    engine.answer({"new-country"}, R"({"ok":true,"window":null,"tracked":3,"ads":[],"sold":[{"cc":"au","ratings":640}]})");
+    QPointer<NewCountrySheet> sheet = new NewCountrySheet(app, {}, &engine.runner, &window);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->open();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
+    DialogOfWindow::expect(sheet, &window, true);
+    ASSERT_TRUE(TestKit::spinUntil([&] { return sheet->body() && sheet->body()->isVisible(); }));
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : sheet.data(), Qt::Key_Escape);
+    drain();
+    EXPECT_TRUE(!sheet || !sheet->isVisible());
 }
 
 TEST_F(CountriesWidgets, ClosingTheSheetDuringTheCopyStillChecksTheRanks) {

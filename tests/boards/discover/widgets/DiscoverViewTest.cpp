@@ -23,6 +23,7 @@
 #include "boards/discover/widgets/DiscoverTableView.h"
 #include "boards/discover/widgets/DiscoverTrackBar.h"
 #include "snapshot/SnapshotBuilders.h"
+#include "ui/FocusWalk.h"
 #include "ui/KitTestApp.h"
 #include "ui/kit/ActionButton.h"
 #include "ui/kit/Spinner.h"
@@ -298,25 +299,53 @@ TEST_F(DiscoverViewTest, PhrasesAreTickedFromTheKeyboardAndReadOutWithTheirFigur
     auto* table = view->findChild<DiscoverTableView*>();
     ASSERT_NE(table, nullptr);
     ASSERT_EQ(table->tickBoxes().size(), table->lines().size());
+    auto focusedName = [] {
+        auto* box = qobject_cast<TickBox*>(QApplication::focusWidget());
+        return box ? box->accessibleName() : QString("(not a tick box)");
+    };
 
     // Display order: bird (the exact phrase), bird call, birds, bird app.
-    table->tickBoxes()[0]->setFocus(Qt::TabFocusReason);
+    // Down from the search field goes into the results, on the first phrase.
+    auto* field = view->findChild<QLineEdit*>();
+    field->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(field, Qt::Key_Down);
+    EXPECT_EQ(focusedName(), "bird");
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
     EXPECT_EQ(view->model().picked(), (std::set<std::string>{"bird"}));
-    // The tick rebuilt the table; the keys stay on the same phrase.
+    // The tick redrew the table; the keys stay on the same phrase.
     auto* focused = qobject_cast<TickBox*>(QApplication::focusWidget());
     ASSERT_NE(focused, nullptr);
     EXPECT_EQ(focused->accessibleName(), "bird");
     EXPECT_TRUE(focused->isChecked());
-    // Tab skips the tracked phrase's disabled box.
-    QTest::keyClick(focused, Qt::Key_Tab);
-    focused = qobject_cast<TickBox*>(QApplication::focusWidget());
-    ASSERT_NE(focused, nullptr);
-    EXPECT_EQ(focused->accessibleName(), "birds");
-    QTest::keyClick(focused, Qt::Key_Space);
+    // Down passes over the tracked phrase, whose box takes no focus.
+    QTest::keyClick(focused, Qt::Key_Down);
+    EXPECT_EQ(focusedName(), "birds");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_EQ(view->model().picked(), (std::set<std::string>{"bird", "birds"}));
+    // At the end Down stays; Up comes back.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    EXPECT_EQ(focusedName(), "birds");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+    EXPECT_EQ(focusedName(), "bird");
+
+    // The phrases are one Tab stop: one Tab leaves them, Shift+Tab comes
+    // back to the phrase last focused.
+    table = view->findChild<DiscoverTableView*>();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QWidget* after = QApplication::focusWidget();
+    ASSERT_NE(after, nullptr);
+    EXPECT_FALSE(table->isAncestorOf(after)) << "Tab stayed in the phrases";
+    QTest::keyClick(after, Qt::Key_Backtab);
+    EXPECT_EQ(focusedName(), "bird");
+
+    // A tracked phrase's box is ticked, dimmed and does nothing on a click.
+    TickBox* tracked = table->tickBoxes()[1];
+    EXPECT_TRUE(tracked->isChecked());
+    EXPECT_FALSE(tracked->isEnabled());
+    EXPECT_NE(tracked->cursor().shape(), Qt::PointingHandCursor);
+    QTest::mouseClick(tracked, Qt::LeftButton);
     EXPECT_EQ(view->model().picked(), (std::set<std::string>{"bird", "birds"}));
 
-    table = view->findChild<DiscoverTableView*>();
     struct Case {
         std::size_t line;
         QString name;
@@ -341,6 +370,37 @@ TEST_F(DiscoverViewTest, PhrasesAreTickedFromTheKeyboardAndReadOutWithTheirFigur
     auto* chart = view->findChild<DiscoverChartView*>();
     ASSERT_NE(chart, nullptr);
     EXPECT_EQ(chart->accessibleName(), "Popularity versus difficulty chart, 3 phrases");
+}
+
+// Every control Tab reaches on the results shows that it has the focus, in
+// both appearances; the popularity filter's segments among them, so Space
+// never changes the filter unseen.
+TEST_F(DiscoverViewTest, EveryStopTheKeyboardReachesShowsItsFocus) {
+    for (Appearance appearance : {Appearance::light, Appearance::dark}) {
+        const QString look = appearance == Appearance::dark ? "dark" : "light";
+        SCOPED_TRACE(look.toStdString());
+        const KitTestApp::DesktopIn desktop(appearance);
+        auto holder = board(DiscoverModel::Preset::sample("results"));
+        UiContext context = UiContext::of(holder.get());
+        context.appearance = appearance;
+        UiContext::set(holder.get(), context);
+        holder->show();
+        holder->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(holder.get()));
+        auto* field = view->findChild<QLineEdit*>();
+        const auto stops = FocusWalk::tabStops(field, 40);
+        FocusWalk::expectRings(stops, "discover-" + look);
+        const auto segments = std::count_if(stops.begin(), stops.end(), [](const QPointer<QWidget>& stop) {
+            return stop && stop->accessibleName() == "Minimum popularity";
+        });
+        EXPECT_EQ(segments, 5);
+        // The phrases are one stop, whatever their number.
+        const auto* table = view->findChild<DiscoverTableView*>();
+        ASSERT_NE(table, nullptr);
+        EXPECT_EQ(std::count_if(stops.begin(), stops.end(), [&](const QPointer<QWidget>& stop) {
+                      return table->isAncestorOf(stop);
+                  }), 1);
+    }
 }
 
 TEST_F(DiscoverViewTest, TheSkeletonStandsStillInSnapshotsAndSizesItsBars) {

@@ -26,6 +26,7 @@
 #include "feeds/FeedRunner.h"
 #include "support/EventLoop.h"
 #include "support/TestKit.h"
+#include "ui/FocusWalk.h"
 #include "ui/KitTestApp.h"
 #include "ui/kit/ChromeButton.h"
 #include "ui/kit/FailureDetail.h"
@@ -193,6 +194,41 @@ TEST_F(KeywordsViewTest, TheFilterFieldAndTheTagPicker) {
     auto untagged = frozen("empty", 700);
     EXPECT_FALSE(untagged->bar()->tagPicker()->isVisible());
     EXPECT_EQ(untagged->bar()->filterField()->placeholderText(), "Filter");
+}
+
+// The keyboard walks the board as one stop per control: the keyword table
+// takes one Tab to enter and one to leave, and every stop shows its focus in
+// both appearances.
+TEST_F(KeywordsViewTest, EveryStopTheKeyboardReachesShowsItsFocusAndTheTableIsOneStop) {
+    for (Appearance appearance : {Appearance::light, Appearance::dark}) {
+        const QString look = appearance == Appearance::dark ? "dark" : "light";
+        SCOPED_TRACE(look.toStdString());
+        const KitTestApp::DesktopIn desktop(appearance);
+        auto* view = frozen("", 1440);
+        QWidget* holder = holders.back().get();
+        UiContext context = UiContext::of(holder);
+        context.appearance = appearance;
+        UiContext::set(holder, context);
+        holder->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(holder));
+        KeywordTable* table = view->findChild<KeywordTable*>();
+        ASSERT_NE(table, nullptr);
+        ASSERT_GE(table->model()->rowCount(), 3);
+
+        table->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(table, Qt::Key_Down);
+        QTest::keyClick(table, Qt::Key_Tab);
+        EXPECT_NE(QApplication::focusWidget(), table) << "Tab moved inside the table";
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        EXPECT_EQ(QApplication::focusWidget(), table);
+
+        const auto stops = FocusWalk::tabStops(view->bar()->filterField(), 80);
+        ASSERT_GE(stops.size(), 3u);
+        FocusWalk::expectRings(stops, "keywords-" + look);
+        const auto tables = std::count_if(stops.begin(), stops.end(),
+                                          [&](const QPointer<QWidget>& stop) { return stop == table; });
+        EXPECT_EQ(tables, 1);
+    }
 }
 
 TEST_F(KeywordsViewTest, WhatTheContentShowsForEachState) {

@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTest>
 
 #include "boards/keywords/widgets/TermEditSheet.h"
+#include "ui/DialogOfWindow.h"
 #include "ui/KitTestApp.h"
 #include "ui/StockScrollBars.h"
 
@@ -108,6 +111,72 @@ TEST(TermEditSheetTest, TheKnownTagsScrollSidewaysWithTheKitsBarOnlyWhenTheyOver
     TermEditSheet note(TermEdit::make(TermEdit::Kind::note, "6443", "fr", {"b"}), {});
     ASSERT_GT(StockScrollBars::scrollingAreas(note), 0);
     EXPECT_EQ(StockScrollBars::in(note), "");
+}
+
+// Keys as in the desktop's dialogs: Return saves wherever the focus is, but
+// in the note field it starts a new line; Esc cancels. Steps are keys only.
+TEST(TermEditSheetTest, ReturnSavesWhereverTheFocusIsExceptInTheNoteAndEscCancels) {
+    KitTestApp::ensure();
+    TermEdit tag = TermEdit::make(TermEdit::Kind::tag, "6443", "fr", {"a"});
+    TermEdit note = TermEdit::make(TermEdit::Kind::note, "6443", "fr", {"b"}, "old");
+    auto key = [](Qt::Key pressed) {
+        return [pressed] { QTest::keyClick(QApplication::focusWidget(), pressed); };
+    };
+    auto typed = [](const char* text) { return [text] { QTest::keyClicks(QApplication::focusWidget(), text); }; };
+    TermEditSheet* shown = nullptr;
+    auto toCancel = [&shown] { shown->cancelButton()->setFocus(Qt::TabFocusReason); };
+    struct Case {
+        const char* name;
+        TermEdit edit;
+        std::vector<std::function<void()>> steps;
+        bool ends;
+        Command expected;
+    } cases[] = {
+        {"Return in the tag field", tag, {typed("new"), key(Qt::Key_Return)}, true, Command({"tag", "6443", "fr", "new", "a"})},
+        {"Enter in the tag field", tag, {typed("new"), key(Qt::Key_Enter)}, true, Command({"tag", "6443", "fr", "new", "a"})},
+        {"Return on a known tag's button", tag, {typed("new"), key(Qt::Key_Tab), key(Qt::Key_Return)}, true,
+         Command({"tag", "6443", "fr", "new", "a"})},
+        {"Return on Cancel", tag, {typed("new"), toCancel, key(Qt::Key_Return)},
+         true, Command({"tag", "6443", "fr", "new", "a"})},
+        {"Return in the note adds a line", note, {key(Qt::Key_End), key(Qt::Key_Return), typed("more")}, false, std::nullopt},
+        {"Return after the note saves it", note,
+         {key(Qt::Key_End), key(Qt::Key_Return), typed("more"), key(Qt::Key_Tab), key(Qt::Key_Return)}, true,
+         Command({"note", "6443", "fr", "b", "old\nmore"})},
+        {"Esc cancels", note, {typed("x"), key(Qt::Key_Escape)}, true, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TermEditSheet sheet(c.edit, {"Zeta"});
+        shown = &sheet;
+        QSignalSpy done(&sheet, &TermEditSheet::done);
+        sheet.show();
+        sheet.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet));
+        for (const auto& step : c.steps) {
+            ASSERT_NE(QApplication::focusWidget(), nullptr);
+            step();
+        }
+        ASSERT_EQ(done.count(), c.ends ? 1 : 0);
+        if (c.ends) {
+            EXPECT_EQ(done.at(0).at(0).value<Command>(), c.expected);
+        } else {
+            EXPECT_EQ(sheet.text(), "old\nmore");
+        }
+    }
+}
+
+// A dialog of the window that opened it: held over it and modal to it, with
+// a title and a close control but no minimise or maximise.
+TEST(TermEditSheetTest, TheSheetIsADialogOfItsWindow) {
+    KitTestApp::ensure();
+    QWidget window;
+    window.show();
+    auto* sheet = new TermEditSheet(TermEdit::make(TermEdit::Kind::tag, "6443", "fr", {"a"}), {}, &window);
+    sheet->open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+    DialogOfWindow::expect(sheet, &window, false);
+    EXPECT_NE(sheet->windowModality(), Qt::NonModal);
+    delete sheet;
 }
 
 }  // namespace

@@ -6,12 +6,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include <QApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "boards/ratings/widgets/ReviewList.h"
 #include "boards/ratings/widgets/ReviewsBody.h"
 #include "boards/ratings/widgets/ReviewsSnapshot.h"
 #include "boards/ratings/widgets/ReviewsView.h"
@@ -21,6 +23,7 @@
 #include "snapshot/SnapshotData.h"
 #include "snapshot/SnapshotRender.h"
 #include "support/EventLoop.h"
+#include "ui/FocusWalk.h"
 #include "ui/KitTestApp.h"
 #include "ui/StockScrollBars.h"
 #include "ui/kit/FailureDetail.h"
@@ -413,6 +416,30 @@ TEST_F(ReviewsScreens, NavigationAndRowsDriveTheFilters) {
     EXPECT_EQ(view.model().state().topicFilter, ReviewTopic::bug);
     EXPECT_EQ(view.body()->list()->model()->rowCount(), 0);
     EXPECT_EQ(view.body()->detail(), nullptr);
+}
+
+// The list is one Tab stop that shows its focus; the arrows pick the review
+// they move to, as a click does, and Tab does not walk its rows.
+TEST_F(ReviewsScreens, TheListIsOneTabStopWhoseArrowsPickTheReview) {
+    auto view = openWide();
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    ReviewList* list = view->body()->list();
+    list->setFocus(Qt::TabFocusReason);
+    EXPECT_TRUE(FocusWalk::ringShows(list));
+    std::vector<std::optional<std::string>> picked{view->model().state().sel};
+    for (int i = 0; i < 2; ++i) {
+        QTest::keyClick(list, Qt::Key_Down);
+        picked.push_back(view->model().state().sel);
+    }
+    ASSERT_EQ(picked.size(), 3u);
+    EXPECT_TRUE(picked[1] && picked[2]);
+    EXPECT_NE(picked[1], picked[2]) << "Down picked nothing new";
+    // Tab never walks the rows.
+    const QModelIndex current = list->currentIndex();
+    QTest::keyClick(list, Qt::Key_Tab);
+    EXPECT_EQ(list->currentIndex(), current);
+    EXPECT_EQ(view->model().state().sel, picked[2]);
 }
 
 TEST_F(ReviewsScreens, TheListTheReplyAndTheEditorScrollWithTheKitsThinBar) {

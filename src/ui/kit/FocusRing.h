@@ -1,0 +1,18 @@
+#pragma once
+// Keyboard focus made visible on widgets that do not draw it themselves, and
+// tables and lists as one Tab stop: Tab and Shift+Tab leave them in one
+// press while the arrows move inside, and their focus draws the accent ring.
+
+class QAbstractItemView;
+class QWidget;
+
+namespace FocusRing {
+
+// Draws the accent ring around `target` while it has keyboard focus, on a
+// child laid over it that lets every click through.
+void around(QWidget* target, double radius = 6);
+
+// `view` as one Tab stop, ringed while it has keyboard focus.
+void oneTabStop(QAbstractItemView* view, double radius = 6);
+
+}  // namespace FocusRing
