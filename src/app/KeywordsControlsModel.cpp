@@ -2,12 +2,15 @@
 
 #include <algorithm>
 
+QString KeywordsControlsModel::progressText(std::int64_t done, std::int64_t total, const QLocale& locale) {
+    return QString("Checking ranks · %1 of %2").arg(locale.toString(qint64(done)), locale.toString(qint64(total)));
+}
+
 KeywordsControlsModel KeywordsControlsModel::of(const KeywordsBridge::State& state, bool showDate, bool compact,
                                                 const QLocale& locale) {
     KeywordsControlsModel out;
     out.checking = state.checking;
-    out.progress = QString("Checking ranks · %1 of %2")
-                       .arg(locale.toString(qint64(state.done)), locale.toString(qint64(state.total)));
+    out.progress = progressText(state.done, state.total, locale);
     out.progressAccessible = QString("Checking ranks, %1 of %2").arg(state.done).arg(state.total);
     out.barValue = state.done;
     out.barMaximum = std::max<std::int64_t>(state.total, 1);

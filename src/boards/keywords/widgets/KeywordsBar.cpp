@@ -12,6 +12,7 @@
 
 #include "boards/keywords/RankChecker.h"
 #include "boards/keywords/widgets/KeywordsLabels.h"
+#include "boards/keywords/widgets/KeywordsMotion.h"
 #include "ui/kit/BoardLayout.h"
 #include "ui/kit/BrandIcon.h"
 #include "ui/kit/ChoicePicker.h"
@@ -87,6 +88,8 @@ KeywordsCheckControls::KeywordsCheckControls(KeywordsController& controller, QWi
     heading_ = KeywordsLabels::plain({}, running_);
     heading_->setText("Checking ranks");
     count_ = KeywordsLabels::plain({}, running_);
+    roll_ = new RollingCount(count_, motionMillis(Theme::motion.smooth.response), this,
+                             [this](std::int64_t done) { return KeywordsBarText::progress({done, total_}); });
     line->addWidget(heading_);
     line->addWidget(count_);
     line->addStretch(1);
@@ -114,9 +117,14 @@ void KeywordsCheckControls::sync() {
     running_->setVisible(check.has_value());
     cancel_->setVisible(check.has_value());
     check_->setVisible(!check);
+    const bool counting = counting_;
+    counting_ = check.has_value();
     if (check) {
         caption_->hide();
-        count_->setText(KeywordsBarText::progress(*check));
+        // A check that has just begun shows its count as it is; a running one rolls to each new count.
+        total_ = check->total;
+        roll_->setValue(check->done, counting && UiContext::of(this).animates());
+        roll_->reword();
         bar_->setMaximum(static_cast<int>(std::max<std::int64_t>(check->total, 1)));
         bar_->setValue(static_cast<int>(std::min(check->done, std::max<std::int64_t>(check->total, 1))));
         running_->setAccessibleName(KeywordsBarText::progressAccessible(*check));
