@@ -2,13 +2,17 @@
 
 #include <algorithm>
 
+QString KeywordsControlsModel::progressText(std::int64_t done, std::int64_t total, bool stopping, const QLocale& locale) {
+    return QString(stopping ? "Stopping the check · %1 of %2" : "Checking ranks · %1 of %2")
+        .arg(locale.toString(qint64(done)), locale.toString(qint64(total)));
+}
+
 KeywordsControlsModel KeywordsControlsModel::of(const KeywordsBridge::State& state, bool showDate, bool compact,
                                                 const QLocale& locale) {
     KeywordsControlsModel out;
     out.checking = state.checking;
     // After Cancel the batch in flight still runs; the controls say so until it lands.
-    out.progress = QString(state.stopping ? "Stopping the check · %1 of %2" : "Checking ranks · %1 of %2")
-                       .arg(locale.toString(qint64(state.done)), locale.toString(qint64(state.total)));
+    out.progress = progressText(state.done, state.total, state.stopping, locale);
     out.progressAccessible = QString(state.stopping ? "Stopping the rank check, %1 of %2" : "Checking ranks, %1 of %2")
                                  .arg(state.done)
                                  .arg(state.total);

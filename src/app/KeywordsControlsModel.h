@@ -36,6 +36,9 @@ struct KeywordsControlsModel {
     static constexpr const char* kCancelAccessible = "Cancel the rank check";
     static constexpr const char* kToggleTooltip = "Find keywords (Ctrl+Alt+I)";
 
+    // "Checking ranks · 1,200 of 2,500", the numbers grouped by `locale`.
+    static QString progressText(std::int64_t done, std::int64_t total, bool stopping,
+                                const QLocale& locale = QLocale());
     // `locale` groups the visible numbers.
     static KeywordsControlsModel of(const KeywordsBridge::State& state, bool showDate, bool compact,
                                     const QLocale& locale = QLocale());

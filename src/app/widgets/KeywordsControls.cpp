@@ -13,6 +13,7 @@
 #include "ui/kit/BrandIcon.h"
 #include "ui/kit/ChromeButton.h"
 #include "ui/kit/ProgressLine.h"
+#include "ui/kit/RollingCount.h"
 #include "ui/kit/Symbol.h"
 #include "ui/kit/Theme.h"
 
@@ -57,6 +58,9 @@ KeywordsControls::KeywordsControls(KeywordsBridge& bridge, QWidget* parent) : QW
     block->setContentsMargins(0, 0, 0, 0);
     block->setSpacing(3);
     progressText_ = microLabel(progress_);
+    roll_ = new RollingCount(progressText_, int(Theme::motion.smooth.response * 1000), this, [this](std::int64_t done) {
+        return KeywordsControlsModel::progressText(done, bridge_.state().total, bridge_.state().stopping);
+    });
     block->addWidget(progressText_);
     bar_ = new ProgressLine(progress_);
     bar_->setTextVisible(false);
@@ -135,12 +139,15 @@ void KeywordsControls::changeEvent(QEvent* event) {
 
 void KeywordsControls::render() {
     const Theme& theme = Theme::of(this);
+    const bool counting = model_.checking;
     model_ = KeywordsControlsModel::of(bridge_.state(), showDate_, compact_);
     progress_->setVisible(model_.checking);
     // A cancelled check waits for the batch in flight: no second Cancel.
     cancel_->setVisible(model_.checking && model_.canCancel);
     cancel_->setEnabled(model_.canCancel);
-    progressText_->setText(model_.progress);
+    // A check that has just begun shows its count as it is; a running one rolls to each new count.
+    roll_->setValue(bridge_.state().done, counting && model_.checking && UiContext::of(this).animates());
+    roll_->reword();
     setInk(progressText_, theme.secondary);
     progress_->setAccessibleName(model_.progressAccessible);
     bar_->setRange(0, clampInt(model_.barMaximum));

@@ -14,6 +14,7 @@ class QAction;
 class QLabel;
 class QProgressBar;
 class ChromeButton;
+class RollingCount;
 class SymbolView;
 
 class KeywordsControls : public QWidget {
@@ -30,6 +31,7 @@ public:
     QLabel* date() const { return date_; }
     QWidget* progressBlock() const { return progress_; }
     QLabel* progressText() const { return progressText_; }
+    const RollingCount& progressRoll() const { return *roll_; }
     QProgressBar* progressBar() const { return bar_; }
     ChromeButton* checkButton() const { return check_; }
     ChromeButton* cancelButton() const { return cancel_; }
@@ -50,6 +52,7 @@ private:
     KeywordsControlsModel model_;
     QWidget* progress_ = nullptr;
     QLabel* progressText_ = nullptr;
+    RollingCount* roll_ = nullptr;
     QProgressBar* bar_ = nullptr;
     ChromeButton* cancel_ = nullptr;
     QLabel* date_ = nullptr;

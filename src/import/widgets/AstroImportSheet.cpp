@@ -13,6 +13,7 @@
 #include "ui/kit/ActionButton.h"
 #include "ui/kit/BoardLayout.h"
 #include "ui/kit/BrandIcon.h"
+#include "ui/kit/Entrance.h"
 #include "ui/kit/Motion.h"
 #include "ui/kit/PaintedWidget.h"
 #include "ui/kit/ProgressLine.h"
@@ -222,6 +223,8 @@ void AstroImportSheet::render() {
         renderRunning();
         return;
     }
+    // Only a new phase arrives with motion; a first draw or a new preview is simply there.
+    const bool newPhase = shownStage_.has_value() && *shownStage_ != stage;
     bar_ = nullptr;
     progressText_ = nullptr;
     // Hidden at once: a snapshot grabs before the deletion comes round.
@@ -234,6 +237,9 @@ void AstroImportSheet::render() {
     }
     shownStage_ = stage;
     column_->insertWidget(1, content_);
+    if (newPhase)
+        Entrance::start(content_, entranceStyle(UiContext::of(this), EntranceStyle::rise, true),
+                        static_cast<int>(Theme::motion.smooth.response * 1000));
     if (stage == AstroImporter::Stage::Running) renderRunning();
 }
 

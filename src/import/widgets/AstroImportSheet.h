@@ -27,6 +27,8 @@ public:
     QPushButton* button(const QString& title) const;
     // The running phase's bar (0 to 1000), null in other phases.
     QProgressBar* progressBar() const { return bar_; }
+    // The phase's content as now shown.
+    QWidget* phaseContent() const { return content_; }
     // The shown texts of the phase content, in order, for tests.
     QStringList texts() const;
 

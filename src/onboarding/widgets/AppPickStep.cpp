@@ -19,6 +19,7 @@
 #include "onboarding/OnboardingModel.h"
 #include "onboarding/widgets/OnboardingPieces.h"
 #include "ui/kit/ActionButton.h"
+#include "ui/kit/Entrance.h"
 #include "ui/kit/Motion.h"
 #include "ui/kit/RemoteImage.h"
 #include "ui/kit/Spinner.h"
@@ -295,4 +296,8 @@ void AppPickStep::rebuild() {
     for (int i = 0; i < resultsLayout_->count(); ++i)
         if (QWidget* widget = resultsLayout_->itemAt(i)->widget()) widget->setVisible(true);
     resultsLayout_->activate();
+    // A reply's hits come in softly; under reduced motion they are simply there.
+    if (shows == AppPickModel::Shows::hits && !rows_.empty())
+        Entrance::start(results_, entranceStyle(UiContext::of(this), EntranceStyle::fade, false),
+                        static_cast<int>(Theme::motion.smooth.response * 1000));
 }

@@ -61,6 +61,8 @@ public:
     std::vector<ChoiceRow*> rows() const;
     // The no-apps text or the offline panel's texts, when shown.
     QLabel* message() const { return message_; }
+    // The area that holds the rows and messages.
+    QWidget* resultArea() const { return results_; }
     QPushButton* retryButton() const { return retry_; }
     AstroImportLink* astroLink() const { return astro_; }
 

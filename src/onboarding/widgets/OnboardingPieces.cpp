@@ -145,7 +145,8 @@ void StepTitle::restyle() {
 
 ChoiceRow::ChoiceRow(const QString& title, const std::optional<QString>& detail, bool picked, QWidget* icon,
                      std::function<void()> action, QWidget* parent)
-    : QAbstractButton(parent), title_(title), detail_(detail), picked_(picked), icon_(icon) {
+    : QAbstractButton(parent), title_(title), detail_(detail), picked_(picked), pickShown_(picked ? 1 : 0),
+      icon_(icon) {
     setFixedSize(sizeHint());
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(title);
@@ -161,6 +162,12 @@ ChoiceRow::ChoiceRow(const QString& title, const std::optional<QString>& detail,
         hoverShown_ = value.toDouble();
         update();
     });
+    pickAnimation_.setDuration(millis(Theme::motion.snappy.response));
+    pickAnimation_.setEasingCurve(QEasingCurve::OutCubic);
+    QObject::connect(&pickAnimation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        pickShown_ = value.toDouble();
+        update();
+    });
     QObject::connect(this, &QAbstractButton::clicked, this, [action = std::move(action)] {
         if (action) action();
     });
@@ -169,29 +176,32 @@ ChoiceRow::ChoiceRow(const QString& title, const std::optional<QString>& detail,
 void ChoiceRow::setPicked(bool picked) {
     if (picked == picked_) return;
     picked_ = picked;
-    update();
+    ease(pickAnimation_, pickShown_, picked ? 1 : 0);
+}
+
+void ChoiceRow::ease(QVariantAnimation& animation, double& shown, double target) {
+    animation.stop();
+    if (!UiContext::of(this).animates()) {
+        shown = target;
+        update();
+        return;
+    }
+    animation.setStartValue(shown);
+    animation.setEndValue(target);
+    animation.start();
 }
 
 bool ChoiceRow::reduced() const { return UiContext::of(this).reduceMotion; }
 
 double ChoiceRow::scale() const {
     if (reduced()) return 1;
-    if (picked_) return 1.02;
-    return 1 + 0.01 * hoverShown_;
+    return 1 + 0.01 * hoverShown_ * (1 - pickShown_) + 0.02 * pickShown_;
 }
 
 void ChoiceRow::setHover(bool hover) {
     if (hover == hover_) return;
     hover_ = hover;
-    hoverAnimation_.stop();
-    if (!UiContext::of(this).animates()) {
-        hoverShown_ = hover ? 1 : 0;
-        update();
-        return;
-    }
-    hoverAnimation_.setStartValue(hoverShown_);
-    hoverAnimation_.setEndValue(hover ? 1.0 : 0.0);
-    hoverAnimation_.start();
+    ease(hoverAnimation_, hoverShown_, hover ? 1 : 0);
 }
 
 void ChoiceRow::enterEvent(QEnterEvent* event) {
@@ -226,7 +236,7 @@ void ChoiceRow::paintEvent(QPaintEvent*) {
     painter.translate(-bounds.center());
 
     const bool lit = hover_ || picked_;
-    const double line = picked_ ? 2 : 1;
+    const double line = 1 + pickShown_;
     const QRectF card = bounds.adjusted(line / 2, line / 2, -line / 2, -line / 2);
     QColor fill = theme.onboardingCard;
     if (!lit) fill = faded(fill, 0.7);
@@ -257,12 +267,16 @@ void ChoiceRow::paintEvent(QPaintEvent*) {
     }
 
     const QPointF markCentre(bounds.width() - 16 - markWidth / 2, bounds.height() / 2);
-    if (picked_) {
-        paintSymbol(painter, QRectF(markCentre - QPointF(10, 10), QSizeF(20, 20)), "checkmark.circle.fill",
-                    theme.accent);
-    } else {
+    // The chevron gives way to the check mark as the pick comes in.
+    if (pickShown_ < 1) {
+        painter.setOpacity(1 - pickShown_);
         paintSymbol(painter, QRectF(markCentre - QPointF(6.5, 6.5), QSizeF(13, 13)), "chevron.right",
                     faded(theme.secondary, 0.6));
+    }
+    if (pickShown_ > 0) {
+        painter.setOpacity(pickShown_);
+        paintSymbol(painter, QRectF(markCentre - QPointF(10, 10), QSizeF(20, 20)), "checkmark.circle.fill",
+                    theme.accent);
     }
 }
 

@@ -94,6 +94,9 @@ public:
     QWidget* icon() const { return icon_; }
     // 1, or 1.02 when picked and 1.01 when hovered, unless motion is reduced.
     double scale() const;
+    // How far the picked look has come in, 0 to 1; a pick eases it in.
+    double pickShown() const { return pickShown_; }
+    QVariantAnimation* pickAnimation() { return &pickAnimation_; }
 
     QSize sizeHint() const override { return {400, 64}; }
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -107,6 +110,8 @@ protected:
 
 private:
     void setHover(bool hover);
+    // Eases `shown` to `target` through `animation`, or sets it at once while nothing may move.
+    void ease(QVariantAnimation& animation, double& shown, double target);
     bool reduced() const;
 
     QString title_;
@@ -114,8 +119,10 @@ private:
     bool picked_;
     bool hover_ = false;
     double hoverShown_ = 0;  // 0 to 1, eased in and out
+    double pickShown_;
     QWidget* icon_;
     QVariantAnimation hoverAnimation_;
+    QVariantAnimation pickAnimation_;
 };
 
 // A 40 x 40 rounded tile with a symbol: white on the brand gradient when on,

@@ -3,10 +3,14 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QTest>
+#include <QVariantAnimation>
 
 #include "app/widgets/KeywordsControls.h"
 #include "app/widgets/WidgetTestSupport.h"
 #include "ui/kit/ChromeButton.h"
+#include "ui/kit/RollingCount.h"
+#include "ui/MotionCases.h"
+#include "ui/kit/UiContext.h"
 
 namespace {
 
@@ -77,6 +81,58 @@ TEST(KeywordsControlsTest, TheClusterFollowsTheBridgeState) {
         EXPECT_EQ(controls.checkButton()->toolTip(), "Check today's App Store rank for every keyword (Ctrl+R)");
         EXPECT_EQ(controls.toggleButton()->toolTip(), "Find keywords (Ctrl+Alt+I)");
         EXPECT_EQ(controls.checkButton()->accessibleName(), "Check ranks");
+    }
+}
+
+TEST(KeywordsControlsTest, TheProgressCountRollsOnlyWithFullMotion) {
+    KitTestApp::ensure();
+    auto text = [](int done, int total) {
+        return QString::fromUtf8("Checking ranks · %1 of %2").arg(done).arg(total);
+    };
+    for (const MotionCase& c : kMotionCases) {
+        SCOPED_TRACE(c.name);
+        QWidget holder;
+        UiContext::set(&holder, c.context());
+        KeywordsBridge bridge;
+        KeywordsControls controls(bridge, &holder);
+        Calls calls;
+        const QUuid board = QUuid::createUuid();
+        KeywordsBridge::State state;
+        state.checking = true;
+        state.done = 100;
+        state.total = 900;
+        bridge.attach(board, counting(calls), state);
+        QVariantAnimation* roll = controls.progressRoll().animation();
+        // A check that has just begun shows its count at once.
+        EXPECT_NE(roll->state(), QAbstractAnimation::Running);
+        EXPECT_EQ(controls.progressText()->text(), text(100, 900));
+
+        state.done = 500;
+        bridge.push(board, state);
+        EXPECT_EQ(roll->state() == QAbstractAnimation::Running, c.moves);
+        if (c.moves) {
+            EXPECT_EQ(roll->duration(), 320);
+            EXPECT_EQ(controls.progressText()->text(), text(100, 900));
+            roll->setCurrentTime(roll->duration() / 4);
+            const std::int64_t midway = controls.progressRoll().shownValue();
+            EXPECT_GT(midway, 100);
+            EXPECT_LT(midway, 500);
+            EXPECT_EQ(controls.progressText()->text(), text(int(midway), 900));
+            // A new total reads at once, the roll going on.
+            state.total = 800;
+            bridge.push(board, state);
+            EXPECT_EQ(controls.progressText()->text(), text(int(midway), 800));
+            EXPECT_EQ(roll->state(), QAbstractAnimation::Running);
+            roll->setCurrentTime(roll->duration());
+        }
+        EXPECT_EQ(controls.progressText()->text(), text(500, c.moves ? 800 : 900));
+
+        // The next check starts from its own count, not rolling down from the last one.
+        bridge.push(board, KeywordsBridge::State{});
+        state.done = 0;
+        bridge.push(board, state);
+        EXPECT_NE(roll->state(), QAbstractAnimation::Running);
+        EXPECT_EQ(controls.progressRoll().shownValue(), 0);
     }
 }
 

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QLayout>
+#include <QVariantAnimation>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -16,6 +18,8 @@
 #include "support/TestKit.h"
 #include "ui/DialogOfWindow.h"
 #include "ui/KitTestApp.h"
+#include "ui/MotionCases.h"
+#include "ui/kit/Entrance.h"
 #include "ui/kit/UiContext.h"
 
 namespace {
@@ -180,6 +184,57 @@ TEST_F(AstroImportSheetTest, RunningShowsTheProgressAndOnlyHides) {
     EXPECT_EQ(dismissed, 1);
     EXPECT_EQ(h.importer->phase().stage, Stage::Running);  // hiding stops nothing
     EXPECT_TRUE(h.importer->presented());
+}
+
+TEST_F(AstroImportSheetTest, ANewPhaseRisesAndFadesInUnlessMotionIsReducedOrStill) {
+    for (const MotionCase& c : kMotionCases) {
+        SCOPED_TRACE(c.name);
+        // The rise keeps its fade under reduced motion; a picture shows the phase in place.
+        const std::optional<EntranceStyle> style =
+            c.snapshot ? std::nullopt : std::optional(c.reduceMotion ? EntranceStyle::fade : EntranceStyle::rise);
+        Harness fresh;
+        fresh.located = source;
+        fresh.counts[source] = Preview{2, 30, 4};
+        fresh.importer->open();
+        AstroImportSheet view(*fresh.importer, [] {});
+        UiContext::set(&view, c.context());
+        view.show();
+        QCoreApplication::processEvents();
+        // Neither the first draw nor the preview arriving within the phase moves.
+        EXPECT_FALSE(Entrance::of(view.phaseContent()));
+        while (!fresh.jobs.empty()) fresh.runJob();
+        EXPECT_FALSE(Entrance::of(view.phaseContent()));
+
+        fresh.importer->setPhase(Phase::failed("The copy failed."));
+        QWidget* content = view.phaseContent();
+        Entrance* entrance = Entrance::of(content);
+        if (!style) {
+            EXPECT_FALSE(entrance);
+            EXPECT_FALSE(content->graphicsEffect());
+            EXPECT_EQ(content->layout()->contentsMargins().top(), 0);
+            continue;
+        }
+        ASSERT_TRUE(entrance);
+        EXPECT_EQ(entrance->style(), *style);
+        EXPECT_EQ(entrance->animation()->duration(), 320);
+        const int below = style == EntranceStyle::rise ? 6 : 0;
+        EXPECT_DOUBLE_EQ(entrance->opacity(), 0.0);
+        EXPECT_EQ(content->layout()->contentsMargins().top(), below);
+        entrance->animation()->setCurrentTime(entrance->animation()->duration() / 4);
+        EXPECT_GT(entrance->opacity(), 0.0);
+        EXPECT_LT(entrance->opacity(), 1.0);
+        if (below) {
+            EXPECT_GT(entrance->offset(), 0);
+            EXPECT_LT(entrance->offset(), below);
+        } else {
+            EXPECT_EQ(entrance->offset(), 0);
+        }
+        // Settled, the content draws in its place without the fade's effect.
+        entrance->animation()->setCurrentTime(entrance->animation()->duration());
+        EXPECT_FALSE(Entrance::of(content));
+        EXPECT_FALSE(content->graphicsEffect());
+        EXPECT_EQ(content->layout()->contentsMargins().top(), 0);
+    }
 }
 
 TEST_F(AstroImportSheetTest, FailedShowsTheMessageAndOffersChoosingAndTryingAgain) {

@@ -29,6 +29,8 @@
 #include "ui/kit/Theme.h"
 #include "ui/kit/UiContext.h"
 #include "ui/KitTestApp.h"
+#include "ui/MotionCases.h"
+#include "ui/kit/Entrance.h"
 
 namespace {
 
@@ -131,6 +133,54 @@ TEST_F(AppPickStepTest, HitsBecomeAtMostFourRowsAndOneClickPicks) {
     EXPECT_EQ(nexts, 1);
     ASSERT_TRUE(model.app());
     EXPECT_EQ(*model.app(), (OnboardingPick{"12", "Still Log", std::nullopt, std::nullopt}));
+}
+
+TEST_F(AppPickStepTest, HitsFadeInAndAPickEasesInOnlyWithFullMotion) {
+    for (const MotionCase& c : kMotionCases) {
+        SCOPED_TRACE(c.name);
+        store.script(kSearchPath,
+                     {reply({hitJson(11, "Stillwater", "Health & Fitness"), hitJson(12, "Still Log", "Travel")})});
+        nexts = 0;
+        auto* step = shown(c.context());
+        if (!c.snapshot) QTest::keyClicks(step->field(), "stillwater");  // a picture searches its sample itself
+        // Caught as the rows arrive, before a fade could have run its course.
+        Entrance* entrance = nullptr;
+        ASSERT_TRUE(eventually([&] {
+            entrance = Entrance::of(step->resultArea());
+            return step->rows().size() == 2;
+        }));
+        if (c.moves) {
+            ASSERT_TRUE(entrance);
+            EXPECT_EQ(entrance->style(), EntranceStyle::fade);
+            EXPECT_EQ(entrance->animation()->duration(), 320);
+            EXPECT_LT(entrance->opacity(), 1.0);
+            entrance->animation()->setCurrentTime(entrance->animation()->duration());
+        } else {
+            EXPECT_FALSE(entrance);
+        }
+        EXPECT_FALSE(step->resultArea()->graphicsEffect());
+
+        ChoiceRow* row = step->rows()[1];
+        EXPECT_DOUBLE_EQ(row->pickShown(), 0.0);
+        row->click();
+        ASSERT_TRUE(row->picked());
+        if (c.moves) {
+            EXPECT_EQ(row->pickAnimation()->state(), QAbstractAnimation::Running);
+            EXPECT_EQ(row->pickAnimation()->duration(), 180);
+            row->pickAnimation()->setCurrentTime(row->pickAnimation()->duration() / 4);
+            EXPECT_GT(row->pickShown(), 0.0);
+            EXPECT_LT(row->pickShown(), 1.0);
+            EXPECT_GT(row->scale(), 1.0);
+            EXPECT_LT(row->scale(), 1.02);
+            row->pickAnimation()->setCurrentTime(row->pickAnimation()->duration());
+        } else {
+            EXPECT_NE(row->pickAnimation()->state(), QAbstractAnimation::Running);
+        }
+        EXPECT_DOUBLE_EQ(row->pickShown(), 1.0);
+        EXPECT_DOUBLE_EQ(row->scale(), c.reduceMotion ? 1.0 : 1.02);
+        EXPECT_DOUBLE_EQ(step->rows()[0]->pickShown(), 0.0);
+        window.reset();
+    }
 }
 
 TEST_F(AppPickStepTest, APastedLinkShowsTheLinkRowAndReturnPicksItWithItsStorefront) {

@@ -12,6 +12,7 @@
 
 #include "boards/keywords/RankChecker.h"
 #include "boards/keywords/widgets/KeywordsLabels.h"
+#include "boards/keywords/widgets/KeywordsMotion.h"
 #include "ui/kit/BoardLayout.h"
 #include "ui/kit/BrandIcon.h"
 #include "ui/kit/ChoicePicker.h"
@@ -92,6 +93,8 @@ KeywordsCheckControls::KeywordsCheckControls(KeywordsController& controller, QWi
     line->setSpacing(6);
     heading_ = KeywordsLabels::plain({}, running_);
     count_ = KeywordsLabels::plain({}, running_);
+    roll_ = new RollingCount(count_, motionMillis(Theme::motion.smooth.response), this,
+                             [this](std::int64_t done) { return KeywordsBarText::progress({done, total_}); });
     line->addWidget(heading_);
     line->addWidget(count_);
     line->addStretch(1);
@@ -120,11 +123,16 @@ void KeywordsCheckControls::sync() {
     // A cancelled check waits for the batch in flight: no second Cancel.
     cancel_->setVisible(check.has_value() && !check->stopping);
     check_->setVisible(!check);
+    const bool counting = counting_;
+    counting_ = check.has_value();
     if (check) {
         caption_->hide();
         heading_->setText(KeywordsBarText::heading(*check));
         cancel_->setEnabled(!check->stopping);
-        count_->setText(KeywordsBarText::progress(*check));
+        // A check that has just begun shows its count as it is; a running one rolls to each new count.
+        total_ = check->total;
+        roll_->setValue(check->done, counting && UiContext::of(this).animates());
+        roll_->reword();
         bar_->setMaximum(static_cast<int>(std::max<std::int64_t>(check->total, 1)));
         bar_->setValue(static_cast<int>(std::min(check->done, std::max<std::int64_t>(check->total, 1))));
         running_->setAccessibleName(KeywordsBarText::progressAccessible(*check));

@@ -14,6 +14,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
+class RollingCount;
 class Spinner;
 class SymbolButton;
 class SymbolView;
@@ -43,6 +44,7 @@ public:
     QWidget* progressBlock() const { return running_; }
     QLabel* progressText() const { return count_; }
     QLabel* progressHeading() const { return heading_; }
+    const RollingCount& progressRoll() const { return *roll_; }
     QProgressBar* progressBar() const { return bar_; }
     ChromeButton* cancelButton() const { return cancel_; }
 
@@ -59,6 +61,9 @@ private:
     QWidget* running_;
     QLabel* heading_;
     QLabel* count_;
+    RollingCount* roll_;
+    std::int64_t total_ = 0;  // the running check's total, which the rolling count reads
+    bool counting_ = false;   // a check was on show at the last sync
     QProgressBar* bar_;
     ChromeButton* cancel_;
 };

@@ -1,8 +1,8 @@
 #pragma once
-// How the keywords screen's pieces come, go and change: a presence that runs
-// from 0 (gone) to 1 (in place), a fade of a widget by that value, and a
-// count that rolls to its new value. Each moves only when asked to animate;
-// otherwise it lands at once.
+// How the keywords screen's pieces come and go: a presence that runs from 0
+// (gone) to 1 (in place) and a fade of a widget by that value. Each moves only
+// when asked to animate; otherwise it lands at once. Counts roll through the
+// kit's `RollingCount`.
 
 #include <chrono>
 #include <cstdint>
@@ -11,7 +11,8 @@
 #include <QEasingCurve>
 #include <QObject>
 
-class QLabel;
+#include "ui/kit/RollingCount.h"
+
 class QVariantAnimation;
 class QWidget;
 
@@ -51,24 +52,3 @@ private:
 // full opacity, so a settled widget draws as it would without it; shown
 // while above 0 or while `coming` (so its place is kept from the first frame).
 void fadeWidget(QWidget* widget, double opacity, bool coming);
-
-// A label showing a count in the user's locale that rolls through the
-// numbers between the old and the new value.
-class RollingCount : public QObject {
-public:
-    RollingCount(QLabel* label, int millis, QObject* parent);
-
-    void setValue(std::int64_t value, bool animate);
-    std::int64_t value() const { return value_; }
-    std::int64_t shownValue() const { return shown_; }
-    QVariantAnimation* animation() const { return animation_; }
-
-private:
-    void show(std::int64_t value);
-
-    QLabel* label_;
-    QVariantAnimation* animation_;
-    std::int64_t value_ = 0;
-    std::int64_t shown_ = 0;
-    bool set_ = false;
-};

@@ -28,6 +28,7 @@
 #include "support/TestKit.h"
 #include "ui/FocusWalk.h"
 #include "ui/KitTestApp.h"
+#include "ui/MotionCases.h"
 #include "ui/kit/ChromeButton.h"
 #include "ui/kit/FailureDetail.h"
 #include "ui/kit/SymbolButton.h"
@@ -484,6 +485,71 @@ std::string listReply(const std::vector<std::pair<std::string, int>>& ranks) {
     return FeedRecord::encode(board).dump();
 }
 
+// A live screen of app 123 in the US over `runner` and `checker`, in `holder`
+// at 1300 points with `context`; returns once its board has loaded.
+KeywordsView* live(QWidget& holder, FeedRunner& runner, RankChecker& checker, UiContext context) {
+    KeywordsView::Deps deps;
+    deps.controller.feeds = &runner;
+    deps.controller.checker = &checker;
+    context.boardWidth = 1300;
+    UiContext::set(&holder, context);
+    auto* view = new KeywordsView(AppRow{"123", "app", "App"}, "us", "", std::nullopt, deps, &holder);
+    auto* column = new QVBoxLayout(&holder);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(view);
+    holder.resize(1300, 800);
+    holder.show();
+    EXPECT_TRUE(TestKit::spinUntil([&] { return view->controller().board().has_value(); }));
+    return view;
+}
+
+TEST(KeywordsViewLive, TheRankCheckCountRollsOnlyWithFullMotion) {
+    KitTestApp::ensure();
+    const QLocale previous;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    AppTest::PrivatePreferences preferences;
+    for (const MotionCase& c : kMotionCases) {
+        SCOPED_TRACE(c.name);
+        AppTest::FakeEngine engine;
+        FeedErrors ring;
+        FeedRunner runner(engine.call(), nullptr, ring);
+        engine.answer("list", listReply({{"alpha", 3}, {"beta", 12}}));
+        engine.answer("ratings", R"({"ok":true,"countries":[]})");
+        engine.answerInTurn("ranks", {R"({"ok":true,"checked":25,"due":1200,"errors":0})",
+                                      R"({"ok":true,"checked":1175,"due":1175,"errors":0})"});
+        engine.hold("ranks");
+        RankChecker checker("123", "us", &runner);
+        QWidget holder;
+        KeywordsView* view = live(holder, runner, checker, c.context());
+        ASSERT_TRUE(view->controller().board());
+        KeywordsCheckControls* controls = view->bar()->checkControls();
+        ASSERT_TRUE(controls);
+
+        // A check that has just begun shows its count at once.
+        checker.start(1200);
+        EXPECT_EQ(controls->progressText()->text(), "0 of 1,200");
+        QVariantAnimation* roll = controls->progressRoll().animation();
+        EXPECT_NE(roll->state(), QAbstractAnimation::Running);
+
+        engine.release("ranks", 0);
+        ASSERT_TRUE(TestKit::spinUntil([&] { return checker.check() && checker.check()->done == 25; }));
+        EXPECT_EQ(roll->state() == QAbstractAnimation::Running, c.moves);
+        if (c.moves) {
+            EXPECT_EQ(roll->duration(), 320);
+            roll->setCurrentTime(roll->duration() / 4);
+            const std::int64_t midway = controls->progressRoll().shownValue();
+            EXPECT_GT(midway, 0);
+            EXPECT_LT(midway, 25);
+            EXPECT_EQ(controls->progressText()->text(), QString("%1 of 1,200").arg(midway));
+            roll->setCurrentTime(roll->duration());
+        }
+        EXPECT_EQ(controls->progressText()->text(), "25 of 1,200");
+        engine.releaseAll();
+        ASSERT_TRUE(TestKit::spinUntil([&] { return !checker.running(); }));
+    }
+    QLocale::setDefault(previous);
+}
+
 TEST(KeywordsViewLive, TheOpenPanelKeepsItsStateWhenTheTrackedKeywordsChange) {
     KitTestApp::ensure();
     AppTest::PrivatePreferences preferences;
@@ -496,21 +562,11 @@ TEST(KeywordsViewLive, TheOpenPanelKeepsItsStateWhenTheTrackedKeywordsChange) {
     engine.answer("ratings", R"({"ok":true,"countries":[]})");
     engine.answer("track", R"({"ok":true,"added":1})");
     RankChecker checker("123", "us", &runner);
-    KeywordsView::Deps deps;
-    deps.controller.feeds = &runner;
-    deps.controller.checker = &checker;
     QWidget holder;
     UiContext context;
     context.snapshot = true;
-    context.boardWidth = 1300;
-    UiContext::set(&holder, context);
-    auto* view = new KeywordsView(AppRow{"123", "app", "App"}, "us", "", std::nullopt, deps, &holder);
-    auto* column = new QVBoxLayout(&holder);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(view);
-    holder.resize(1300, 800);
-    holder.show();
-    ASSERT_TRUE(TestKit::spinUntil([&] { return view->controller().board().has_value(); }));
+    KeywordsView* view = live(holder, runner, checker, context);
+    ASSERT_TRUE(view->controller().board());
 
     QPointer<IdeasPanel> panel = view->ideasPanel();
     ASSERT_TRUE(panel);
