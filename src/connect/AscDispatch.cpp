@@ -2,12 +2,13 @@
 // "asc-connect", "asc-disconnect"), the app list, and the routing of the
 // listing and review commands.
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <functional>
-#include <iostream>
 #include <iterator>
 #include <map>
 #include <sstream>
@@ -33,7 +34,14 @@ std::string trimBlanks(const std::string& text) {
 
 std::string readKeySource(const std::string& source) {
     if (source != "-") return readText(source);
-    std::string bytes((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
+    std::string bytes;
+    char buffer[16384];
+    for (;;) {
+        ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        bytes.append(buffer, static_cast<std::size_t>(got));
+    }
     return Text::validUtf8(bytes);
 }
 

@@ -1,3 +1,4 @@
+#include "base/Files.h"
 #include "headless/Entry.h"
 
 #include <unistd.h>
@@ -5,7 +6,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <iostream>
 #include <stdexcept>
 
 #include "base/Preferences.h"
@@ -65,9 +65,9 @@ int handOff(const std::vector<std::string>& arguments) {
     for (auto& argument : copy) argv.push_back(argument.data());
     argv.push_back(nullptr);
     ::execv(desktop.c_str(), argv.data());
-    std::cerr << "ostralyn: cannot start " << desktop << ": " << std::strerror(errno)
-              << ".\nThe windowed application, the snapshot renderer and the Apple Ads modes live in "
-                 "ostralyn-desktop, which is installed beside ostralyn.\n";
+    Files::writeAll(STDERR_FILENO, "ostralyn: cannot start " + desktop + ": " + std::strerror(errno) +
+                                       ".\nThe windowed application, the snapshot renderer and the Apple Ads modes "
+                                       "live in ostralyn-desktop, which is installed beside ostralyn.\n");
     return 1;
 }
 

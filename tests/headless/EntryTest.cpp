@@ -86,20 +86,20 @@ TEST(Entry, TheEngineOpensThePreferencesLibraryOnlyWhenACommandReadsOne) {
 }
 
 // What makes the one-shot modes and the window start fast: the launcher loads
-// nothing but the C library, the engine executable no desktop library, and
+// no library at all, the engine executable no desktop library, and
 // none that only some commands use (QtCore for the preferences file,
-// libcrypto, libplist come when a command first needs them).
+// libcrypto, libplist, ICU's i18n come when a command first needs them).
 TEST(Entry, TheLauncherAndTheEngineLinkNoDesktopLibrary) {
     const fs::path built = fs::path(TestKit::ostralynBin()).parent_path();
-    std::string launcher = TestKit::shellOutput(std::string("ldd '") + TestKit::ostralynBin() + "'");
-    ASSERT_NE(launcher.find("libc.so"), std::string::npos) << launcher;
-    for (const char* library : {"libQt6Core", "libsqlite3", "libstdc++", "libcrypto"})
-        EXPECT_EQ(launcher.find(library), std::string::npos) << library << " in\n" << launcher;
+    // The launcher has the C library linked in and names no library to load.
+    std::string launcher = TestKit::shellOutput(std::string("readelf -l -d '") + TestKit::ostralynBin() + "'");
+    EXPECT_EQ(launcher.find("NEEDED"), std::string::npos) << launcher;
+    EXPECT_EQ(launcher.find("INTERP"), std::string::npos) << launcher;
 
     std::string engine = TestKit::shellOutput("ldd '" + (built / "ostralyn-engine").string() + "'");
     ASSERT_NE(engine.find("libsqlite3"), std::string::npos) << engine;
     for (const char* library : {"libQt6Widgets", "libQt6Gui", "libQt6WebEngine", "libQt6Network", "librlottie",
-                                "libQt6Core", "libcrypto", "libplist", "libcurl"})
+                                "libQt6Core", "libcrypto", "libplist", "libcurl", "libicui18n"})
         EXPECT_EQ(engine.find(library), std::string::npos) << library << " in\n" << engine;
 }
 
