@@ -21,9 +21,12 @@
 namespace {
 
 const std::filesystem::path& fixture(int terms = 2000) {
+    if (terms == 10000) {
+        static const std::filesystem::path large = RankFixture::board(10000, 365);
+        return large;
+    }
     static const std::filesystem::path small = RankFixture::board(2000, 365);
-    static const std::filesystem::path large = terms == 10000 ? RankFixture::board(10000, 365) : small;
-    return terms == 10000 ? large : small;
+    return small;
 }
 
 // Everything the board shows, each read in its cheapest form: the history
