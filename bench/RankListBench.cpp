@@ -73,14 +73,15 @@ void BM_ListCommand(benchmark::State& state) {
         return std::vector<std::string>{WholeProcess::ostralyn(), "--engine", "list", app, "us", "--db", database};
     };
     const std::vector<std::string> shell{"sqlite3", database};
-    // A board with no keywords: what the process takes to start and answer.
-    const long startKiB = WholeProcess::run(command("9"));
     std::vector<double> runs, baseline;
-    long peakKiB = 0, shellKiB = 0;
     for (auto _ : state) {
-        runs.push_back(WholeProcess::seconds([&] { peakKiB = std::max(peakKiB, WholeProcess::run(command(RankFixture::kBoardApp))); }));
-        baseline.push_back(WholeProcess::seconds([&] { shellKiB = std::max(shellKiB, WholeProcess::run(shell, shellScript())); }));
+        runs.push_back(WholeProcess::seconds([&] { WholeProcess::run(command(RankFixture::kBoardApp)); }));
+        baseline.push_back(WholeProcess::seconds([&] { WholeProcess::run(shell, shellScript()); }));
     }
+    // A board with no keywords: what the process takes to start and answer.
+    const long startKiB = WholeProcess::peakKiB(command("9"));
+    const long peakKiB = WholeProcess::peakKiB(command(RankFixture::kBoardApp));
+    const long shellKiB = WholeProcess::peakKiB(shell, shellScript());
     EngineDatabase db(database);
     const double replyKiB = static_cast<double>(Engine::listText(db, RankFixture::kBoardApp, "us").size() + 1) / 1024;
     const double median = WholeProcess::median(runs), shellMedian = WholeProcess::median(baseline);
