@@ -193,6 +193,23 @@ TEST(List, EveryFormGivesTheRowLayerBoardByteForByte) {
     }
 }
 
+// A keyword stored with invalid UTF-8 is met by its reply text, which a
+// valid keyword's tags and pages may share: the board gives it what the
+// plain assembly gives it.
+TEST(List, AKeywordWithInvalidBytesMeetsTheRowsOfItsReplyText) {
+    TestKit::TempDatabase temp;
+    temp.seed(R"(
+        INSERT INTO tracked VALUES ('1','us',CAST(X'636166FF' AS TEXT),'d','manual'), ('1','us','plain','d','manual');
+        INSERT INTO tags VALUES ('1','us','caf' || char(65533),'shared'), ('1','us','plain','p');
+        INSERT INTO ranks VALUES ('{day:0}','1','us',CAST(X'636166FF' AS TEXT),4,10), ('{day:0}','1','us','plain',2,10);
+        INSERT INTO serp VALUES ('{day:0}','us','plain','[{"name":"Lead"}]',20);
+    )");
+    auto db = temp.open();
+    const std::string expected = BoardReference::text(*db, "1", "us", Engine::plainBoardStatements());
+    ASSERT_NE(expected.find("\"tags\":[\"shared\"],\"term\":\"caf\xEF\xBF\xBD\""), std::string::npos) << expected;
+    EXPECT_EQ(Engine::listText(*db, "1", "us"), expected);
+}
+
 // What the executable prints for a small board, byte for byte: key order,
 // number forms, escapes, the popularity object and cells that are neither
 // whole nor numbers. Only the days move with today.
