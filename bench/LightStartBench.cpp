@@ -1,6 +1,6 @@
 // How light the one-shot modes start: the whole "ostralyn --engine added-apps"
 // process on an empty database against the sqlite3 shell running the same
-// statement (the baseline; target: at most twice it). The two run in turn so
+// statement (the baseline; target: at most 1.5 times it). The two run in turn so
 // that both see the same machine load; the figures are medians.
 
 #include <benchmark/benchmark.h>
@@ -61,7 +61,7 @@ void BM_EngineAddedAppsAgainstShell(benchmark::State& state) {
     state.counters["ostralyn_ms"] = engineMedian * 1000;
     state.counters["sqlite3_ms"] = shellMedian * 1000;
     state.counters["ratio"] = engineMedian / shellMedian;
-    state.counters["target_ratio"] = 2;
+    state.counters["target_ratio"] = 1.5;
 }
 BENCHMARK(BM_EngineAddedAppsAgainstShell)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kRounds);
 

@@ -1,10 +1,10 @@
-// The keyword board of one app with 2,000 keywords ranked daily for a year:
-// the whole "ostralyn --engine list" process against the sqlite3 shell
-// running the cheapest SQL that reads everything the board shows (the
-// baseline; target: at most 1.5 times its time), its peak memory against the
-// reply's size (target: what it adds to a process that starts and answers an
-// empty board at most 3 times the reply), the two statement forms inside one
-// process, and the written board against the plain statements' board.
+// The keyword board of one app with 2,000 and 10,000 keywords ranked daily
+// for a year: the whole "ostralyn --engine list" process against the sqlite3
+// shell running the cheapest SQL that reads everything the board shows (the
+// baseline), the two run in turn so that both see the same machine load.
+// Targets: at most 1.2 times the shell's time, and a peak memory at most
+// twice the shell's at 10,000 keywords. Then the two statement forms inside
+// one process, and the written board against the plain statements' board.
 
 #include <benchmark/benchmark.h>
 
@@ -20,9 +20,13 @@
 
 namespace {
 
-const std::filesystem::path& fixture() {
-    static const std::filesystem::path path = RankFixture::board(2000, 365);
-    return path;
+const std::filesystem::path& fixture(int terms = 2000) {
+    if (terms == 10000) {
+        static const std::filesystem::path large = RankFixture::board(10000, 365);
+        return large;
+    }
+    static const std::filesystem::path small = RankFixture::board(2000, 365);
+    return small;
 }
 
 // Everything the board shows, each read in its cheapest form: the history
@@ -54,46 +58,45 @@ const std::string& shellScript() {
     return path;
 }
 
-double shellBaseline() {
-    static const double median = [] {
-        std::vector<double> runs;
-        for (int i = 0; i < 7; ++i)
-            runs.push_back(WholeProcess::seconds([] { WholeProcess::run({"sqlite3", fixture().string()}, shellScript()); }));
-        return WholeProcess::median(runs);
-    }();
-    return median;
-}
-
 void BM_ListShellBaseline(benchmark::State& state) {
     fixture();
     for (auto _ : state) WholeProcess::run({"sqlite3", fixture().string()}, shellScript());
 }
 BENCHMARK(BM_ListShellBaseline)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(7);
 
+// The command and the shell in alternate pairs; medians of the times, the
+// largest peak of each.
 void BM_ListCommand(benchmark::State& state) {
-    const double baseline = shellBaseline();
-    auto command = [](const std::string& app) {
-        return std::vector<std::string>{WholeProcess::ostralyn(), "--engine", "list", app, "us", "--db", fixture().string()};
+    const int terms = static_cast<int>(state.range(0));
+    const std::string database = fixture(terms).string();
+    auto command = [&](const std::string& app) {
+        return std::vector<std::string>{WholeProcess::ostralyn(), "--engine", "list", app, "us", "--db", database};
     };
+    const std::vector<std::string> shell{"sqlite3", database};
+    std::vector<double> runs, baseline;
+    for (auto _ : state) {
+        runs.push_back(WholeProcess::seconds([&] { WholeProcess::run(command(RankFixture::kBoardApp)); }));
+        baseline.push_back(WholeProcess::seconds([&] { WholeProcess::run(shell, shellScript()); }));
+    }
     // A board with no keywords: what the process takes to start and answer.
-    const long startKiB = WholeProcess::run(command("9"));
-    std::vector<double> runs;
-    long peakKiB = 0;
-    for (auto _ : state)
-        runs.push_back(WholeProcess::seconds([&] { peakKiB = std::max(peakKiB, WholeProcess::run(command(RankFixture::kBoardApp))); }));
-    EngineDatabase db(fixture());
+    const long startKiB = WholeProcess::peakKiB(command("9"));
+    const long peakKiB = WholeProcess::peakKiB(command(RankFixture::kBoardApp));
+    const long shellKiB = WholeProcess::peakKiB(shell, shellScript());
+    EngineDatabase db(database);
     const double replyKiB = static_cast<double>(Engine::listText(db, RankFixture::kBoardApp, "us").size() + 1) / 1024;
-    state.counters["baseline_ms"] = baseline * 1000;
-    state.counters["median_ms"] = WholeProcess::median(runs) * 1000;
-    state.counters["ratio"] = WholeProcess::median(runs) / baseline;
-    state.counters["target_ratio"] = 1.5;
+    const double median = WholeProcess::median(runs), shellMedian = WholeProcess::median(baseline);
+    state.counters["baseline_ms"] = shellMedian * 1000;
+    state.counters["median_ms"] = median * 1000;
+    state.counters["ratio"] = median / shellMedian;
+    state.counters["target_ratio"] = 1.2;
     state.counters["reply_MiB"] = replyKiB / 1024;
     state.counters["peak_MiB"] = static_cast<double>(peakKiB) / 1024;
     state.counters["start_MiB"] = static_cast<double>(startKiB) / 1024;
-    state.counters["memory_ratio"] = static_cast<double>(peakKiB - startKiB) / replyKiB;
-    state.counters["target_memory_ratio"] = 3;
+    state.counters["shell_peak_MiB"] = static_cast<double>(shellKiB) / 1024;
+    state.counters["memory_ratio"] = static_cast<double>(peakKiB) / static_cast<double>(shellKiB);
+    state.counters["target_memory_ratio"] = 2;
 }
-BENCHMARK(BM_ListCommand)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(7);
+BENCHMARK(BM_ListCommand)->Arg(2000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(9);
 
 // The board in one process with either statement form; same_reply checks
 // that both give, byte for byte, the board of the plain statements read

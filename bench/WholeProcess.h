@@ -6,9 +6,11 @@
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -41,6 +43,30 @@ inline long run(const std::vector<std::string>& arguments, const std::string& in
     wait4(pid, &status, 0, &usage);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error(arguments.front() + " failed");
     return usage.ru_maxrss;
+}
+
+// The peak resident size in KiB of the program run as run() runs it. The
+// figure run() returns counts this process's memory too (a child's peak holds
+// that of the process it was forked from); this one goes through PeakOf,
+// which sits beside the benchmark, and holds only the program's own.
+inline long peakKiB(const std::vector<std::string>& arguments, const std::string& input = "",
+                    char* const* environment = environ) {
+    std::string file = (std::filesystem::temp_directory_path() / "ostralyn-peak-XXXXXX").string();
+    int fd = ::mkstemp(file.data());
+    if (fd < 0) throw std::runtime_error("no temporary file for a peak");
+    ::close(fd);
+    std::vector<std::string> through{
+        (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "PeakOf").string(), file};
+    through.insert(through.end(), arguments.begin(), arguments.end());
+    run(through, input, environment);
+    long peak = 0;
+    if (FILE* in = std::fopen(file.c_str(), "r")) {
+        if (std::fscanf(in, "%ld", &peak) != 1) peak = 0;
+        std::fclose(in);
+    }
+    std::filesystem::remove(file);
+    if (peak <= 0) throw std::runtime_error("no peak for " + arguments.front());
+    return peak;
 }
 
 inline double seconds(const std::function<void()>& body) {

@@ -1,18 +1,23 @@
 #include "base/Base64.h"
 
-#include <openssl/evp.h>
-
 namespace Base64 {
 
 std::string url(std::string_view bytes) {
-    std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');
-    int length = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                                 reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
-    out.resize(static_cast<std::size_t>(length));
-    while (!out.empty() && out.back() == '=') out.pop_back();
-    for (char& c : out) {
-        if (c == '+') c = '-';
-        else if (c == '/') c = '_';
+    static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+    std::string out;
+    out.reserve((bytes.size() * 4 + 2) / 3);
+    std::size_t i = 0;
+    auto at = [&](std::size_t n) { return static_cast<unsigned>(static_cast<unsigned char>(bytes[n])); };
+    for (; i + 3 <= bytes.size(); i += 3) {
+        unsigned group = at(i) << 16 | at(i + 1) << 8 | at(i + 2);
+        for (int shift : {18, 12, 6, 0}) out += kAlphabet[(group >> shift) & 63];
+    }
+    // The last one or two bytes, without padding.
+    if (std::size_t rest = bytes.size() - i) {
+        unsigned group = at(i) << 16 | (rest == 2 ? at(i + 1) << 8 : 0);
+        out += kAlphabet[(group >> 18) & 63];
+        out += kAlphabet[(group >> 12) & 63];
+        if (rest == 2) out += kAlphabet[(group >> 6) & 63];
     }
     return out;
 }

@@ -1,14 +1,18 @@
 #include "base/Regex.h"
 
-#include <unicode/regex.h>
 #include <unicode/utext.h>
 
 #include <stdexcept>
 
+#include "base/IcuI18n.h"
+
 namespace Text {
 
 struct Regex::Compiled {
-    std::unique_ptr<icu::RegexPattern> pattern;
+    URegularExpression* pattern = nullptr;
+    ~Compiled() {
+        if (pattern) IcuI18n::calls().regexClose(pattern);
+    }
 };
 
 namespace {
@@ -26,13 +30,52 @@ struct Utf8Text {
     UText text_ = UTEXT_INITIALIZER;
 };
 
-std::unique_ptr<icu::RegexMatcher> matcher(const icu::RegexPattern& pattern, Utf8Text& text) {
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::RegexMatcher> matcher(pattern.matcher(status));
-    if (U_SUCCESS(status)) matcher->reset(&text.text_);
-    if (U_FAILURE(status)) throw std::runtime_error("MemoryError: regular expression matcher");
-    return matcher;
-}
+// A matcher of its own over the text: the compiled pattern is shared by
+// threads, a copy of it is not.
+class Matcher {
+public:
+    Matcher(const URegularExpression* pattern, std::string_view text) : text_(text), utf8_(text) {
+        UErrorCode status = U_ZERO_ERROR;
+        matcher_ = IcuI18n::calls().regexClone(pattern, &status);
+        if (U_SUCCESS(status)) IcuI18n::calls().regexSetText(matcher_, &utf8_.text_, &status);
+        if (U_FAILURE(status)) throw std::runtime_error("MemoryError: regular expression matcher");
+    }
+    ~Matcher() {
+        if (matcher_) IcuI18n::calls().regexClose(matcher_);
+    }
+    Matcher(const Matcher&) = delete;
+    Matcher& operator=(const Matcher&) = delete;
+
+    bool findNext() {
+        UErrorCode status = U_ZERO_ERROR;
+        return IcuI18n::calls().regexFindNext(matcher_, &status) && U_SUCCESS(status);
+    }
+    bool matches() {
+        UErrorCode status = U_ZERO_ERROR;
+        return IcuI18n::calls().regexMatches(matcher_, -1, &status) && U_SUCCESS(status);
+    }
+    // The match and then each group's text (empty when a group took no part).
+    std::optional<std::vector<std::string>> groups() {
+        const IcuI18n::Calls& icu = IcuI18n::calls();
+        UErrorCode status = U_ZERO_ERROR;
+        int32_t count = icu.regexGroupCount(matcher_, &status);
+        std::vector<std::string> out;
+        for (int32_t group = 0; group <= count && U_SUCCESS(status); ++group) {
+            int64_t start = icu.regexStart(matcher_, group, &status), end = icu.regexEnd(matcher_, group, &status);
+            if (U_FAILURE(status)) break;
+            out.push_back(start < 0 ? std::string()
+                                    : std::string(text_.substr(static_cast<std::size_t>(start),
+                                                               static_cast<std::size_t>(end - start))));
+        }
+        if (U_FAILURE(status)) return std::nullopt;
+        return out;
+    }
+
+private:
+    std::string_view text_;
+    Utf8Text utf8_;
+    URegularExpression* matcher_ = nullptr;
+};
 
 }  // namespace
 
@@ -41,38 +84,31 @@ Regex::Regex(std::string_view pattern) {
     UParseError where{};
     Utf8Text text(pattern);
     auto compiled = std::make_shared<Compiled>();
-    compiled->pattern.reset(icu::RegexPattern::compile(&text.text_, 0, where, status));
+    compiled->pattern = IcuI18n::calls().regexOpen(&text.text_, 0, &where, &status);
     if (U_FAILURE(status) || !compiled->pattern)
         throw std::invalid_argument("bad regular expression " + std::string(pattern) + ": " + u_errorName(status));
     compiled_ = std::move(compiled);
 }
 
-bool Regex::contains(std::string_view text) const {
-    Utf8Text utf8(text);
-    UErrorCode status = U_ZERO_ERROR;
-    return matcher(*compiled_->pattern, utf8)->find(status) && U_SUCCESS(status);
-}
+bool Regex::contains(std::string_view text) const { return Matcher(compiled_->pattern, text).findNext(); }
 
-bool Regex::matches(std::string_view text) const {
-    Utf8Text utf8(text);
-    UErrorCode status = U_ZERO_ERROR;
-    return matcher(*compiled_->pattern, utf8)->matches(status) && U_SUCCESS(status);
-}
+bool Regex::matches(std::string_view text) const { return Matcher(compiled_->pattern, text).matches(); }
 
 std::optional<std::vector<std::string>> Regex::search(std::string_view text) const {
-    Utf8Text utf8(text);
-    auto found = matcher(*compiled_->pattern, utf8);
-    UErrorCode status = U_ZERO_ERROR;
-    if (!found->find(status) || U_FAILURE(status)) return std::nullopt;
-    std::vector<std::string> groups;
-    for (int32_t group = 0; group <= found->groupCount(); ++group) {
-        int64_t start = found->start64(group, status), end = found->end64(group, status);
-        if (U_FAILURE(status)) return std::nullopt;
-        groups.push_back(start < 0 ? std::string()
-                                   : std::string(text.substr(static_cast<std::size_t>(start),
-                                                             static_cast<std::size_t>(end - start))));
+    Matcher matcher(compiled_->pattern, text);
+    if (!matcher.findNext()) return std::nullopt;
+    return matcher.groups();
+}
+
+std::vector<std::vector<std::string>> Regex::all(std::string_view text) const {
+    Matcher matcher(compiled_->pattern, text);
+    std::vector<std::vector<std::string>> found;
+    while (matcher.findNext()) {
+        auto groups = matcher.groups();
+        if (!groups) break;
+        found.push_back(std::move(*groups));
     }
-    return groups;
+    return found;
 }
 
 }  // namespace Text

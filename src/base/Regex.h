@@ -23,6 +23,8 @@ public:
     bool matches(std::string_view text) const;
     // The first match and then each group's text (empty when a group took no part).
     std::optional<std::vector<std::string>> search(std::string_view text) const;
+    // Every match in turn, each as search() gives it.
+    std::vector<std::vector<std::string>> all(std::string_view text) const;
 
 private:
     struct Compiled;

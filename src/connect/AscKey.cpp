@@ -3,14 +3,6 @@
 // Every token is handed out only after the store still holds the key it was
 // signed from, so a disconnect in any process stops this one's next call.
 
-#include <openssl/bio.h>
-#include <openssl/bn.h>
-#include <openssl/ec.h>
-#include <openssl/ecdsa.h>
-#include <openssl/err.h>
-#include <openssl/evp.h>
-#include <openssl/pem.h>
-
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -18,6 +10,7 @@
 
 #include "base/Base64.h"
 #include "base/Clock.h"
+#include "base/Crypto.h"
 #include "base/Regex.h"
 #include "connect/ASC.h"
 #include "connect/SecretStore.h"
@@ -38,7 +31,7 @@ struct Cached {
 };
 std::optional<Cached> cached;
 
-using PKey = std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)>;
+using PKey = std::unique_ptr<EVP_PKEY, decltype(Crypto::Calls::keyFree)>;
 
 // Never asks for a pass phrase: an encrypted key simply does not load.
 int refusePassword(char*, int, int, void*) { return -1; }
@@ -56,41 +49,43 @@ namespace {
 PKey signingKey(const Key& key) {
     checkIds(key.issuer, key.key_id);
     const Engine::Failure notKey("That file is not an App Store Connect .p8 private key");
-    std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(key.p8.data(), static_cast<int>(key.p8.size())),
-                                                  BIO_free);
-    PKey pkey(bio ? PEM_read_bio_PrivateKey(bio.get(), nullptr, refusePassword, nullptr) : nullptr, EVP_PKEY_free);
-    ERR_clear_error();
-    if (!pkey || EVP_PKEY_get_base_id(pkey.get()) != EVP_PKEY_EC) throw notKey;
+    const Crypto::Calls& crypto = Crypto::calls();
+    std::unique_ptr<BIO, decltype(crypto.bioFree)> bio(
+        crypto.bioNewMemBuf(key.p8.data(), static_cast<int>(key.p8.size())), crypto.bioFree);
+    PKey pkey(bio ? crypto.readPrivateKey(bio.get(), nullptr, refusePassword, nullptr) : nullptr, crypto.keyFree);
+    crypto.clearError();
+    if (!pkey || crypto.keyBaseId(pkey.get()) != EVP_PKEY_EC) throw notKey;
     char group[64] = {0};
     std::size_t length = 0;
-    if (EVP_PKEY_get_group_name(pkey.get(), group, sizeof group, &length) != 1 || std::string(group) != "prime256v1")
+    if (crypto.keyGroupName(pkey.get(), group, sizeof group, &length) != 1 || std::string(group) != "prime256v1")
         throw notKey;
     return pkey;
 }
 
 // ECDSA P-256 over SHA-256, as raw r‖s (32 bytes each).
 std::string sign(EVP_PKEY* pkey, const std::string& input) {
-    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+    const Crypto::Calls& crypto = Crypto::calls();
+    std::unique_ptr<EVP_MD_CTX, decltype(crypto.digestFree)> context(crypto.digestNew(), crypto.digestFree);
     std::size_t size = 0;
-    auto failed = [] {
-        ERR_clear_error();
+    auto failed = [&] {
+        crypto.clearError();
         return Engine::Failure("The token could not be signed");
     };
-    if (!context || EVP_DigestSignInit(context.get(), nullptr, EVP_sha256(), nullptr, pkey) != 1 ||
-        EVP_DigestSign(context.get(), nullptr, &size, reinterpret_cast<const unsigned char*>(input.data()),
-                       input.size()) != 1)
+    if (!context || crypto.digestSignInit(context.get(), nullptr, crypto.sha256Digest(), nullptr, pkey) != 1 ||
+        crypto.digestSign(context.get(), nullptr, &size, reinterpret_cast<const unsigned char*>(input.data()),
+                          input.size()) != 1)
         throw failed();
     std::vector<unsigned char> der(size);
-    if (EVP_DigestSign(context.get(), der.data(), &size, reinterpret_cast<const unsigned char*>(input.data()),
-                       input.size()) != 1)
+    if (crypto.digestSign(context.get(), der.data(), &size, reinterpret_cast<const unsigned char*>(input.data()),
+                          input.size()) != 1)
         throw failed();
     const unsigned char* cursor = der.data();
-    std::unique_ptr<ECDSA_SIG, decltype(&ECDSA_SIG_free)> signature(d2i_ECDSA_SIG(nullptr, &cursor, static_cast<long>(size)),
-                                                                   ECDSA_SIG_free);
+    std::unique_ptr<ECDSA_SIG, decltype(crypto.signatureFree)> signature(
+        crypto.readSignature(nullptr, &cursor, static_cast<long>(size)), crypto.signatureFree);
     if (!signature) throw failed();
     unsigned char raw[64];
-    if (BN_bn2binpad(ECDSA_SIG_get0_r(signature.get()), raw, 32) != 32 ||
-        BN_bn2binpad(ECDSA_SIG_get0_s(signature.get()), raw + 32, 32) != 32)
+    if (crypto.bigNumberBytes(crypto.signatureR(signature.get()), raw, 32) != 32 ||
+        crypto.bigNumberBytes(crypto.signatureS(signature.get()), raw + 32, 32) != 32)
         throw failed();
     return Base64::url(std::string_view(reinterpret_cast<const char*>(raw), sizeof raw));
 }

@@ -2,6 +2,7 @@
 // The keyword board of one app in one country ("list") and its CSV export.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -16,7 +17,7 @@ namespace Engine {
 // keyword and the newest result page of every keyword.
 struct BoardStatements {
     std::string history;  // parameters: app id, country
-    std::string pages;    // parameters: country, app id, country
+    std::string pages;    // parameters: country, app id, country; in the keywords' byte order
 };
 // The plain form numbers every rank row of the app; the indexed form walks
 // the (app, country, term, day) index backwards for each tracked keyword and
@@ -70,6 +71,31 @@ public:
                       std::size_t keywords) = 0;
     virtual void keyword(const BoardKeyword& keyword) = 0;
     virtual void end() = 0;
+};
+
+// The reply's text, written as the keywords arrive. With `spill`, the text
+// written so far goes to it whenever it passes a piece's size, so a large
+// board never sits in memory whole; the rest stays in text().
+class BoardText : public BoardSink {
+public:
+    using Spill = std::function<void(const std::string& piece)>;
+    static constexpr std::size_t kPieceBytes = 64 * 1024;
+
+    explicit BoardText(Spill spill = {});
+    void head(const std::string& app, const std::string& cc, const Value& month, const Value& stale,
+              std::size_t keywords) override;
+    void keyword(const BoardKeyword& keyword) override;
+    void end() override;
+
+    std::string& text() { return out_; }
+    // Whether a piece has gone to `spill`.
+    bool spilled() const { return spilled_; }
+
+private:
+    Spill spill_;
+    std::string out_;
+    bool first_ = true;
+    bool spilled_ = false;
 };
 
 // Reads the board of one app in one country into `sink`.

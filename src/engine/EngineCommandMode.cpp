@@ -5,11 +5,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <stdexcept>
 #include <unistd.h>
 
 #include "base/Folders.h"
 #include "base/Files.h"
 #include "base/Text.h"
+#include "engine/EngineBoard.h"
 #include "engine/EngineDatabase.h"
 #include "engine/EngineJson.h"
 #include "engine/EngineProgress.h"
@@ -42,6 +44,25 @@ LabelledProgress terminalProgress(const std::string& word) {
         if (total > 0) line += " " + std::to_string(done) + "/" + std::to_string(total);
         Files::writeAll(STDERR_FILENO, Text::validUtf8(line) + "\n");
     };
+}
+
+// A failure after part of a reply has gone out: what was written cannot be
+// taken back, so the reply is left cut short and the failure is told apart.
+struct CutShort : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// The reply's text. The board's goes out in pieces as its rows are read, so
+// its whole text never sits in memory; what is returned is the last piece.
+std::string reply(const Command& command, EngineDatabase* database) {
+    BoardText board([](const std::string& piece) { writeOut(piece); });
+    try {
+        if (dispatchBoard(command, board, database)) return std::move(board.text());
+    } catch (const std::exception& error) {
+        if (board.spilled()) throw CutShort(error.what());
+        return errorReply(error.what());
+    }
+    return run(command, database);
 }
 
 }  // namespace
@@ -81,7 +102,10 @@ std::optional<int> commandMain(const std::vector<std::string>& arguments) {
         try {
             auto [list, database] = commandLineDatabase(command);
             ProgressReport report(list.empty() ? LabelledProgress() : terminalProgress(list.front()));
-            bytes = run(list, database.get());
+            bytes = reply(list, database.get());
+        } catch (const CutShort& error) {
+            Files::writeAll(STDERR_FILENO, errorReply(error.what()) + "\n");
+            return 1;
         } catch (const std::exception& error) {
             bytes = errorReply(error.what());
         }

@@ -287,7 +287,7 @@ Engine::Value EngineDatabase::Cells::value(int column) const {
     return nullptr;
 }
 
-void EngineDatabase::step(const std::string& sql, const Params& params, const RowReader& reader) {
+sqlite3_stmt* EngineDatabase::prepare(const std::string& sql, const Params& params) {
     sqlite3_stmt* statement = nullptr;
     if (sqlite3_prepare_v2(handle_, sql.data(), static_cast<int>(sql.size()), &statement, nullptr) != SQLITE_OK) {
         std::string text = message(handle_);
@@ -329,14 +329,27 @@ void EngineDatabase::step(const std::string& sql, const Params& params, const Ro
         }
         if (rc != SQLITE_OK) fail(message(handle_));
     }
+    finalizer.statement = nullptr;
+    return statement;
+}
 
-    const Cells cells(statement);
-    for (;;) {
-        int rc = sqlite3_step(statement);
-        if (rc == SQLITE_DONE) break;
-        if (rc != SQLITE_ROW) fail(message(handle_));
-        reader(cells);
-    }
+void EngineDatabase::step(const std::string& sql, const Params& params, const RowReader& reader) {
+    Rows rows(*this, sql, params);
+    while (rows.next()) reader(rows.cells());
+}
+
+EngineDatabase::Rows::Rows(EngineDatabase& database, const std::string& sql, const Params& params)
+    : database_(database), statement_(database.prepare(sql, params)), cells_(statement_) {}
+
+EngineDatabase::Rows::~Rows() { sqlite3_finalize(statement_); }
+
+bool EngineDatabase::Rows::next() {
+    if (done_) return false;
+    int rc = sqlite3_step(statement_);
+    if (rc == SQLITE_ROW) return true;
+    done_ = true;
+    if (rc != SQLITE_DONE) database_.fail(message(database_.handle_));
+    return false;
 }
 
 std::vector<EngineDatabase::Row> EngineDatabase::run(const std::string& sql, const Params& params) {

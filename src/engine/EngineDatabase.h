@@ -41,6 +41,27 @@ public:
     };
     using RowReader = std::function<void(const Cells&)>;
 
+    // A statement stepped by its reader, one row at a time, so that reads
+    // ordered alike can walk side by side. No retry: a read that stands on
+    // rows cannot start again.
+    class Rows {
+    public:
+        Rows(EngineDatabase& database, const std::string& sql, const Params& params);
+        ~Rows();
+        Rows(const Rows&) = delete;
+        Rows& operator=(const Rows&) = delete;
+        // Steps to the next row; false once there is none.
+        bool next();
+        // The row next() stepped to, valid until the following next().
+        const Cells& cells() const { return cells_; }
+
+    private:
+        EngineDatabase& database_;
+        sqlite3_stmt* statement_;
+        Cells cells_;
+        bool done_ = false;
+    };
+
     // VT_DB when set and not empty, else $XDG_DATA_HOME/Ostralyn/keywords.sqlite.
     static std::filesystem::path defaultURL();
 
@@ -90,6 +111,8 @@ public:
     static const std::string& schema();
 
 private:
+    // A prepared statement with its parameters bound; the caller finalises it.
+    sqlite3_stmt* prepare(const std::string& sql, const Params& params);
     void step(const std::string& sql, const Params& params, const RowReader& reader);
     void migrate();
     void runTransaction(bool immediate, const std::function<void()>& body);

@@ -2,7 +2,6 @@
 
 #include "engine/EngineHistory.h"
 
-#include <openssl/sha.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -12,6 +11,7 @@
 #include <optional>
 
 #include "base/AppId.h"
+#include "base/Crypto.h"
 #include "base/Text.h"
 #include "engine/EngineDatabase.h"
 #include "engine/EngineValues.h"
@@ -83,8 +83,7 @@ const std::vector<std::string>& historyFields() {
 std::string screenshotFingerprint(const std::vector<std::string>& urls) {
     if (urls.empty()) return "";
     std::string joined = Text::join(urls, "\n");
-    unsigned char digest[SHA256_DIGEST_LENGTH];
-    SHA256(reinterpret_cast<const unsigned char*>(joined.data()), joined.size(), digest);
+    const auto digest = Crypto::sha256(joined);
     char hex[9];
     std::snprintf(hex, sizeof hex, "%02x%02x%02x%02x", digest[0], digest[1], digest[2], digest[3]);
     return std::to_string(urls.size()) + " · " + hex;

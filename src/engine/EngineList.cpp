@@ -3,10 +3,13 @@
 // each keyword leave SQLite. The board is the largest reply, so it is handed
 // on straight from SQLite's rows, one keyword at a time, with no table of
 // cells or tree of values in between: to the reply's text here, or to a
-// record built from the same cells above the engine.
+// record built from the same cells above the engine. Every read walks the
+// keywords in byte order beside the others, so nothing of a keyword is held
+// past it, and the command mode hands the text on in pieces as it grows.
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -87,66 +90,6 @@ private:
     bool open_ = false;
 };
 
-// The reply's text, written as the keywords arrive.
-class BoardText : public BoardSink {
-public:
-    std::string out;
-
-    void head(const std::string& app, const std::string& cc, const Value& month, const Value& stale,
-              std::size_t keywords) override {
-        // Mostly untouched address space: only the written part becomes memory.
-        out.reserve(512 + keywords * 1600);
-        out += "{\"app_id\":";
-        appendJsonString(app, out);
-        out += ",\"cc\":";
-        appendJsonString(cc, out);
-        out += ",\"ok\":true,\"popularity_month\":";
-        appendJson(month, out);
-        out += ",\"stale\":";
-        appendJson(stale, out);
-        out += ",\"terms\":[";
-    }
-
-    void keyword(const BoardKeyword& keyword) override {
-        if (out.back() != '[') out += ',';
-        out += "{\"difficulty\":";
-        appendJson(keyword.difficulty, out);
-        out += ",\"difficulty_model\":";
-        appendJson(keyword.difficultyModel, out);
-        out += ",\"history\":[";
-        const auto& points = keyword.points;
-        for (auto it = points.rbegin(); it != points.rend(); ++it) {
-            out += it == points.rbegin() ? "{\"day\":" : ",{\"day\":";
-            append(it->day, out);
-            out += ",\"rank\":";
-            append(it->rank, out);
-            out += '}';
-        }
-        out += "],\"leader\":";
-        appendJson(keyword.leader, out);
-        out += ",\"note\":";
-        appendJson(keyword.note, out);
-        out += ",\"popularity\":";
-        appendJson(keyword.popularity, out);
-        const BoardPoint* newest = points.empty() ? nullptr : &points.front();
-        out += ",\"rank\":";
-        newest ? append(newest->rank, out) : void(out += "null");
-        out += ",\"rank_7d\":";
-        keyword.weekOld ? append(keyword.weekOld->rank, out) : void(out += "null");
-        out += ",\"rank_day\":";
-        newest ? append(newest->day, out) : void(out += "null");
-        out += ",\"source\":";
-        appendJson(keyword.source, out);
-        out += ",\"tags\":";
-        keyword.tags ? appendJson(*keyword.tags, out) : void(out += "[]");
-        out += ",\"term\":";
-        appendJson(keyword.term, out);
-        out += '}';
-    }
-
-    void end() override { out += "]}"; }
-};
-
 }  // namespace
 
 BoardCell BoardCell::of(const Cells& cells, int column) {
@@ -188,7 +131,7 @@ const BoardStatements& plainBoardStatements() {
         "SELECT term, difficulty, CASE WHEN json_valid(top) THEN json_extract(top, '$[0].name') END FROM (SELECT s.term, "
         "s.difficulty, s.top,\n"
         "  ROW_NUMBER() OVER (PARTITION BY s.term ORDER BY s.day DESC) AS rn FROM serp s\n"
-        "  WHERE s.cc=? AND s.term IN (SELECT term FROM tracked WHERE app_id=? AND cc=?)) WHERE rn=1"};
+        "  WHERE s.cc=? AND s.term IN (SELECT term FROM tracked WHERE app_id=? AND cc=?)) WHERE rn=1 ORDER BY term"};
     return statements;
 }
 
@@ -201,7 +144,7 @@ const BoardStatements& indexedBoardStatements() {
         "SELECT t.term, s.difficulty, CASE WHEN json_valid(s.top) THEN json_extract(s.top, '$[0].name') END\n"
         "FROM tracked t JOIN serp s ON s.rowid=\n"
         "(SELECT x.rowid FROM serp x WHERE x.cc=?1 AND x.term=t.term ORDER BY x.day DESC LIMIT 1)\n"
-        "WHERE t.app_id=?2 AND t.cc=?3"};
+        "WHERE t.app_id=?2 AND t.cc=?3 ORDER BY t.term"};
     return statements;
 }
 
@@ -213,8 +156,128 @@ void readBoard(EngineDatabase& db, const std::string& app, const std::string& cc
     readBoard(db, app, cc, indexedBoardStatements(), sink);
 }
 
-void readBoard(EngineDatabase& db, const std::string& app, const std::string& cc, const BoardStatements& statements,
-               BoardSink& sink) {
+namespace {
+
+const char* const kKeywords =
+    "SELECT t.term, t.source, m.astro_difficulty, m.note FROM tracked t\n"
+    "LEFT JOIN meta m ON m.app_id=t.app_id AND m.cc=t.cc AND m.term=t.term\n"
+    "WHERE t.app_id=? AND t.cc=? ORDER BY t.term";
+const char* const kTags = "SELECT term, tag FROM tags WHERE app_id=? AND cc=? ORDER BY term, tag";
+
+bool plainText(std::string_view bytes) {
+    for (char c : bytes)
+        if (static_cast<unsigned char>(c) >= 0x80) return Text::validUtf8(bytes) == bytes;
+    return true;
+}
+
+// The number of keywords on the board when each of them, and the keyword of
+// each of its tags, is stored as valid UTF-8 text (every keyword not empty);
+// then every read meets a keyword under the very bytes it is stored with.
+// Nothing otherwise: a keyword without text or with invalid bytes is matched
+// by its reply text, which other stored bytes may share.
+std::optional<std::size_t> plainKeywordCount(EngineDatabase& db, const std::string& app, const std::string& cc) {
+    std::size_t count = 0;
+    EngineDatabase::Rows keywords(db, "SELECT term FROM tracked WHERE app_id=? AND cc=?", {app, cc});
+    for (; keywords.next(); ++count) {
+        const auto& row = keywords.cells();
+        if (row.type(0) != Type::text || row.text(0).empty() || !plainText(row.text(0))) return std::nullopt;
+    }
+    EngineDatabase::Rows tags(db, "SELECT term FROM tags WHERE app_id=? AND cc=?", {app, cc});
+    while (tags.next())
+        if (tags.cells().type(0) == Type::text && !plainText(tags.cells().text(0))) return std::nullopt;
+    return count;
+}
+
+struct Head {
+    Value month, stale;
+};
+
+Head headOf(EngineDatabase& db, const std::string& app, const std::string& cc) {
+    Value month = db.scalar("SELECT MAX(day) FROM console_pop WHERE cc=?", {cc});
+    if (!month.is_string() || month.get<std::string>().empty())
+        month = db.scalar("SELECT MAX(month) FROM popularity WHERE cc=?", {cc});
+    return {std::move(month), freshness(db, app, cc)};
+}
+
+// One keyword to the sink, with what the other reads found for it.
+void writeKeyword(BoardSink& sink, const Keyword& keyword, const Page* page, const Value& popularity, const Value* tags,
+                  const std::vector<BoardPoint>& points, const std::string& week) {
+    static const Value noValue;
+    const Value& difficultyModel = page ? page->difficulty : noValue;
+    const BoardPoint* weekOld = nullptr;
+    for (const auto& point : points)
+        if (point.day.asText() <= week) {
+            weekOld = &point;
+            break;
+        }
+    sink.keyword({keyword.term, keyword.source, keyword.difficulty.is_null() ? difficultyModel : keyword.difficulty,
+                  difficultyModel, page ? page->leader : noValue, keyword.note, popularity, tags, points, weekOld});
+}
+
+Keyword keywordOf(const Cells& row) {
+    Keyword keyword{std::string(row.type(0) == Type::text ? row.text(0) : std::string_view()), false,
+                    row.value(0), row.value(1), row.value(2), row.value(3)};
+    keyword.textless = keyword.bytes.empty();
+    return keyword;
+}
+
+// Every read walks the keywords in byte order, so each keyword's cells are
+// met side by side and nothing of the board is held past its keyword.
+void readSideBySide(EngineDatabase& db, const std::string& app, const std::string& cc,
+                    const BoardStatements& statements, std::size_t count, BoardSink& sink) {
+    const std::string week = day(-7);
+    Head head = headOf(db, app, cc);
+    sink.head(app, cc, head.month, head.stale, count);
+
+    EngineDatabase::Rows keywords(db, kKeywords, {app, cc});
+    EngineDatabase::Rows pages(db, statements.pages, {cc, app, cc});
+    EngineDatabase::Rows tags(db, kTags, {app, cc});
+    TrackedPopularityWalk popularity(db, app, cc);
+    bool onKeyword = keywords.next(), onPage = pages.next(), onTag = tags.next();
+
+    const std::vector<BoardPoint> none;
+    auto write = [&](const std::vector<BoardPoint>& points) {
+        const Keyword keyword = keywordOf(keywords.cells());
+        const std::string_view term = keyword.bytes;
+        std::optional<Page> page;
+        while (onPage && pages.cells().text(0).compare(term) < 0) onPage = pages.next();
+        for (; onPage && pages.cells().text(0) == term; onPage = pages.next())
+            page = Page{pages.cells().value(1), pages.cells().value(2)};
+        // Tags of keywords stored without text are nobody's.
+        auto tagBefore = [&] { return tags.cells().type(0) != Type::text || tags.cells().text(0).compare(term) < 0; };
+        while (onTag && tagBefore()) onTag = tags.next();
+        Value tagList;
+        for (; onTag && tags.cells().type(0) == Type::text && tags.cells().text(0) == term; onTag = tags.next()) {
+            if (tagList.is_null()) tagList = Value::array();
+            tagList.push_back(tags.cells().value(1));
+        }
+        writeKeyword(sink, keyword, page ? &*page : nullptr, popularity.of(term), tagList.is_null() ? nullptr : &tagList,
+                     points, week);
+        onKeyword = keywords.next();
+    };
+
+    // Keywords and rank rows both come ordered by the term's bytes: each
+    // keyword meets its points as they are read, and terms nobody tracks pass.
+    auto writeUpTo = [&](std::string_view term, const std::vector<BoardPoint>& points) {
+        while (onKeyword) {
+            int order = keywords.cells().text(0).compare(term);
+            if (order > 0) return;
+            write(order == 0 ? points : none);
+            if (order == 0) return;
+        }
+    };
+    Histories histories(writeUpTo);
+    db.each(statements.history, {app, cc}, [&](const Cells& row) { histories.row(row); });
+    histories.finish();
+    while (onKeyword) write(none);
+
+    sink.end();
+}
+
+// The board of keywords that other stored bytes may stand for: every read
+// is gathered by the keyword's reply text first.
+void readGathered(EngineDatabase& db, const std::string& app, const std::string& cc,
+                  const BoardStatements& statements, BoardSink& sink) {
     const std::string week = day(-7);
 
     std::map<std::string, Page> pages;
@@ -222,7 +285,7 @@ void readBoard(EngineDatabase& db, const std::string& app, const std::string& cc
             [&](const Cells& row) { pages[textOf(row.value(0))] = {row.value(1), row.value(2)}; });
 
     std::map<std::string, Value> tags;
-    db.each("SELECT term, tag FROM tags WHERE app_id=? AND cc=? ORDER BY term, tag", {app, cc}, [&](const Cells& row) {
+    db.each(kTags, {app, cc}, [&](const Cells& row) {
         auto& list = tags[textOf(row.value(0))];
         if (list.is_null()) list = Value::array();
         list.push_back(row.value(1));
@@ -232,16 +295,10 @@ void readBoard(EngineDatabase& db, const std::string& app, const std::string& cc
 
     std::vector<Keyword> keywords;
     bool textless = false;
-    db.each("SELECT t.term, t.source, m.astro_difficulty, m.note FROM tracked t\n"
-            "LEFT JOIN meta m ON m.app_id=t.app_id AND m.cc=t.cc AND m.term=t.term\n"
-            "WHERE t.app_id=? AND t.cc=? ORDER BY t.term",
-            {app, cc}, [&](const Cells& row) {
-                Keyword keyword{std::string(row.type(0) == Type::text ? row.text(0) : std::string_view()), false,
-                                row.value(0), row.value(1), row.value(2), row.value(3)};
-                keyword.textless = keyword.bytes.empty();
-                textless = textless || keyword.textless;
-                keywords.push_back(std::move(keyword));
-            });
+    db.each(kKeywords, {app, cc}, [&](const Cells& row) {
+        keywords.push_back(keywordOf(row));
+        textless = textless || keywords.back().textless;
+    });
 
     // A keyword stored empty or not as text shares its history with every
     // rank row whose term is not text; only the plain form gathers those.
@@ -252,38 +309,21 @@ void readBoard(EngineDatabase& db, const std::string& app, const std::string& cc
             if (row.type(0) != Type::text || row.text(0).empty()) shared.push_back({BoardCell::of(row, 1), BoardCell::of(row, 2)});
         });
 
-    Value month = db.scalar("SELECT MAX(day) FROM console_pop WHERE cc=?", {cc});
-    if (!month.is_string() || month.get<std::string>().empty())
-        month = db.scalar("SELECT MAX(month) FROM popularity WHERE cc=?", {cc});
-    Value stale = freshness(db, app, cc);
+    Head head = headOf(db, app, cc);
+    sink.head(app, cc, head.month, head.stale, keywords.size());
 
-    sink.head(app, cc, month, stale, keywords.size());
-
-    const std::vector<BoardPoint> none;
     const Value noValue;
+    const std::vector<BoardPoint> none;
     auto write = [&](const Keyword& keyword, const std::vector<BoardPoint>& points) {
         const std::string term = textOf(keyword.term);
-        const Value* difficultyModel = &noValue;
-        const Value* leader = &noValue;
-        if (auto page = pages.find(term); page != pages.end()) {
-            difficultyModel = &page->second.difficulty;
-            leader = &page->second.leader;
-        }
+        auto page = pages.find(term);
         auto pop = popularity.find(term);
         auto tagList = tags.find(term);
-        const BoardPoint* weekOld = nullptr;
-        for (const auto& point : points)
-            if (point.day.asText() <= week) {
-                weekOld = &point;
-                break;
-            }
-        sink.keyword({keyword.term, keyword.source, keyword.difficulty.is_null() ? *difficultyModel : keyword.difficulty,
-                      *difficultyModel, *leader, keyword.note, pop != popularity.end() ? *pop : noValue,
-                      tagList != tags.end() ? &tagList->second : nullptr, points, weekOld});
+        writeKeyword(sink, keyword, page != pages.end() ? &page->second : nullptr,
+                     pop != popularity.end() ? *pop : noValue, tagList != tags.end() ? &tagList->second : nullptr,
+                     points, week);
     };
 
-    // Keywords and rank rows both come ordered by the term's bytes: each
-    // keyword meets its points as they are read, and terms nobody tracks pass.
     std::size_t next = 0;
     auto writeUpTo = [&](std::string_view term, const std::vector<BoardPoint>& points) {
         for (; next < keywords.size(); ++next) {
@@ -309,12 +349,83 @@ void readBoard(EngineDatabase& db, const std::string& app, const std::string& cc
     sink.end();
 }
 
+}  // namespace
+
+void readBoard(EngineDatabase& db, const std::string& app, const std::string& cc, const BoardStatements& statements,
+               BoardSink& sink) {
+    if (auto count = plainKeywordCount(db, app, cc)) readSideBySide(db, app, cc, statements, *count, sink);
+    else readGathered(db, app, cc, statements, sink);
+}
+
 std::string listText(EngineDatabase& db, const std::string& app, const std::string& cc,
                      const BoardStatements& statements) {
     BoardText text;
     readBoard(db, app, cc, statements, text);
-    return std::move(text.out);
+    return std::move(text.text());
 }
+
+BoardText::BoardText(Spill spill) : spill_(std::move(spill)) {}
+
+void BoardText::head(const std::string& app, const std::string& cc, const Value& month, const Value& stale,
+                     std::size_t keywords) {
+    // Mostly untouched address space: only the written part becomes memory.
+    out_.reserve(spill_ ? kPieceBytes + 64 * 1024 : 512 + keywords * 1600);
+    out_ += "{\"app_id\":";
+    appendJsonString(app, out_);
+    out_ += ",\"cc\":";
+    appendJsonString(cc, out_);
+    out_ += ",\"ok\":true,\"popularity_month\":";
+    appendJson(month, out_);
+    out_ += ",\"stale\":";
+    appendJson(stale, out_);
+    out_ += ",\"terms\":[";
+}
+
+void BoardText::keyword(const BoardKeyword& keyword) {
+    std::string& out = out_;
+    if (first_) first_ = false;
+    else out += ',';
+    out += "{\"difficulty\":";
+    appendJson(keyword.difficulty, out);
+    out += ",\"difficulty_model\":";
+    appendJson(keyword.difficultyModel, out);
+    out += ",\"history\":[";
+    const auto& points = keyword.points;
+    for (auto it = points.rbegin(); it != points.rend(); ++it) {
+        out += it == points.rbegin() ? "{\"day\":" : ",{\"day\":";
+        append(it->day, out);
+        out += ",\"rank\":";
+        append(it->rank, out);
+        out += '}';
+    }
+    out += "],\"leader\":";
+    appendJson(keyword.leader, out);
+    out += ",\"note\":";
+    appendJson(keyword.note, out);
+    out += ",\"popularity\":";
+    appendJson(keyword.popularity, out);
+    const BoardPoint* newest = points.empty() ? nullptr : &points.front();
+    out += ",\"rank\":";
+    newest ? append(newest->rank, out) : void(out += "null");
+    out += ",\"rank_7d\":";
+    keyword.weekOld ? append(keyword.weekOld->rank, out) : void(out += "null");
+    out += ",\"rank_day\":";
+    newest ? append(newest->day, out) : void(out += "null");
+    out += ",\"source\":";
+    appendJson(keyword.source, out);
+    out += ",\"tags\":";
+    keyword.tags ? appendJson(*keyword.tags, out) : void(out += "[]");
+    out += ",\"term\":";
+    appendJson(keyword.term, out);
+    out += '}';
+    if (spill_ && out.size() >= kPieceBytes) {
+        spilled_ = true;
+        spill_(out);
+        out.clear();
+    }
+}
+
+void BoardText::end() { out_ += "]}"; }
 
 Reply list(EngineDatabase& db, const std::string& app, const std::string& cc) {
     return list(db, app, cc, indexedBoardStatements());

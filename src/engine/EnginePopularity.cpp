@@ -113,29 +113,40 @@ Value popularity(EngineDatabase& db, const std::string& cc, const std::string& t
     return popularityObject(console, monthly);
 }
 
+namespace {
+
+// The newest console measurement of each tracked keyword is one step back
+// along the (country, term, day) index. Both reads come in the keywords' byte order.
+const char* const kTrackedConsole =
+    "SELECT t.term, c.day, c.pop, c.source FROM tracked t JOIN console_pop c ON c.rowid=\n"
+    "(SELECT x.rowid FROM console_pop x WHERE x.cc=t.cc AND x.term=t.term ORDER BY x.day DESC LIMIT 1)\n"
+    "WHERE t.app_id=? AND t.cc=? ORDER BY t.term";
+const char* const kTrackedMonthly =
+    "SELECT p.term, p.month, MAX(p.pop100), MAX(p.pop5), GROUP_CONCAT(p.genre) FROM "
+    "popularity p\nJOIN tracked t ON t.cc=p.cc AND t.term=p.term WHERE t.app_id=? AND "
+    "t.cc=? GROUP BY p.term, p.month ORDER BY p.term";
+
+// A keyword's many report months: only the newest is kept.
+void keepNewestMonth(const EngineDatabase::Cells& row, std::vector<Value>& held) {
+    Value month = row.value(1);
+    if (month.is_null()) return;
+    if (held.empty() || textOf(month) > textOf(held[0]))
+        held = {std::move(month), row.value(2), row.value(3), row.value(4)};
+}
+
+}  // namespace
+
 Value trackedPopularity(EngineDatabase& db, const std::string& app, const std::string& cc) {
     // Rows are read in place: a board's keywords have many months each, and
     // only the newest of them is kept.
     std::map<std::string, std::vector<Value>> consoles, monthlies;
-    // The newest console measurement of each keyword is one step back along
-    // the (country, term, day) index.
-    db.each("SELECT t.term, c.day, c.pop, c.source FROM tracked t JOIN console_pop c ON c.rowid=\n"
-            "(SELECT x.rowid FROM console_pop x WHERE x.cc=t.cc AND x.term=t.term ORDER BY x.day DESC LIMIT 1)\n"
-            "WHERE t.app_id=? AND t.cc=?",
-            {app, cc},
-            [&](const EngineDatabase::Cells& row) {
-                consoles[textOf(row.value(0))] = {row.value(1), row.value(2), row.value(3)};
-            });
-    db.each("SELECT p.term, p.month, MAX(p.pop100), MAX(p.pop5), GROUP_CONCAT(p.genre) FROM "
-            "popularity p\nJOIN tracked t ON t.cc=p.cc AND t.term=p.term WHERE t.app_id=? AND "
-            "t.cc=? GROUP BY p.term, p.month",
-            {app, cc}, [&](const EngineDatabase::Cells& row) {
-                Value month = row.value(1);
-                if (month.is_null()) return;
-                auto& held = monthlies[textOf(row.value(0))];
-                if (held.empty() || textOf(month) > textOf(held[0]))
-                    held = {std::move(month), row.value(2), row.value(3), row.value(4)};
-            });
+    db.each(kTrackedConsole, {app, cc}, [&](const EngineDatabase::Cells& row) {
+        consoles[textOf(row.value(0))] = {row.value(1), row.value(2), row.value(3)};
+    });
+    db.each(kTrackedMonthly, {app, cc},
+            [&](const EngineDatabase::Cells& row) { keepNewestMonth(row, monthlies[textOf(row.value(0))]); });
+    // A keyword whose only report rows have no month has none.
+    std::erase_if(monthlies, [](const auto& entry) { return entry.second.empty(); });
     Value result = Value::object();
     for (const auto& [term, row] : consoles) result[term] = nullptr;
     for (const auto& [term, row] : monthlies) result[term] = nullptr;
@@ -146,6 +157,29 @@ Value trackedPopularity(EngineDatabase& db, const std::string& app, const std::s
         object = popularityObject(console, monthly);
     }
     return result;
+}
+
+TrackedPopularityWalk::TrackedPopularityWalk(EngineDatabase& db, const std::string& app, const std::string& cc)
+    : consoles_(db, kTrackedConsole, {app, cc}), monthlies_(db, kTrackedMonthly, {app, cc}) {
+    onConsole_ = consoles_.next();
+    onMonthly_ = monthlies_.next();
+}
+
+Value TrackedPopularityWalk::of(std::string_view term) {
+    // Rows of keywords before `term` belong to keywords the caller passed by.
+    auto before = [&](const EngineDatabase::Cells& row) { return row.text(0).compare(term) < 0; };
+    auto at = [&](const EngineDatabase::Cells& row) { return row.text(0) == term; };
+    std::optional<std::vector<Value>> console, monthly;
+    while (onConsole_ && before(consoles_.cells())) onConsole_ = consoles_.next();
+    for (; onConsole_ && at(consoles_.cells()); onConsole_ = consoles_.next()) {
+        const auto& row = consoles_.cells();
+        console = std::vector<Value>{row.value(1), row.value(2), row.value(3)};
+    }
+    while (onMonthly_ && before(monthlies_.cells())) onMonthly_ = monthlies_.next();
+    std::vector<Value> held;
+    for (; onMonthly_ && at(monthlies_.cells()); onMonthly_ = monthlies_.next()) keepNewestMonth(monthlies_.cells(), held);
+    if (!held.empty()) monthly = std::move(held);
+    return popularityObject(console, monthly);
 }
 
 KnownPop knownPop(EngineDatabase& db, const std::string& cc, const std::vector<std::string>& terms,

@@ -6,9 +6,11 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/Engine.h"
+#include "engine/EngineDatabase.h"
 
 namespace Engine {
 
@@ -18,6 +20,18 @@ Value popularityObject(const std::optional<std::vector<Value>>& console,
                        const std::optional<std::vector<Value>>& monthly);
 Value popularity(EngineDatabase& db, const std::string& cc, const std::string& term);
 Value trackedPopularity(EngineDatabase& db, const std::string& app, const std::string& cc);
+// The same popularity objects, read beside other reads that walk an app's
+// keywords in byte order: ask for the keywords in ascending order, each once.
+class TrackedPopularityWalk {
+public:
+    TrackedPopularityWalk(EngineDatabase& db, const std::string& app, const std::string& cc);
+    // The popularity object of the keyword stored as `term`, null when nothing is known.
+    Value of(std::string_view term);
+
+private:
+    EngineDatabase::Rows consoles_, monthlies_;
+    bool onConsole_ = false, onMonthly_ = false;  // whether the read stands on a row
+};
 struct KnownPop {
     std::map<std::string, Value> have;
     std::vector<std::string> missing;

@@ -1,7 +1,6 @@
 #include "engine/KeywordText.h"
 
 #include <unicode/locid.h>
-#include <unicode/regex.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
@@ -10,6 +9,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "base/Regex.h"
 #include "base/Text.h"
 #include "base/Unique.h"
 
@@ -33,30 +33,19 @@ bool isSeparator(UChar32 c) {
     }
 }
 
-const icu::RegexPattern& wordPattern() {
-    static const std::unique_ptr<icu::RegexPattern> pattern = [] {
-        UErrorCode status = U_ZERO_ERROR;
-        std::unique_ptr<icu::RegexPattern> compiled(icu::RegexPattern::compile(
-            icu::UnicodeString::fromUTF8("[\\p{L}\\p{N}]+(?:'[\\p{L}\\p{N}]+)?"), 0, status));
-        if (U_FAILURE(status)) throw std::runtime_error("the word pattern did not compile");
-        return compiled;
-    }();
-    return *pattern;
-}
-
 bool isStopWord(const std::string& word) { return stopWords().count(Text::canonical(word)) > 0; }
 
 std::vector<std::string> words(const icu::UnicodeString& segment) {
+    static const Text::Regex wordPattern("[\\p{L}\\p{N}]+(?:'[\\p{L}\\p{N}]+)?");
+    std::string text;
+    segment.toUTF8String(text);
     std::vector<std::string> out;
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::RegexMatcher> matcher(wordPattern().matcher(segment, status));
-    if (U_FAILURE(status)) throw std::runtime_error("the word pattern could not run");
-    while (matcher->find(status) && U_SUCCESS(status)) {
-        icu::UnicodeString match = matcher->group(status);
-        if (U_FAILURE(status)) break;
-        std::string word;
-        match.toUTF8String(word);
-        if (match.countChar32() > 1 || digits(word)) out.push_back(std::move(word));
+    for (auto& match : wordPattern.all(text)) {
+        std::string& word = match.front();
+        // Code points: every byte that does not continue one starts one.
+        auto characters = std::count_if(word.begin(), word.end(),
+                                         [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
+        if (characters > 1 || digits(word)) out.push_back(std::move(word));
     }
     return out;
 }

@@ -31,6 +31,8 @@
 #include "boards/ratings/widgets/RatingsSnapshot.h"
 #include "boards/apps/widgets/AllCountriesSnapshot.h"
 #include "headless/Entry.h"
+#include "settings/UserSettings.h"
+#include "ui/kit/UserMessage.h"
 #include "onboarding/widgets/OnboardingSnapshot.h"
 #include "import/widgets/AstroSnapshot.h"
 #include "onboarding/widgets/StartView.h"
@@ -106,6 +108,7 @@ std::optional<Entry::Task> headlessMode(const std::vector<std::string>& argument
 int main(int argc, char** argv) {
     std::vector<std::string> arguments(argv, argv + argc);
     auto task = headlessMode(arguments);
+    Entry::useCore({UserSettings::text, static_cast<std::string (*)(std::exception_ptr)>(UserMessage::documented)});
     Entry::prepare(task.has_value());
     // The snapshot renderer draws the window shell from the application's own pieces.
     ShellSnapshotState::install();

@@ -1,3 +1,4 @@
+#include "base/Files.h"
 #include "headless/Entry.h"
 
 #include <unistd.h>
@@ -5,7 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <iostream>
+#include <stdexcept>
 
 #include "base/Preferences.h"
 #include "connect/AIDraft.h"
@@ -16,11 +17,25 @@
 #include "headless/MCPServer.h"
 #include "headless/PopRequestChild.h"
 #include "import/AstroImport.h"
-#include "settings/UserSettings.h"
-#include "ui/kit/UserMessage.h"
 
 namespace Entry {
 namespace {
+
+// Until an executable says otherwise, QtCore's calls come from the library
+// beside it when first needed. A preference that cannot be read fails its
+// command; a failure that cannot be worded plainly says what is missing.
+CoreCalls::Calls& core() {
+    static CoreCalls::Calls calls{
+        [](const std::string& key) { return CoreCalls::besideProgram().preference(key); },
+        [](std::exception_ptr error) {
+            try {
+                return CoreCalls::besideProgram().plain(error);
+            } catch (const std::runtime_error& missing) {
+                return std::string(missing.what());
+            }
+        }};
+    return calls;
+}
 
 bool has(const std::vector<std::string>& arguments, const std::string& name) {
     return std::find(arguments.begin(), arguments.end(), name) != arguments.end();
@@ -32,10 +47,11 @@ MCPServer::Ads toolConsole() {
     MCPServer::Ads ads;
     ads.fetch = [](const std::string& cc, const std::vector<std::string>& terms) {
         MCPServer::AdsOutcome outcome = PopRequestChild::fetch(desktopExecutable(), cc, terms);
-        if (outcome.kind == MCPServer::AdsOutcome::Kind::failed) outcome.failure = UserMessage::documented(outcome.failure);
+        if (outcome.kind == MCPServer::AdsOutcome::Kind::failed)
+            outcome.failure = core().plain(std::make_exception_ptr(std::runtime_error(outcome.failure)));
         return outcome;
     };
-    ads.plain = [](std::exception_ptr error) { return UserMessage::documented(error); };
+    ads.plain = [](std::exception_ptr error) { return core().plain(error); };
     return ads;
 }
 
@@ -49,13 +65,15 @@ int handOff(const std::vector<std::string>& arguments) {
     for (auto& argument : copy) argv.push_back(argument.data());
     argv.push_back(nullptr);
     ::execv(desktop.c_str(), argv.data());
-    std::cerr << "ostralyn: cannot start " << desktop << ": " << std::strerror(errno)
-              << ".\nThe windowed application, the snapshot renderer and the Apple Ads modes live in "
-                 "ostralyn-desktop, which is installed beside ostralyn.\n";
+    Files::writeAll(STDERR_FILENO, "ostralyn: cannot start " + desktop + ": " + std::strerror(errno) +
+                                       ".\nThe windowed application, the snapshot renderer and the Apple Ads modes "
+                                       "live in ostralyn-desktop, which is installed beside ostralyn.\n");
     return 1;
 }
 
 }  // namespace
+
+void useCore(const CoreCalls::Calls& calls) { core() = calls; }
 
 void prepare(bool headless) {
     // The engine reaches these through hooks; they sit above it.
@@ -64,7 +82,7 @@ void prepare(bool headless) {
     Engine::services().ascCommands = ASC::commands();
     Engine::services().aiDraft = AIDraft::dispatch;
     // Service hosts and other preferences come from the user's settings file in every mode.
-    Preferences::install(UserSettings::text);
+    Preferences::install(core().preference);
     KeepAlive::setHeadless(headless);
 }
 

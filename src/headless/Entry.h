@@ -9,10 +9,16 @@
 #include <string>
 #include <vector>
 
+#include "headless/CoreCalls.h"
+
 namespace Entry {
 
 using Task = std::function<int()>;
 
+// Where the light modes' QtCore calls come from: by default the library
+// beside the executable, opened on first use; the desktop executable, which
+// links QtCore anyway, passes its own.
+void useCore(const CoreCalls::Calls& calls);
 // Installs what the engine reaches from above (the import, App Store Connect,
 // reply drafts, the preferences reader) and tells it whether a headless
 // mode runs (one of the tasks chosen here) or the windowed application; both

@@ -2,8 +2,8 @@
 // and becomes it, with the same arguments. The engine command mode and the
 // tool server live in `ostralyn-engine`, the windowed application, the
 // snapshot renderer and the Apple Ads modes in `ostralyn-desktop`; both sit in
-// this executable's own folder. It links nothing but the C library, so a
-// window's start loads none of the engine's libraries before it hands over.
+// this executable's own folder. It holds nothing but the C library, linked
+// in, so a window's start loads no library before it hands over.
 
 #include <limits.h>
 #include <unistd.h>

@@ -11,7 +11,6 @@
 #include <cmath>
 #include <condition_variable>
 #include <deque>
-#include <iostream>
 #include <memory>
 #include <mutex>
 #include <string_view>
@@ -30,6 +29,9 @@
 
 namespace MCPServer {
 namespace {
+
+// A line on standard error for whoever runs the server; when that fails nobody is left to tell.
+void tell(const std::string& line) { Files::writeAll(STDERR_FILENO, line + "\n"); }
 
 const char* const kNullId = "null";
 
@@ -320,9 +322,9 @@ private:
                 writer_.line((*call)());
             } catch (const std::exception& error) {
                 // A call answers its own failures; what is left (out of memory) can only be told here.
-                std::cerr << "ostralyn: a tool call ended without an answer: " << error.what() << "\n";
+                tell(std::string("ostralyn: a tool call ended without an answer: ") + error.what());
             } catch (...) {
-                std::cerr << "ostralyn: a tool call ended without an answer.\n";
+                tell("ostralyn: a tool call ended without an answer.");
             }
         }
         workerSlot = nullptr;
@@ -386,7 +388,7 @@ int serve(int input, int output, const std::vector<Tool>& tools) {
             readLines(input, queue);
         } catch (const std::exception& error) {
             // Input cannot be read on: it counts as ended, and what was started is still answered.
-            std::cerr << "ostralyn: the tool server stopped reading its input: " << error.what() << "\n";
+            tell(std::string("ostralyn: the tool server stopped reading its input: ") + error.what());
             queue.close();
         }
     });
@@ -401,7 +403,7 @@ int serve(int input, int output, const std::vector<Tool>& tools) {
             if (handled.call) pool.add(std::move(handled.call));
         } catch (const std::exception& error) {
             // handle() answers its own failures; what is left (out of memory) can only be told here.
-            std::cerr << "ostralyn: a request went unanswered: " << error.what() << "\n";
+            tell(std::string("ostralyn: a request went unanswered: ") + error.what());
         }
     }
     reader.join();
@@ -433,9 +435,9 @@ int runAndQuit() {
     try {
         return serve(STDIN_FILENO, output, tools());
     } catch (const std::exception& error) {
-        std::cerr << "ostralyn: the tool server stopped: " << error.what() << "\n";
+        tell(std::string("ostralyn: the tool server stopped: ") + error.what());
     } catch (...) {
-        std::cerr << "ostralyn: the tool server stopped on an unknown error.\n";
+        tell("ostralyn: the tool server stopped on an unknown error.");
     }
     return 1;
 }

@@ -7,7 +7,7 @@
 #include <tiffio.h>
 #include <turbojpeg.h>
 
-#include <plist/plist.h>
+#include "base/PropertyList.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -227,12 +227,14 @@ std::optional<std::string> encodePng(const Bitmap& bitmap) {
     return out;
 }
 
+const PropertyList::Calls& plist() { return PropertyList::calls(); }
+
 using Plist = std::unique_ptr<void, void (*)(plist_t)>;
 
 std::string stringValue(plist_t node) {
-    if (!node || plist_get_node_type(node) != PLIST_STRING) return {};
+    if (!node || plist().nodeType(node) != PLIST_STRING) return {};
     char* text = nullptr;
-    plist_get_string_val(node, &text);
+    plist().stringValue(node, &text);
     std::string out = text ? text : "";
     std::free(text);
     return out;
@@ -240,10 +242,10 @@ std::string stringValue(plist_t node) {
 
 // The object a UID node points at in "$objects", or the node itself.
 plist_t follow(plist_t objects, plist_t node) {
-    if (!node || plist_get_node_type(node) != PLIST_UID) return node;
+    if (!node || plist().nodeType(node) != PLIST_UID) return node;
     std::uint64_t index = 0;
-    plist_get_uid_val(node, &index);
-    return index < plist_array_get_size(objects) ? plist_array_get_item(objects, static_cast<std::uint32_t>(index))
+    plist().uidValue(node, &index);
+    return index < plist().arraySize(objects) ? plist().arrayItem(objects, static_cast<std::uint32_t>(index))
                                                  : nullptr;
 }
 
@@ -253,20 +255,20 @@ plist_t follow(plist_t objects, plist_t node) {
 std::optional<std::string> archivedImage(const std::string& bytes) {
     if (!startsWith(bytes, "bplist00", 8)) return std::nullopt;
     plist_t parsed = nullptr;
-    plist_from_bin(bytes.data(), static_cast<std::uint32_t>(bytes.size()), &parsed);
-    Plist archive(parsed, plist_free);
-    if (!parsed || plist_get_node_type(parsed) != PLIST_DICT) return std::nullopt;
-    if (stringValue(plist_dict_get_item(parsed, "$archiver")) != "NSKeyedArchiver") return std::nullopt;
-    plist_t objects = plist_dict_get_item(parsed, "$objects");
-    plist_t top = plist_dict_get_item(parsed, "$top");
-    if (!objects || plist_get_node_type(objects) != PLIST_ARRAY || plist_array_get_size(objects) > kMaxArchiveObjects ||
-        !top || plist_get_node_type(top) != PLIST_DICT)
+    plist().fromBinary(bytes.data(), static_cast<std::uint32_t>(bytes.size()), &parsed);
+    Plist archive(parsed, plist().free);
+    if (!parsed || plist().nodeType(parsed) != PLIST_DICT) return std::nullopt;
+    if (stringValue(plist().dictItem(parsed, "$archiver")) != "NSKeyedArchiver") return std::nullopt;
+    plist_t objects = plist().dictItem(parsed, "$objects");
+    plist_t top = plist().dictItem(parsed, "$top");
+    if (!objects || plist().nodeType(objects) != PLIST_ARRAY || plist().arraySize(objects) > kMaxArchiveObjects ||
+        !top || plist().nodeType(top) != PLIST_DICT)
         return std::nullopt;
-    plist_t root = follow(objects, plist_dict_get_item(top, "root"));
-    if (!root || plist_get_node_type(root) != PLIST_DICT) return std::nullopt;
-    plist_t rootClass = follow(objects, plist_dict_get_item(root, "$class"));
-    if (!rootClass || plist_get_node_type(rootClass) != PLIST_DICT ||
-        stringValue(plist_dict_get_item(rootClass, "$classname")) != "NSImage")
+    plist_t root = follow(objects, plist().dictItem(top, "root"));
+    if (!root || plist().nodeType(root) != PLIST_DICT) return std::nullopt;
+    plist_t rootClass = follow(objects, plist().dictItem(root, "$class"));
+    if (!rootClass || plist().nodeType(rootClass) != PLIST_DICT ||
+        stringValue(plist().dictItem(rootClass, "$classname")) != "NSImage")
         return std::nullopt;
 
     // Depth first, in the archive's own order; each node once, so cycles end.
@@ -277,27 +279,27 @@ std::optional<std::string> archivedImage(const std::string& bytes) {
         stack.pop_back();
         if (!node || !seen.insert(node).second) continue;
         std::vector<plist_t> children;
-        switch (plist_get_node_type(node)) {
+        switch (plist().nodeType(node)) {
         case PLIST_DATA: {
             char* data = nullptr;
             std::uint64_t length = 0;
-            plist_get_data_val(node, &data, &length);
+            plist().dataValue(node, &data, &length);
             std::string blob(data ? data : "", data ? length : 0);
             std::free(data);
             if (isPng(blob) || isTiff(blob) || isJpeg(blob)) return blob;
             break;
         }
         case PLIST_ARRAY:
-            for (std::uint32_t i = 0; i < plist_array_get_size(node); ++i)
-                children.push_back(follow(objects, plist_array_get_item(node, i)));
+            for (std::uint32_t i = 0; i < plist().arraySize(node); ++i)
+                children.push_back(follow(objects, plist().arrayItem(node, i)));
             break;
         case PLIST_DICT: {
             plist_dict_iter it = nullptr;
-            plist_dict_new_iter(node, &it);
+            plist().dictNewIter(node, &it);
             for (;;) {
                 char* key = nullptr;
                 plist_t value = nullptr;
-                plist_dict_next_item(node, it, &key, &value);
+                plist().dictNextItem(node, it, &key, &value);
                 if (!value) break;
                 bool isClass = key && std::strcmp(key, "$class") == 0;
                 std::free(key);

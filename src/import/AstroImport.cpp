@@ -14,9 +14,10 @@
 #include <sys/stat.h>
 #include <tuple>
 
-#include <unicode/numfmt.h>
+#include <unicode/unistr.h>
 
 #include "base/AppId.h"
+#include "base/IcuI18n.h"
 #include "base/Files.h"
 #include "base/Text.h"
 #include "engine/EngineDatabase.h"
@@ -83,13 +84,16 @@ bool twoLetters(const std::string& cc) {
 
 // A count in the digit grouping of the user's locale.
 std::string grouped(std::int64_t number) {
+    const IcuI18n::Calls& icu = IcuI18n::calls();
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::NumberFormat> format(icu::NumberFormat::createInstance(status));
+    std::unique_ptr<UNumberFormat, decltype(icu.numberClose)> format(
+        icu.numberOpen(UNUM_DECIMAL, nullptr, 0, nullptr, nullptr, &status), icu.numberClose);
     if (U_FAILURE(status) || !format) return std::to_string(number);
-    icu::UnicodeString text;
-    format->format(static_cast<int64_t>(number), text);
+    UChar digits[64];
+    int32_t length = icu.numberFormat(format.get(), number, digits, 64, nullptr, &status);
+    if (U_FAILURE(status) || length > 64) return std::to_string(number);
     std::string out;
-    return text.toUTF8String(out);
+    return icu::UnicodeString(digits, length).toUTF8String(out);
 }
 
 void checkSource(const fs::path& file) {

@@ -1,7 +1,7 @@
 // Search hints: the completions the App Store's search box offers for a
 // prefix, read from a property list.
 
-#include <plist/plist.h>
+#include "base/PropertyList.h"
 
 #include <cstdlib>
 #include <memory>
@@ -24,22 +24,23 @@ std::string hintStorefront(const std::string& country) {
 }
 
 std::vector<std::string> parseHints(const std::string& body) {
+    const PropertyList::Calls& plist = PropertyList::calls();
     plist_t parsed = nullptr;
-    if (!body.empty()) plist_from_memory(body.data(), static_cast<uint32_t>(body.size()), &parsed);
+    if (!body.empty()) plist.fromMemory(body.data(), static_cast<uint32_t>(body.size()), &parsed);
     if (!parsed) throw Failure("The data couldn’t be read because it isn’t in the correct format.");
-    std::unique_ptr<void, decltype(&plist_free)> root(parsed, plist_free);
+    std::unique_ptr<void, decltype(plist.free)> root(parsed, plist.free);
 
     std::vector<std::string> terms;
-    if (plist_get_node_type(parsed) != PLIST_DICT) return terms;
-    plist_t hints = plist_dict_get_item(parsed, "hints");
-    if (!hints || plist_get_node_type(hints) != PLIST_ARRAY) return terms;
-    for (uint32_t i = 0; i < plist_array_get_size(hints); ++i) {
-        plist_t hint = plist_array_get_item(hints, i);
-        if (!hint || plist_get_node_type(hint) != PLIST_DICT) continue;
-        plist_t term = plist_dict_get_item(hint, "term");
-        if (!term || plist_get_node_type(term) != PLIST_STRING) continue;
+    if (plist.nodeType(parsed) != PLIST_DICT) return terms;
+    plist_t hints = plist.dictItem(parsed, "hints");
+    if (!hints || plist.nodeType(hints) != PLIST_ARRAY) return terms;
+    for (uint32_t i = 0; i < plist.arraySize(hints); ++i) {
+        plist_t hint = plist.arrayItem(hints, i);
+        if (!hint || plist.nodeType(hint) != PLIST_DICT) continue;
+        plist_t term = plist.dictItem(hint, "term");
+        if (!term || plist.nodeType(term) != PLIST_STRING) continue;
         char* text = nullptr;
-        plist_get_string_val(term, &text);
+        plist.stringValue(term, &text);
         if (!text) continue;
         terms.push_back(Text::validUtf8(text));
         std::free(text);

@@ -1,8 +1,6 @@
 // App Store search: the search service as an iPhone sees it, and the public
 // web search page while the service is blocked after throttling us.
 
-#include <unicode/regex.h>
-#include <unicode/unistr.h>
 
 #include <algorithm>
 #include <memory>
@@ -10,6 +8,7 @@
 
 #include "base/AppId.h"
 #include "base/Clock.h"
+#include "base/Regex.h"
 #include "base/Text.h"
 #include "http/HttpRequest.h"
 #include "store/AppStore.h"
@@ -79,27 +78,12 @@ std::vector<std::string> webSearchIDs(const std::string& country, const std::str
         throw Failure("Ostralyn doesn't support the " + Text::upper(country) + " App Store yet (no storefront id).");
     std::string url = storeBase(StoreService::web) + "/" + code + "/iphone/search?" + query({{"term", term}});
     Headers headers = {{"User-Agent", kBrowserUserAgent}, {"Accept", "text/html"}};
-    icu::UnicodeString page = icu::UnicodeString::fromUTF8(Text::validUtf8(get(url, headers, stop)));
-
-    UErrorCode status = U_ZERO_ERROR;
-    static const std::unique_ptr<icu::RegexPattern> pattern = [] {
-        UErrorCode error = U_ZERO_ERROR;
-        std::unique_ptr<icu::RegexPattern> compiled(
-            icu::RegexPattern::compile(icu::UnicodeString::fromUTF8("/app/[^\"'/]+/id([0-9]+)"), 0, error));
-        return U_SUCCESS(error) ? std::move(compiled) : nullptr;
-    }();
-    if (!pattern) throw Failure("the web search pattern did not compile");
-    std::unique_ptr<icu::RegexMatcher> matcher(pattern->matcher(page, status));
-    if (U_FAILURE(status)) throw Failure("the web search pattern could not run");
-
+    const std::string page = Text::validUtf8(get(url, headers, stop));
+    static const Text::Regex pattern("/app/[^\"'/]+/id([0-9]+)");
     std::vector<std::string> ids;
     std::unordered_set<std::string> seen;
-    while (matcher->find(status) && U_SUCCESS(status)) {
-        std::string id;
-        matcher->group(1, status).toUTF8String(id);
-        if (U_FAILURE(status)) break;
-        if (seen.insert(id).second) ids.push_back(std::move(id));
-    }
+    for (auto& match : pattern.all(page))
+        if (seen.insert(match[1]).second) ids.push_back(std::move(match[1]));
     return ids;
 }
 

@@ -45,6 +45,26 @@ TEST(Regex, WholeTextAndSearchAnswers) {
     }
 }
 
+// Every match in turn, from where the last one ended, by code points.
+TEST(Regex, AllGivesEveryMatchInTurn) {
+    struct Case {
+        const char* pattern;
+        std::string text;
+        std::vector<std::vector<std::string>> found;
+    } cases[] = {
+        {"/app/[^\"'/]+/id([0-9]+)", "<a href=\"/us/app/x/id12\"> <a href='/us/app/caf\xC3\xA9/id3'>",
+         {{"/app/x/id12", "12"}, {"/app/caf\xC3\xA9/id3", "3"}}},
+        {"[\\p{L}\\p{N}]+(?:'[\\p{L}\\p{N}]+)?", "don't st\xC3\xB6p 42x",
+         {{"don't"}, {"st\xC3\xB6p"}, {"42x"}}},
+        {"a(b)?", "aab", {{"a", ""}, {"ab", "b"}}},
+        {"[0-9]+", "none", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.pattern) + " on " + c.text);
+        EXPECT_EQ(Regex(c.pattern).all(c.text), c.found);
+    }
+}
+
 TEST(Regex, SearchGivesTheMatchAndGroupsAsBytes) {
     Regex link("/([a-z]{2})/app/");
     auto found = link.search("https://apps.apple.com/\xC3\xA9t\xC3\xA9/de/app/x/id1");

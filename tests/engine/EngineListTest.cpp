@@ -1,4 +1,9 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <random>
 
@@ -185,6 +190,149 @@ TEST(List, EveryFormGivesTheRowLayerBoardByteForByte) {
         TestKit::Run run = TestKit::ostralyn({"--engine", "list", "1", "us", "--db", temp.path().string()});
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(run.out, expected + "\n");
+    }
+}
+
+// A keyword stored with invalid UTF-8 is met by its reply text, which a
+// valid keyword's tags and pages may share: the board gives it what the
+// plain assembly gives it.
+TEST(List, AKeywordWithInvalidBytesMeetsTheRowsOfItsReplyText) {
+    TestKit::TempDatabase temp;
+    temp.seed(R"(
+        INSERT INTO tracked VALUES ('1','us',CAST(X'636166FF' AS TEXT),'d','manual'), ('1','us','plain','d','manual');
+        INSERT INTO tags VALUES ('1','us','caf' || char(65533),'shared'), ('1','us','plain','p');
+        INSERT INTO ranks VALUES ('{day:0}','1','us',CAST(X'636166FF' AS TEXT),4,10), ('{day:0}','1','us','plain',2,10);
+        INSERT INTO serp VALUES ('{day:0}','us','plain','[{"name":"Lead"}]',20);
+    )");
+    auto db = temp.open();
+    const std::string expected = BoardReference::text(*db, "1", "us", Engine::plainBoardStatements());
+    ASSERT_NE(expected.find("\"tags\":[\"shared\"],\"term\":\"caf\xEF\xBF\xBD\""), std::string::npos) << expected;
+    EXPECT_EQ(Engine::listText(*db, "1", "us"), expected);
+}
+
+// What the executable prints for a small board, byte for byte: key order,
+// number forms, escapes, the popularity object and cells that are neither
+// whole nor numbers. Only the days move with today.
+TEST(List, TheExecutablePrintsTheBoardsBytes) {
+    TestKit::TempDatabase temp;
+    temp.seed(R"(
+        INSERT INTO tracked VALUES ('1','us','alpha','d','manual'), ('1','us','beta ü','d','astro'),
+          ('1','us','gamma','d',NULL), ('2','us','alpha','d','manual');
+        INSERT INTO ranks VALUES ('{day:-1}','1','us','alpha',3,50), ('{day:-8}','1','us','alpha',5,50),
+          ('{day:-9}','1','us','alpha',2.5,50), ('{day:0}','1','us','beta ü',NULL,50),
+          ('{day:-2}','1','us','gamma','n/a',50), ('{day:0}','2','us','alpha',1,50);
+        INSERT INTO serp VALUES ('{day:-1}','us','alpha','[{"name":"Lead \"Q\""}]',41.5),
+          ('{day:-3}','us','gamma','not json',7);
+        INSERT INTO meta VALUES ('1','us','beta ü',12,'a "note"' || char(10) || char(9) || 'end');
+        INSERT INTO tags VALUES ('1','us','alpha','b'), ('1','us','alpha','a'), ('1','us','gamma','c');
+        INSERT INTO console_pop VALUES ('{day:-2}','us','alpha',42,'console');
+        INSERT INTO popularity VALUES ('2025-11','us','Games','gamma',31,2,5,9), ('2025-12','us','Games','gamma',35,3,6,8);
+    )");
+    const std::string expected = TestKit::withDays(
+        R"({"app_id":"1","cc":"us","ok":true,"popularity_month":"{day:-2}",)"
+        R"("stale":{"age_days":0,"is_stale":false,"newest_rank_day":"{day:0}"},"terms":[)"
+        R"({"difficulty":41.5,"difficulty_model":41.5,"history":[{"day":"{day:-9}","rank":2.5},)"
+        R"({"day":"{day:-8}","rank":5},{"day":"{day:-1}","rank":3}],"leader":"Lead \"Q\"","note":null,)"
+        R"("popularity":{"genres":null,"measured":true,"month":"{day:-2}","pop100":42,"pop5":null,"source":"console"},)"
+        R"("rank":3,"rank_7d":5,"rank_day":"{day:-1}","source":"manual","tags":["a","b"],"term":"alpha"},)"
+        R"({"difficulty":12,"difficulty_model":null,"history":[{"day":"{day:0}","rank":null}],"leader":null,)"
+        R"("note":"a \"note\"\n\tend","popularity":null,"rank":null,"rank_7d":null,"rank_day":"{day:0}",)"
+        R"("source":"astro","tags":[],"term":"beta ü"},)"
+        R"({"difficulty":7.0,"difficulty_model":7.0,"history":[{"day":"{day:-2}","rank":"n/a"}],"leader":null,)"
+        R"("note":null,"popularity":{"genres":"Games","measured":true,"month":"2025-12","pop100":35,"pop5":3,)"
+        R"("source":"ads_api"},"rank":"n/a","rank_7d":null,"rank_day":"{day:-2}","source":null,"tags":["c"],)"
+        R"("term":"gamma"}]})"
+        "\n");
+    TestKit::Run run = TestKit::ostralyn({"--engine", "list", "1", "us", "--db", temp.path().string()});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, expected);
+}
+
+// `count` keywords of an app, each with 30 daily ranks, a result page, a
+// console popularity and a tag, so that every read of the board has rows.
+std::string generatedBoard(const std::string& app, int count) {
+    const std::string n = std::to_string(count);
+    return "WITH RECURSIVE k(n) AS (SELECT 1 UNION ALL SELECT n+1 FROM k WHERE n<" + n + ")\n"
+           "INSERT INTO tracked SELECT '" + app + "','us','keyword " + app + " '||printf('%06d',n),'d','manual' FROM k;\n"
+           "WITH RECURSIVE d(n) AS (SELECT 0 UNION ALL SELECT n+1 FROM d WHERE n<29)\n"
+           "INSERT INTO ranks SELECT date('now','-'||d.n||' days'),t.app_id,'us',t.term,1+abs(random()%200),50\n"
+           "FROM tracked t, d WHERE t.app_id='" + app + "';\n"
+           "INSERT OR IGNORE INTO serp SELECT date('now'),'us',term,'[{\"name\":\"Leader of '||term||'\"}]',42.5\n"
+           "FROM tracked WHERE app_id='" + app + "';\n"
+           "INSERT OR IGNORE INTO console_pop SELECT date('now'),'us',term,37,'console' FROM tracked WHERE app_id='" + app + "';\n"
+           "INSERT INTO tags SELECT app_id,'us',term,'seed' FROM tracked WHERE app_id='" + app + "';\n";
+}
+
+// The peak resident size in KiB of the executable running `arguments`, its
+// output discarded.
+long peakKiB(const std::vector<std::string>& arguments) {
+    std::vector<std::string> argv{TestKit::ostralynBin()};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    std::vector<std::string> environment = TestKit::programEnvironment({});
+    std::vector<char*> args = TestKit::execList(argv), envp = TestKit::execList(environment);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    int started = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (started != 0) {
+        ADD_FAILURE() << "could not start " << args[0];
+        return 0;
+    }
+    int status = 0;
+    struct rusage usage {};
+    wait4(pid, &status, 0, &usage);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    return usage.ru_maxrss;
+}
+
+// The reply goes out as the rows are read: ten times the keywords grow the
+// reply by megabytes but the process by little (SQLite's page cache fills up
+// to its two megabytes on the larger board).
+TEST(List, ThePrintedBoardDoesNotGrowTheProcessWithItsSize) {
+    TestKit::TempDatabase temp;
+    temp.seed(generatedBoard("1", 600) + generatedBoard("2", 6000));
+    auto db = temp.open();
+    const double small = static_cast<double>(Engine::listText(*db, "1", "us").size()) / 1024;
+    const double large = static_cast<double>(Engine::listText(*db, "2", "us").size()) / 1024;
+    ASSERT_GT(large - small, 6000.0);
+    const std::string path = temp.path().string();
+    const long smallKiB = peakKiB({"--engine", "list", "1", "us", "--db", path});
+    const long largeKiB = peakKiB({"--engine", "list", "2", "us", "--db", path});
+    EXPECT_LT(static_cast<double>(largeKiB - smallKiB), (large - small) / 3)
+        << "peak " << smallKiB << " KiB for a " << small << " KiB reply, " << largeKiB << " KiB for " << large << " KiB";
+}
+
+// A cell the reply cannot hold ends the command. Before any part of the reply
+// has gone out that is the usual error reply; once a part has, the reply
+// stays cut short, the error reply goes to standard error and the status is 1.
+TEST(List, ACellTheReplyCannotHoldFailsTheCommand) {
+    const std::string error = R"({"error":"TypeError: value is not JSON serializable","ok":false})";
+    struct Case {
+        const char* name;
+        const char* term;  // the keyword whose newest rank is a blob
+        int status;
+        bool cut;
+    } cases[] = {
+        {"first keyword, nothing written yet", "keyword 1 000001", 0, false},
+        {"last keyword, most of the board written", "keyword 1 000400", 1, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestKit::TempDatabase temp;
+        temp.seed(generatedBoard("1", 400) + "INSERT OR REPLACE INTO ranks VALUES (date('now','+1 day'),'1','us','" +
+                  c.term + "',X'0102',50);");
+        TestKit::Run run = TestKit::ostralyn({"--engine", "list", "1", "us", "--db", temp.path().string()});
+        EXPECT_EQ(run.status, c.status);
+        if (c.cut) {
+            EXPECT_EQ(run.out.rfind(R"({"app_id":"1","cc":"us","ok":true,)", 0), 0u) << run.out.substr(0, 100);
+            EXPECT_GT(run.out.size(), 64u * 1024);
+            EXPECT_EQ(run.out.find("]}\n"), std::string::npos);
+            EXPECT_EQ(run.err, error + "\n");
+        } else {
+            EXPECT_EQ(run.out, error + "\n");
+        }
     }
 }
 

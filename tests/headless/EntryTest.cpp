@@ -55,19 +55,52 @@ TEST(Entry, EachModeNeedsOnlyItsOwnExecutableBesideTheLauncher) {
                   "modes live in ostralyn-desktop, which is installed beside ostralyn.\nstatus 1\n");
 }
 
+// The engine executable opens the library of the preferences file only for a
+// command that reads a preference: without the library beside it, a
+// bookkeeping command still answers and a store command says what is missing.
+TEST(Entry, TheEngineOpensThePreferencesLibraryOnlyWhenACommandReadsOne) {
+    TestKit::TempDir dir;
+    const fs::path built = fs::path(TestKit::ostralynBin()).parent_path();
+    fs::create_directories(dir / "alone");
+    fs::copy_file(built / "ostralyn-engine", dir / "alone" / "ostralyn-engine");
+    fs::create_directories(dir / "Ostralyn");
+    TestKit::writeFile(dir / "Ostralyn" / "Ostralyn.conf", "[services]\nappStoreSearch=not a host\n");
+    const std::string lookup = "--engine lookup us best apps --app 42 --db k.sqlite";
+    struct Case {
+        fs::path engine;
+        std::string arguments, out;
+    } cases[] = {
+        {dir / "alone" / "ostralyn-engine", "--engine added-apps --db k.sqlite", R"({"apps":[],"ok":true})"},
+        {dir / "alone" / "ostralyn-engine", lookup,
+         R"({"error":"The preferences and messages library could not be loaded ()" + (dir / "alone").string() +
+             R"(/libostralyn-core.so: cannot open shared object file: No such file or directory).","ok":false})"},
+        {built / "ostralyn-engine", lookup,
+         R"({"error":"ValueError: the preference services/appStoreSearch is not a host name","ok":false})"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.engine.string() + " " + c.arguments);
+        EXPECT_EQ(TestKit::shellOutput("cd '" + dir.path().string() + "' && HOME=\"$PWD\" XDG_CONFIG_HOME=\"$PWD\" '" +
+                                       c.engine.string() + "' " + c.arguments + " 2>&1; echo \"status $?\""),
+                  c.out + "\nstatus 0\n");
+    }
+}
+
 // What makes the one-shot modes and the window start fast: the launcher loads
-// nothing but the C library, the engine executable no desktop library.
+// no library at all, the engine executable no desktop library, and
+// none that only some commands use (QtCore for the preferences file,
+// libcrypto, libplist, ICU's i18n come when a command first needs them).
 TEST(Entry, TheLauncherAndTheEngineLinkNoDesktopLibrary) {
     const fs::path built = fs::path(TestKit::ostralynBin()).parent_path();
-    std::string launcher = TestKit::shellOutput(std::string("ldd '") + TestKit::ostralynBin() + "'");
-    ASSERT_NE(launcher.find("libc.so"), std::string::npos) << launcher;
-    for (const char* library : {"libQt6Core", "libsqlite3", "libstdc++", "libcrypto"})
-        EXPECT_EQ(launcher.find(library), std::string::npos) << library << " in\n" << launcher;
+    // The launcher has the C library linked in and names no library to load.
+    std::string launcher = TestKit::shellOutput(std::string("readelf -l -d '") + TestKit::ostralynBin() + "'");
+    EXPECT_EQ(launcher.find("NEEDED"), std::string::npos) << launcher;
+    EXPECT_EQ(launcher.find("INTERP"), std::string::npos) << launcher;
 
     std::string engine = TestKit::shellOutput("ldd '" + (built / "ostralyn-engine").string() + "'");
-    ASSERT_NE(engine.find("libQt6Core"), std::string::npos) << engine;
-    for (const char* desktop : {"libQt6Widgets", "libQt6Gui", "libQt6WebEngine", "libQt6Network", "librlottie"})
-        EXPECT_EQ(engine.find(desktop), std::string::npos) << desktop << " in\n" << engine;
+    ASSERT_NE(engine.find("libsqlite3"), std::string::npos) << engine;
+    for (const char* library : {"libQt6Widgets", "libQt6Gui", "libQt6WebEngine", "libQt6Network", "librlottie",
+                                "libQt6Core", "libcrypto", "libplist", "libcurl", "libicui18n"})
+        EXPECT_EQ(engine.find(library), std::string::npos) << library << " in\n" << engine;
 }
 
 }  // namespace

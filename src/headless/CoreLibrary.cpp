@@ -1,0 +1,13 @@
+// The library the engine executable opens for what it needs of QtCore
+// (CoreCalls.h); only its entry is exported.
+
+#include "headless/CoreCalls.h"
+#include "settings/UserSettings.h"
+#include "ui/kit/UserMessage.h"
+
+extern "C" __attribute__((visibility("default"))) const CoreCalls::Calls* ostralyn_core_calls() {
+    // The tool server words failures by the documented rules, not the window's.
+    static const CoreCalls::Calls calls{UserSettings::text,
+                                        static_cast<std::string (*)(std::exception_ptr)>(UserMessage::documented)};
+    return &calls;
+}
