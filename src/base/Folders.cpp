@@ -38,6 +38,10 @@ std::filesystem::path stateHome(const Environment& env) { return xdg(env, "XDG_S
 std::optional<std::filesystem::path> runtimeDir(const Environment& env) { return absolute(env, "XDG_RUNTIME_DIR"); }
 
 std::filesystem::path dataFolder(const Environment& env) { return dataHome(env) / "Ostralyn"; }
+std::filesystem::path database(const Environment& env) {
+    if (auto path = env("VT_DB"); path && !path->empty()) return std::filesystem::path(*path);
+    return dataFolder(env) / "keywords.sqlite";
+}
 std::filesystem::path stateFolder(const Environment& env) { return stateHome(env) / "Ostralyn"; }
 std::filesystem::path configFile(const Environment& env) { return configHome(env) / "Ostralyn" / "Ostralyn.conf"; }
 

@@ -28,6 +28,8 @@ std::optional<std::filesystem::path> runtimeDir(const Environment& env = process
 
 // $XDG_DATA_HOME/Ostralyn: the database, icons, markers.
 std::filesystem::path dataFolder(const Environment& env = processEnvironment);
+// The keyword database: $VT_DB when set, else keywords.sqlite in the data folder.
+std::filesystem::path database(const Environment& env = processEnvironment);
 // $XDG_STATE_HOME/Ostralyn: the logs; made 0700 by the log writer when first needed.
 std::filesystem::path stateFolder(const Environment& env = processEnvironment);
 // $XDG_CONFIG_HOME/Ostralyn/Ostralyn.conf: the preferences.

@@ -2,7 +2,6 @@
 // "asc-connect", "asc-disconnect"), the app list, and the routing of the
 // listing and review commands.
 
-
 #include <algorithm>
 #include <functional>
 #include <map>

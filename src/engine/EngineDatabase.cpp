@@ -87,10 +87,7 @@ bool Engine::locked(const std::exception& error) {
     return failure && failure->message().find("is locked") != std::string::npos;
 }
 
-std::filesystem::path EngineDatabase::defaultURL() {
-    if (const char* env = std::getenv("VT_DB"); env && *env) return std::filesystem::path(env);
-    return Folders::dataFolder() / "keywords.sqlite";
-}
+std::filesystem::path EngineDatabase::defaultURL() { return Folders::database(); }
 
 const std::string& EngineDatabase::schema() {
     static const std::string text =

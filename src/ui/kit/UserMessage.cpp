@@ -7,7 +7,7 @@
 
 #include "base/Regex.h"
 #include "engine/Engine.h"
-#include "engine/EngineDatabase.h"
+#include "base/Folders.h"
 
 namespace {
 
@@ -87,7 +87,7 @@ std::string plain(const std::string& text) {
     // Its own sentence names a path, which may hold anything: it passes as it is.
     if (trim.rfind(kDamaged, 0) == 0) return trim;
     if (containsAny(lower, {"file is not a database", "database disk image is malformed"}))
-        return kDamaged + EngineDatabase::defaultURL().string() +
+        return kDamaged + Folders::database().string() +
                ": the file is damaged or isn't a database. The file was left untouched.";
     static const Text::Regex connectStatus("app store connect ([0-9]{3})");
     if (auto status = connectStatus.search(lower)) {
