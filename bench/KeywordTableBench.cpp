@@ -5,6 +5,9 @@
 // lets the window repaint as its event loop would: the viewport keeps what
 // stays and paints what the scroll exposed. A full repaint draws every
 // visible row into an image, as after a resize or a change of theme.
+// A carded scrolling frame does the same with the drawn table inside the
+// board's rounded card, whose edge is drawn over the table, against the bare
+// text-only table (target: at most 1.3 times it).
 
 #include <benchmark/benchmark.h>
 
@@ -18,15 +21,18 @@
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
 #include <QWindow>
 
 #include "boards/keywords/KWDerived.h"
 #include "boards/keywords/widgets/KeywordTable.h"
+#include "ui/kit/TableCard.h"
 
 namespace {
 
 constexpr int kKeywords = 5000;
 constexpr double kTargetRatio = 1.5;
+constexpr double kCardedTargetRatio = 1.3;
 
 void ensureApplication() {
     static QApplication* application = [] {
@@ -59,9 +65,16 @@ const KWDerived& board() {
     return derived;
 }
 
+// A table shown alone, or inside the board's card in a window of its own.
+struct Shown {
+    std::unique_ptr<QWidget> window;
+    KeywordTable* table = nullptr;
+};
+
 // The table of the full column set, every other keyword flashed, popularity
 // being fetched for the waiting ones, shown and painted once.
-std::unique_ptr<KeywordTable> shownTable(bool cells, const long long*& painted) {
+Shown shownTable(bool cells, const long long*& painted, bool carded = false) {
+    Shown shown;
     auto table = std::make_unique<KeywordTable>("1", "us");
     if (cells) {
         auto* delegate = new Counting<KeywordCellDelegate>(table.get());
@@ -80,12 +93,26 @@ std::unique_ptr<KeywordTable> shownTable(bool cells, const long long*& painted) 
     for (std::size_t i = 0; i < board().rows.size(); i += 2) flashes[board().rows[i].id] = i % 4 == 0;
     table->setFlashes(flashes);
     table->setResolving(true);
-    table->show();
+    shown.table = table.get();
+    if (carded) {
+        shown.window = std::make_unique<QWidget>();
+        auto* card = new TableCard(shown.window.get());
+        auto* inCard = new QVBoxLayout(card);
+        inCard->setContentsMargins(0, 0, 0, 0);
+        inCard->addWidget(table.release());
+        auto* around = new QVBoxLayout(shown.window.get());
+        around->setContentsMargins(16, 16, 16, 16);
+        around->addWidget(card);
+        shown.window->resize(1432, 932);
+    } else {
+        shown.window = std::move(table);
+    }
+    shown.window->show();
     // Until the window can be painted: before that, nothing draws.
-    for (int i = 0; i < 1000 && !(table->windowHandle() && table->windowHandle()->isExposed()); ++i)
+    for (int i = 0; i < 1000 && !(shown.window->windowHandle() && shown.window->windowHandle()->isExposed()); ++i)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     QCoreApplication::processEvents();
-    return table;
+    return shown;
 }
 
 void scrollOn(KeywordTable& table) {
@@ -113,10 +140,12 @@ using Frame = void (*)(KeywordTable&, QImage&);
 
 // Times `frame` on the drawn table and on the text-only one in turn; the
 // benchmark's time is the drawn table's frame.
-void compare(benchmark::State& state, Frame frame) {
+void compare(benchmark::State& state, Frame frame, bool carded = false) {
     ensureApplication();
     const long long *cellsPainted = nullptr, *textPainted = nullptr;
-    std::unique_ptr<KeywordTable> cells = shownTable(true, cellsPainted), text = shownTable(false, textPainted);
+    Shown cellsShown = shownTable(true, cellsPainted, carded), textShown = shownTable(false, textPainted);
+    KeywordTable* cells = cellsShown.table;
+    KeywordTable* text = textShown.table;
     const long long cellsBefore = *cellsPainted, textBefore = *textPainted;
     QImage image(cells->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
     double cellsNs = 0, textNs = 0;
@@ -136,7 +165,7 @@ void compare(benchmark::State& state, Frame frame) {
     state.counters["cells_ms"] = cellsNs / frames / 1e6;
     state.counters["text_only_ms"] = textNs / frames / 1e6;
     state.counters["ratio"] = textNs > 0 ? cellsNs / textNs : 0;
-    state.counters["target_ratio"] = kTargetRatio;
+    state.counters["target_ratio"] = carded ? kCardedTargetRatio : kTargetRatio;
     state.counters["rows"] = static_cast<double>(cells->tableModel().rowCount());
     // The same cells painted in both, only those a frame shows anew.
     state.counters["cells_painted"] = static_cast<double>(*cellsPainted - cellsBefore) / frames;
@@ -145,8 +174,10 @@ void compare(benchmark::State& state, Frame frame) {
 
 void BM_TableFrameWhileScrolling(benchmark::State& state) { compare(state, scrollingFrame); }
 void BM_TableFullRepaint(benchmark::State& state) { compare(state, fullFrame); }
+void BM_CardedTableFrameWhileScrolling(benchmark::State& state) { compare(state, scrollingFrame, true); }
 
 BENCHMARK(BM_TableFrameWhileScrolling)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TableFullRepaint)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CardedTableFrameWhileScrolling)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

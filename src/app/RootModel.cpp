@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <type_traits>
+#include <utility>
 
 #include <QPromise>
 
@@ -91,7 +92,10 @@ RootModel::~RootModel() { pool_.waitForDone(); }
 
 FeedRunner& RootModel::feeds() const { return deps_.feeds ? *deps_.feeds : FeedRunner::shared(); }
 
-void RootModel::notify() { emit changed(); }
+void RootModel::notify() {
+    if (quiet_) changedQuietly_ = true;
+    else emit changed();
+}
 
 void RootModel::later(std::chrono::milliseconds delay, std::function<void()> work) {
     if (deps_.after) deps_.after(delay, std::move(work));
@@ -182,7 +186,13 @@ void RootModel::launch(std::function<void()> done) {
         state_.loaded = true;
         notify();
         if (deps_.catchupAllowed()) run(deps_.startCatchup);
+        // One change for the whole restore, told once the restored board's
+        // read has begun, so the window never makes that board before it.
+        quiet_ = true;
         restore(requested_);
+        beginBoardRead();
+        quiet_ = false;
+        if (std::exchange(changedQuietly_, false)) notify();
         QPointer<RootModel> self(this);
         deps_.afterFirstPaint([self, done] {
             if (self) self->loadCounts(done);
@@ -233,6 +243,21 @@ void RootModel::restore(const std::optional<Section>& requested) {
         section = Sections::from(scene.empty() ? ShellPrefs::read("shell.lastSection") : scene);
     }
     if (section && current()) setSection(*section);
+}
+
+void RootModel::beginBoardRead() {
+    std::optional<AppRow> app = current();
+    if (!app || state_.section != Section::keywords) return;
+    boardRead_ = BoardRead{app->id, state_.cc, state_.reload, feeds().run<KWList>({"list", app->id, state_.cc}, kScript)};
+}
+
+std::optional<QFuture<KWList>> RootModel::takeBoardRead(const std::string& app, const std::string& cc) {
+    std::optional<BoardRead> begun = std::exchange(boardRead_, std::nullopt);
+    if (!begun || begun->app != app || begun->cc != cc || begun->reload != state_.reload) {
+        if (begun) begun->read.cancel();
+        return std::nullopt;
+    }
+    return std::move(begun->read);
 }
 
 void RootModel::loadApps(std::function<void()> done) {

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include <QFuture>
 #include <QObject>
 #include <QPointer>
 #include <QThreadPool>
@@ -134,6 +135,11 @@ public:
     void loadApps(std::function<void()> done = {});
     void loadCounts(std::function<void()> done = {});
     void refreshStatus();
+    // The restored keywords board's read, begun at start as soon as its app
+    // is known, while the window is still being built. Taken at most once,
+    // and only by the board it was begun for with no data change since; any
+    // take drops it.
+    std::optional<QFuture<KWList>> takeBoardRead(const std::string& app, const std::string& cc);
 
     // Choices made in the window; each runs its change handler on a change.
     void selectApp(const std::optional<std::string>& appID);  // the sidebar (Today gives "today")
@@ -201,6 +207,7 @@ private:
     void runPendingCheck();
     void dataChanged(const DataChange& change);
     void restore(const std::optional<Section>& requested);
+    void beginBoardRead();
     std::optional<std::string> firstLiveOrWatching() const;
     void later(std::chrono::milliseconds delay, std::function<void()> work);
     void notify();
@@ -210,6 +217,13 @@ private:
     KeywordsBridge bridge_;
     std::optional<bool> lastConnected_;
     std::optional<Section> requested_;  // the section asked for before the first load
+    struct BoardRead {
+        std::string app, cc;
+        int reload = 0;
+        QFuture<KWList> read;
+    };
+    std::optional<BoardRead> boardRead_;
+    bool quiet_ = false, changedQuietly_ = false;  // changes held back while quiet
     std::uint64_t appsIssued_ = 0, appsApplied_ = 0;
     std::uint64_t countsIssued_ = 0, countsApplied_ = 0;
     QTimer statusLoop_;

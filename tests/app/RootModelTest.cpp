@@ -288,6 +288,63 @@ TEST_F(RootModelTest, TheTopTenCountsWaitForTheWindowsFirstPaint) {
     EXPECT_EQ(m.state().counts, topTenAnswer);
 }
 
+TEST_F(RootModelTest, TheRestoredBoardsReadHasBegunWhenTheWindowFirstSeesItsApp) {
+    holdPaint = true;
+    engine.answer("list", R"({"ok":true,"terms":[{"term":"sleep sounds"},{"term":"white noise"}]})");
+    RootModel& m = make();
+    // What the window does on a change: make the shown app's board, which takes the read begun for it.
+    std::optional<QFuture<KWList>> read;
+    int changesWithTheApp = 0;
+    QObject::connect(&m, &RootModel::changed, [&] {
+        if (!m.current()) return;
+        if (++changesWithTheApp == 1) read = m.takeBoardRead(m.current()->id, m.state().cc);
+    });
+    m.launch();
+    ASSERT_TRUE(AppTest::waitUntil([&] { return m.state().loaded && changesWithTheApp > 0; }));
+    EXPECT_FALSE(afterPaint.empty()) << "still before the first paint";
+    ASSERT_TRUE(read.has_value()) << "the board was made before its read began";
+    read->waitForFinished();
+    ASSERT_EQ(read->resultCount(), 1);
+    EXPECT_EQ(read->result().terms->size(), 2u);
+    EXPECT_EQ(engine.calls("list"), (std::vector<Engine::Command>{{"list", "1", "us"}}));
+}
+
+TEST_F(RootModelTest, TheRestoredBoardsReadIsTakenOnceAndOnlyByItsOwnBoard) {
+    holdPaint = true;
+    engine.answer("list", R"({"ok":true,"terms":[{"term":"sleep sounds"},{"term":"white noise"}]})");
+    struct Case {
+        const char* name;
+        std::string section;  // the stored one
+        bool reloaded;        // a data change before the board is made
+        std::string app, cc;  // the board made
+        bool taken;
+    };
+    const Case cases[] = {
+        {"its own board", "Keywords", false, "1", "us", true},
+        {"another app's board", "Keywords", false, "2", "us", false},
+        {"another country's board", "Keywords", false, "1", "de", false},
+        {"after a data change", "Keywords", true, "1", "us", false},
+        {"another section restored", "Watch", false, "1", "us", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShellPrefs::write("shell.section", c.section);
+        RootModel& m = make();
+        m.launch();
+        ASSERT_TRUE(AppTest::waitUntil([&] { return m.state().loaded; }));
+        if (c.reloaded) m.actions().reload();
+        std::optional<QFuture<KWList>> read = m.takeBoardRead(c.app, c.cc);
+        ASSERT_EQ(read.has_value(), c.taken);
+        if (read) {
+            read->waitForFinished();
+            ASSERT_EQ(read->resultCount(), 1);
+            EXPECT_EQ(read->result().terms->size(), 2u);
+        }
+        EXPECT_FALSE(m.takeBoardRead("1", "us")) << "a read is taken or dropped by the first board made";
+        settle();
+    }
+}
+
 TEST_F(RootModelTest, LaunchSwitchesOpenTheSignInWindowAndTheAddAppSheet) {
     struct Case {
         std::vector<std::string> arguments;

@@ -392,6 +392,8 @@ QWidget* RootView::keywordsBoard(const AppRow& app, const std::string& cc) {
     KeywordsView::Deps deps;
     deps.controller.feeds = &model_.feeds();
     deps.controller.bridge = model_.environment().keywordsBridge;
+    // The read the start began for this board, so its rows need not wait for a second one.
+    if (auto read = model_.takeBoardRead(app.id, cc)) deps.controller.firstRead = std::move(*read);
     // The board reads the console through the window's hub, so a console made
     // later (a stored session, a sign-in) reaches it too; the board itself
     // never starts the web engine.

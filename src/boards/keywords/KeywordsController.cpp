@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <utility>
 
 #include <QPointer>
 #include <QString>
@@ -149,8 +150,10 @@ void KeywordsController::load(bool flash, std::function<void()> done) {
         return;
     }
     const std::uint64_t generation = ++listSent_;
+    QFuture<KWBoard> read = std::exchange(deps_.firstRead, {});
+    if (!read.isValid()) read = feeds_->run<KWBoard>({"list", app_.id, cc_}, kScript);
     Feed::deliver(
-        feeds_->run<KWBoard>({"list", app_.id, cc_}, kScript), this,
+        std::move(read), this,
         [this, generation, flash, done](KWBoard board) {
             if (generation > listApplied_) {
                 listApplied_ = generation;

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include <QFuture>
 #include <QObject>
 #include <QUuid>
 
@@ -60,6 +61,9 @@ public:
         KeywordsBridge* bridge = nullptr;   // null: outside a window, nothing is published
         // Runs the first rating load once the window has painted. null: at once.
         std::function<void(std::function<void()>)> afterFirstPaint;
+        // This board's read, begun before the board was made; its first load
+        // takes it instead of reading again. Empty: the first load reads.
+        QFuture<KWBoard> firstRead;
     };
 
     static constexpr auto kFilterPause = std::chrono::milliseconds(150);

@@ -239,21 +239,27 @@ QString rankDeltaLabel(std::optional<int> rank, std::optional<int> delta) {
     return rankLabel(rank) + ", " + deltaAccessibilityText(widen(delta), true);
 }
 
+namespace {
+
+// Where the sparkline's i-th value (present) lies within `rect`.
+QPointF sparkPoint(const Spark& spark, std::size_t i, const QRectF& rect) {
+    const double w = rect.width() - 5, h = rect.height() - 5;
+    // A lone point has no run to end, so it stands in the middle of the cell.
+    return {rect.left() + 2.5 + (spark.size() == 1 ? w / 2 : double(i) * w / double(spark.size() - 1)),
+            rect.top() + 2.5 + *spark[i] * h};
+}
+
+}  // namespace
+
 RankHistoryShape rankHistoryShape(const Spark& spark, const QRectF& rect) {
     RankHistoryShape shape;
-    if (spark.empty()) return shape;
-    double w = rect.width() - 5, h = rect.height() - 5;
-    double n = double(spark.size());
     bool penDown = false;
     for (size_t i = 0; i < spark.size(); ++i) {
         if (!spark[i]) {
             penDown = false;  // a gap breaks the line
             continue;
         }
-        // A lone point has no run to end, so it stands in the middle of the cell.
-        double x = rect.left() + 2.5 + (spark.size() == 1 ? w / 2 : double(i) * w / (n - 1));
-        double y = rect.top() + 2.5 + *spark[i] * h;
-        QPointF point(x, y);
+        QPointF point = sparkPoint(spark, i, rect);
         if (penDown)
             shape.line.lineTo(point);
         else
@@ -266,14 +272,15 @@ RankHistoryShape rankHistoryShape(const Spark& spark, const QRectF& rect) {
 
 void paintRankHistory(QPainter& painter, const QRectF& rect, const Spark& spark, std::optional<int> delta,
                       const Theme& theme) {
-    RankHistoryShape shape = rankHistoryShape(spark, rect);
-    if (!shape.dot) return;
+    // Both the line and the dot are kept as images, and the line's path is
+    // only built when its image is made: a scrolled table repaints every row.
+    auto last = std::find_if(spark.rbegin(), spark.rend(), [](const std::optional<double>& v) { return v.has_value(); });
+    if (last == spark.rend()) return;
+    const QPointF end = sparkPoint(spark, std::size_t(spark.rend() - last - 1), rect);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setBrush(Qt::NoBrush);
     QColor line = theme.secondary;
     line.setAlphaF(line.alphaF() * 0.75);
-    // The line is kept as an image: stroking it is most of what a table row costs.
     QByteArray key = colourKey("spark", line);
     for (const std::optional<double>& value : spark) {
         const double at = value.value_or(-1);
@@ -282,15 +289,18 @@ void paintRankHistory(QPainter& painter, const QRectF& rect, const Spark& spark,
     PaintCache::drawShape(painter, rect, 1, key, [&](QPainter& p, const QRectF&) {
         p.setBrush(Qt::NoBrush);
         p.setPen(QPen(line, 1.2, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin));
-        p.drawPath(shape.line);
+        p.drawPath(rankHistoryShape(spark, rect).line);
     });
     QColor dot = theme.secondary;
     Trend trend = trendOf(widen(delta), true);
     if (trend == Trend::up) dot = theme.good;
     if (trend == Trend::down) dot = theme.bad;
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(dot);
-    painter.drawEllipse(*shape.dot, 2.5, 2.5);
+    PaintCache::drawShape(painter, QRectF(end - QPointF(2.5, 2.5), QSizeF(5, 5)), 1, colourKey("sparkDot", dot),
+                          [&dot](QPainter& p, const QRectF& r) {
+                              p.setPen(Qt::NoPen);
+                              p.setBrush(dot);
+                              p.drawEllipse(r.center(), 2.5, 2.5);
+                          });
     painter.restore();
 }
 

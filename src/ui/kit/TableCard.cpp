@@ -3,15 +3,33 @@
 #include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegion>
 
 #include "ui/kit/Theme.h"
 
 namespace {
 
+constexpr int kRadius = 12;
+
+// The card's edge as a region: a pixel wide along the sides and the corner
+// squares the rounding draws in.
+QRegion edgeRegion(const QRect& rect) {
+    QRegion inside(rect.adjusted(1, 1, -1, -1));
+    const QSize corner(kRadius, kRadius);
+    for (QPoint at : {rect.topLeft(), QPoint(rect.right() - kRadius + 1, rect.top()),
+                      QPoint(rect.left(), rect.bottom() - kRadius + 1),
+                      QPoint(rect.right() - kRadius + 1, rect.bottom() - kRadius + 1)})
+        inside -= QRect(at, corner);
+    return QRegion(rect) - inside;
+}
+
 // Drawn over the card's children, so the lines never cover the round corners.
+// Masked to the edge: a scrolling table under it is then neither repainted
+// whole nor makes the edge repaint with every step.
 class CardEdge : public QWidget {
 public:
     explicit CardEdge(QWidget* card) : QWidget(card) {
+        setObjectName("cardEdge");
         setAttribute(Qt::WA_TransparentForMouseEvents);
         card->installEventFilter(this);
     }
@@ -19,7 +37,11 @@ public:
 protected:
     bool eventFilter(QObject*, QEvent* event) override {
         if (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest) {
-            setGeometry(parentWidget()->rect());
+            const QRect area = parentWidget()->rect();
+            if (geometry() != area || mask().isEmpty()) {
+                setGeometry(area);
+                setMask(edgeRegion(QRect(QPoint(), area.size())));
+            }
             raise();
         }
         return false;
@@ -30,7 +52,7 @@ protected:
         const Theme& theme = Theme::of(this);
         QPainterPath outside, shape;
         outside.addRect(QRectF(rect()));
-        shape.addRoundedRect(QRectF(rect()), 12, 12);
+        shape.addRoundedRect(QRectF(rect()), kRadius, kRadius);
         const QWidget* board = parentWidget()->parentWidget();
         painter.fillPath(outside.subtracted(shape), board ? board->palette().window() : theme.windowBackground);
         painter.setPen(QPen(theme.cardStroke, 0.5));
@@ -58,7 +80,7 @@ void TableCard::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()), 12, 12);
+    shape.addRoundedRect(QRectF(rect()), kRadius, kRadius);
     // The window's own ground, as under the keyword, Discover and country tables: a table is the
     // same card on every board, told apart from the window by its edge alone.
     painter.fillPath(shape, Theme::of(this).windowBackground);

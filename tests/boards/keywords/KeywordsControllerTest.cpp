@@ -108,6 +108,14 @@ protected:
 
     std::size_t lists() const { return rig.engine.calls("list").size(); }
 
+    // A screen's own engine answering "list" with `replies` in turn and any
+    // rating, and the screen's deps over it.
+    KeywordsController::Deps listingInTurn(KeywordsTest::Rig& local, std::vector<std::string> replies) {
+        local.engine.answerInTurn("list", std::move(replies));
+        local.engine.answer("ratings", R"({"ok":true})");
+        return depsOver(local, checker);
+    }
+
     // Starts a screen and waits for its first board and rating.
     std::unique_ptr<KeywordsController> loaded(const KWBoard& board) {
         rig.engine.answer("list", json(board));
@@ -180,9 +188,7 @@ TEST_F(KeywordsControllerTest, AFailedFirstLoadIsALoadErrorAndALaterOneAnActionE
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         KeywordsTest::Rig local;
-        local.engine.answerInTurn("list", c.replies);
-        local.engine.answer("ratings", R"({"ok":true})");
-        KeywordsController::Deps deps = depsOver(local, checker);
+        KeywordsController::Deps deps = listingInTurn(local, c.replies);
         KeywordsController screen(AppRow{"123", "app", "App"}, "us", "", std::nullopt, deps);
         screen.start();
         ASSERT_TRUE(waitUntil([&] { return screen.board() || screen.loadError(); }));
@@ -195,6 +201,44 @@ TEST_F(KeywordsControllerTest, AFailedFirstLoadIsALoadErrorAndALaterOneAnActionE
         EXPECT_EQ(screen.loadError(), c.loadError);
         EXPECT_EQ(screen.actionError(), c.actionError);
         EXPECT_EQ(local.engine.calls("list").front(), (Engine::Command{"list", "123", "us"}));
+    }
+}
+
+TEST_F(KeywordsControllerTest, AReadBegunBeforeTheBoardServesItsFirstLoadOnly) {
+    const KWBoard early = boardOf({term("a", 3), term("b", 9)});
+    const KWBoard later = boardOf({term("a", 3), term("b", 9), term("c", 12)});
+    struct Case {
+        const char* name;
+        std::string begun;     // the reply the begun read gets
+        std::size_t rows;      // after the first load
+        std::optional<std::string> loadError;
+    };
+    const Case cases[] = {
+        {"a board", json(early), 2, std::nullopt},
+        {"a failure", kLocked, 0, kBusy},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        KeywordsTest::Rig local;
+        KeywordsController::Deps deps = listingInTurn(local, {c.begun, json(later)});
+        deps.firstRead = local.runner->run<KWBoard>({"list", "123", "us"}, "kw_engine.py");
+        // Finished before the board is made (a failure rethrows here and again on delivery).
+        try {
+            deps.firstRead.waitForFinished();
+        } catch (...) {
+        }
+        KeywordsController screen(AppRow{"123", "app", "App"}, "us", "", std::nullopt, deps);
+        screen.start();
+        ASSERT_TRUE(waitUntil([&] { return screen.board() || screen.loadError(); }));
+        EXPECT_EQ(screen.rows().size(), c.rows);
+        EXPECT_EQ(screen.loadError(), c.loadError);
+        EXPECT_EQ(local.engine.calls("list").size(), 1u) << "the first load read again";
+        // Any later load reads afresh.
+        bool done = false;
+        screen.reloadAfterRanks([&] { done = true; });
+        ASSERT_TRUE(waitUntil([&] { return done; }));
+        EXPECT_EQ(screen.rows().size(), 3u);
+        EXPECT_EQ(local.engine.calls("list").size(), 2u);
     }
 }
 
