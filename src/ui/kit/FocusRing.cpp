@@ -2,7 +2,10 @@
 
 #include <QAbstractItemView>
 #include <QEvent>
+#include <QItemSelectionModel>
 #include <QPainter>
+#include <QPointer>
+#include <QStyledItemDelegate>
 
 #include "ui/kit/ActionButton.h"
 #include "ui/kit/Theme.h"
@@ -59,6 +62,53 @@ private:
     double radius_;
 };
 
+// Paints as the view's own delegate, then the part of the current row's ring
+// that falls in the cell, so a row of many cells gets one ring.
+class CurrentRowDelegate : public QStyledItemDelegate {
+public:
+    CurrentRowDelegate(QAbstractItemView* view, double inset, double radius)
+        : QStyledItemDelegate(view), view_(view), inner_(view->itemDelegate()), inset_(inset), radius_(radius) {
+        view->installEventFilter(this);
+        // The view repaints only the cells that change; the ring spans the row.
+        auto repaint = [view] { view->viewport()->update(); };
+        connect(view->selectionModel(), &QItemSelectionModel::currentChanged, this, repaint);
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        if (inner_)
+            inner_->paint(painter, option, index);
+        else
+            QStyledItemDelegate::paint(painter, option, index);
+        if (index.row() != view_->currentIndex().row() || !showsFocusRing(view_)) return;
+        const QRectF row = QRectF(0, option.rect.top(), view_->viewport()->width(), option.rect.height())
+                               .adjusted(inset_, 0, -inset_, 0);
+        painter->save();
+        painter->setClipRect(option.rect);
+        painter->setRenderHint(QPainter::Antialiasing);
+        paintFocusRing(*painter, row, radius_, Theme::of(view_));
+        painter->restore();
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        return inner_ ? inner_->sizeHint(option, index) : QStyledItemDelegate::sizeHint(option, index);
+    }
+
+protected:
+    // Watches only the view, never an editor: the base filter would take the
+    // view for one and swallow its Tab.
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == view_ && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+            view_->viewport()->update();
+        return false;
+    }
+
+private:
+    QAbstractItemView* view_;
+    QPointer<QAbstractItemDelegate> inner_;
+    double inset_;
+    double radius_;
+};
+
 }  // namespace
 
 namespace FocusRing {
@@ -72,6 +122,11 @@ void oneTabStop(QAbstractItemView* view, double radius) {
     view->setTabKeyNavigation(false);
     if (view->focusPolicy() == Qt::NoFocus) view->setFocusPolicy(Qt::StrongFocus);
     around(view, radius);
+}
+
+void currentRow(QAbstractItemView* view, double inset, double radius) {
+    auto* ring = new CurrentRowDelegate(view, inset, radius);
+    view->setItemDelegate(ring);
 }
 
 }  // namespace FocusRing

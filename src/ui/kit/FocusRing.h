@@ -15,4 +15,9 @@ void around(QWidget* target, double radius = 6);
 // `view` as one Tab stop, ringed while it has keyboard focus.
 void oneTabStop(QAbstractItemView* view, double radius = 6);
 
+// Rings the current row of `view` while the view shows its focus, so the
+// arrows' moves can be followed; the ring is drawn over what the view's own
+// delegate paints (set it first), `inset` points in from the row's sides.
+void currentRow(QAbstractItemView* view, double inset = 1, double radius = 6);
+
 }  // namespace FocusRing
