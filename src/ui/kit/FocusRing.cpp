@@ -1,5 +1,7 @@
 #include "ui/kit/FocusRing.h"
 
+#include <algorithm>
+
 #include <QAbstractItemView>
 #include <QEvent>
 #include <QItemSelectionModel>
@@ -127,6 +129,21 @@ void oneTabStop(QAbstractItemView* view, double radius) {
 void currentRow(QAbstractItemView* view, double inset, double radius) {
     auto* ring = new CurrentRowDelegate(view, inset, radius);
     view->setItemDelegate(ring);
+}
+
+RowStep rowStep(int key, int current, int count) {
+    int next = current;
+    switch (key) {
+    case Qt::Key_Up: next = current - 1; break;
+    case Qt::Key_Down: next = current + 1; break;
+    case Qt::Key_Home: next = 0; break;
+    case Qt::Key_End: next = count - 1; break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space: return {RowStep::press, current};
+    default: return {};
+    }
+    return {RowStep::move, std::clamp(next, 0, std::max(0, count - 1))};
 }
 
 }  // namespace FocusRing

@@ -18,6 +18,7 @@
 #include "base/Text.h"
 #include "ui/kit/ActionButton.h"
 #include "ui/kit/AppIcons.h"
+#include "ui/kit/FocusRing.h"
 #include "ui/kit/BoardLayout.h"
 #include "ui/kit/BoardPieces.h"
 #include "ui/kit/CountryFlag.h"
@@ -209,21 +210,15 @@ void ReviewsNav::mousePressEvent(QMouseEvent* event) {
 void ReviewsNav::keyPressEvent(QKeyEvent* event) {
     const auto all = rows();
     const int count = int(all.size());
-    int next = current_;
-    switch (event->key()) {
-    case Qt::Key_Up: next = current_ - 1; break;
-    case Qt::Key_Down: next = current_ + 1; break;
-    case Qt::Key_Home: next = 0; break;
-    case Qt::Key_End: next = count - 1; break;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Space:
+    const auto step = FocusRing::rowStep(event->key(), current_, count);
+    if (step.kind == FocusRing::RowStep::move) {
+        current_ = step.row;
+        update();
+    } else if (step.kind == FocusRing::RowStep::press) {
         if (current_ < count) all[std::size_t(current_)].tap();
-        return;
-    default: QWidget::keyPressEvent(event); return;
+    } else {
+        QWidget::keyPressEvent(event);
     }
-    current_ = std::clamp(next, 0, std::max(0, count - 1));
-    update();
 }
 
 void ReviewsNav::focusInEvent(QFocusEvent* event) {
