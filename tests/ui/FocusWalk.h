@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QImage>
 #include <QPointer>
@@ -74,6 +75,27 @@ inline void expectRings(const std::vector<QPointer<QWidget>>& stops, const QStri
                          .toStdString());
         EXPECT_TRUE(ringShows(stop, QString("%1-stop-%2").arg(name).arg(i + 1)));
     }
+}
+
+// Whether the current row of `view` looks otherwise with the view focused
+// from the keyboard than unfocused: the arrows' moves can be followed. Reads
+// the viewport only, so the ring around the whole view does not count, and
+// the row's right half, so a mark on the current cell alone does not either.
+// With OSTRALYN_SHOTS, the window is kept as `name`.png, as ringShows keeps it.
+inline bool currentRowShows(QAbstractItemView* view, const QString& name = {}) {
+    const QModelIndex current = view->currentIndex();
+    if (!current.isValid()) return false;
+    const int half = view->viewport()->width() / 2;
+    const QRect row(half, view->visualRect(current).top(), half, view->visualRect(current).height());
+    view->clearFocus();
+    QApplication::processEvents();
+    const QImage unfocused = view->viewport()->grab(row).toImage();
+    view->window()->setAttribute(Qt::WA_KeyboardFocusChange);
+    view->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    if (const char* folder = std::getenv("OSTRALYN_SHOTS"); folder && !name.isEmpty())
+        view->window()->grab().save(QString(folder) + "/" + name + ".png");
+    return view->viewport()->grab(row).toImage() != unfocused;
 }
 
 }  // namespace FocusWalk

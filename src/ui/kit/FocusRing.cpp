@@ -1,8 +1,13 @@
 #include "ui/kit/FocusRing.h"
 
+#include <algorithm>
+
 #include <QAbstractItemView>
 #include <QEvent>
+#include <QItemSelectionModel>
 #include <QPainter>
+#include <QPointer>
+#include <QStyledItemDelegate>
 
 #include "ui/kit/ActionButton.h"
 #include "ui/kit/Theme.h"
@@ -59,6 +64,53 @@ private:
     double radius_;
 };
 
+// Paints as the view's own delegate, then the part of the current row's ring
+// that falls in the cell, so a row of many cells gets one ring.
+class CurrentRowDelegate : public QStyledItemDelegate {
+public:
+    CurrentRowDelegate(QAbstractItemView* view, double inset, double radius)
+        : QStyledItemDelegate(view), view_(view), inner_(view->itemDelegate()), inset_(inset), radius_(radius) {
+        view->installEventFilter(this);
+        // The view repaints only the cells that change; the ring spans the row.
+        auto repaint = [view] { view->viewport()->update(); };
+        connect(view->selectionModel(), &QItemSelectionModel::currentChanged, this, repaint);
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        if (inner_)
+            inner_->paint(painter, option, index);
+        else
+            QStyledItemDelegate::paint(painter, option, index);
+        if (index.row() != view_->currentIndex().row() || !showsFocusRing(view_)) return;
+        const QRectF row = QRectF(0, option.rect.top(), view_->viewport()->width(), option.rect.height())
+                               .adjusted(inset_, 0, -inset_, 0);
+        painter->save();
+        painter->setClipRect(option.rect);
+        painter->setRenderHint(QPainter::Antialiasing);
+        paintFocusRing(*painter, row, radius_, Theme::of(view_));
+        painter->restore();
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        return inner_ ? inner_->sizeHint(option, index) : QStyledItemDelegate::sizeHint(option, index);
+    }
+
+protected:
+    // Watches only the view, never an editor: the base filter would take the
+    // view for one and swallow its Tab.
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == view_ && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+            view_->viewport()->update();
+        return false;
+    }
+
+private:
+    QAbstractItemView* view_;
+    QPointer<QAbstractItemDelegate> inner_;
+    double inset_;
+    double radius_;
+};
+
 }  // namespace
 
 namespace FocusRing {
@@ -72,6 +124,26 @@ void oneTabStop(QAbstractItemView* view, double radius) {
     view->setTabKeyNavigation(false);
     if (view->focusPolicy() == Qt::NoFocus) view->setFocusPolicy(Qt::StrongFocus);
     around(view, radius);
+}
+
+void currentRow(QAbstractItemView* view, double inset, double radius) {
+    auto* ring = new CurrentRowDelegate(view, inset, radius);
+    view->setItemDelegate(ring);
+}
+
+RowStep rowStep(int key, int current, int count) {
+    int next = current;
+    switch (key) {
+    case Qt::Key_Up: next = current - 1; break;
+    case Qt::Key_Down: next = current + 1; break;
+    case Qt::Key_Home: next = 0; break;
+    case Qt::Key_End: next = count - 1; break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space: return {RowStep::press, current};
+    default: return {};
+    }
+    return {RowStep::move, std::clamp(next, 0, std::max(0, count - 1))};
 }
 
 }  // namespace FocusRing

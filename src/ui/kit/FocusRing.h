@@ -15,4 +15,17 @@ void around(QWidget* target, double radius = 6);
 // `view` as one Tab stop, ringed while it has keyboard focus.
 void oneTabStop(QAbstractItemView* view, double radius = 6);
 
+// Rings the current row of `view` while the view shows its focus, so the
+// arrows' moves can be followed; the ring is drawn over what the view's own
+// delegate paints (set it first), `inset` points in from the row's sides.
+void currentRow(QAbstractItemView* view, double inset = 1, double radius = 6);
+
+// What a key does to a drawn list's current row among `count`: Up, Down,
+// Home and End move it (kept in the list), Return, Enter and Space press it.
+struct RowStep {
+    enum Kind { none, move, press } kind = none;
+    int row = 0;
+};
+RowStep rowStep(int key, int current, int count);
+
 }  // namespace FocusRing

@@ -24,6 +24,7 @@
 #include "base/Countries.h"
 #include "boards/apps/widgets/CountriesText.h"
 #include "ui/kit/ActionButton.h"
+#include "ui/kit/FocusRing.h"
 #include "ui/kit/AppIcons.h"
 #include "ui/kit/BoardLayout.h"
 #include "ui/kit/BoardPieces.h"
@@ -203,20 +204,14 @@ protected:
 
     void keyPressEvent(QKeyEvent* event) override {
         const int count = int(body_->rows().size());
-        int next = current_;
-        switch (event->key()) {
-            case Qt::Key_Up: next = current_ - 1; break;
-            case Qt::Key_Down: next = current_ + 1; break;
-            case Qt::Key_Home: next = 0; break;
-            case Qt::Key_End: next = count - 1; break;
-            case Qt::Key_Return:
-            case Qt::Key_Enter:
-            case Qt::Key_Space:
-                if (current_ < count) body_->pick(body_->rows()[std::size_t(current_)].cc);
-                return;
-            default: QWidget::keyPressEvent(event); return;
+        const auto step = FocusRing::rowStep(event->key(), current_, count);
+        if (step.kind == FocusRing::RowStep::move) {
+            moveTo(step.row);
+        } else if (step.kind == FocusRing::RowStep::press) {
+            if (current_ < count) body_->pick(body_->rows()[std::size_t(current_)].cc);
+        } else {
+            QWidget::keyPressEvent(event);
         }
-        moveTo(std::clamp(next, 0, std::max(0, count - 1)));
     }
 
     void focusInEvent(QFocusEvent* event) override {

@@ -7,6 +7,8 @@
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -275,7 +277,9 @@ IdeasPanel::IdeasPanel(IdeasModel& model, std::function<void()> close, QWidget* 
     list_->setFrameShape(QFrame::NoFrame);
     list_->setUniformItemSizes(true);
     useKitScrollBars(list_);
+    FocusRing::currentRow(list_, 6);
     FocusRing::oneTabStop(list_);
+    list_->installEventFilter(this);
     list_->setSelectionMode(QAbstractItemView::NoSelection);
     list_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -529,8 +533,15 @@ void IdeasPanel::sync() {
     status_->setTextInteractionFlags(busy ? Qt::NoTextInteraction : Qt::TextSelectableByMouse);
     status_->setText(line ? q(*line) : QString());
 
+    // A tick redraws the list; the arrows go on from the same idea.
+    const QString current = list_->currentIndex().data().toString();
     rows_->refresh();
     const auto& shown = rows_->rows();
+    for (std::size_t i = 0; i < shown.size() && !current.isEmpty(); ++i) {
+        if (q(shown[i].term) != current) continue;
+        list_->selectionModel()->setCurrentIndex(rows_->index(static_cast<int>(i)), QItemSelectionModel::NoUpdate);
+        break;
+    }
     std::size_t trackedShown = 0;
     for (const auto& row : shown) trackedShown += model_.isTracked(row) ? 1 : 0;
     count_->setText(q(IdeaToolText::found(tool, static_cast<std::int64_t>(shown.size()))));
@@ -583,6 +594,14 @@ void IdeasPanel::changeEvent(QEvent* event) {
 }
 
 bool IdeasPanel::eventFilter(QObject* watched, QEvent* event) {
+    // Space ticks the current idea as a click on its box does.
+    if (watched == list_ && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier) {
+            clickRow(list_->currentIndex().row());
+            return true;
+        }
+    }
     // The query box's border follows the field's focus.
     if (watched == query_ && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
         queryBox_->setProperty("focused", event->type() == QEvent::FocusIn);

@@ -137,6 +137,7 @@ RatingsPopover::RatingsPopover(std::string appId, FeedRunner& runner, std::optio
     table_->setFrameShape(QFrame::NoFrame);
     useKitScrollBars(table_);
     FocusRing::oneTabStop(table_);
+    FocusRing::currentRow(table_);
     column->addWidget(table_, 100);
     column->addStretch(1);
     for (QLabel* line : {title_, message_, summary_}) line->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);

@@ -1,8 +1,11 @@
 #include "boards/ratings/widgets/ReviewsBody.h"
 
+#include <algorithm>
+
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -13,7 +16,9 @@
 #include "boards/ratings/widgets/ReviewDetail.h"
 #include "boards/ratings/widgets/ReviewList.h"
 #include "base/Text.h"
+#include "ui/kit/ActionButton.h"
 #include "ui/kit/AppIcons.h"
+#include "ui/kit/FocusRing.h"
 #include "ui/kit/BoardLayout.h"
 #include "ui/kit/BoardPieces.h"
 #include "ui/kit/CountryFlag.h"
@@ -106,6 +111,8 @@ private:
 
 ReviewsNav::ReviewsNav(ReviewsModel& board, QWidget* parent) : QWidget(parent), board_(board) {
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    setAccessibleName("Apps and topics");
     connect(&board_, &ReviewsModel::changed, this, [this] {
         updateGeometry();
         update();
@@ -167,7 +174,10 @@ void ReviewsNav::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const Theme& theme = Theme::of(this);
-    for (const Row& row : rows()) paintReviewNavRow(painter, row.rect, row.look, theme);
+    const auto all = rows();
+    for (const Row& row : all) paintReviewNavRow(painter, row.rect, row.look, theme);
+    if (showsFocusRing(this) && current_ < int(all.size()))
+        paintFocusRing(painter, all[std::size_t(current_)].rect.adjusted(-1, -1, 1, 1), 6, theme);
 
     // The topic proportion bar over the app scope.
     const QRectF bar = topicBar();
@@ -188,11 +198,39 @@ void ReviewsNav::paintEvent(QPaintEvent*) {
 }
 
 void ReviewsNav::mousePressEvent(QMouseEvent* event) {
-    for (const Row& row : rows())
-        if (row.rect.contains(event->position())) {
-            row.tap();
+    const auto all = rows();
+    for (std::size_t i = 0; i < all.size(); ++i)
+        if (all[i].rect.contains(event->position())) {
+            current_ = int(i);
+            all[i].tap();
             return;
         }
+}
+
+void ReviewsNav::keyPressEvent(QKeyEvent* event) {
+    const auto all = rows();
+    const int count = int(all.size());
+    const auto step = FocusRing::rowStep(event->key(), current_, count);
+    if (step.kind == FocusRing::RowStep::move) {
+        current_ = step.row;
+        update();
+    } else if (step.kind == FocusRing::RowStep::press) {
+        if (current_ < count) all[std::size_t(current_)].tap();
+    } else {
+        QWidget::keyPressEvent(event);
+    }
+}
+
+void ReviewsNav::focusInEvent(QFocusEvent* event) {
+    // Apps come and go with the feed; the ring stays on a row that exists.
+    current_ = std::clamp(current_, 0, std::max(0, int(rows().size()) - 1));
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void ReviewsNav::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    update();
 }
 
 bool ReviewsNav::event(QEvent* event) {
@@ -217,6 +255,7 @@ ReplyFilterPicker::ReplyFilterPicker(ReviewsModel& board, QWidget* parent) : QWi
     setFixedSize(250, 24);
     setAccessibleName("Reply filter");
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
     connect(&board_, &ReviewsModel::changed, this, qOverload<>(&QWidget::update));
 }
 
@@ -227,6 +266,24 @@ void ReplyFilterPicker::choose(int segment) {
 
 void ReplyFilterPicker::mousePressEvent(QMouseEvent* event) {
     choose(int(event->position().x() / (width() / double(kReplyFilters.size()))));
+}
+
+void ReplyFilterPicker::keyPressEvent(QKeyEvent* event) {
+    const auto at = std::find(kReplyFilters.begin(), kReplyFilters.end(), board_.state().filter);
+    const int chosen = int(at - kReplyFilters.begin());
+    if (event->key() == Qt::Key_Left) choose(chosen - 1);
+    else if (event->key() == Qt::Key_Right) choose(chosen + 1);
+    else QWidget::keyPressEvent(event);
+}
+
+void ReplyFilterPicker::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void ReplyFilterPicker::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    update();
 }
 
 void ReplyFilterPicker::paintEvent(QPaintEvent*) {
@@ -252,6 +309,7 @@ void ReplyFilterPicker::paintEvent(QPaintEvent*) {
         painter.setPen(theme.primary);
         painter.drawText(cell, Qt::AlignCenter, ReviewsRules::label(kReplyFilters[i]));
     }
+    if (showsFocusRing(this)) paintFocusRing(painter, QRectF(rect()), 6, theme);
 }
 
 ReviewsBody::ReviewsBody(ReviewsModel& board, const UiContext& context, QWidget* parent)

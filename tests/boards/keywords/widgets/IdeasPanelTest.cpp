@@ -14,6 +14,7 @@
 
 #include "boards/keywords/widgets/IdeasPanel.h"
 #include "feeds/FeedRunner.h"
+#include "ui/FocusWalk.h"
 #include "ui/KitTestApp.h"
 #include "ui/kit/SegmentedChoice.h"
 
@@ -182,6 +183,51 @@ TEST_F(IdeasPanelTest, RowsOfTheSample) {
     Hosted dark(inputs(), runner, 340, Appearance::dark);
     dark.model.applyPreview(IdeasPreview::sample());
     EXPECT_NE(dark.grab("sample-dark"), light);
+}
+
+TEST_F(IdeasPanelTest, TheKeyboardWalksTheIdeasAndSpaceTicksThem) {
+    Hosted h(inputs(), runner, 340);
+    h.model.applyPreview(IdeasPreview::sample());
+    QListView* list = h.panel->list();
+    const auto stops = FocusWalk::tabStops(h.panel->queryField(), 20);
+    ASSERT_TRUE(std::find(stops.begin(), stops.end(), list) != stops.end());
+    list->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    ASSERT_EQ(list->currentIndex().row(), 0);
+    EXPECT_TRUE(FocusWalk::currentRowShows(list, "ideas-current-row"));
+
+    // The drawn row follows the arrow.
+    const QImage first = list->viewport()->grab().toImage();
+    QTest::keyClick(list, Qt::Key_Down);
+    QApplication::processEvents();
+    EXPECT_EQ(list->currentIndex().row(), 1);
+    EXPECT_NE(list->viewport()->grab().toImage(), first);
+
+    auto term = [&](int row) { return list->model()->index(row, 0).data().toString().toStdString(); };
+    const std::set<std::string> before = h.model.picked();
+    ASSERT_EQ(before.count(term(1)), 0u);
+    struct Case {
+        const char* name;
+        int row;
+        bool picked;
+    };
+    const Case cases[] = {
+        {"ticks a new idea", 1, true},
+        {"unticks it, the same row still current", 1, false},
+        {"ticks the next one", 3, true},
+        {"leaves a tracked idea alone", 5, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        while (list->currentIndex().row() < c.row) QTest::keyClick(list, Qt::Key_Down);
+        ASSERT_EQ(list->currentIndex().row(), c.row);
+        QTest::keyClick(list, Qt::Key_Space);
+        EXPECT_EQ(h.model.picked().count(term(c.row)), c.picked ? 1u : 0u);
+        EXPECT_EQ(list->currentIndex().row(), c.row);
+    }
+    std::set<std::string> after = before;
+    after.insert(term(3));
+    EXPECT_EQ(h.model.picked(), after);
 }
 
 TEST_F(IdeasPanelTest, Footer) {

@@ -11,6 +11,7 @@
 #include "boards/keywords/widgets/RatingTile.h"
 #include "feeds/FeedRunner.h"
 #include "feeds/FeedTestSupport.h"
+#include "ui/FocusWalk.h"
 #include "ui/KitTestApp.h"
 #include "ui/StockScrollBars.h"
 #include "ui/kit/Spinner.h"
@@ -125,6 +126,23 @@ TEST_F(RatingsPopoverTest, ManyCountriesScrollWithTheKitsThinBar) {
     popover.QWidget::show();
     EXPECT_TRUE(popover.table()->verticalScrollBar()->isVisible());
     EXPECT_EQ(StockScrollBars::in(popover), "");
+}
+
+TEST_F(RatingsPopoverTest, TheArrowsMoveADrawnCurrentCountry) {
+    RatingsPopover popover("6443", runner, FeedTest::decode<RatingsFeed>(kTwo));
+    popover.resize(420, 300);
+    popover.QWidget::show();
+    QTableWidget* table = popover.table();
+    table->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    ASSERT_EQ(table->currentIndex().row(), 0);
+    EXPECT_TRUE(FocusWalk::currentRowShows(table));
+    const QImage first = table->viewport()->grab().toImage();
+    QTest::keyClick(table, Qt::Key_Down);
+    QApplication::processEvents();
+    EXPECT_EQ(table->currentIndex().row(), 1);
+    EXPECT_TRUE(FocusWalk::currentRowShows(table, "ratings-current-row"));
+    EXPECT_NE(table->viewport()->grab().toImage(), first);
 }
 
 TEST_F(RatingsPopoverTest, LoadsStoredRatingsThenKeepsThemWhenACheckFails) {

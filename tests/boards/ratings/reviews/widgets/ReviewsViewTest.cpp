@@ -442,6 +442,63 @@ TEST_F(ReviewsScreens, TheListIsOneTabStopWhoseArrowsPickTheReview) {
     EXPECT_EQ(view->model().state().sel, picked[2]);
 }
 
+// Tab reaches the apps and topics and the reply filter, each ringed; the
+// arrows move inside them and Return or Space taps the nav's row.
+TEST_F(ReviewsScreens, TabReachesTheNavigationAndTheReplyFilter) {
+    auto view = openWide();
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    ReviewsNav* nav = view->body()->nav();
+    ReplyFilterPicker* filter = view->body()->filter();
+    ReviewList* list = view->body()->list();
+    // Backwards from the list: forward, the reply editor takes Tab as text.
+    std::vector<QWidget*> stops;
+    list->setFocus(Qt::TabFocusReason);
+    for (int i = 0; i < 6; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        stops.push_back(QApplication::focusWidget());
+    }
+    for (QWidget* wanted : std::initializer_list<QWidget*>{nav, filter}) {
+        SCOPED_TRACE(wanted->accessibleName().toStdString());
+        EXPECT_TRUE(std::find(stops.begin(), stops.end(), wanted) != stops.end());
+        EXPECT_TRUE(FocusWalk::ringShows(wanted, wanted->accessibleName()));
+    }
+
+    // The ring follows the arrows over the nav's rows; Return and Space tap.
+    nav->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(nav->current(), 0);
+    const QImage first = FocusWalk::around(nav);
+    QTest::keyClick(nav, Qt::Key_Down);
+    QTest::keyClick(nav, Qt::Key_Down);
+    EXPECT_EQ(nav->current(), 2);
+    EXPECT_NE(FocusWalk::around(nav), first);
+    QTest::keyClick(nav, Qt::Key_Return);
+    EXPECT_EQ(view->model().state().appFilter, "222");
+    QTest::keyClick(nav, Qt::Key_Home);
+    QTest::keyClick(nav, Qt::Key_Space);
+    EXPECT_EQ(view->model().state().appFilter, std::nullopt);
+    QTest::keyClick(nav, Qt::Key_Up);
+    EXPECT_EQ(nav->current(), 0);
+
+    // The filter's arrows step through its choices and stop at the ends.
+    filter->setFocus(Qt::TabFocusReason);
+    filter->choose(0);
+    struct Case {
+        Qt::Key key;
+        ReplyFilter filter;
+    };
+    const Case cases[] = {{Qt::Key_Left, kReplyFilters[0]},
+                          {Qt::Key_Right, kReplyFilters[1]},
+                          {Qt::Key_Right, kReplyFilters[2]},
+                          {Qt::Key_Right, kReplyFilters[2]},
+                          {Qt::Key_Left, kReplyFilters[1]}};
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        QTest::keyClick(filter, cases[i].key);
+        EXPECT_EQ(view->model().state().filter, cases[i].filter);
+    }
+}
+
 TEST_F(ReviewsScreens, TheListTheReplyAndTheEditorScrollWithTheKitsThinBar) {
     auto view = openWide();
     ASSERT_GT(StockScrollBars::scrollingAreas(*view->body()->list()), 0);
