@@ -287,6 +287,8 @@ void ReviewDetail::buildEditor(QVBoxLayout* column) {
     editor_->setStyleSheet(QString("QPlainTextEdit { background: %1; border-radius: 8px; color: %2; }")
                                .arg(fill.name(QColor::HexArgb), theme.primary.name(QColor::HexArgb)));
     editor_->setAccessibleName("Reply");
+    // A reply has no use for tab characters; Tab moves on, as from every other control.
+    editor_->setTabChangesFocus(true);
     editor_->setPlainText(board_.draft()->text());
     connect(editor_, &QPlainTextEdit::textChanged, this, [this] {
         if (ReplyDraft* draft = board_.draft(); draft && draft->reviewId() == id_)

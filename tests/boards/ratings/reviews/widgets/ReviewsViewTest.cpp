@@ -451,7 +451,15 @@ TEST_F(ReviewsScreens, TabReachesTheNavigationAndTheReplyFilter) {
     ReviewsNav* nav = view->body()->nav();
     ReplyFilterPicker* filter = view->body()->filter();
     ReviewList* list = view->body()->list();
-    // Backwards from the list: forward, the reply editor takes Tab as text.
+    // Tab leaves the reply editor instead of typing a tab into the reply.
+    auto* editor = view->findChild<QPlainTextEdit*>();
+    ASSERT_NE(editor, nullptr);
+    editor->setFocus(Qt::TabFocusReason);
+    const QString draft = editor->toPlainText();
+    QTest::keyClick(editor, Qt::Key_Tab);
+    EXPECT_NE(QApplication::focusWidget(), editor);
+    EXPECT_EQ(editor->toPlainText(), draft);
+    // Backwards from the list.
     std::vector<QWidget*> stops;
     list->setFocus(Qt::TabFocusReason);
     for (int i = 0; i < 6; ++i) {
