@@ -5,9 +5,11 @@
 // lets the window repaint as its event loop would: the viewport keeps what
 // stays and paints what the scroll exposed. A full repaint draws every
 // visible row into an image, as after a resize or a change of theme.
-// A carded scrolling frame does the same with the drawn table inside the
-// board's rounded card, whose edge is drawn over the table, against the bare
-// text-only table (target: at most 1.3 times it).
+// A carded scrolling frame does the same with the drawn table inside a rounded
+// card, whose edge is drawn over the table's rim, against the bare
+// text-only table (target: at most 1.3 times it): the kit's card, and the
+// keywords screen's own card around its table, each also with the table
+// focused from the keyboard, its ring showing.
 
 #include <benchmark/benchmark.h>
 
@@ -25,6 +27,7 @@
 #include <QWindow>
 
 #include "boards/keywords/KWDerived.h"
+#include "boards/keywords/widgets/KeywordsPlaceholders.h"
 #include "boards/keywords/widgets/KeywordTable.h"
 #include "ui/kit/TableCard.h"
 
@@ -65,7 +68,14 @@ const KWDerived& board() {
     return derived;
 }
 
-// A table shown alone, or inside the board's card in a window of its own.
+// How the drawn table is shown: alone, or inside a card in a window of its
+// own, the kit's or the keywords screen's, with or without the keyboard focus.
+struct Look {
+    enum Card { none, kit, board } card = none;
+    bool focused = false;
+};
+
+// A table shown alone, or inside a card in a window of its own.
 struct Shown {
     std::unique_ptr<QWidget> window;
     KeywordTable* table = nullptr;
@@ -73,7 +83,7 @@ struct Shown {
 
 // The table of the full column set, every other keyword flashed, popularity
 // being fetched for the waiting ones, shown and painted once.
-Shown shownTable(bool cells, const long long*& painted, bool carded = false) {
+Shown shownTable(bool cells, const long long*& painted, Look look = {}) {
     Shown shown;
     auto table = std::make_unique<KeywordTable>("1", "us");
     if (cells) {
@@ -94,12 +104,17 @@ Shown shownTable(bool cells, const long long*& painted, bool carded = false) {
     table->setFlashes(flashes);
     table->setResolving(true);
     shown.table = table.get();
-    if (carded) {
+    if (look.card != Look::none) {
         shown.window = std::make_unique<QWidget>();
-        auto* card = new TableCard(shown.window.get());
-        auto* inCard = new QVBoxLayout(card);
-        inCard->setContentsMargins(0, 0, 0, 0);
-        inCard->addWidget(table.release());
+        QWidget* card = nullptr;
+        if (look.card == Look::board) {
+            card = new KeywordTableArea(table.release(), "us", shown.window.get());
+        } else {
+            card = new TableCard(shown.window.get());
+            auto* inCard = new QVBoxLayout(card);
+            inCard->setContentsMargins(0, 0, 0, 0);
+            inCard->addWidget(table.release());
+        }
         auto* around = new QVBoxLayout(shown.window.get());
         around->setContentsMargins(16, 16, 16, 16);
         around->addWidget(card);
@@ -113,6 +128,19 @@ Shown shownTable(bool cells, const long long*& painted, bool carded = false) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     QCoreApplication::processEvents();
     return shown;
+}
+
+// As a Tab press into the table leaves it: focused, its window marked for the
+// ring; whether it took the focus.
+bool focusFromKeyboard(KeywordTable& table) {
+    QApplication::setActiveWindow(table.window());
+    // The window hands the table the focus when it opens, without a ring.
+    table.clearFocus();
+    QCoreApplication::processEvents();
+    table.window()->setAttribute(Qt::WA_KeyboardFocusChange);
+    table.setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    return table.hasFocus();
 }
 
 void scrollOn(KeywordTable& table) {
@@ -140,12 +168,16 @@ using Frame = void (*)(KeywordTable&, QImage&);
 
 // Times `frame` on the drawn table and on the text-only one in turn; the
 // benchmark's time is the drawn table's frame.
-void compare(benchmark::State& state, Frame frame, bool carded = false) {
+void compare(benchmark::State& state, Frame frame, Look look = {}) {
     ensureApplication();
     const long long *cellsPainted = nullptr, *textPainted = nullptr;
-    Shown cellsShown = shownTable(true, cellsPainted, carded), textShown = shownTable(false, textPainted);
+    Shown cellsShown = shownTable(true, cellsPainted, look), textShown = shownTable(false, textPainted);
     KeywordTable* cells = cellsShown.table;
     KeywordTable* text = textShown.table;
+    if (look.focused && !focusFromKeyboard(*cells)) {
+        state.SkipWithError("the table did not take the focus");
+        return;
+    }
     const long long cellsBefore = *cellsPainted, textBefore = *textPainted;
     QImage image(cells->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
     double cellsNs = 0, textNs = 0;
@@ -165,7 +197,7 @@ void compare(benchmark::State& state, Frame frame, bool carded = false) {
     state.counters["cells_ms"] = cellsNs / frames / 1e6;
     state.counters["text_only_ms"] = textNs / frames / 1e6;
     state.counters["ratio"] = textNs > 0 ? cellsNs / textNs : 0;
-    state.counters["target_ratio"] = carded ? kCardedTargetRatio : kTargetRatio;
+    state.counters["target_ratio"] = look.card != Look::none ? kCardedTargetRatio : kTargetRatio;
     state.counters["rows"] = static_cast<double>(cells->tableModel().rowCount());
     // The same cells painted in both, only those a frame shows anew.
     state.counters["cells_painted"] = static_cast<double>(*cellsPainted - cellsBefore) / frames;
@@ -174,10 +206,20 @@ void compare(benchmark::State& state, Frame frame, bool carded = false) {
 
 void BM_TableFrameWhileScrolling(benchmark::State& state) { compare(state, scrollingFrame); }
 void BM_TableFullRepaint(benchmark::State& state) { compare(state, fullFrame); }
-void BM_CardedTableFrameWhileScrolling(benchmark::State& state) { compare(state, scrollingFrame, true); }
+void BM_CardedTableFrameWhileScrolling(benchmark::State& state) { compare(state, scrollingFrame, {Look::kit}); }
+void BM_FocusedCardedTableFrameWhileScrolling(benchmark::State& state) {
+    compare(state, scrollingFrame, {Look::kit, true});
+}
+void BM_BoardCardTableFrameWhileScrolling(benchmark::State& state) { compare(state, scrollingFrame, {Look::board}); }
+void BM_FocusedBoardCardTableFrameWhileScrolling(benchmark::State& state) {
+    compare(state, scrollingFrame, {Look::board, true});
+}
 
 BENCHMARK(BM_TableFrameWhileScrolling)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TableFullRepaint)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CardedTableFrameWhileScrolling)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FocusedCardedTableFrameWhileScrolling)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BoardCardTableFrameWhileScrolling)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FocusedBoardCardTableFrameWhileScrolling)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
