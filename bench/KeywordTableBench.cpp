@@ -6,7 +6,7 @@
 // stays and paints what the scroll exposed. A full repaint draws every
 // visible row into an image, as after a resize or a change of theme.
 // A carded scrolling frame does the same with the drawn table inside a rounded
-// card, whose edge is drawn over the table's rim, against the bare
+// card, whose edge and focus ring lie around the table, against the bare
 // text-only table (target: at most 1.3 times it): the kit's card, and the
 // keywords screen's own card around its table, each also with the table
 // focused from the keyboard, its ring showing.
@@ -110,7 +110,7 @@ Shown shownTable(bool cells, const long long*& painted, Look look = {}) {
         if (look.card == Look::board) {
             card = new KeywordTableArea(table.release(), "us", shown.window.get());
         } else {
-            card = new TableCard(shown.window.get());
+            card = new TableCard(shown.window.get(), TableCard::Fit::clear);
             auto* inCard = new QVBoxLayout(card);
             inCard->setContentsMargins(0, 0, 0, 0);
             inCard->addWidget(table.release());

@@ -1,52 +1,38 @@
-// The table card's edge is drawn over the table, yet scrolling the table
-// repaints only the rows: the edge is painted along the card's rim and in its
-// corners, never over the rows inside.
+// The table card's edge is drawn over the table's rim, yet scrolling the
+// table repaints only the rows it uncovers: the edge, and the focus ring along
+// it, are painted in the card's rim and corners, never over the rows inside.
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
-#include <QEvent>
 #include <QHeaderView>
 #include <QImage>
-#include <QPaintEvent>
 #include <QScrollBar>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QVBoxLayout>
 
 #include "ui/KitTestApp.h"
+#include "ui/ScrollRepaint.h"
+#include "ui/kit/FocusRing.h"
 #include "ui/kit/TableCard.h"
 #include "ui/kit/Theme.h"
 #include "ui/kit/UiContext.h"
 
 namespace {
 
-// The regions a widget was asked to paint.
-class PaintLog : public QObject {
-public:
-    explicit PaintLog(QWidget* widget) { widget->installEventFilter(this); }
-    QRegion painted;
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) {
-            painted += static_cast<QPaintEvent*>(event)->region();
-            ++paints;
-        }
-        return false;
-    }
-};
+using ScrollRepaint::PaintLog;
 
 struct Card {
     QWidget window;
-    TableCard* card = new TableCard(&window);
-    QTableView* table = new QTableView(card);
+    TableCard* card;
+    QTableView* table;
     QStandardItemModel model{200, 3};
     QWidget* edge = nullptr;
 
-    Card() {
+    explicit Card(TableCard::Fit fit = TableCard::Fit::flush)
+        : card(new TableCard(&window, fit)), table(new QTableView(card)) {
         for (int row = 0; row < 200; ++row)
             for (int column = 0; column < 3; ++column)
                 model.setItem(row, column, new QStandardItem(QString("cell %1.%2").arg(row).arg(column)));
@@ -61,9 +47,7 @@ struct Card {
         settle();
         edge = card->findChild<QWidget*>("cardEdge", Qt::FindDirectChildrenOnly);
     }
-    static void settle() {
-        for (int i = 0; i < 3; ++i) QApplication::processEvents();
-    }
+    static void settle() { ScrollRepaint::settle(); }
 };
 
 TEST(TableCard, ScrollingTheTableLeavesTheEdgeAlone) {
@@ -110,10 +94,38 @@ TEST(TableCard, TheEdgeStillCoversTheRimAndCornersAtEverySize) {
                              QPoint(0, area.center().y()), QPoint(area.right(), area.center().y()),
                              QPoint(11, 11), QPoint(area.right() - 11, area.bottom() - 11)})
             EXPECT_TRUE(mask.contains(point)) << point.x() << "," << point.y();
-        // Between the corners, only that outer line.
-        EXPECT_TRUE((mask & area.adjusted(1, 12, -1, -12)).isEmpty());
-        EXPECT_TRUE((mask & area.adjusted(12, 1, -12, -1)).isEmpty());
+        // Between the corners, only the rim.
+        EXPECT_TRUE((mask & area.adjusted(2, 12, -2, -12)).isEmpty());
+        EXPECT_TRUE((mask & area.adjusted(12, 2, -12, -2)).isEmpty());
     }
+}
+
+// With the table clear of the edge nothing the card draws lies over the rows,
+// so a scroll copies the rows that stay and repaints only those it uncovers,
+// also while the table is focused from the keyboard and the card draws its ring.
+TEST(TableCard, ScrollingRepaintsOnlyTheUncoveredRows) {
+    KitTestApp::ensure();
+    Card made(TableCard::Fit::clear);
+    // As a board's table: rows from edge to edge, ringed from the keyboard.
+    made.table->verticalHeader()->hide();
+    made.table->setFrameShape(QFrame::NoFrame);
+    made.table->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    FocusRing::oneTabStop(made.table);
+    const QImage unfocused = made.card->grab().toImage();
+    for (bool focused : {false, true}) {
+        SCOPED_TRACE(focused ? "focused" : "not focused");
+        if (focused) ASSERT_TRUE(ScrollRepaint::focusFromKeyboard(made.table));
+        for (int step : {7, 40}) {
+            const int repainted = ScrollRepaint::repaintedHeight(made.table, step);
+            EXPECT_GT(repainted, 0);
+            EXPECT_LE(repainted, step) << "of " << made.table->viewport()->height();
+        }
+    }
+    // The ring shows along the card's edge, beside the rows.
+    const QImage ringed = made.card->grab().toImage();
+    const double ratio = ringed.devicePixelRatio();
+    const QPoint rim(int(1 * ratio), int(made.card->height() / 2 * ratio));
+    EXPECT_NE(ringed.pixelColor(rim), unfocused.pixelColor(rim));
 }
 
 // A board's table sits on the window's own ground, as the keyword, Discover

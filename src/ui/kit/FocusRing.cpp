@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QEvent>
 #include <QItemSelectionModel>
 #include <QPainter>
@@ -13,6 +14,15 @@
 #include "ui/kit/Theme.h"
 
 namespace {
+
+const char* const kHost = "ringsFocusWithin";
+
+// The widget that draws the ring of `widget` instead of an overlay, if any.
+const QWidget* hostOf(const QWidget* widget) {
+    for (const QWidget* up = widget->parentWidget(); up; up = up->isWindow() ? nullptr : up->parentWidget())
+        if (up->property(kHost).toBool()) return up;
+    return nullptr;
+}
 
 // Lies over its target and draws the ring on top of whatever the target and
 // its children paint; the target's focus changes repaint it.
@@ -36,7 +46,7 @@ protected:
             case QEvent::Resize: setGeometry(target_->rect()); break;
             case QEvent::FocusIn:
             case QEvent::FocusOut:
-                if (showsFocusRing(target_)) {
+                if (showsFocusRing(target_) && !hostOf(target_)) {
                     raise();
                     show();
                 } else {
@@ -53,7 +63,7 @@ protected:
     }
 
     void paintEvent(QPaintEvent*) override {
-        if (!showsFocusRing(target_)) return;
+        if (!showsFocusRing(target_) || hostOf(target_)) return;
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         paintFocusRing(painter, QRectF(rect()), radius_, Theme::of(this));
@@ -124,6 +134,14 @@ void oneTabStop(QAbstractItemView* view, double radius) {
     view->setTabKeyNavigation(false);
     if (view->focusPolicy() == Qt::NoFocus) view->setFocusPolicy(Qt::StrongFocus);
     around(view, radius);
+}
+
+void hostRings(QWidget* host) { host->setProperty(kHost, true); }
+
+bool hostShows(const QWidget* host) {
+    const QWidget* focused = QApplication::focusWidget();
+    return focused && hostOf(focused) == host && focused->findChild<QWidget*>("focusRing", Qt::FindDirectChildrenOnly) &&
+           showsFocusRing(focused);
 }
 
 void currentRow(QAbstractItemView* view, double inset, double radius) {

@@ -15,6 +15,13 @@ void around(QWidget* target, double radius = 6);
 // `view` as one Tab stop, ringed while it has keyboard focus.
 void oneTabStop(QAbstractItemView* view, double radius = 6);
 
+// Has `host` draw the ring of a ringed widget inside it, along the host's own
+// edge, instead of a ring laid over the widget: a card around a table, whose
+// rows then still scroll by copying while the ring shows.
+void hostRings(QWidget* host);
+// Whether a ringed widget inside `host`, which `host` rings, shows its focus now.
+bool hostShows(const QWidget* host);
+
 // Rings the current row of `view` while the view shows its focus, so the
 // arrows' moves can be followed; the ring is drawn over what the view's own
 // delegate paints (set it first), `inset` points in from the row's sides.

@@ -91,20 +91,6 @@ protected:
     }
 };
 
-// The card's hairline, drawn over whatever the area shows.
-class CardBorder : public QWidget {
-public:
-    explicit CardBorder(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_TransparentForMouseEvents); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const Theme& theme = Theme::of(this);
-        paintTileBackground(painter, QRectF(rect()), 12, Qt::transparent, theme);
-    }
-};
-
 using KeywordsLook::ink;
 
 }  // namespace
@@ -179,11 +165,10 @@ void KeywordsEmpty::restyle() {
 }
 
 KeywordTableArea::KeywordTableArea(KeywordTable* table, std::string cc, QWidget* parent)
-    : QWidget(parent), table_(table), cc_(std::move(cc)) {
+    : TableCard(parent, Fit::clear), table_(table), cc_(std::move(cc)) {
     stack_ = new QStackedLayout(this);
     stack_->setContentsMargins(0, 0, 0, 0);
     stack_->addWidget(table_);
-    border_ = new CardBorder(this);
 }
 
 std::optional<KeywordsEmptyKind> KeywordTableArea::kindFor(std::size_t tracked, std::size_t shown,
@@ -218,14 +203,4 @@ void KeywordTableArea::setContent(const KWRowList& allRows, const KWRowList& sho
     }
     stack_->addWidget(empty_);
     stack_->setCurrentWidget(empty_);
-    border_->raise();
-}
-
-void KeywordTableArea::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()), 12, 12);
-    setMask(QRegion(shape.toFillPolygon().toPolygon()));
-    border_->setGeometry(rect());
-    border_->raise();
 }

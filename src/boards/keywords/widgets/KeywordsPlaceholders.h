@@ -11,6 +11,7 @@
 
 #include "boards/keywords/KWDerived.h"
 #include "ui/kit/BoardLayout.h"
+#include "ui/kit/TableCard.h"
 
 class KeywordTable;
 class QLabel;
@@ -70,9 +71,9 @@ private:
     QPushButton* secondary_ = nullptr;
 };
 
-// The table, or an empty state in its place, clipped to a card with a
-// hairline border.
-class KeywordTableArea : public QWidget {
+// The table, or an empty state in its place, on a card with a hairline
+// border.
+class KeywordTableArea : public TableCard {
     Q_OBJECT
 public:
     // The table is owned by the area.
@@ -99,12 +100,8 @@ signals:
     // "Clear filter": empty both filters.
     void clearFilters();
 
-protected:
-    void resizeEvent(QResizeEvent*) override;
-
 private:
     KeywordTable* table_;
-    QWidget* border_;
     std::string cc_;
     QStackedLayout* stack_;
     KeywordsEmpty* empty_ = nullptr;

@@ -5,13 +5,16 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QVBoxLayout>
 
+#include "boards/keywords/KWDerived.h"
 #include "boards/keywords/widgets/KeywordTable.h"
 #include "boards/keywords/widgets/KeywordsPlaceholders.h"
 #include "feeds/FeedTestSupport.h"
 #include "base/Countries.h"
 #include "app/AppTestSupport.h"
 #include "ui/KitTestApp.h"
+#include "ui/ScrollRepaint.h"
 
 namespace {
 
@@ -106,6 +109,29 @@ TEST(KeywordsPlaceholdersTest, AreaActionsReachTheScreen) {
     area.setContent(rows, rows, "", "");
     EXPECT_EQ(area.empty(), nullptr);
     EXPECT_EQ(area.table()->tableModel().rowCount(), 2);
+}
+
+// The card lies around the table, never over its rows: a scroll copies the
+// rows that stay and repaints only those it uncovers, also while the table is
+// focused from the keyboard and ringed.
+TEST(KeywordsPlaceholdersTest, ScrollingTheTableRepaintsOnlyTheUncoveredRows) {
+    KitTestApp::ensure();
+    AppTest::PrivatePreferences config;
+    QWidget window;
+    auto* area = new KeywordTableArea(new KeywordTable("1", "gb"), "gb", &window);
+    const KWDerived derived(KWSample::board(200, false));
+    area->setContent(derived.rows, derived.rows, "", "");
+    (new QVBoxLayout(&window))->addWidget(area);
+    window.resize(900, 500);
+    window.show();
+    const int step = 3 * KeywordTable::kRowHeight;
+    for (bool focused : {false, true}) {
+        SCOPED_TRACE(focused ? "focused" : "not focused");
+        if (focused) ASSERT_TRUE(ScrollRepaint::focusFromKeyboard(area->table()));
+        const int repainted = ScrollRepaint::repaintedHeight(area->table(), step);
+        EXPECT_GT(repainted, 0);
+        EXPECT_LE(repainted, step) << "of " << area->table()->viewport()->height();
+    }
 }
 
 }  // namespace
