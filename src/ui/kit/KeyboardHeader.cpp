@@ -27,9 +27,11 @@ void KeyboardHeader::setCurrent(int logical) {
 }
 
 void KeyboardHeader::keyPressEvent(QKeyEvent* event) {
-    // Letters and the item view's own keys would search or select in the
-    // table's shared selection, which is the rows' business.
-    if (event->modifiers() & ~Qt::KeypadModifier) {
+    // Other keys stop here: passed on to the table they would move, select
+    // or edit its rows, which have a stop of their own. Esc, the menu key and
+    // combinations still reach the board around.
+    if ((event->modifiers() & ~Qt::KeypadModifier) || event->key() == Qt::Key_Escape ||
+        event->key() == Qt::Key_Menu) {
         QWidget::keyPressEvent(event);
         return;
     }
@@ -49,7 +51,7 @@ void KeyboardHeader::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Enter:
         if (current_ >= 0 && current_ < count()) emit sectionClicked(current_);
         break;
-    default: QWidget::keyPressEvent(event); return;
+    default: break;
     }
     event->accept();
 }
