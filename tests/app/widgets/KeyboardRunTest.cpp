@@ -76,6 +76,9 @@ protected:
     void SetUp() override {
         if (auto missing = WindowedHome::missingTool({"Xvfb", "openbox", "xdotool", "gdbus", "dbus-daemon"}))
             GTEST_SKIP() << *missing;
+        // The launcher of the accessibility bus, where the starter looks for it.
+        if (!fs::exists("/usr/libexec/at-spi-bus-launcher") && !fs::exists("/usr/lib/at-spi2-core/at-spi-bus-launcher"))
+            GTEST_SKIP() << "no at-spi-bus-launcher";
         // Two apps; the second tracks five keywords in the United States,
         // listed by popularity at first, and is sold (it has ratings) in the
         // United Kingdom and Germany, where nothing is tracked yet.
@@ -136,8 +139,10 @@ protected:
     }
     void type(const std::string& text) { tool({"xdotool", "type", "--delay", "40", text}); }
 
+    // What the window shows; what it keeps hidden is left out.
     std::vector<ShownElement> tree() {
-        return parseTree(TestKit::runProgram({TestKit::accessibleTreeBin(), pid}, env, std::nullopt, 30s).out);
+        return parseTree(
+            TestKit::runProgram({TestKit::accessibleTreeBin(), "--showing", pid}, env, std::nullopt, 30s).out);
     }
     // Waits (bounded) until what the window shows meets `met`; false when it never does.
     bool until(const std::function<bool(const std::vector<ShownElement>&)>& met) {
