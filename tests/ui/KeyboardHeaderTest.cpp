@@ -65,6 +65,11 @@ TEST(KeyboardHeader, IsTheStopJustBeforeTheRowsWhereverTheTableGoes) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w.window));
     EXPECT_EQ(w.walk(w.before, Qt::Key_Tab), (std::vector<QWidget*>{w.header, w.table, w.after}));
     EXPECT_EQ(w.walk(w.after, Qt::Key_Backtab), (std::vector<QWidget*>{w.table, w.header, w.before}));
+    // A click on a column leaves the focus with the rows.
+    w.table->setFocus(Qt::TabFocusReason);
+    QTest::mouseClick(w.header->viewport(), Qt::LeftButton, {},
+                      QPoint(w.header->sectionViewportPosition(2) + 10, w.header->height() / 2));
+    EXPECT_EQ(QApplication::focusWidget(), w.table);
 
     // Built again apart and put at the window's end, as a board rebuilds its page.
     auto* rebuilt = new QWidget;
@@ -82,6 +87,7 @@ TEST(KeyboardHeader, KeysWalkTheShownColumnsAsSeenAndClickTheCurrentOne) {
     // Seen in the order 3, 0, 1, 2, with 1 hidden.
     w.header->moveSection(3, 0);
     w.header->setSectionHidden(1, true);
+    w.header->setSortIndicator(2, Qt::AscendingOrder);
     w.table->selectRow(2);
     QSignalSpy clicked(w.header, &QHeaderView::sectionClicked);
     w.header->setFocus(Qt::TabFocusReason);
@@ -90,6 +96,8 @@ TEST(KeyboardHeader, KeysWalkTheShownColumnsAsSeenAndClickTheCurrentOne) {
         Qt::Key key;
         int current;
     };
+    // It starts on the column the table is sorted by.
+    EXPECT_EQ(w.header->currentSection(), 2);
     const Step steps[] = {{Qt::Key_Home, 3}, {Qt::Key_Left, 3}, {Qt::Key_Right, 0}, {Qt::Key_Right, 2},
                           {Qt::Key_Right, 2}, {Qt::Key_Home, 3}, {Qt::Key_End, 2},  {Qt::Key_Left, 0}};
     for (const Step& step : steps) {

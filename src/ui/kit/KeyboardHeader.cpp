@@ -7,7 +7,8 @@
 #include "ui/kit/Theme.h"
 
 KeyboardHeader::KeyboardHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {
-    setFocusPolicy(Qt::StrongFocus);
+    // Tab reaches it; a click that sorts leaves the focus with the rows.
+    setFocusPolicy(Qt::TabFocus);
     setAccessibleName("Column headers");
 }
 
@@ -59,11 +60,10 @@ void KeyboardHeader::keyPressEvent(QKeyEvent* event) {
 void KeyboardHeader::focusInEvent(QFocusEvent* event) {
     QHeaderView::focusInEvent(event);
     // The keys start on the column the table is sorted by.
-    if (current_ < 0 || current_ >= count() || isSectionHidden(current_)) {
-        const int sorted = sortIndicatorSection();
-        current_ = sorted >= 0 && sorted < count() && !isSectionHidden(sorted) ? sorted : -1;
-        if (current_ < 0) current_ = stepped(+1);
-    }
+    if (const int sorted = sortIndicatorSection(); sorted >= 0 && sorted < count() && !isSectionHidden(sorted))
+        current_ = sorted;
+    else if (current_ < 0 || current_ >= count() || isSectionHidden(current_))
+        current_ = stepped(+1);
     viewport()->update();
 }
 

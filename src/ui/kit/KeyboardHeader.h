@@ -1,8 +1,8 @@
 #pragma once
 // A table's column header that the keyboard reaches: a Tab stop of its own
-// just before the rows, Left and Right (Home, End) move between the shown
-// columns, Space and Return click the current one, as a click sorts a
-// sortable table by it, and the focus ring marks it.
+// just before the rows, starting on the sorted column; Left and Right (Home,
+// End) move between the shown columns, Space and Return click the current
+// one, as a click sorts a sortable table by it, and the focus ring marks it.
 
 #include <QHeaderView>
 
