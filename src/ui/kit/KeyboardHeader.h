@@ -2,7 +2,8 @@
 // A table's column header that the keyboard reaches: a Tab stop of its own
 // just before the rows, starting on the sorted column; Left and Right (Home,
 // End) move between the shown columns, Space and Return click the current
-// one, as a click sorts a sortable table by it, and the focus ring marks it.
+// one (sectionClicked, which a table that sorts on clicks follows), and the
+// focus ring marks it.
 
 #include <QHeaderView>
 
