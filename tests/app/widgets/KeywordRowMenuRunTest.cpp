@@ -88,13 +88,8 @@ std::optional<Rows> findRows(const QImage& window) {
 class KeywordRowMenuRun : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const char* tool : {"Xvfb", "openbox", "xdotool", "xprop", "import"}) {
-            try {
-                TestKit::onPath(tool);
-            } catch (const std::exception& missing) {
-                GTEST_SKIP() << missing.what();
-            }
-        }
+        if (auto missing = WindowedHome::missingTool({"Xvfb", "openbox", "xdotool", "xprop", "import"}))
+            GTEST_SKIP() << *missing;
         // Five keywords in the United States; the table lists them by name
         // (no popularity yet), so the third row is the long one.
         database.seed(
@@ -116,18 +111,11 @@ protected:
         env.merge(WindowedHome::environment(fixture.path(), database.path()));
         env["VT_NO_CATCHUP"] = "1";
 
-        // The starter gets exactly this environment; an empty value unsets.
-        std::vector<std::string> argv{TestKit::onPath("env")};
-        for (const auto& [key, value] : env) {
-            if (value.empty()) argv.insert(argv.end(), {"-u", key});
-            else argv.push_back(key + "=" + value);
-        }
-        argv.insert(argv.end(), {"/bin/sh", "-c", WindowedHome::withWindowSearch(kStarter), "starter", TestKit::ostralynBin(), "Tidewatch", "{fd}"});
-        TestKit::StartedServer started = TestKit::startServer(argv, fixture / "starter.log", 60s);
-        starter = started.pid;
-        const std::size_t space = started.line.find(' ');
-        main = started.line.substr(0, space);
-        pid = started.line.substr(space + 1);
+        const WindowedHome::Started started =
+            WindowedHome::start(env, kStarter, {TestKit::ostralynBin(), "Tidewatch", "{fd}"}, fixture / "starter.log");
+        starter = started.starter;
+        main = started.window;
+        pid = started.pid;
     }
 
     void TearDown() override { TestKit::stopServer(starter); }
@@ -146,11 +134,7 @@ protected:
 
     // The program's visible windows other than the main one: an open menu.
     std::vector<std::string> popups() {
-        std::vector<std::string> out;
-        const std::string listed = tool({"xdotool", "search", "--onlyvisible", "--pid", pid});
-        for (std::size_t start = 0, end; (end = listed.find('\n', start)) != std::string::npos; start = end + 1)
-            if (std::string id = listed.substr(start, end - start); id != main) out.push_back(id);
-        return out;
+        return WindowedHome::otherWindows(tool({"xdotool", "search", "--onlyvisible", "--pid", pid}), main);
     }
 
     QRect geometry(const std::string& window) {

@@ -3,10 +3,17 @@
 // XDG folders in a temporary folder, and the environment that points the
 // program at them and at a test database.
 
-#include <filesystem>
-#include <map>
-#include <string>
+#include <sys/types.h>
 
+#include <chrono>
+#include <filesystem>
+#include <initializer_list>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/ServerProcess.h"
 #include "support/TestKit.h"
 
 namespace WindowedHome {
@@ -60,6 +67,49 @@ inline std::map<std::string, std::string> environment(const std::filesystem::pat
             {"VT_STORE_ENDPOINT", "http://127.0.0.1:9"},
             // The GL driver's own shader cache is no write of the program.
             {"MESA_SHADER_CACHE_DISABLE", "true"}};
+}
+
+// Why a test of the real window cannot run here: the first of `tools` that
+// is not installed, in the finder's words; nothing when all are.
+inline std::optional<std::string> missingTool(std::initializer_list<const char*> tools) {
+    for (const char* tool : tools) {
+        try {
+            TestKit::onPath(tool);
+        } catch (const std::exception& missing) {
+            return missing.what();
+        }
+    }
+    return std::nullopt;
+}
+
+// A starter script that runs until it is told to stop and, once the window
+// shows, writes "<window> <program's pid>" to descriptor {fd} (an item of
+// `arguments`).
+struct Started {
+    pid_t starter = -1;
+    std::string window, pid;
+};
+inline Started start(const std::map<std::string, std::string>& env, const std::string& script,
+                     const std::vector<std::string>& arguments, const std::filesystem::path& log) {
+    // The starter gets exactly this environment; an empty value unsets.
+    std::vector<std::string> argv{TestKit::onPath("env")};
+    for (const auto& [key, value] : env) {
+        if (value.empty()) argv.insert(argv.end(), {"-u", key});
+        else argv.push_back(key + "=" + value);
+    }
+    argv.insert(argv.end(), {"/bin/sh", "-c", withWindowSearch(script.c_str()), "starter"});
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    TestKit::StartedServer started = TestKit::startServer(argv, log, std::chrono::seconds(60));
+    const std::size_t space = started.line.find(' ');
+    return {started.pid, started.line.substr(0, space), started.line.substr(space + 1)};
+}
+
+// The window ids that `xdotool search` listed, one a line, other than `main`.
+inline std::vector<std::string> otherWindows(const std::string& listed, const std::string& main) {
+    std::vector<std::string> out;
+    for (std::size_t start = 0, end; (end = listed.find('\n', start)) != std::string::npos; start = end + 1)
+        if (std::string id = listed.substr(start, end - start); id != main) out.push_back(id);
+    return out;
 }
 
 // Shell helpers for the drivers: a window manager, waiting (bounded) for a

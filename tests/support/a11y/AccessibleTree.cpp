@@ -3,8 +3,11 @@
 // per element with the roles and names of its ancestors and a few of its
 // states, e.g.
 //   frame "Tidewatch" / … / filler "Sections" / check box "Ratings" [checked showing visible]
-// The accessibility bus is the one that org.a11y.Bus names on the session
-// bus. Exit status 1 while no program with that id is registered there.
+// With --showing first, an element that is not on screen is left out with
+// all it holds (hidden boards, closed menus), which makes a large window
+// quick to read. The accessibility bus is the one that org.a11y.Bus names on
+// the session bus. Exit status 1 while no program with that id is registered
+// there.
 
 #include <cstdio>
 #include <cstdlib>
@@ -85,13 +88,16 @@ QString statesOf(const QDBusConnection& bus, const Reference& of) {
 }
 
 int printed = 0;
+bool onlyShowing = false;
 
 void print(const QDBusConnection& bus, const Reference& element, const QString& above, int depth) {
     if (depth > kMaxDepth || printed >= kMaxElements) return;
+    const QString states = statesOf(bus, element);
+    if (onlyShowing && !(" " + states + " ").contains(" showing ")) return;
     ++printed;
     QString line = roleOf(bus, element) + " \"" + nameOf(bus, element) + "\"";
     if (!above.isEmpty()) line = above + " / " + line;
-    std::printf("%s [%s]\n", line.toUtf8().constData(), statesOf(bus, element).toUtf8().constData());
+    std::printf("%s [%s]\n", line.toUtf8().constData(), states.toUtf8().constData());
     for (const Reference& child : children(bus, element)) print(bus, child, line, depth + 1);
 }
 
@@ -99,11 +105,12 @@ void print(const QDBusConnection& bus, const Reference& element, const QString& 
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: accessible_tree PID\n");
+    onlyShowing = argc == 3 && std::string(argv[1]) == "--showing";
+    if (argc != 2 && !onlyShowing) {
+        std::fprintf(stderr, "usage: accessible_tree [--showing] PID\n");
         return 2;
     }
-    const uint pid = uint(std::strtoul(argv[1], nullptr, 10));
+    const uint pid = uint(std::strtoul(argv[argc - 1], nullptr, 10));
     QDBusMessage address = call(QDBusConnection::sessionBus(), "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus",
                                 "GetAddress");
     if (address.type() != QDBusMessage::ReplyMessage || address.arguments().isEmpty()) {

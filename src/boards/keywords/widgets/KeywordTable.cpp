@@ -18,6 +18,7 @@
 #include "boards/keywords/widgets/KeywordsMotion.h"
 #include "ui/kit/DeltaLabel.h"
 #include "ui/kit/FocusRing.h"
+#include "ui/kit/KeyboardHeader.h"
 #include "ui/kit/KeywordCells.h"
 #include "ui/kit/KitLook.h"
 #include "ui/kit/PaintCache.h"
@@ -356,6 +357,8 @@ void KeywordCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
 KeywordTable::KeywordTable(std::string app, std::string cc, QWidget* parent)
     : QTableView(parent), model_(new KeywordTableModel(this)), actions_(std::move(app), std::move(cc)),
       binding_(KWColumnCustomisation::load()), sweep_(new QTimer(this)) {
+    // Sorting is a header click; the keyboard reaches the header too.
+    setHorizontalHeader(new KeyboardHeader(this));
     setModel(model_);
     flash_ = new Presence(motionMillis(Theme::motion.snappy.response), QEasingCurve::OutCubic,
                           [this](double) { updateFlashedRows(); }, this);

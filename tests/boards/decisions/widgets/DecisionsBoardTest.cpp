@@ -147,6 +147,52 @@ TEST_F(DecisionsBoardTest, KeysStepTabDecidesAndPassesOn) {
     EXPECT_EQ(decides(), 1);
 }
 
+// Where Tab takes no decision the board is one stop: one Tab or one
+// Shift+Tab moves on to its neighbours, over an item without a prediction and
+// over an empty list; Shift+Tab never decides, even over a prediction.
+TEST_F(DecisionsBoardTest, OneTabOrShiftTabLeavesTheBoardWhereTabDecidesNothing) {
+    const char* empty = R"({"ok":true,"today":"2026-11-17","items":[],"decided":[]})";
+    struct Case {
+        const char* name;
+        const char* feed;
+        const char* current;
+        Qt::Key key;
+        const char* reaches;
+    };
+    const Case cases[] = {{"Tab, no prediction", kFeed, "b", Qt::Key_Tab, "after"},
+                          {"Shift+Tab, no prediction", kFeed, "b", Qt::Key_Backtab, "before"},
+                          {"Shift+Tab over a prediction", kFeed, "a", Qt::Key_Backtab, "before"},
+                          {"Tab, an empty list", empty, nullptr, Qt::Key_Tab, "after"},
+                          {"Shift+Tab, an empty list", empty, nullptr, Qt::Key_Backtab, "before"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Host host(1000);
+        UiContext window = UiContext::of(&host.widget);
+        window.snapshot = false;
+        UiContext::set(&host.widget, window);
+        auto* before = new QLineEdit(&host.widget);
+        before->setObjectName("before");
+        host.widget.layout()->addWidget(before);
+        DecisionsInbox inbox(FeedRecord::decodeJson<DecisionsFeed>(c.feed), {&runner, {}});
+        auto* body = new DecisionsBody(&inbox, &host.widget);
+        host.widget.layout()->addWidget(body);
+        auto* after = new QLineEdit(&host.widget);
+        after->setObjectName("after");
+        host.widget.layout()->addWidget(after);
+        host.widget.show();
+        host.widget.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&host.widget));
+        if (c.current) inbox.select(c.current);
+        ASSERT_EQ(inbox.current() != nullptr, c.current != nullptr);
+        body->setFocus(Qt::TabFocusReason);
+
+        QTest::keyClick(body, c.key, c.key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        EXPECT_EQ(QApplication::focusWidget()->objectName(), c.reaches);
+        EXPECT_EQ(decides(), 0);
+    }
+}
+
 TEST_F(DecisionsBoardTest, InAWindowTheTableScrollsWithTheKitsBarAndTheDetailShowsOnlyTheCurrentProposal) {
     Host host(1400);
     UiContext window = UiContext::of(&host.widget);
@@ -372,3 +418,4 @@ TEST_F(DecisionsBoardTest, TheSnapshotBuilderDrawsTheReply) {
 }
 
 }  // namespace
+

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QComboBox>
 #include <QGraphicsOpacityEffect>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -230,6 +233,64 @@ TEST_F(KeywordsViewTest, EveryStopTheKeyboardReachesShowsItsFocusAndTheTableIsOn
                                           [&](const QPointer<QWidget>& stop) { return stop == table; });
         EXPECT_EQ(tables, 1);
     }
+}
+
+// The header is the Tab stop just before the rows: Shift+Tab from the rows
+// reaches it, the arrows move between its columns, Space and Return sort as a
+// click does, and Tab goes back to the rows and then on out of the table.
+TEST_F(KeywordsViewTest, TheKeyboardSortsTheTableFromItsHeader) {
+    auto* view = frozen("", 1440);
+    holders.back()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(holders.back().get()));
+    KeywordTable* table = view->findChild<KeywordTable*>();
+    ASSERT_NE(table, nullptr);
+    QHeaderView* header = table->horizontalHeader();
+    auto keywords = [&] {
+        std::vector<std::string> out;
+        for (const KWRow& row : view->controller().rows()) out.push_back(row.id);
+        return out;
+    };
+    auto sorted = [](std::vector<std::string> ids, bool ascending) {
+        std::sort(ids.begin(), ids.end());
+        if (!ascending) std::reverse(ids.begin(), ids.end());
+        return ids;
+    };
+    const std::vector<std::string> before = keywords();
+    ASSERT_GE(before.size(), 3u);
+    ASSERT_NE(before, sorted(before, true));
+
+    table->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(table, Qt::Key_Backtab);
+    ASSERT_EQ(QApplication::focusWidget(), header) << "Shift+Tab from the rows did not reach the header";
+    EXPECT_TRUE(FocusWalk::ringShows(header, "keywords-header"));
+
+    struct Step {
+        const char* name;
+        Qt::Key key;
+        KWSort::Key leading;
+        bool ascending;
+    };
+    // The keys start on the column the table is sorted by, popularity.
+    const Step steps[] = {{"left to the keyword", Qt::Key_Left, KWSort::Key::term, true},
+                          {"again, the other way", Qt::Key_Return, KWSort::Key::term, false},
+                          {"right to popularity", Qt::Key_Right, KWSort::Key::pop, true},
+                          {"home, the keyword", Qt::Key_Home, KWSort::Key::term, true}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        if (step.key != Qt::Key_Return) QTest::keyClick(header, step.key);
+        QTest::keyClick(header, step.key == Qt::Key_Return ? Qt::Key_Return : Qt::Key_Space);
+        ASSERT_FALSE(view->controller().sort().empty());
+        EXPECT_EQ(view->controller().sort().front().key, step.leading);
+        EXPECT_EQ(view->controller().sort().front().ascending, step.ascending);
+    }
+    EXPECT_EQ(keywords(), sorted(before, true));
+    EXPECT_EQ(QApplication::focusWidget(), header);
+
+    QTest::keyClick(header, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), table);
+    QTest::keyClick(table, Qt::Key_Tab);
+    EXPECT_NE(QApplication::focusWidget(), table);
+    EXPECT_NE(QApplication::focusWidget(), header);
 }
 
 TEST_F(KeywordsViewTest, WhatTheContentShowsForEachState) {

@@ -1,0 +1,30 @@
+#pragma once
+// A table's column header that the keyboard reaches: a Tab stop of its own
+// just before the rows, starting on the sorted column; Left and Right (Home,
+// End) move between the shown columns, Space and Return click the current
+// one (sectionClicked, which a table that sorts on clicks follows), and the
+// focus ring marks it.
+
+#include <QHeaderView>
+
+class KeyboardHeader : public QHeaderView {
+public:
+    explicit KeyboardHeader(QWidget* parent = nullptr);
+
+    // The logical index of the column the keys act on.
+    int currentSection() const { return current_; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void paintSection(QPainter* painter, const QRect& rect, int logical) const override;
+    bool event(QEvent* event) override;
+
+private:
+    // The shown column `step` places from the current one in visual order.
+    int stepped(int step) const;
+    void setCurrent(int logical);
+
+    int current_ = -1;
+};
