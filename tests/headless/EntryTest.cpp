@@ -89,6 +89,7 @@ TEST(Entry, TheEngineOpensThePreferencesLibraryOnlyWhenACommandReadsOne) {
 // no library at all, the engine executable no desktop library, and
 // none that only some commands use (QtCore for the preferences file,
 // libcrypto, libplist, ICU's i18n come when a command first needs them).
+// SQLite, ICU's common library and the C++ runtime are inside the engine.
 TEST(Entry, TheLauncherAndTheEngineLinkNoDesktopLibrary) {
     const fs::path built = fs::path(TestKit::ostralynBin()).parent_path();
     // The launcher has the C library linked in and names no library to load.
@@ -97,9 +98,10 @@ TEST(Entry, TheLauncherAndTheEngineLinkNoDesktopLibrary) {
     EXPECT_EQ(launcher.find("INTERP"), std::string::npos) << launcher;
 
     std::string engine = TestKit::shellOutput("ldd '" + (built / "ostralyn-engine").string() + "'");
-    ASSERT_NE(engine.find("libsqlite3"), std::string::npos) << engine;
+    ASSERT_NE(engine.find("libc.so"), std::string::npos) << engine;
     for (const char* library : {"libQt6Widgets", "libQt6Gui", "libQt6WebEngine", "libQt6Network", "librlottie",
-                                "libQt6Core", "libcrypto", "libplist", "libcurl", "libicui18n"})
+                                "libQt6Core", "libcrypto", "libplist", "libcurl", "libicui18n", "libsqlite3",
+                                "libicuuc", "libstdc++"})
         EXPECT_EQ(engine.find(library), std::string::npos) << library << " in\n" << engine;
 }
 
