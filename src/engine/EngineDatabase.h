@@ -65,6 +65,11 @@ public:
     // VT_DB when set and not empty, else $XDG_DATA_HOME/Ostralyn/keywords.sqlite.
     static std::filesystem::path defaultURL();
 
+    // For a process whose every connection stays with one thread at a time:
+    // connections opened afterwards take no lock of their own around each
+    // call, which a large read makes millions of times.
+    static void connectionsStayOnOneThread();
+
     explicit EngineDatabase(const std::filesystem::path& url, bool inMemory = false);
     ~EngineDatabase();
     EngineDatabase(const EngineDatabase&) = delete;

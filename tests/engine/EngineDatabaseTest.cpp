@@ -136,6 +136,24 @@ TEST(EngineDatabase, AReaderNeverCreatesNorChangesTheFile) {
     EXPECT_EQ(failureOf([&] { temp.open()->requireWritable(); }), "(no failure)");
 }
 
+// The engine executable's connections skip SQLite's lock around each call;
+// elsewhere a connection keeps it. Asked in a child process, so this one's
+// connections stay as they were.
+TEST(EngineDatabase, ConnectionsLeftOnOneThreadTakeNoLockOfTheirOwn) {
+    TempDatabase temp;
+    EXPECT_NE(sqlite3_db_mutex(temp.open()->handle()), nullptr);
+    EXPECT_NE(sqlite3_db_mutex(EngineDatabase::reader(temp.path())->handle()), nullptr);
+    EXPECT_EXIT(
+        {
+            EngineDatabase::connectionsStayOnOneThread();
+            const bool unlocked = !sqlite3_db_mutex(temp.open()->handle()) &&
+                                  !sqlite3_db_mutex(EngineDatabase::reader(temp.path())->handle()) &&
+                                  !sqlite3_db_mutex(EngineDatabase("", true).handle());
+            std::_Exit(unlocked ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 TEST(DatabaseFile, ALinkIsFollowedToWhereSqliteWrites) {
     TempDir dir;
     const auto real = std::filesystem::canonical(dir.path()) / "real" / "keywords.sqlite";
