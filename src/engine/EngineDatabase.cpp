@@ -95,6 +95,11 @@ std::filesystem::path EngineDatabase::defaultURL() { return Folders::database();
 
 void EngineDatabase::connectionsStayOnOneThread() { connectionLock = SQLITE_OPEN_NOMUTEX; }
 
+void EngineDatabase::pageCacheGrowsOnDemand() {
+    // No memory of its own and no line count: no first bulk of lines either.
+    sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0);
+}
+
 const std::string& EngineDatabase::schema() {
     static const std::string text =
         "CREATE TABLE IF NOT EXISTS popularity (\n"
