@@ -132,7 +132,8 @@ Value popularity(EngineDatabase& db, const std::string& cc, const std::string& t
 namespace {
 
 // The newest console measurement of each tracked keyword is one step back
-// along the (country, term, day) index. Both reads come in the keywords' byte order.
+// along the (country, term, day) index. Both reads come in the keywords' byte
+// order; the report months ordered as they are grouped, so that one sort does both.
 const char* const kTrackedConsole =
     "SELECT t.term, c.day, c.pop, c.source FROM tracked t JOIN console_pop c ON c.rowid=\n"
     "(SELECT x.rowid FROM console_pop x WHERE x.cc=t.cc AND x.term=t.term ORDER BY x.day DESC LIMIT 1)\n"
@@ -140,7 +141,7 @@ const char* const kTrackedConsole =
 const char* const kTrackedMonthly =
     "SELECT p.term, p.month, MAX(p.pop100), MAX(p.pop5), GROUP_CONCAT(p.genre) FROM "
     "popularity p\nJOIN tracked t ON t.cc=p.cc AND t.term=p.term WHERE t.app_id=? AND "
-    "t.cc=? GROUP BY p.term, p.month ORDER BY p.term";
+    "t.cc=? GROUP BY p.term, p.month ORDER BY p.term, p.month";
 
 // A keyword's many report months (month, pop100, pop5, genres), of which
 // only the newest is kept. They come month after month, so nearly every row
