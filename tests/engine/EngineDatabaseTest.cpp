@@ -154,6 +154,36 @@ TEST(EngineDatabase, ConnectionsLeftOnOneThreadTakeNoLockOfTheirOwn) {
         ::testing::ExitedWithCode(0), "");
 }
 
+// A short command's first read takes memory for the pages it reads, not for
+// twenty set aside first. Compared in a child process, which starts SQLite
+// again for each setting.
+TEST(EngineDatabase, APageCacheGrowingOnDemandSetsNothingAsideAtTheFirstRead) {
+    TempDatabase temp;
+    temp.seed("INSERT INTO tracked VALUES ('1','us','cat','d','manual')");
+    EXPECT_EXIT(
+        {
+            auto firstRead = [&] {
+                sqlite3_initialize();
+                const sqlite3_int64 before = sqlite3_memory_used();
+                sqlite3_int64 used = 0;
+                {
+                    auto db = temp.open();
+                    db->scalar("SELECT term FROM tracked");
+                    used = sqlite3_memory_used() - before;
+                }
+                sqlite3_shutdown();
+                return used;
+            };
+            sqlite3_shutdown();
+            const sqlite3_int64 setAside = firstRead();
+            EngineDatabase::pageCacheGrowsOnDemand();
+            const sqlite3_int64 onDemand = firstRead();
+            // Twenty pages of 4 KiB set aside, of which the read itself needs a few.
+            std::_Exit(setAside - onDemand >= 15 * 4096 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 TEST(DatabaseFile, ALinkIsFollowedToWhereSqliteWrites) {
     TempDir dir;
     const auto real = std::filesystem::canonical(dir.path()) / "real" / "keywords.sqlite";
