@@ -1,5 +1,6 @@
 #include "engine/EngineDatabase.h"
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
@@ -12,6 +13,9 @@
 namespace {
 
 constexpr int kBusyTimeoutMs = 5000;
+
+// No flag: the library's own threading mode.
+std::atomic<int> connectionLock{0};
 
 bool busyOrLocked(int code) {
     int primary = code & 0xff;
@@ -45,7 +49,7 @@ sqlite3* openReadOnly(const std::filesystem::path& url) {
     auto open = [&](const std::string& name) {
         if (handle) sqlite3_close(handle);
         handle = nullptr;
-        int rc = sqlite3_open_v2(name.c_str(), &handle, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+        int rc = sqlite3_open_v2(name.c_str(), &handle, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | connectionLock, nullptr);
         if (rc == SQLITE_OK) sqlite3_busy_timeout(handle, kBusyTimeoutMs);
         return rc;
     };
@@ -89,6 +93,13 @@ bool Engine::locked(const std::exception& error) {
 
 std::filesystem::path EngineDatabase::defaultURL() { return Folders::database(); }
 
+void EngineDatabase::connectionsStayOnOneThread() { connectionLock = SQLITE_OPEN_NOMUTEX; }
+
+void EngineDatabase::pageCacheGrowsOnDemand() {
+    // No memory of its own and no line count: no first bulk of lines either.
+    sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0);
+}
+
 const std::string& EngineDatabase::schema() {
     static const std::string text =
         "CREATE TABLE IF NOT EXISTS popularity (\n"
@@ -131,7 +142,9 @@ EngineDatabase::EngineDatabase(const std::filesystem::path& url, bool inMemory) 
             return;
         }
     }
-    if (int rc = sqlite3_open(path.c_str(), &handle_); rc != SQLITE_OK) {
+    if (int rc = sqlite3_open_v2(path.c_str(), &handle_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | connectionLock,
+                                 nullptr);
+        rc != SQLITE_OK) {
         std::string text = message(handle_);
         sqlite3_close(handle_);
         handle_ = nullptr;

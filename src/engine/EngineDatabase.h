@@ -65,6 +65,15 @@ public:
     // VT_DB when set and not empty, else $XDG_DATA_HOME/Ostralyn/keywords.sqlite.
     static std::filesystem::path defaultURL();
 
+    // For a process whose every connection stays with one thread at a time:
+    // connections opened afterwards take no lock of their own around each
+    // call, which a large read makes millions of times.
+    static void connectionsStayOnOneThread();
+    // For a short-lived process: SQLite's page cache takes memory page by
+    // page as reads need it, instead of first setting aside (and touching)
+    // twenty pages per connection. Takes effect only before SQLite's first use.
+    static void pageCacheGrowsOnDemand();
+
     explicit EngineDatabase(const std::filesystem::path& url, bool inMemory = false);
     ~EngineDatabase();
     EngineDatabase(const EngineDatabase&) = delete;

@@ -22,8 +22,13 @@ void encodeString(std::string_view raw, std::string& out) {
     if (!ascii) repaired = Text::validUtf8(raw);
     std::string_view text = ascii ? raw : std::string_view(repaired);
     out.push_back('"');
-    for (char ch : text) {
-        auto byte = static_cast<unsigned char>(ch);
+    // Runs that need no escape go out whole.
+    std::size_t run = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        auto byte = static_cast<unsigned char>(text[i]);
+        if (byte >= 0x20 && byte != '"' && byte != '\\') continue;
+        out.append(text, run, i - run);
+        run = i + 1;
         switch (byte) {
         case '"': out += "\\\""; break;
         case '\\': out += "\\\\"; break;
@@ -33,15 +38,12 @@ void encodeString(std::string_view raw, std::string& out) {
         case '\b': out += "\\b"; break;
         case '\f': out += "\\f"; break;
         default:
-            if (byte < 0x20) {
-                char escape[8];
-                std::snprintf(escape, sizeof escape, "\\u%04x", byte);
-                out += escape;
-            } else {
-                out.push_back(ch);
-            }
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\u%04x", byte);
+            out += escape;
         }
     }
+    out.append(text, run);
     out.push_back('"');
 }
 

@@ -7,6 +7,7 @@
 
 #include "base/Text.h"
 #include "base/Unique.h"
+#include "engine/EngineBoard.h"
 #include "engine/EngineDatabase.h"
 #include "engine/EngineValues.h"
 
@@ -77,22 +78,37 @@ Reply putPop(const std::string& ccGiven, const std::vector<Value>& rows, EngineD
     return reply;
 }
 
+namespace {
+
+// Built key by key: a list of pairs copies each pair through an array of its own.
+Value popularityForm(const Value& month, const Value& pop100, const Value& pop5, const Value& genres, Value source,
+                     bool measured) {
+    Value object(Value::value_t::object);
+    auto& fields = object.get_ref<Value::object_t&>();
+    fields.emplace("genres", genres);
+    fields.emplace("measured", measured);
+    fields.emplace("month", month);
+    fields.emplace("pop100", pop100);
+    fields.emplace("pop5", pop5);
+    fields.emplace("source", std::move(source));
+    return object;
+}
+
+}  // namespace
+
 Value popularityObject(const std::optional<std::vector<Value>>& console,
                        const std::optional<std::vector<Value>>& monthly) {
     Value monthlyObject;
     if (monthly && monthly->size() >= 4 && !(*monthly)[0].is_null()) {
         const auto& m = *monthly;
-        monthlyObject = {{"month", m[0]},  {"pop100", m[1]},       {"pop5", m[2]},
-                         {"genres", m[3]}, {"source", "ads_api"}, {"measured", !m[1].is_null()}};
+        monthlyObject = popularityForm(m[0], m[1], m[2], m[3], "ads_api", !m[1].is_null());
     }
     if (!console || console->size() < 3) return monthlyObject;
 
     const auto& c = *console;
     const Value& v = c[1];
-    auto consoleForm = [&](bool measured) {
-        return Value{{"month", c[0]},  {"pop100", v},         {"pop5", nullptr},
-                     {"genres", nullptr}, {"source", c[2]}, {"measured", measured}};
-    };
+    static const Value none;
+    auto consoleForm = [&](bool measured) { return popularityForm(c[0], v, none, none, c[2], measured); };
     if (v.is_null()) return consoleForm(false);
     if (v.is_number() && number(v) > 5.0) return consoleForm(true);
     if (!monthlyObject.is_null() && number(monthlyObject["pop100"]) > (v.is_number() ? number(v) : 0.0))
@@ -116,7 +132,8 @@ Value popularity(EngineDatabase& db, const std::string& cc, const std::string& t
 namespace {
 
 // The newest console measurement of each tracked keyword is one step back
-// along the (country, term, day) index. Both reads come in the keywords' byte order.
+// along the (country, term, day) index. Both reads come in the keywords' byte
+// order; the report months ordered as they are grouped, so that one sort does both.
 const char* const kTrackedConsole =
     "SELECT t.term, c.day, c.pop, c.source FROM tracked t JOIN console_pop c ON c.rowid=\n"
     "(SELECT x.rowid FROM console_pop x WHERE x.cc=t.cc AND x.term=t.term ORDER BY x.day DESC LIMIT 1)\n"
@@ -124,36 +141,72 @@ const char* const kTrackedConsole =
 const char* const kTrackedMonthly =
     "SELECT p.term, p.month, MAX(p.pop100), MAX(p.pop5), GROUP_CONCAT(p.genre) FROM "
     "popularity p\nJOIN tracked t ON t.cc=p.cc AND t.term=p.term WHERE t.app_id=? AND "
-    "t.cc=? GROUP BY p.term, p.month ORDER BY p.term";
+    "t.cc=? GROUP BY p.term, p.month ORDER BY p.term, p.month";
 
-// A keyword's many report months: only the newest is kept.
-void keepNewestMonth(const EngineDatabase::Cells& row, std::vector<Value>& held) {
-    Value month = row.value(1);
-    if (month.is_null()) return;
-    if (held.empty() || textOf(month) > textOf(held[0]))
-        held = {std::move(month), row.value(2), row.value(3), row.value(4)};
-}
+// A keyword's many report months (month, pop100, pop5, genres), of which
+// only the newest is kept. They come month after month, so nearly every row
+// is the newest so far: its cells are kept as they are and become values
+// once, when the keyword is done.
+class NewestMonth {
+public:
+    void offer(const EngineDatabase::Cells& row) {
+        using Type = EngineDatabase::Cells::Type;
+        const Type type = row.type(1);
+        if (type == Type::null) return;
+        // The month's text as its value reads (textOf), built in storage kept from row to row.
+        if (type != Type::text) candidate_.clear();
+        else if (plainAscii(row.text(1))) candidate_.assign(row.text(1));
+        else candidate_ = Text::validUtf8(row.text(1));
+        if (found_ && !(candidate_ > month_)) return;
+        found_ = true;
+        month_.swap(candidate_);
+        values_.clear();
+        for (int column = 1; column <= 4; ++column)
+            // A blob's value is its bytes, which a kept cell does not hold.
+            if (row.type(column) == Type::blob) values_ = {row.value(1), row.value(2), row.value(3), row.value(4)};
+        if (values_.empty())
+            for (int column = 1; column <= 4; ++column) cells_[column - 1] = BoardCell::of(row, column);
+    }
+    bool found() const { return found_; }
+    std::vector<Value> values() const {
+        if (!values_.empty()) return values_;
+        return {cells_[0].value(), cells_[1].value(), cells_[2].value(), cells_[3].value()};
+    }
+
+private:
+    static bool plainAscii(std::string_view bytes) {
+        for (char c : bytes)
+            if (static_cast<unsigned char>(c) >= 0x80) return false;
+        return true;
+    }
+
+    bool found_ = false;
+    std::string month_, candidate_;
+    BoardCell cells_[4];
+    std::vector<Value> values_;
+};
 
 }  // namespace
 
 Value trackedPopularity(EngineDatabase& db, const std::string& app, const std::string& cc) {
     // Rows are read in place: a board's keywords have many months each, and
     // only the newest of them is kept.
-    std::map<std::string, std::vector<Value>> consoles, monthlies;
+    std::map<std::string, std::vector<Value>> consoles;
+    std::map<std::string, NewestMonth> monthlies;
     db.each(kTrackedConsole, {app, cc}, [&](const EngineDatabase::Cells& row) {
         consoles[textOf(row.value(0))] = {row.value(1), row.value(2), row.value(3)};
     });
     db.each(kTrackedMonthly, {app, cc},
-            [&](const EngineDatabase::Cells& row) { keepNewestMonth(row, monthlies[textOf(row.value(0))]); });
+            [&](const EngineDatabase::Cells& row) { monthlies[textOf(row.value(0))].offer(row); });
     // A keyword whose only report rows have no month has none.
-    std::erase_if(monthlies, [](const auto& entry) { return entry.second.empty(); });
+    std::erase_if(monthlies, [](const auto& entry) { return !entry.second.found(); });
     Value result = Value::object();
     for (const auto& [term, row] : consoles) result[term] = nullptr;
     for (const auto& [term, row] : monthlies) result[term] = nullptr;
     for (auto& [term, object] : result.items()) {
         std::optional<std::vector<Value>> console, monthly;
         if (auto it = consoles.find(term); it != consoles.end()) console = it->second;
-        if (auto it = monthlies.find(term); it != monthlies.end()) monthly = it->second;
+        if (auto it = monthlies.find(term); it != monthlies.end()) monthly = it->second.values();
         object = popularityObject(console, monthly);
     }
     return result;
@@ -176,9 +229,9 @@ Value TrackedPopularityWalk::of(std::string_view term) {
         console = std::vector<Value>{row.value(1), row.value(2), row.value(3)};
     }
     while (onMonthly_ && before(monthlies_.cells())) onMonthly_ = monthlies_.next();
-    std::vector<Value> held;
-    for (; onMonthly_ && at(monthlies_.cells()); onMonthly_ = monthlies_.next()) keepNewestMonth(monthlies_.cells(), held);
-    if (!held.empty()) monthly = std::move(held);
+    NewestMonth newest;
+    for (; onMonthly_ && at(monthlies_.cells()); onMonthly_ = monthlies_.next()) newest.offer(monthlies_.cells());
+    if (newest.found()) monthly = newest.values();
     return popularityObject(console, monthly);
 }
 

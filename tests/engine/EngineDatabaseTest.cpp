@@ -136,6 +136,54 @@ TEST(EngineDatabase, AReaderNeverCreatesNorChangesTheFile) {
     EXPECT_EQ(failureOf([&] { temp.open()->requireWritable(); }), "(no failure)");
 }
 
+// The engine executable's connections skip SQLite's lock around each call;
+// elsewhere a connection keeps it. Asked in a child process, so this one's
+// connections stay as they were.
+TEST(EngineDatabase, ConnectionsLeftOnOneThreadTakeNoLockOfTheirOwn) {
+    TempDatabase temp;
+    EXPECT_NE(sqlite3_db_mutex(temp.open()->handle()), nullptr);
+    EXPECT_NE(sqlite3_db_mutex(EngineDatabase::reader(temp.path())->handle()), nullptr);
+    EXPECT_EXIT(
+        {
+            EngineDatabase::connectionsStayOnOneThread();
+            const bool unlocked = !sqlite3_db_mutex(temp.open()->handle()) &&
+                                  !sqlite3_db_mutex(EngineDatabase::reader(temp.path())->handle()) &&
+                                  !sqlite3_db_mutex(EngineDatabase("", true).handle());
+            std::_Exit(unlocked ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+// A short command's first read takes memory for the pages it reads, not for
+// twenty set aside first. Compared in a child process, which starts SQLite
+// again for each setting.
+TEST(EngineDatabase, APageCacheGrowingOnDemandSetsNothingAsideAtTheFirstRead) {
+    TempDatabase temp;
+    temp.seed("INSERT INTO tracked VALUES ('1','us','cat','d','manual')");
+    EXPECT_EXIT(
+        {
+            auto firstRead = [&] {
+                sqlite3_initialize();
+                const sqlite3_int64 before = sqlite3_memory_used();
+                sqlite3_int64 used = 0;
+                {
+                    auto db = temp.open();
+                    db->scalar("SELECT term FROM tracked");
+                    used = sqlite3_memory_used() - before;
+                }
+                sqlite3_shutdown();
+                return used;
+            };
+            sqlite3_shutdown();
+            const sqlite3_int64 setAside = firstRead();
+            EngineDatabase::pageCacheGrowsOnDemand();
+            const sqlite3_int64 onDemand = firstRead();
+            // Twenty pages of 4 KiB set aside, of which the read itself needs a few.
+            std::_Exit(setAside - onDemand >= 15 * 4096 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 TEST(DatabaseFile, ALinkIsFollowedToWhereSqliteWrites) {
     TempDir dir;
     const auto real = std::filesystem::canonical(dir.path()) / "real" / "keywords.sqlite";

@@ -146,6 +146,39 @@ TEST_F(Popularity, ReadsNewestRowsOfBothTables) {
                   R"(,"dog":{"genres":"GAMES","measured":true,"month":"2025-12","pop100":60,"pop5":3,"source":"ads_api"}})");
 }
 
+// Of a keyword's report months the newest text wins, whatever else the
+// months hold; the board's walk and the map of every keyword agree.
+TEST_F(Popularity, TheNewestReportMonthWinsOnTheBoardAndInTheMap) {
+    temp.seed("INSERT INTO tracked VALUES ('1','us','cat','d','m'),('1','us','dog','d','m'),('1','us','emu','d','m'),"
+              "('1','us','fox','d','m');"
+              // Months out of order, one of them without a month.
+              "INSERT INTO popularity VALUES ('2025-12','us','GAMES','cat',20,2,NULL,NULL),"
+              "('2025-10','us','GAMES','cat',90,5,NULL,NULL),(NULL,'us','GAMES','cat',99,5,NULL,NULL),"
+              // A month of invalid bytes reads as its repaired text, which sorts after every digit.
+              "('2025-12','us','GAMES','dog',10,1,NULL,NULL),(CAST(X'3230FF' AS TEXT),'us','UTIL','dog',11,1,NULL,NULL),"
+              // A month stored as bytes reads as no text: any text month beats it.
+              "(X'32303939','us','GAMES','emu',70,4,NULL,NULL),('2024-01','us','GAMES','emu',30,2,NULL,NULL),"
+              // Only rows without a month: nothing is known.
+              "(NULL,'us','GAMES','fox',50,3,NULL,NULL);");
+    auto monthly = [](const std::string& month, int pop100, int pop5, const std::string& genres) {
+        return R"({"genres":")" + genres + R"(","measured":true,"month":")" + month + R"(","pop100":)" +
+               std::to_string(pop100) + R"(,"pop5":)" + std::to_string(pop5) + R"(,"source":"ads_api"})";
+    };
+    const std::string cat = monthly("2025-12", 20, 2, "GAMES"), dog = monthly("20\xEF\xBF\xBD", 11, 1, "UTIL"),
+                      emu = monthly("2024-01", 30, 2, "GAMES");
+    EXPECT_EQ(Engine::json(Engine::trackedPopularity(*db, "1", "us")),
+              R"({"cat":)" + cat + R"(,"dog":)" + dog + R"(,"emu":)" + emu + "}");
+    Engine::TrackedPopularityWalk walk(*db, "1", "us");
+    struct Case {
+        const char* term;
+        std::string expected;
+    } cases[] = {{"cat", cat}, {"dog", dog}, {"emu", emu}, {"fox", "null"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.term);
+        EXPECT_EQ(Engine::json(walk.of(c.term)), c.expected);
+    }
+}
+
 int countInStatements(unsigned, void* count, void* statement, void*) {
     std::string sql = sqlite3_sql(static_cast<sqlite3_stmt*>(statement));
     if (sql.find("term IN (") != std::string::npos) ++*static_cast<int*>(count);

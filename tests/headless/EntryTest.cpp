@@ -40,6 +40,15 @@ TEST(Entry, EachModeNeedsOnlyItsOwnExecutableBesideTheLauncher) {
                   ": No such file or directory.\nThe engine command mode and the tool server live in ostralyn-engine, "
                   "which is installed beside ostralyn.\nstatus 1\n");
 
+    // One that cannot be run is named with the system's words for why.
+    TestKit::writeFile(dir / "ostralyn-engine", "not a program");
+    fs::permissions(dir / "ostralyn-engine", fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(TestKit::shellOutput(run + "--mcp 2>&1; echo \"status $?\""),
+              "ostralyn: cannot start " + (dir / "ostralyn-engine").string() +
+                  ": Permission denied.\nThe engine command mode and the tool server live in ostralyn-engine, "
+                  "which is installed beside ostralyn.\nstatus 1\n");
+    fs::remove(dir / "ostralyn-engine");
+
     fs::copy_file(built / "ostralyn-engine", dir / "ostralyn-engine");
     EXPECT_EQ(TestKit::shellOutput(run + "--engine added-apps --db k.sqlite 2>&1; echo \"status $?\""),
               "{\"apps\":[],\"ok\":true}\nstatus 0\n");
@@ -89,17 +98,22 @@ TEST(Entry, TheEngineOpensThePreferencesLibraryOnlyWhenACommandReadsOne) {
 // no library at all, the engine executable no desktop library, and
 // none that only some commands use (QtCore for the preferences file,
 // libcrypto, libplist, ICU's i18n come when a command first needs them).
+// SQLite, ICU's common library and the C++ runtime are inside the engine.
 TEST(Entry, TheLauncherAndTheEngineLinkNoDesktopLibrary) {
     const fs::path built = fs::path(TestKit::ostralynBin()).parent_path();
-    // The launcher has the C library linked in and names no library to load.
+    // The launcher names no library to load and holds none either, not even the C library.
     std::string launcher = TestKit::shellOutput(std::string("readelf -l -d '") + TestKit::ostralynBin() + "'");
     EXPECT_EQ(launcher.find("NEEDED"), std::string::npos) << launcher;
     EXPECT_EQ(launcher.find("INTERP"), std::string::npos) << launcher;
+    std::string symbols = TestKit::shellOutput(std::string("nm '") + TestKit::ostralynBin() + "'");
+    ASSERT_NE(symbols.find(" launch\n"), std::string::npos) << symbols;
+    EXPECT_EQ(symbols.find("__libc_start_main"), std::string::npos);
 
     std::string engine = TestKit::shellOutput("ldd '" + (built / "ostralyn-engine").string() + "'");
-    ASSERT_NE(engine.find("libsqlite3"), std::string::npos) << engine;
+    ASSERT_NE(engine.find("libc.so"), std::string::npos) << engine;
     for (const char* library : {"libQt6Widgets", "libQt6Gui", "libQt6WebEngine", "libQt6Network", "librlottie",
-                                "libQt6Core", "libcrypto", "libplist", "libcurl", "libicui18n"})
+                                "libQt6Core", "libcrypto", "libplist", "libcurl", "libicui18n", "libsqlite3",
+                                "libicuuc", "libstdc++"})
         EXPECT_EQ(engine.find(library), std::string::npos) << library << " in\n" << engine;
 }
 
