@@ -15,6 +15,7 @@
 
 #include "ads/WebAdsPage.h"
 #include "support/BuildPaths.h"
+#include "support/EventLoop.h"
 
 namespace WebTestApp {
 
@@ -27,7 +28,9 @@ inline QApplication& ensure() {
         static int argc = 1;
         static char name[] = "ads-tests";
         static char* argv[] = {name, nullptr};
-        return new QApplication(argc, argv);  // kept until exit
+        auto* created = new QApplication(argc, argv);  // kept until exit
+        TestKit::poolFinishesBeforeExit();
+        return created;
     }();
     return *application;
 }

@@ -1163,6 +1163,8 @@ TEST_F(RootModelTest, AnImportOpensItsFirstAppOnlyWhenItIsListed) {
                          [&marked](const DataChange& change) { marked.push_back(change); });
         m.importFinished(c.firstApp, c.firstCountry);
         ASSERT_TRUE(AppTest::waitUntil([&] { return countCalls() > before; })) << "the counts reload in every case";
+        // The mark reloads the list as well, so the first counts back may come before the import's own reload.
+        AppTest::waitUntil([&] { return m.state().appID == c.appID && m.state().section == c.section; });
         ASSERT_TRUE(AppTest::waitUntil([&] { return !marked.empty(); }));
         EXPECT_EQ(marked, std::vector<DataChange>{DataChange{}});
         EXPECT_EQ(m.state().appID, c.appID);

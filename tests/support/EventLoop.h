@@ -3,16 +3,36 @@
 
 #include <chrono>
 
+#include <gtest/gtest.h>
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QThreadPool>
 
 namespace TestKit {
+
+// The application objects of the tests live until exit, so nothing waits for
+// work still running on Qt's shared pool: a job still using the TLS library
+// while exit tears it down crashes a program whose tests passed. The pool is
+// drained once the tests have run, before any exit handler.
+struct PoolDrain : ::testing::Environment {
+    void TearDown() override { QThreadPool::globalInstance()->waitForDone(); }
+};
+
+inline void poolFinishesBeforeExit() {
+    static const bool registered = [] {
+        ::testing::AddGlobalTestEnvironment(new PoolDrain);
+        return true;
+    }();
+    (void)registered;
+}
 
 // The process's QCoreApplication, made on first use under the given name.
 inline QCoreApplication& coreApplication(const char* name) {
     static int argc = 1;
     static char* argv[] = {const_cast<char*>(name), nullptr};
     static QCoreApplication* instance = new QCoreApplication(argc, argv);
+    poolFinishesBeforeExit();
     return *instance;
 }
 

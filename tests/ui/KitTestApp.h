@@ -12,6 +12,8 @@
 #include <QLocale>
 #include <QPalette>
 
+#include "support/EventLoop.h"
+#include "ui/kit/RivalAvatar.h"
 #include "ui/kit/Theme.h"
 #include "ui/kit/UiContext.h"
 
@@ -28,6 +30,13 @@ inline QApplication& ensure() {
         auto* created = new QApplication(argc, argv);  // kept until exit
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         QApplication::setFont(Theme::asBody());
+        TestKit::poolFinishesBeforeExit();
+        // The application is never destroyed here, so the shared rival icon
+        // downloads are finished once the tests have run.
+        struct AvatarDrain : ::testing::Environment {
+            void TearDown() override { RivalAvatarLoader::finishShared(); }
+        };
+        ::testing::AddGlobalTestEnvironment(new AvatarDrain);
         return created;
     }();
     return *application;

@@ -6,6 +6,7 @@
 #include <thread>
 #include <utility>
 
+#include <QCoreApplication>
 #include <QPromise>
 #include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
@@ -119,9 +120,26 @@ RivalAvatarLoader::~RivalAvatarLoader() {
     pool_.waitForDone();
 }
 
+namespace {
+std::atomic<RivalAvatarLoader*> sharedLoader{nullptr};
+}
+
 RivalAvatarLoader& RivalAvatarLoader::shared() {
-    static RivalAvatarLoader* loader = new RivalAvatarLoader(FeedRunner::shared());  // lives until exit
+    static RivalAvatarLoader* loader = [] {
+        auto* made = new RivalAvatarLoader(FeedRunner::shared());  // lives until exit
+        sharedLoader = made;
+        // The application's end runs this before the exit handlers.
+        qAddPostRoutine(&RivalAvatarLoader::finishShared);
+        return made;
+    }();
     return *loader;
+}
+
+void RivalAvatarLoader::finishShared() {
+    if (RivalAvatarLoader* loader = sharedLoader.load()) {
+        loader->stop_.request_stop();
+        loader->pool_.waitForDone();
+    }
 }
 
 std::map<std::string, std::string> RivalAvatarLoader::artwork(const std::vector<Engine::Value>& records) {

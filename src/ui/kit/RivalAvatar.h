@@ -54,6 +54,9 @@ public:
     RivalAvatarLoader& operator=(const RivalAvatarLoader&) = delete;
 
     static RivalAvatarLoader& shared();
+    // Stops the shared loader's downloads and waits for them, so none still
+    // runs while the process exits and tears down the libraries it uses.
+    static void finishShared();
 
     QFuture<std::vector<RivalAvatar>> load(const std::string& app, const std::string& cc);
 

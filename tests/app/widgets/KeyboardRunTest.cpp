@@ -37,7 +37,7 @@ const char* kKeyboardStarter = R"SH(
 trap 'kill $app 2>/dev/null; wait $app; end_a11y; finish; exit 0' TERM
 QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$1" & app=$!
 main=$(window_named "$2")
-[ -n "$main" ] && echo "$main $app" >&"$3"
+[ -n "$main" ] && echo "$main $app" >"/dev/fd/$3"
 wait $app
 end_a11y
 finish

@@ -31,6 +31,7 @@ using namespace std::chrono_literals;
 // it writes "<window> <pid>" to descriptor $3 and waits for the program. Told
 // to stop, it ends both.
 const char* kStarter = R"SH(
+# dash redirects only to descriptors 0-9, so the window is told through /dev/fd.
 # openbox runs the startup command once it manages windows; one mapped earlier may never be.
 up=$(mktemp -d); trap 'rm -rf "$up"' EXIT
 openbox --sm-disable --startup "touch $up/ready" >/dev/null 2>&1 & wm=$!
@@ -38,7 +39,7 @@ trap 'kill $app $wm 2>/dev/null; exit 0' TERM
 for i in $(seq 300); do [ -e "$up/ready" ] && break; sleep 0.05; done
 "$1" & app=$!
 main=$(visible_window "^$2\$" 60)
-[ -n "$main" ] && echo "$main $app" >&"$3"
+[ -n "$main" ] && echo "$main $app" >"/dev/fd/$3"
 wait $app
 kill $wm 2>/dev/null
 )SH";
