@@ -5,6 +5,7 @@
 #include <type_traits>
 #include <utility>
 
+#include <QFutureWatcher>
 #include <QPromise>
 
 #include <QtConcurrent/QtConcurrentRun>
@@ -220,7 +221,6 @@ void RootModel::launch(std::function<void()> done) {
     loadApps([this, done = std::move(done)] {
         state_.loaded = true;
         notify();
-        if (deps_.catchupAllowed()) run(deps_.startCatchup);
         // One change for the whole restore, told once the restored board's
         // read has begun, so the window never makes that board before it.
         quiet_ = true;
@@ -228,9 +228,14 @@ void RootModel::launch(std::function<void()> done) {
         beginBoardRead();
         quiet_ = false;
         if (std::exchange(changedQuietly_, false)) notify();
-        QPointer<RootModel> self(this);
-        deps_.afterFirstPaint([self, done] {
-            if (self) self->loadCounts(done);
+        // The catch-up's and the counts' reads of every app wait for the
+        // restored board's own: on few cores they would draw out its rows.
+        afterBoardRead([this, done] {
+            if (deps_.catchupAllowed()) run(deps_.startCatchup);
+            QPointer<RootModel> self(this);
+            deps_.afterFirstPaint([self, done] {
+                if (self) self->loadCounts(done);
+            });
         });
     });
 }
@@ -284,6 +289,17 @@ void RootModel::beginBoardRead() {
         return;
     dropBoardRead();
     if (keywords) boardRead_ = readBoard(feeds(), app->id, state_.cc, state_.reload);
+}
+
+void RootModel::afterBoardRead(std::function<void()> work) {
+    if (!boardRead_) return work();
+    // Whoever takes the read, it ends here too: with rows, a failure or a stop.
+    auto* watcher = new QFutureWatcher<KWList>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [watcher, work = std::move(work)] {
+        watcher->deleteLater();
+        work();
+    });
+    watcher->setFuture(boardRead_->read);
 }
 
 void RootModel::dropBoardRead() {

@@ -225,6 +225,8 @@ private:
     void dataChanged(const DataChange& change);
     void restore(const std::optional<Section>& requested);
     void beginBoardRead();
+    // Runs `work` once the restored board's read has ended, or now without one.
+    void afterBoardRead(std::function<void()> work);
     void dropBoardRead();
     std::optional<std::string> firstLiveOrWatching() const;
     void later(std::chrono::milliseconds delay, std::function<void()> work);

@@ -278,7 +278,8 @@ TEST_F(RootModelTest, TheTopTenCountsWaitForTheWindowsFirstPaint) {
     m.launch([&] { done = true; });
     ASSERT_TRUE(AppTest::waitUntil([&] { return m.state().loaded; }));
     EXPECT_EQ(m.detail(), DetailBranch::app) << "the restored app is shown before the paint";
-    ASSERT_EQ(afterPaint.size(), 1u);
+    // Once the restored board's read has ended, the counts wait for the paint.
+    ASSERT_TRUE(AppTest::waitUntil([&] { return afterPaint.size() == 1; }));
     (void)AppTest::waitUntil([] { return false; }, std::chrono::milliseconds(50));
     EXPECT_EQ(countCalls(), 0u);
     EXPECT_FALSE(done) << "the start is over once the counts are in";
@@ -303,7 +304,7 @@ TEST_F(RootModelTest, TheRestoredBoardsReadHasBegunWhenTheWindowFirstSeesItsApp)
     });
     m.launch();
     ASSERT_TRUE(AppTest::waitUntil([&] { return m.state().loaded && changesWithTheApp > 0; }));
-    EXPECT_FALSE(afterPaint.empty()) << "still before the first paint";
+    EXPECT_EQ(countCalls(), 0u) << "still before the first paint";
     ASSERT_TRUE(read.has_value()) << "the board was made before its read began";
     read->waitForFinished();
     ASSERT_EQ(read->resultCount(), 1);
@@ -511,6 +512,44 @@ TEST_F(RootModelTest, ASectionHandedOverWithNoAppsChangesNothing) {
     m.handOver(request);
     EXPECT_EQ(m.state().appID, std::nullopt);
     EXPECT_EQ(m.state().section, Section::keywords);
+}
+
+TEST_F(RootModelTest, TheCatchupAndTheCountsWaitForTheRestoredBoardsRead) {
+    struct Case {
+        const char* name;
+        const char* section;  // the stored one
+        const char* list;     // the board's reply; null: no board read
+    };
+    const Case cases[] = {
+        {"the board's rows", "Keywords", R"({"ok":true,"terms":[{"term":"sleep sounds"}]})"},
+        {"the board's failure", "Keywords", R"({"ok":false,"error":"OperationalError: disk I/O error"})"},
+        {"no keywords board", "Watch", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppTest::PrivatePreferences own;
+        ShellPrefs::write("shell.section", c.section);
+        if (c.list) engine.answer("list", c.list);
+        engine.hold("list");
+        catchups = 0;
+        const std::size_t counts = countCalls(), reads = engine.calls("list").size();
+        RootModel& m = make();
+        bool done = false;
+        m.launch([&] { done = true; });
+        ASSERT_TRUE(AppTest::waitUntil([&] { return m.state().loaded; }));
+        if (c.list) {
+            ASSERT_TRUE(AppTest::waitUntil([&] { return engine.calls("list").size() == reads + 1; }));
+            (void)AppTest::waitUntil([] { return false; }, std::chrono::milliseconds(50));
+            EXPECT_EQ(catchups, 0);
+            EXPECT_EQ(countCalls(), counts);
+            engine.releaseAll();
+        }
+        ASSERT_TRUE(AppTest::waitUntil([&] { return done; }));
+        EXPECT_EQ(catchups, 1);
+        EXPECT_EQ(countCalls(), counts + 1);
+        engine.releaseAll();
+        model.reset();
+    }
 }
 
 TEST_F(RootModelTest, NoCatchupWhereItIsNotAllowedAndNoMovePromptWhenHeadless) {
