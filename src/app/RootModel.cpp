@@ -1,9 +1,11 @@
 #include "app/RootModel.h"
 
 #include <algorithm>
+#include <map>
 #include <type_traits>
 #include <utility>
 
+#include <QFutureWatcher>
 #include <QPromise>
 
 #include <QtConcurrent/QtConcurrentRun>
@@ -55,6 +57,36 @@ auto onPool(QThreadPool& pool, Work work) {
 // Popularity refreshes run here, not on the model's pool: a fetch waits on
 // the console page, which lives on the GUI thread, so a window closing on
 // that thread must not wait for it. The pool lives as long as the process.
+// The stored app a start restores when `known` takes it: the window's, else
+// the last one; Today is never restored.
+std::optional<std::string> storedApp(const std::function<bool(const std::string&)>& known) {
+    for (const std::string& candidate : {ShellPrefs::read("shell.app"), ShellPrefs::read("shell.lastApp")})
+        if (!candidate.empty() && candidate != RootModel::kToday && known(candidate)) return candidate;
+    return std::nullopt;
+}
+
+// The stored country of a restored app: its own, else the window's, else the last one.
+std::optional<std::string> storedCountry(const std::string& app) {
+    std::map<std::string, std::string> byApp = ShellPrefs::countries(ShellPrefs::read("shell.lastCountryByApp"));
+    if (auto found = byApp.find(app); found != byApp.end()) return found->second;
+    if (std::string scene = ShellPrefs::read("shell.cc"); !scene.empty()) return scene;
+    if (std::string last = ShellPrefs::read("shell.lastCountry"); !last.empty()) return last;
+    return std::nullopt;
+}
+
+// The section a start restores: the one asked for, else the window's, else the last one.
+std::optional<Section> storedSection(const std::optional<Section>& requested) {
+    if (requested) return requested;
+    std::string scene = ShellPrefs::read("shell.section");
+    return Sections::from(scene.empty() ? ShellPrefs::read("shell.lastSection") : scene);
+}
+
+RootModel::BoardRead readBoard(FeedRunner& feeds, std::string app, std::string cc, int reload) {
+    std::stop_source stop;
+    QFuture<KWList> read = feeds.run<KWList>({"list", app, cc}, kScript, stop.get_token());
+    return {std::move(app), std::move(cc), reload, std::move(read), std::move(stop)};
+}
+
 QThreadPool& refreshPool() {
     static QThreadPool* pool = [] {
         auto* made = new QThreadPool;
@@ -79,6 +111,7 @@ RootModel::RootModel(Deps deps, QObject* parent) : QObject(parent), deps_(std::m
     if (!deps_.now) deps_.now = [] { return Clock::current().now(); };
     if (!deps_.afterFirstPaint) deps_.afterFirstPaint = [](std::function<void()> work) { work(); };
     pool_.setMaxThreadCount(2);
+    boardRead_ = std::exchange(deps_.startRead, std::nullopt);
     // The status also follows the clock: a refresh grows old without any event.
     statusLoop_.setInterval(std::chrono::seconds(300));
     connect(&statusLoop_, &QTimer::timeout, this, [this] { refreshStatus(); });
@@ -88,7 +121,10 @@ RootModel::RootModel(Deps deps, QObject* parent) : QObject(parent), deps_(std::m
     connect(&feeds().changes(), &DataChanges::changed, this, [this](const DataChange& change) { dataChanged(change); });
 }
 
-RootModel::~RootModel() { pool_.waitForDone(); }
+RootModel::~RootModel() {
+    dropBoardRead();
+    pool_.waitForDone();
+}
 
 FeedRunner& RootModel::feeds() const { return deps_.feeds ? *deps_.feeds : FeedRunner::shared(); }
 
@@ -185,7 +221,6 @@ void RootModel::launch(std::function<void()> done) {
     loadApps([this, done = std::move(done)] {
         state_.loaded = true;
         notify();
-        if (deps_.catchupAllowed()) run(deps_.startCatchup);
         // One change for the whole restore, told once the restored board's
         // read has begun, so the window never makes that board before it.
         quiet_ = true;
@@ -193,9 +228,14 @@ void RootModel::launch(std::function<void()> done) {
         beginBoardRead();
         quiet_ = false;
         if (std::exchange(changedQuietly_, false)) notify();
-        QPointer<RootModel> self(this);
-        deps_.afterFirstPaint([self, done] {
-            if (self) self->loadCounts(done);
+        // The catch-up's and the counts' reads of every app wait for the
+        // restored board's own: on few cores they would draw out its rows.
+        afterBoardRead([this, done] {
+            if (deps_.catchupAllowed()) run(deps_.startCatchup);
+            QPointer<RootModel> self(this);
+            deps_.afterFirstPaint([self, done] {
+                if (self) self->loadCounts(done);
+            });
         });
     });
 }
@@ -214,22 +254,11 @@ void RootModel::restore(const std::optional<Section>& requested) {
     auto known = [this](const std::string& id) {
         return std::any_of(state_.apps.begin(), state_.apps.end(), [&id](const AppRow& app) { return app.id == id; });
     };
-    std::optional<std::string> pick;
-    for (const std::string& candidate : {ShellPrefs::read("shell.app"), ShellPrefs::read("shell.lastApp")}) {
-        if (!candidate.empty() && candidate != kToday && known(candidate)) {
-            pick = candidate;
-            break;
-        }
-    }
-    std::optional<std::string> country;
-    if (std::string scene = ShellPrefs::read("shell.cc"); !scene.empty()) country = scene;
-    else if (std::string last = ShellPrefs::read("shell.lastCountry"); !last.empty()) country = last;
-
-    if (pick) {
-        std::map<std::string, std::string> byApp = ShellPrefs::countries(ShellPrefs::read("shell.lastCountryByApp"));
+    if (std::optional<std::string> pick = storedApp(known)) {
+        // Read before the app's change stores its own choices.
+        std::optional<std::string> country = storedCountry(*pick);
         setAppID(pick);
-        if (auto found = byApp.find(*pick); found != byApp.end()) setCC(found->second);
-        else if (country) setCC(*country);
+        if (country) setCC(*country);
     } else {
         if (std::string cc = ShellPrefs::read("onboarding.cc"); !cc.empty()) setCC(cc);
         std::string onboarded = ShellPrefs::read("onboarding.app");
@@ -237,27 +266,55 @@ void RootModel::restore(const std::optional<Section>& requested) {
         else setAppID(state_.apps.empty() ? std::nullopt : std::optional(state_.apps.front().id));
     }
 
-    std::optional<Section> section = requested;
-    if (!section) {
-        std::string scene = ShellPrefs::read("shell.section");
-        section = Sections::from(scene.empty() ? ShellPrefs::read("shell.lastSection") : scene);
-    }
+    std::optional<Section> section = storedSection(requested);
     if (section && current()) setSection(*section);
+}
+
+std::optional<RootModel::BoardRead> RootModel::beginStartRead(FeedRunner& feeds,
+                                                              const std::vector<std::string>& arguments) {
+    std::optional<std::string> app = storedApp([](const std::string&) { return true; });
+    if (!app) return std::nullopt;
+    std::optional<std::string> asked = LaunchRequest::fromArguments(arguments).section;
+    std::optional<Section> section = storedSection(asked ? Sections::from(*asked) : std::nullopt);
+    if (section.value_or(Section::keywords) != Section::keywords) return std::nullopt;
+    return readBoard(feeds, *app, storedCountry(*app).value_or(State().cc), 0);
 }
 
 void RootModel::beginBoardRead() {
     std::optional<AppRow> app = current();
-    if (!app || state_.section != Section::keywords) return;
-    boardRead_ = BoardRead{app->id, state_.cc, state_.reload, feeds().run<KWList>({"list", app->id, state_.cc}, kScript)};
+    const bool keywords = app && state_.section == Section::keywords;
+    // The read begun before the window serves when the restore chose its board.
+    if (keywords && boardRead_ && boardRead_->app == app->id && boardRead_->cc == state_.cc &&
+        boardRead_->reload == state_.reload)
+        return;
+    dropBoardRead();
+    if (keywords) boardRead_ = readBoard(feeds(), app->id, state_.cc, state_.reload);
+}
+
+void RootModel::afterBoardRead(std::function<void()> work) {
+    if (!boardRead_) return work();
+    // Whoever takes the read, it ends here too: with rows, a failure or a stop.
+    auto* watcher = new QFutureWatcher<KWList>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [watcher, work = std::move(work)] {
+        watcher->deleteLater();
+        work();
+    });
+    watcher->setFuture(boardRead_->read);
+}
+
+void RootModel::dropBoardRead() {
+    if (!boardRead_) return;
+    boardRead_->stop.request_stop();
+    boardRead_->read.cancel();
+    boardRead_.reset();
 }
 
 std::optional<QFuture<KWList>> RootModel::takeBoardRead(const std::string& app, const std::string& cc) {
-    std::optional<BoardRead> begun = std::exchange(boardRead_, std::nullopt);
-    if (!begun || begun->app != app || begun->cc != cc || begun->reload != state_.reload) {
-        if (begun) begun->read.cancel();
+    if (!boardRead_ || boardRead_->app != app || boardRead_->cc != cc || boardRead_->reload != state_.reload) {
+        dropBoardRead();
         return std::nullopt;
     }
-    return std::move(begun->read);
+    return std::move(std::exchange(boardRead_, std::nullopt)->read);
 }
 
 void RootModel::loadApps(std::function<void()> done) {

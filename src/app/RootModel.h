@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,14 @@ public:
         double detailWidth = 1040;
     };
 
+    // A keywords board's read, begun before its board is made.
+    struct BoardRead {
+        std::string app, cc;
+        int reload = 0;  // the reload token it was begun under
+        QFuture<KWList> read;
+        std::stop_source stop;  // ends its work once nobody will take it
+    };
+
     struct Deps {
         FeedRunner* feeds = nullptr;          // null: FeedRunner::shared()
         std::vector<std::string> arguments;   // the process arguments
@@ -99,7 +108,15 @@ public:
         std::function<void(std::function<void()>)> afterFirstPaint;
         // Runs work after a delay on this thread (0: the next turn of the loop). null: QTimer.
         std::function<void(std::chrono::milliseconds, std::function<void()>)> after;
+        // The restored board's read begun before the window (beginStartRead),
+        // on the same runner; the restore keeps it when it chooses its board.
+        std::optional<BoardRead> startRead;
     };
+
+    // The read of the board a start will most likely restore, begun from the
+    // stored choices alone before the apps are loaded (the stored app taken
+    // for one still added); nothing when the stored section is not Keywords.
+    static std::optional<BoardRead> beginStartRead(FeedRunner& feeds, const std::vector<std::string>& arguments);
 
     explicit RootModel(Deps deps, QObject* parent = nullptr);
     ~RootModel() override;
@@ -136,9 +153,9 @@ public:
     void loadCounts(std::function<void()> done = {});
     void refreshStatus();
     // The restored keywords board's read, begun at start as soon as its app
-    // is known, while the window is still being built. Taken at most once,
-    // and only by the board it was begun for with no data change since; any
-    // take drops it.
+    // is known (before the window, see beginStartRead), while the window is
+    // still being built. Taken at most once, and only by the board it was
+    // begun for with no data change since; any take drops it.
     std::optional<QFuture<KWList>> takeBoardRead(const std::string& app, const std::string& cc);
 
     // Choices made in the window; each runs its change handler on a change.
@@ -208,6 +225,9 @@ private:
     void dataChanged(const DataChange& change);
     void restore(const std::optional<Section>& requested);
     void beginBoardRead();
+    // Runs `work` once the restored board's read has ended, or now without one.
+    void afterBoardRead(std::function<void()> work);
+    void dropBoardRead();
     std::optional<std::string> firstLiveOrWatching() const;
     void later(std::chrono::milliseconds delay, std::function<void()> work);
     void notify();
@@ -217,11 +237,6 @@ private:
     KeywordsBridge bridge_;
     std::optional<bool> lastConnected_;
     std::optional<Section> requested_;  // the section asked for before the first load
-    struct BoardRead {
-        std::string app, cc;
-        int reload = 0;
-        QFuture<KWList> read;
-    };
     std::optional<BoardRead> boardRead_;
     bool quiet_ = false, changedQuietly_ = false;  // changes held back while quiet
     std::uint64_t appsIssued_ = 0, appsApplied_ = 0;

@@ -89,6 +89,7 @@ protected:
             delayed.push_back({delay, std::move(work)});
         };
         if (holdPaint) deps.afterFirstPaint = [this](std::function<void()> work) { afterPaint.push_back(std::move(work)); };
+        deps.startRead = std::exchange(startRead, std::nullopt);
         model = std::make_unique<RootModel>(std::move(deps));
         return *model;
     }
@@ -136,6 +137,7 @@ protected:
     std::vector<CountRequest> countRequests;
     std::vector<std::pair<std::chrono::milliseconds, std::function<void()>>> delayed;
     bool holdPaint = false;  // set: work for after the first paint waits in afterPaint
+    std::optional<RootModel::BoardRead> startRead;  // handed to the next model made
     std::vector<std::function<void()>> afterPaint;
     std::unique_ptr<RootModel> model;
     // The runner every board of the window writes through.
@@ -276,7 +278,8 @@ TEST_F(RootModelTest, TheTopTenCountsWaitForTheWindowsFirstPaint) {
     m.launch([&] { done = true; });
     ASSERT_TRUE(AppTest::waitUntil([&] { return m.state().loaded; }));
     EXPECT_EQ(m.detail(), DetailBranch::app) << "the restored app is shown before the paint";
-    ASSERT_EQ(afterPaint.size(), 1u);
+    // Once the restored board's read has ended, the counts wait for the paint.
+    ASSERT_TRUE(AppTest::waitUntil([&] { return afterPaint.size() == 1; }));
     (void)AppTest::waitUntil([] { return false; }, std::chrono::milliseconds(50));
     EXPECT_EQ(countCalls(), 0u);
     EXPECT_FALSE(done) << "the start is over once the counts are in";
@@ -301,7 +304,7 @@ TEST_F(RootModelTest, TheRestoredBoardsReadHasBegunWhenTheWindowFirstSeesItsApp)
     });
     m.launch();
     ASSERT_TRUE(AppTest::waitUntil([&] { return m.state().loaded && changesWithTheApp > 0; }));
-    EXPECT_FALSE(afterPaint.empty()) << "still before the first paint";
+    EXPECT_EQ(countCalls(), 0u) << "still before the first paint";
     ASSERT_TRUE(read.has_value()) << "the board was made before its read began";
     read->waitForFinished();
     ASSERT_EQ(read->resultCount(), 1);
@@ -342,6 +345,85 @@ TEST_F(RootModelTest, TheRestoredBoardsReadIsTakenOnceAndOnlyByItsOwnBoard) {
         }
         EXPECT_FALSE(m.takeBoardRead("1", "us")) << "a read is taken or dropped by the first board made";
         settle();
+    }
+}
+
+TEST_F(RootModelTest, TheBoardReadBegunBeforeTheWindowRunsBesideTheAppsLoad) {
+    ShellPrefs::write("shell.app", "2");
+    ShellPrefs::write("shell.section", "Keywords");
+    engine.answer("list", R"({"ok":true,"terms":[{"term":"sleep sounds"}]})");
+    engine.hold("added-apps");
+    startRead = RootModel::beginStartRead(runner(), {"ostralyn"});
+    ASSERT_TRUE(startRead);
+    EXPECT_EQ(startRead->app, "2");
+    EXPECT_EQ(startRead->cc, "us");
+    RootModel& m = make();
+    bool done = false;
+    m.launch([&] { done = true; });
+    ASSERT_TRUE(AppTest::waitUntil([&] { return !engine.calls("list").empty(); }));
+    EXPECT_FALSE(m.state().loaded) << "the apps are still loading";
+    engine.release("added-apps", 0);
+    ASSERT_TRUE(AppTest::waitUntil([&] { return done; }));
+    std::optional<QFuture<KWList>> read = m.takeBoardRead("2", "us");
+    ASSERT_TRUE(read);
+    read->waitForFinished();
+    ASSERT_EQ(read->resultCount(), 1);
+    EXPECT_EQ(read->result().terms->size(), 1u);
+    EXPECT_EQ(engine.calls("list"), (std::vector<Engine::Command>{{"list", "2", "us"}})) << "the board is read once";
+}
+
+TEST_F(RootModelTest, TheStartsReadServesTheRestoredBoardOrIsStopped) {
+    engine.answer("list", R"({"ok":true,"terms":[{"term":"sleep sounds"}]})");
+    using Board = std::optional<std::pair<std::string, std::string>>;  // app and country
+    struct Case {
+        const char* name;
+        std::map<std::string, std::string> stored;
+        std::vector<std::string> arguments;
+        Board begun;     // the read begun before the window
+        Board restored;  // the keywords board the restore shows
+    };
+    const Case cases[] = {
+        {"the stored board", {{"shell.app", "2"}, {"shell.cc", "de"}}, {}, {{"2", "de"}}, {{"2", "de"}}},
+        {"the app's own country", {{"shell.app", "2"}, {"shell.cc", "de"}, {"shell.lastCountryByApp", R"({"2":"jp"})"}},
+         {}, {{"2", "jp"}}, {{"2", "jp"}}},
+        {"the last app and country", {{"shell.app", "today"}, {"shell.lastApp", "3"}, {"shell.lastCountry", "fr"}}, {},
+         {{"3", "fr"}}, {{"3", "fr"}}},
+        {"a removed app", {{"shell.app", "9"}, {"shell.lastApp", "2"}}, {}, {{"9", "us"}}, {{"2", "us"}}},
+        {"nothing stored", {}, {}, std::nullopt, {{"1", "us"}}},
+        {"another section", {{"shell.app", "2"}, {"shell.section", "Watch"}}, {}, std::nullopt, std::nullopt},
+        {"--section Keywords over it", {{"shell.app", "2"}, {"shell.section", "Watch"}},
+         {"ostralyn", "--section", "Keywords"}, {{"2", "us"}}, {{"2", "us"}}},
+        {"--section Watch", {{"shell.app", "2"}}, {"ostralyn", "--section", "Watch"}, std::nullopt, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppTest::PrivatePreferences own;
+        for (const auto& [key, value] : c.stored) ShellPrefs::write(key, value);
+        const std::size_t before = engine.calls("list").size();
+        startRead = RootModel::beginStartRead(runner(), c.arguments);
+        ASSERT_EQ(startRead.has_value(), c.begun.has_value());
+        std::stop_source stop;
+        if (startRead) {
+            EXPECT_EQ(std::make_pair(startRead->app, startRead->cc), *c.begun);
+            stop = startRead->stop;
+        }
+        RootModel& m = make(c.arguments);
+        launch();
+        ASSERT_EQ(m.state().section == Section::keywords, c.restored.has_value());
+        if (c.restored) {
+            EXPECT_EQ(std::make_pair(*m.state().appID, m.state().cc), *c.restored);
+            EXPECT_TRUE(m.takeBoardRead(c.restored->first, c.restored->second)) << "the board takes a read begun for it";
+        }
+        const bool dropped = c.begun && c.begun != c.restored;
+        EXPECT_EQ(stop.stop_requested(), dropped) << "a read nobody takes is stopped";
+        // Each board is read once; a stopped read may not have reached the engine.
+        std::vector<Engine::Command> made = engine.calls("list");
+        made.erase(made.begin(), made.begin() + static_cast<std::ptrdiff_t>(before));
+        if (dropped) std::erase(made, Engine::Command{"list", c.begun->first, c.begun->second});
+        std::vector<Engine::Command> expected;
+        if (c.restored) expected.push_back({"list", c.restored->first, c.restored->second});
+        EXPECT_EQ(made, expected);
+        model.reset();
     }
 }
 
@@ -430,6 +512,44 @@ TEST_F(RootModelTest, ASectionHandedOverWithNoAppsChangesNothing) {
     m.handOver(request);
     EXPECT_EQ(m.state().appID, std::nullopt);
     EXPECT_EQ(m.state().section, Section::keywords);
+}
+
+TEST_F(RootModelTest, TheCatchupAndTheCountsWaitForTheRestoredBoardsRead) {
+    struct Case {
+        const char* name;
+        const char* section;  // the stored one
+        const char* list;     // the board's reply; null: no board read
+    };
+    const Case cases[] = {
+        {"the board's rows", "Keywords", R"({"ok":true,"terms":[{"term":"sleep sounds"}]})"},
+        {"the board's failure", "Keywords", R"({"ok":false,"error":"OperationalError: disk I/O error"})"},
+        {"no keywords board", "Watch", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppTest::PrivatePreferences own;
+        ShellPrefs::write("shell.section", c.section);
+        if (c.list) engine.answer("list", c.list);
+        engine.hold("list");
+        catchups = 0;
+        const std::size_t counts = countCalls(), reads = engine.calls("list").size();
+        RootModel& m = make();
+        bool done = false;
+        m.launch([&] { done = true; });
+        ASSERT_TRUE(AppTest::waitUntil([&] { return m.state().loaded; }));
+        if (c.list) {
+            ASSERT_TRUE(AppTest::waitUntil([&] { return engine.calls("list").size() == reads + 1; }));
+            (void)AppTest::waitUntil([] { return false; }, std::chrono::milliseconds(50));
+            EXPECT_EQ(catchups, 0);
+            EXPECT_EQ(countCalls(), counts);
+            engine.releaseAll();
+        }
+        ASSERT_TRUE(AppTest::waitUntil([&] { return done; }));
+        EXPECT_EQ(catchups, 1);
+        EXPECT_EQ(countCalls(), counts + 1);
+        engine.releaseAll();
+        model.reset();
+    }
 }
 
 TEST_F(RootModelTest, NoCatchupWhereItIsNotAllowedAndNoMovePromptWhenHeadless) {

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <functional>
 #include <iostream>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include <QApplication>
@@ -40,6 +42,7 @@
 #include "engine/EngineDatabase.h"
 #include "engine/KeepAlive.h"
 #include "feeds/FeedErrors.h"
+#include "feeds/FeedRunner.h"
 #include "feeds/ShellErrors.h"
 #include "import/AstroImporter.h"
 #include "import/widgets/AstroChooser.h"
@@ -131,6 +134,12 @@ int run(const std::vector<std::string>& arguments) {
     static char* argv[] = {name, nullptr};
     // Read before the platform plugin may take the launcher's token for itself.
     const QVariantMap platformData = AppInstance::platformData();
+    FirstRunGate gate(arguments);
+    // The board the window will most likely show first is read beside Qt's
+    // start and the window's building; the window's model keeps the read
+    // only for the board its restore chooses.
+    std::optional<RootModel::BoardRead> startRead;
+    if (gate.showsRoot()) startRead = RootModel::beginStartRead(FeedRunner::shared(), arguments);
     // The desktop entry is named after the id, so the desktop ties the windows to it.
     QGuiApplication::setDesktopFileName(AppInstance::kId);
     QApplication app(argc, argv);
@@ -138,7 +147,10 @@ int run(const std::vector<std::string>& arguments) {
     // the one running and ends before it touches anything.
     AppInstance instance(AppInstance::sessionAddress(), AppInstance::busName(EngineDatabase::defaultURL()));
     if (instance.claim() == AppInstance::Claim::running) {
-        if (instance.handOver(LaunchRequest::fromArguments(arguments), platformData)) return 0;
+        if (instance.handOver(LaunchRequest::fromArguments(arguments), platformData)) {
+            if (startRead) startRead->stop.request_stop();
+            return 0;
+        }
         // It may have been quitting just now; then this start takes its place.
         if (instance.claim() != AppInstance::Claim::owned)
             std::cerr << "ostralyn: the Ostralyn that is already running does not answer; opening another window.\n";
@@ -179,7 +191,6 @@ int run(const std::vector<std::string>& arguments) {
     // Made before the window: the root model may be made with it.
     ShellDialogs dialogs(nullptr);
     DesktopCommands commands(scenes, dialogs, [&mainWindow] { return static_cast<QWidget*>(mainWindow); }, console);
-    FirstRunGate gate(arguments);
 
     auto makeModel = [&]() {
         RootModel::Deps deps;
@@ -190,6 +201,7 @@ int run(const std::vector<std::string>& arguments) {
         deps.afterFirstPaint = afterPaint;
         deps.console = &console;
         deps.ui = &dialogs;
+        deps.startRead = std::exchange(startRead, std::nullopt);
         deps.checkMove = [&dialogs, &app] {
             MoveToApplications::Deps move;
             move.location = ShellRestore::current();

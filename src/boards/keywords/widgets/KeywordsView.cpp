@@ -227,7 +227,8 @@ bool KeywordsView::eventFilter(QObject* watched, QEvent* event) {
 void KeywordsView::syncRows() {
     if (!rowsNoted_ && !controller_->derived().rows.empty()) {
         rowsNoted_ = true;
-        Marks::note("rows");
+        // Once the table has painted them, as a stock table's rows count.
+        afterFirstPaint(table_->viewport(), [] { Marks::note("rows"); });
     }
     area_->setContent(controller_->derived().rows, controller_->rows(), controller_->filter(),
                       controller_->tagFilter());
