@@ -161,6 +161,9 @@ void KeywordsController::load(bool flash, std::function<void()> done) {
                 loadError_.reset();
                 changedState();
             }
+            // The rows keep what they show; the record, with every keyword's
+            // history several times their size, goes back to the system.
+            feeds_->release(std::move(board));
             if (done) done();
         },
         [this, generation, done](std::exception_ptr failure) {

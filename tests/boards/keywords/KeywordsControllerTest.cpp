@@ -1,10 +1,14 @@
 #include "boards/keywords/KeywordsController.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
 
 #include <QDateTime>
 #include <QTimeZone>
 
+#include "base/Memory.h"
 #include "boards/discover/DiscoverFakes.h"
 #include "boards/keywords/KeywordsLayout.h"
 #include "boards/keywords/KeywordsTestSupport.h"
@@ -50,6 +54,14 @@ KWBoard boardOf(std::vector<KWTerm> terms) {
 }
 
 std::string json(const KWBoard& board) { return FeedRecord::encode(board).dump(); }
+
+// The process's resident bytes.
+std::size_t residentBytes() {
+    std::ifstream statm("/proc/self/statm");
+    std::size_t size = 0, pages = 0;
+    statm >> size >> pages;
+    return pages * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+}
 
 const std::string kLocked = R"({"ok":false,"error":"database is locked"})";
 const std::string kDone = R"({"ok":true,"added":1})";
@@ -1047,6 +1059,22 @@ TEST_F(KeywordsControllerTest, EveryConsoleChangeRedrawsButOnlyANewConnectionRef
     screen->consoleChanged();
     EXPECT_EQ(redraws, 2);
     EXPECT_TRUE(console.days.empty());
+}
+
+TEST_F(KeywordsControllerTest, ALargeBoardsRecordIsNotKeptOnceItsRowsAreApplied) {
+    // Thirty days of ranks a keyword: the parsed reply and the record weigh
+    // several times the rows the screen keeps, and are read on the pool.
+    const std::string reply = json(KWSample::board(4000, true));
+    rig.engine.answer("list", reply);
+    rig.engine.answer("ratings", R"({"ok":true,"countries":[]})");
+    Memory::giveBack();
+    const std::size_t before = residentBytes();
+    auto screen = make();
+    screen->start();
+    ASSERT_TRUE(waitUntil([&] { return screen->board().has_value(); }));
+    EXPECT_EQ(screen->rows().size(), 4000u);
+    EXPECT_TRUE(waitUntil([&] { return residentBytes() < before + reply.size(); }, 5s))
+        << "kept " << (residentBytes() - before) / 1024 << " KiB for a reply of " << reply.size() / 1024 << " KiB";
 }
 
 }  // namespace
