@@ -1062,8 +1062,7 @@ TEST_F(KeywordsControllerTest, EveryConsoleChangeRedrawsButOnlyANewConnectionRef
 }
 
 TEST_F(KeywordsControllerTest, ALargeBoardsRecordIsNotKeptOnceItsRowsAreApplied) {
-    // Thirty days of ranks a keyword: the parsed reply and the record weigh
-    // several times the rows the screen keeps, and are read on the pool.
+    // Thirty days of ranks a keyword, parsed and decoded on the pool.
     const std::string reply = json(KWSample::board(4000, true));
     rig.engine.answer("list", reply);
     rig.engine.answer("ratings", R"({"ok":true,"countries":[]})");
@@ -1073,7 +1072,9 @@ TEST_F(KeywordsControllerTest, ALargeBoardsRecordIsNotKeptOnceItsRowsAreApplied)
     screen->start();
     ASSERT_TRUE(waitUntil([&] { return screen->board().has_value(); }));
     EXPECT_EQ(screen->rows().size(), 4000u);
-    EXPECT_TRUE(waitUntil([&] { return residentBytes() < before + reply.size(); }, 5s))
+    // Kept, the parsed reply and the record are more than ten times the
+    // reply's text; the rows are well below twice it.
+    EXPECT_TRUE(waitUntil([&] { return residentBytes() < before + 2 * reply.size(); }, 5s))
         << "kept " << (residentBytes() - before) / 1024 << " KiB for a reply of " << reply.size() / 1024 << " KiB";
 }
 
