@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -61,14 +62,10 @@ private:
 struct KWRow {
     std::string id;
     KWPop pop;
-    std::int64_t popSort = -2;
     std::optional<std::int64_t> rank;
-    std::int64_t rankSort = 100000;
     std::optional<std::int64_t> delta;
-    std::int64_t deltaSort = 0;
     std::optional<double> difficulty;
     std::optional<double> difficultyModel;
-    double diffSort = -1.0;
     std::string leader;
     std::vector<std::string> tags;
     std::string tagsText;
@@ -79,6 +76,16 @@ struct KWRow {
 
     explicit KWRow(const KWTerm& term);
     bool operator==(const KWRow&) const = default;
+
+    // Sort keys, read from the values rather than kept beside them (a board
+    // holds a row per keyword): popularity without data below every score,
+    // waiting lowest; no rank after every rank; no change or difficulty lowest.
+    std::int64_t popSort() const {
+        return pop.kind == KWPop::Kind::value ? pop.score : (pop.kind == KWPop::Kind::noData ? -1 : -2);
+    }
+    std::int64_t rankSort() const { return rank.value_or(100000); }
+    std::int64_t deltaSort() const { return delta.value_or(std::numeric_limits<std::int64_t>::min()); }
+    double diffSort() const { return difficulty.value_or(-1.0); }
 
     // The spoken summary of the rank history.
     std::string historyAccessibility() const;
