@@ -140,7 +140,6 @@ KWDerived::KWDerived(const KWBoard& board) {
         // An empty day never stands in for a missing one.
         if (term.rankDay && (newest ? *term.rankDay > *newest : !term.rankDay->empty())) newest = term.rankDay;
         if (term.tags) allTags.insert(term.tags->begin(), term.tags->end());
-        tracked.insert_or_assign(term.term, term.rank);
         if (term.rank) ranked.push_back(&term);
         if (term.note && !term.note->empty()) hasNotes = true;
     }
@@ -161,6 +160,12 @@ KWDerived::KWDerived(const KWBoard& board) {
                           return a->term < b->term;
                       });
     for (std::size_t i = 0; i < seedCount; ++i) seeds.push_back(ranked[i]->term);
+}
+
+std::map<std::string, std::optional<std::int64_t>> KWDerived::tracked() const {
+    std::map<std::string, std::optional<std::int64_t>> out;
+    for (const KWRow& row : rows) out.insert_or_assign(row.id, row.rank);
+    return out;
 }
 
 KWRowList KWDerived::shown(const std::string& filter, const std::string& tag, const std::vector<KWSort>& sort) const {

@@ -1,9 +1,8 @@
 #pragma once
 // What the keywords board shows of one received board: a display row per
-// keyword with ready sort keys, the header statistics, tags, seeds and the
-// rank of every tracked keyword. Computed once per board and held once:
-// the screen and its table share the rows, and `shown` picks and orders
-// them per keystroke without copying any.
+// keyword, the header statistics, tags and seeds. Computed once per board
+// and held once: the screen and its table share the rows, and `shown` picks
+// and orders them per keystroke without copying any.
 
 #include <array>
 #include <chrono>
@@ -177,7 +176,9 @@ public:
     KWRowList rows;  // every row, in the board's order
     KWStats stats;
     std::vector<std::string> tags;
-    std::map<std::string, std::optional<std::int64_t>> tracked;
+    // Each tracked keyword's rank, the last row of a keyword listed twice
+    // winning; made when asked for, from the rows.
+    std::map<std::string, std::optional<std::int64_t>> tracked() const;
     std::vector<std::string> seeds;
     bool hasNotes = false;
 

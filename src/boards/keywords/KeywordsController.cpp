@@ -183,12 +183,13 @@ void KeywordsController::load(bool flash, std::function<void()> done) {
 
 void KeywordsController::apply(const KWBoard& board, bool flash) {
     std::map<std::string, std::optional<std::int64_t>> previous;
-    if (flash) previous = derived_.tracked;
+    if (flash) previous = derived_.tracked();
     KWDerived next(board);
     board_ = KWBoardHead{board.popularityMonth};
     derived_ = std::move(next);
     refilter();
-    std::map<std::string, bool> fresh = flashesBetween(previous, derived_.tracked);
+    std::map<std::string, bool> fresh;
+    if (!previous.empty()) fresh = flashesBetween(previous, derived_.tracked());
     if (!fresh.empty()) {
         flashes_ = std::move(fresh);
         // Every clearing empties the whole map, later flashes included.

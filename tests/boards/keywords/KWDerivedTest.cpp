@@ -160,7 +160,7 @@ TEST(KWDerived, Statistics) {
     }
 
     KWDerived none(board("null"));
-    EXPECT_TRUE(none.rows.empty() && none.tags.empty() && none.seeds.empty() && none.tracked.empty());
+    EXPECT_TRUE(none.rows.empty() && none.tags.empty() && none.seeds.empty() && none.tracked().empty());
     EXPECT_FALSE(none.hasNotes);
 }
 
@@ -173,9 +173,9 @@ TEST(KWDerived, TagsTrackedSeedsAndNotes) {
                                 {"term":"apple","rank":6}])"));
     EXPECT_EQ(derived.tags, (std::vector<std::string>{"Z", "a", "b", "é"}));
     EXPECT_EQ(derived.seeds, (std::vector<std::string>{"banana", "cherry", "apple"}));
-    EXPECT_EQ(derived.tracked.at("apple"), 6);  // the later one wins
-    EXPECT_TRUE(derived.tracked.count("date"));
-    EXPECT_FALSE(derived.tracked.at("date"));
+    EXPECT_EQ(derived.tracked().at("apple"), 6);  // the later one wins
+    EXPECT_TRUE(derived.tracked().count("date"));
+    EXPECT_FALSE(derived.tracked().at("date"));
     EXPECT_EQ(ids(derived.rows), (std::vector<std::string>{"apple", "banana", "cherry", "date", "elder", "apple"}));
     EXPECT_TRUE(derived.hasNotes);  // a note of blanks is still a note
 

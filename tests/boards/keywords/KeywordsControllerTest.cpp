@@ -309,8 +309,8 @@ TEST_F(KeywordsControllerTest, AnOlderListReplyIsDroppedOnceANewerOneWasApplied)
     rig.engine.release("list", 1);
     ASSERT_TRUE(waitUntil([&] { return olderDone; }));
     ASSERT_EQ(screen->rows().size(), 2u);
-    EXPECT_EQ(screen->derived().tracked.count("new"), 1u);
-    EXPECT_EQ(screen->derived().tracked.count("old"), 0u);
+    EXPECT_EQ(screen->derived().tracked().count("new"), 1u);
+    EXPECT_EQ(screen->derived().tracked().count("old"), 0u);
 }
 
 TEST_F(KeywordsControllerTest, RunSendsEachEditCommandAndReloads) {
