@@ -8,7 +8,7 @@ namespace Memory {
 
 void giveBack() {
 #if defined(__GLIBC__)
-    // Every arena, and the free pages between blocks as well as the top's.
+    // The free pages between blocks in every arena, and the main heap's top.
     malloc_trim(0);
 #endif
 }
