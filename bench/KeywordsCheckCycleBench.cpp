@@ -77,7 +77,8 @@ void FlashDiff(benchmark::State& state) {
     const KWDerived next(FeedRecord::decodeJson<KWBoard>(reply()));
     std::size_t flashed = 0;
     for (auto _ : state) {
-        auto flashes = KeywordsController::flashesBetween(before().tracked, next.tracked);
+        // The screen reads both boards' ranks from their rows for the diff.
+        auto flashes = KeywordsController::flashesBetween(before().tracked(), next.tracked());
         flashed = flashes.size();
         benchmark::DoNotOptimize(flashes);
     }

@@ -4,7 +4,7 @@
 // Qt Widgets program showing a 2,000-row table (the baseline; target: at most
 // 2.5 times its memory); and what each keyword adds, from a 2,000-keyword to
 // a 10,000-keyword board, against what each keyword adds to the "list" reply
-// (target: at most 4 times the reply's bytes). Whether the web engine is
+// (target: at most 2 times the reply's bytes). Whether the web engine is
 // mapped with no ads session stored is a counter. Figures are medians.
 
 #include <benchmark/benchmark.h>
@@ -72,7 +72,7 @@ void BM_WindowIdleMemory(benchmark::State& state) {
     state.counters["growth_bytes_per_keyword"] = growth;
     state.counters["reply_bytes_per_keyword"] = reply;
     state.counters["growth_ratio"] = growth / reply;
-    state.counters["target_growth_ratio"] = 4;
+    state.counters["target_growth_ratio"] = 2;
     heavy.report(state.counters);
 }
 BENCHMARK(BM_WindowIdleMemory)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kRounds);

@@ -5,6 +5,7 @@
 #include <QThread>
 
 #include "base/Clock.h"
+#include "base/Memory.h"
 #include "connect/AIDraft.h"
 #include "connect/ASC.h"
 #include "engine/EngineCountries.h"
@@ -25,6 +26,14 @@ FeedRunner::FeedRunner(StoppableCall engine, std::shared_ptr<FeedProducer> produ
 }
 
 FeedRunner::~FeedRunner() { pool_.waitForDone(); }
+
+void FeedRunner::dropOnPool(std::shared_ptr<const void> held) {
+    // The task holds the one reference, so the record ends on the pool.
+    pool_.start([held = std::move(held)]() mutable {
+        held.reset();
+        Memory::giveBack();
+    });
+}
 
 FeedRunner& FeedRunner::shared() {
     static FeedRunner runner(StoppableCall([](const Engine::Command& args, std::stop_token stop) {

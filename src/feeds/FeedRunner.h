@@ -70,7 +70,16 @@ public:
     template <class Record>
     QFuture<Record> run(Engine::Command args, std::string script, std::stop_token stop = {});
 
+    // Drops a record on the pool and then hands the freed memory back to the
+    // system. A large board's record is many small blocks: slow to free on
+    // the window's thread, and its pages stay mapped once freed.
+    template <class Record>
+    void release(Record record) {
+        dropOnPool(std::make_shared<Record>(std::move(record)));
+    }
+
 private:
+    void dropOnPool(std::shared_ptr<const void> held);
     // The requested record: the board straight from the rows where the
     // board reader answers, else the decoded reply.
     template <class Record>

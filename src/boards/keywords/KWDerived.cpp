@@ -27,10 +27,10 @@ int compareValues(const T& a, const T& b) {
 int compareBy(const KWRow& a, const KWRow& b, KWSort::Key key) {
     switch (key) {
     case KWSort::Key::term: return compareValues(a.id, b.id);
-    case KWSort::Key::pop: return compareValues(a.popSort, b.popSort);
-    case KWSort::Key::rank: return compareValues(a.rankSort, b.rankSort);
-    case KWSort::Key::delta: return compareValues(a.deltaSort, b.deltaSort);
-    case KWSort::Key::difficulty: return compareValues(a.diffSort, b.diffSort);
+    case KWSort::Key::pop: return compareValues(a.popSort(), b.popSort());
+    case KWSort::Key::rank: return compareValues(a.rankSort(), b.rankSort());
+    case KWSort::Key::delta: return compareValues(a.deltaSort(), b.deltaSort());
+    case KWSort::Key::difficulty: return compareValues(a.diffSort(), b.diffSort());
     case KWSort::Key::leader: return compareValues(a.leader, b.leader);
     case KWSort::Key::tags: return compareValues(a.tagsText, b.tagsText);
     case KWSort::Key::note: return compareValues(a.note, b.note);
@@ -71,29 +71,19 @@ bool KWRowList::operator==(const KWRowList& other) const {
 
 KWRow::KWRow(const KWTerm& term) : id(term.term) {
     const auto& popularity = term.popularity;
-    if (!popularity || !popularity->pop100) {
-        pop = KWPop::waiting();
-        popSort = -2;
-    } else if (popularity->measured == false) {
-        pop = KWPop::noData();
-        popSort = -1;
-    } else {
-        pop = KWPop::value(*popularity->pop100);
-        popSort = *popularity->pop100;
-    }
+    if (!popularity || !popularity->pop100) pop = KWPop::waiting();
+    else if (popularity->measured == false) pop = KWPop::noData();
+    else pop = KWPop::value(*popularity->pop100);
 
     rank = term.rank;
-    rankSort = rank.value_or(100000);
     if (rank && term.rank7d) {
         // Out of range only far beyond any engine rank; then no change is shown.
         std::int64_t change = 0;
         if (!__builtin_sub_overflow(*term.rank7d, *rank, &change)) delta = change;
     }
-    deltaSort = delta.value_or(std::numeric_limits<std::int64_t>::min());
 
     difficulty = term.difficulty;
     difficultyModel = term.difficultyModel;
-    diffSort = difficulty.value_or(-1.0);
 
     leader = term.leader.value_or("");
     note = term.note.value_or("");
@@ -150,7 +140,6 @@ KWDerived::KWDerived(const KWBoard& board) {
         // An empty day never stands in for a missing one.
         if (term.rankDay && (newest ? *term.rankDay > *newest : !term.rankDay->empty())) newest = term.rankDay;
         if (term.tags) allTags.insert(term.tags->begin(), term.tags->end());
-        tracked.insert_or_assign(term.term, term.rank);
         if (term.rank) ranked.push_back(&term);
         if (term.note && !term.note->empty()) hasNotes = true;
     }
@@ -171,6 +160,12 @@ KWDerived::KWDerived(const KWBoard& board) {
                           return a->term < b->term;
                       });
     for (std::size_t i = 0; i < seedCount; ++i) seeds.push_back(ranked[i]->term);
+}
+
+std::map<std::string, std::optional<std::int64_t>> KWDerived::tracked() const {
+    std::map<std::string, std::optional<std::int64_t>> out;
+    for (const KWRow& row : rows) out.insert_or_assign(row.id, row.rank);
+    return out;
 }
 
 KWRowList KWDerived::shown(const std::string& filter, const std::string& tag, const std::vector<KWSort>& sort) const {

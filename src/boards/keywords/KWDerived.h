@@ -1,15 +1,15 @@
 #pragma once
 // What the keywords board shows of one received board: a display row per
-// keyword with ready sort keys, the header statistics, tags, seeds and the
-// rank of every tracked keyword. Computed once per board and held once:
-// the screen and its table share the rows, and `shown` picks and orders
-// them per keystroke without copying any.
+// keyword, the header statistics, tags and seeds. Computed once per board
+// and held once: the screen and its table share the rows, and `shown` picks
+// and orders them per keystroke without copying any.
 
 #include <array>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -61,14 +61,10 @@ private:
 struct KWRow {
     std::string id;
     KWPop pop;
-    std::int64_t popSort = -2;
     std::optional<std::int64_t> rank;
-    std::int64_t rankSort = 100000;
     std::optional<std::int64_t> delta;
-    std::int64_t deltaSort = 0;
     std::optional<double> difficulty;
     std::optional<double> difficultyModel;
-    double diffSort = -1.0;
     std::string leader;
     std::vector<std::string> tags;
     std::string tagsText;
@@ -79,6 +75,16 @@ struct KWRow {
 
     explicit KWRow(const KWTerm& term);
     bool operator==(const KWRow&) const = default;
+
+    // Sort keys, read from the values rather than kept beside them (a board
+    // holds a row per keyword): popularity without data below every score,
+    // waiting lowest; no rank after every rank; no change or difficulty lowest.
+    std::int64_t popSort() const {
+        return pop.kind == KWPop::Kind::value ? pop.score : (pop.kind == KWPop::Kind::noData ? -1 : -2);
+    }
+    std::int64_t rankSort() const { return rank.value_or(100000); }
+    std::int64_t deltaSort() const { return delta.value_or(std::numeric_limits<std::int64_t>::min()); }
+    double diffSort() const { return difficulty.value_or(-1.0); }
 
     // The spoken summary of the rank history.
     std::string historyAccessibility() const;
@@ -170,7 +176,9 @@ public:
     KWRowList rows;  // every row, in the board's order
     KWStats stats;
     std::vector<std::string> tags;
-    std::map<std::string, std::optional<std::int64_t>> tracked;
+    // Each tracked keyword's rank, the last row of a keyword listed twice
+    // winning; made when asked for, from the rows.
+    std::map<std::string, std::optional<std::int64_t>> tracked() const;
     std::vector<std::string> seeds;
     bool hasNotes = false;
 

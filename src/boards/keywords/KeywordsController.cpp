@@ -161,6 +161,9 @@ void KeywordsController::load(bool flash, std::function<void()> done) {
                 loadError_.reset();
                 changedState();
             }
+            // The rows keep what they show; the record, with every keyword's
+            // history several times their size, goes back to the system.
+            feeds_->release(std::move(board));
             if (done) done();
         },
         [this, generation, done](std::exception_ptr failure) {
@@ -180,12 +183,13 @@ void KeywordsController::load(bool flash, std::function<void()> done) {
 
 void KeywordsController::apply(const KWBoard& board, bool flash) {
     std::map<std::string, std::optional<std::int64_t>> previous;
-    if (flash) previous = derived_.tracked;
+    if (flash) previous = derived_.tracked();
     KWDerived next(board);
     board_ = KWBoardHead{board.popularityMonth};
     derived_ = std::move(next);
     refilter();
-    std::map<std::string, bool> fresh = flashesBetween(previous, derived_.tracked);
+    std::map<std::string, bool> fresh;
+    if (!previous.empty()) fresh = flashesBetween(previous, derived_.tracked());
     if (!fresh.empty()) {
         flashes_ = std::move(fresh);
         // Every clearing empties the whole map, later flashes included.

@@ -85,7 +85,7 @@ TEST_F(KeywordsLive, LoadsTheAddedAppsBoardInTheChosenCountry) {
     screen->view->show();
     ASSERT_TRUE(TestKit::spinUntil([&] { return view->controller().board().has_value(); }, std::chrono::seconds(20)));
     EXPECT_EQ(view->controller().cc(), "de");
-    EXPECT_EQ(view->controller().derived().tracked,
+    EXPECT_EQ(view->controller().derived().tracked(),
               (std::map<std::string, std::optional<std::int64_t>>{{"notizen", 4}, {"tagebuch", std::nullopt}}));
     EXPECT_TRUE(view->controller().inspectorOpen());  // asked for, though 900 is below the default
     // The rating asked for fresh, answered from the stored rows.

@@ -55,19 +55,19 @@ TEST(KWRow, PopularityRankAndDelta) {
         SCOPED_TRACE(c.name);
         KWRow r = row(c.json);
         EXPECT_EQ(r.pop, c.pop);
-        EXPECT_EQ(r.popSort, c.popSort);
-        EXPECT_EQ(r.rankSort, c.rankSort);
+        EXPECT_EQ(r.popSort(), c.popSort);
+        EXPECT_EQ(r.rankSort(), c.rankSort);
         EXPECT_EQ(r.delta, c.delta);
-        EXPECT_EQ(r.deltaSort, c.deltaSort);
+        EXPECT_EQ(r.deltaSort(), c.deltaSort);
     }
 
     KWRow plain = row(R"({"term":"a","difficulty":33.5,"difficulty_model":30.5,"tags":["x","y"],"rank_day":"2026-11-02"})");
-    EXPECT_EQ(plain.diffSort, 33.5);
+    EXPECT_EQ(plain.diffSort(), 33.5);
     EXPECT_EQ(plain.difficultyModel, 30.5);
     EXPECT_EQ(plain.tagsText, "x, y");
     EXPECT_EQ(plain.rankDay, "2026-11-02");
     KWRow bare = row(R"({"term":"a"})");
-    EXPECT_EQ(bare.diffSort, -1.0);
+    EXPECT_EQ(bare.diffSort(), -1.0);
     EXPECT_EQ(bare.leader, "");
     EXPECT_EQ(bare.note, "");
     EXPECT_TRUE(bare.tags.empty());
@@ -160,7 +160,7 @@ TEST(KWDerived, Statistics) {
     }
 
     KWDerived none(board("null"));
-    EXPECT_TRUE(none.rows.empty() && none.tags.empty() && none.seeds.empty() && none.tracked.empty());
+    EXPECT_TRUE(none.rows.empty() && none.tags.empty() && none.seeds.empty() && none.tracked().empty());
     EXPECT_FALSE(none.hasNotes);
 }
 
@@ -173,9 +173,9 @@ TEST(KWDerived, TagsTrackedSeedsAndNotes) {
                                 {"term":"apple","rank":6}])"));
     EXPECT_EQ(derived.tags, (std::vector<std::string>{"Z", "a", "b", "é"}));
     EXPECT_EQ(derived.seeds, (std::vector<std::string>{"banana", "cherry", "apple"}));
-    EXPECT_EQ(derived.tracked.at("apple"), 6);  // the later one wins
-    EXPECT_TRUE(derived.tracked.count("date"));
-    EXPECT_FALSE(derived.tracked.at("date"));
+    EXPECT_EQ(derived.tracked().at("apple"), 6);  // the later one wins
+    EXPECT_TRUE(derived.tracked().count("date"));
+    EXPECT_FALSE(derived.tracked().at("date"));
     EXPECT_EQ(ids(derived.rows), (std::vector<std::string>{"apple", "banana", "cherry", "date", "elder", "apple"}));
     EXPECT_TRUE(derived.hasNotes);  // a note of blanks is still a note
 

@@ -1,10 +1,14 @@
 #include "boards/keywords/KeywordsController.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
 
 #include <QDateTime>
 #include <QTimeZone>
 
+#include "base/Memory.h"
 #include "boards/discover/DiscoverFakes.h"
 #include "boards/keywords/KeywordsLayout.h"
 #include "boards/keywords/KeywordsTestSupport.h"
@@ -50,6 +54,14 @@ KWBoard boardOf(std::vector<KWTerm> terms) {
 }
 
 std::string json(const KWBoard& board) { return FeedRecord::encode(board).dump(); }
+
+// The process's resident bytes.
+std::size_t residentBytes() {
+    std::ifstream statm("/proc/self/statm");
+    std::size_t size = 0, pages = 0;
+    statm >> size >> pages;
+    return pages * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+}
 
 const std::string kLocked = R"({"ok":false,"error":"database is locked"})";
 const std::string kDone = R"({"ok":true,"added":1})";
@@ -297,8 +309,8 @@ TEST_F(KeywordsControllerTest, AnOlderListReplyIsDroppedOnceANewerOneWasApplied)
     rig.engine.release("list", 1);
     ASSERT_TRUE(waitUntil([&] { return olderDone; }));
     ASSERT_EQ(screen->rows().size(), 2u);
-    EXPECT_EQ(screen->derived().tracked.count("new"), 1u);
-    EXPECT_EQ(screen->derived().tracked.count("old"), 0u);
+    EXPECT_EQ(screen->derived().tracked().count("new"), 1u);
+    EXPECT_EQ(screen->derived().tracked().count("old"), 0u);
 }
 
 TEST_F(KeywordsControllerTest, RunSendsEachEditCommandAndReloads) {
@@ -1047,6 +1059,23 @@ TEST_F(KeywordsControllerTest, EveryConsoleChangeRedrawsButOnlyANewConnectionRef
     screen->consoleChanged();
     EXPECT_EQ(redraws, 2);
     EXPECT_TRUE(console.days.empty());
+}
+
+TEST_F(KeywordsControllerTest, ALargeBoardsRecordIsNotKeptOnceItsRowsAreApplied) {
+    // Thirty days of ranks a keyword, parsed and decoded on the pool.
+    const std::string reply = json(KWSample::board(4000, true));
+    rig.engine.answer("list", reply);
+    rig.engine.answer("ratings", R"({"ok":true,"countries":[]})");
+    Memory::giveBack();
+    const std::size_t before = residentBytes();
+    auto screen = make();
+    screen->start();
+    ASSERT_TRUE(waitUntil([&] { return screen->board().has_value(); }));
+    EXPECT_EQ(screen->rows().size(), 4000u);
+    // Kept, the parsed reply and the record are more than ten times the
+    // reply's text; the rows are well below twice it.
+    EXPECT_TRUE(waitUntil([&] { return residentBytes() < before + 2 * reply.size(); }, 5s))
+        << "kept " << (residentBytes() - before) / 1024 << " KiB for a reply of " << reply.size() / 1024 << " KiB";
 }
 
 }  // namespace

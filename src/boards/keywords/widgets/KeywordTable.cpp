@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 
 #include <QAccessible>
 #include <QClipboard>
@@ -164,9 +165,8 @@ void KeywordTableModel::setRows(KWRowList rows) {
         // The new list is kept even when nothing changed, so the rows of an
         // older board are not held beside the screen's.
         const bool same = rows == rows_;
-        const bool sameSource = rows.source() == rows_.source();
+        // The same keywords at the same positions: the index still holds.
         rows_ = std::move(rows);
-        if (!sameSource) reindex();
         if (!same && !rows_.empty()) emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
         return;
     }
@@ -177,10 +177,11 @@ void KeywordTableModel::setRows(KWRowList rows) {
 }
 
 void KeywordTableModel::reindex() {
-    index_.clear();
-    index_.reserve(rows_.size());
-    int at = 0;
-    for (const KWRow& row : rows_) index_.emplace(row.id, at++);
+    // Four bytes a row rather than a hash node: a board can hold many thousand rows.
+    byId_.resize(rows_.size());
+    std::iota(byId_.begin(), byId_.end(), 0u);
+    std::stable_sort(byId_.begin(), byId_.end(),
+                     [this](std::uint32_t a, std::uint32_t b) { return rows_[a].id < rows_[b].id; });
 }
 
 void KeywordTableModel::setColumns(Columns set) {
@@ -217,9 +218,10 @@ void KeywordTableModel::setSortOrder(std::vector<KWSort> sort) {
 }
 
 std::optional<int> KeywordTableModel::rowOf(const std::string& keyword) const {
-    auto found = index_.find(keyword);
-    if (found == index_.end()) return std::nullopt;
-    return found->second;
+    auto found = std::lower_bound(byId_.begin(), byId_.end(), keyword,
+                                  [this](std::uint32_t at, const std::string& id) { return rows_[at].id < id; });
+    if (found == byId_.end() || rows_[*found].id != keyword) return std::nullopt;
+    return static_cast<int>(*found);
 }
 
 std::optional<int> KeywordTableModel::sectionOf(KWColumn column) const {

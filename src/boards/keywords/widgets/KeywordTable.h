@@ -4,13 +4,12 @@
 // it, the user's column customisation, row flashes and the rows' context
 // menu. It shows what it is given and reports the user's actions.
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
 #include <set>
 #include <string>
-#include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include <QAbstractTableModel>
@@ -76,7 +75,7 @@ private:
     void reindex();
 
     KWRowList rows_;
-    std::unordered_map<std::string_view, int> index_;  // views of the ids in rows_
+    std::vector<std::uint32_t> byId_;  // the rows' positions in keyword order, the first of equal ids first
     std::vector<KWColumn> columns_;
     Columns set_ = Columns::full;
     std::map<std::string, bool> flashes_;

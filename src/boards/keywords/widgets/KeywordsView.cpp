@@ -290,14 +290,14 @@ void KeywordsView::ensurePanel(QWidget* host) {
     const bool connected = controller_->connected() == true;
     if (panel_) {
         // One panel for as long as it is open: its text, results and scroll stay.
-        ideas_->setBoard(derived.tracked, derived.seeds, connected);
+        ideas_->setBoard(derived.tracked(), derived.seeds, connected);
         return;
     }
     IdeaTool tool = controller_->ideasSource();
     IdeasModel::Inputs inputs;
     inputs.app = controller_->app().id;
     inputs.cc = controller_->cc();
-    inputs.tracked = derived.tracked;
+    inputs.tracked = derived.tracked();
     inputs.seeds = derived.seeds;
     inputs.connected = connected;
     QPointer<KeywordsController> owner(controller_);

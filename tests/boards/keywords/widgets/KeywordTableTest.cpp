@@ -194,6 +194,26 @@ TEST_F(KeywordTableTest, AnEqualBoardReplacesTheHeldRowsQuietly) {
     EXPECT_EQ(model.data(model.index(2, 0), KeywordTableModel::KeywordRole), "gamma");
 }
 
+// The keyword index over rows in no keyword order, picked by position, a
+// keyword twice (the first row holds it), and flashes found through it.
+TEST_F(KeywordTableTest, TheKeywordIndexFindsEachRowOfAPickedList) {
+    auto rows = std::make_shared<const std::vector<KWRow>>(std::vector<KWRow>{
+        row(R"({"term":"delta"})"), row(R"({"term":"beta"})"), row(R"({"term":"alpha"})"),
+        row(R"({"term":"beta","rank":4})"), row(R"({"term":"gamma"})")});
+    KeywordTableModel model;
+    model.setRows(KWRowList(rows, {4, 3, 0, 1}));  // gamma, beta (ranked), delta, beta
+    const std::pair<const char*, std::optional<int>> cases[] = {
+        {"gamma", 0}, {"beta", 1}, {"delta", 2}, {"alpha", std::nullopt}, {"", std::nullopt}, {"zeta", std::nullopt}};
+    for (const auto& [keyword, at] : cases) {
+        SCOPED_TRACE(keyword);
+        EXPECT_EQ(model.rowOf(keyword), at);
+    }
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    model.setFlashes({{"delta", true}});
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed.front().at(0).value<QModelIndex>().row(), 2);
+}
+
 TEST_F(KeywordTableTest, CellsReadTheirLabels) {
     KeywordTableModel model;
     model.setColumns(Columns::full);

@@ -636,7 +636,7 @@ TEST(KeywordsViewLive, TheOpenPanelKeepsItsStateWhenTheTrackedKeywordsChange) {
     ASSERT_EQ(panel->model().query(), "car karaoke");
 
     panel->model().doTrack({"gamma"});
-    ASSERT_TRUE(TestKit::spinUntil([&] { return view->controller().derived().tracked.count("gamma") > 0; }));
+    ASSERT_TRUE(TestKit::spinUntil([&] { return view->controller().derived().tracked().count("gamma") > 0; }));
     QCoreApplication::processEvents();
 
     // The same panel, with what the user typed and the "Tracked 1" it answered with.
