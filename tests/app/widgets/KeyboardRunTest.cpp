@@ -233,6 +233,8 @@ TEST_F(KeyboardRun, FromChoosingAnAppToOpeningANewCountry) {
     ASSERT_TRUE(untilShown("frame \"Tidewatch\"")) << lastTree();
     const std::string table = "table \"Tracked keywords, 5 rows\"";
     ASSERT_TRUE(untilShown(table)) << lastTree();
+    // The palette gone, the focus is somewhere to see, not nowhere.
+    ASSERT_TRUE(until([](const auto& all) { return !focusIn(all).empty(); })) << lastTree();
 
     // Sort by keyword from the header, the stop just before the rows.
     // (The header itself is no element of the tree; the sort shows it took the keys.)
@@ -275,10 +277,11 @@ TEST_F(KeyboardRun, FromChoosingAnAppToOpeningANewCountry) {
     ASSERT_TRUE(untilShown("check box \"sail tracker\"")) << lastTree();
     keys({"Tab", "Tab", "Tab", "Tab", "space"});
     ASSERT_TRUE(until([](const auto& all) {
-        std::vector<bool> on;
+        std::vector<std::string> on;
         for (const ShownElement& e : all)
-            if (e.shown() && e.leaf == "check box \"Minimum popularity\"") on.push_back(e.has("checked"));
-        return on == std::vector<bool>{false, false, false, true, false};
+            if (e.shown() && e.leaf.rfind("check box \"Minimum popularity ", 0) == 0 && e.has("checked"))
+                on.push_back(e.leaf);
+        return on == std::vector<std::string>{"check box \"Minimum popularity 40\""};
     })) << lastTree();
     keys({"shift+Tab", "shift+Tab", "shift+Tab", "shift+Tab"});
     ASSERT_TRUE(untilFocus("text \"Search prefix\"")) << lastTree();
@@ -326,6 +329,7 @@ TEST_F(KeyboardRun, FromChoosingAnAppToOpeningANewCountry) {
     ASSERT_TRUE(walkTo("Tab", "push button \"New country\"", 20)) << lastTree();
     keys({"space"});
     ASSERT_TRUE(untilShown("label \"Pick a country to see where its first keywords come from\"")) << lastTree();
+    ASSERT_TRUE(untilFocus("text \"Country or code\"")) << lastTree();
     type("gb");
     keys({"Return"});
     ASSERT_TRUE(untilShown("push button \"Track 7 words \u21A9\"")) << lastTree();
