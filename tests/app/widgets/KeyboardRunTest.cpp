@@ -1,8 +1,9 @@
 // The real program under a private X server with a window manager, driven by
 // keys alone: choose an app, sort its keyword table, leave the table with one
 // Tab, tag a keyword from the row's menu, find and track two phrases on
-// Discover, and start a new country from its sheet. Each step is checked in
-// the database or in what the window shows to a screen reader.
+// Discover, go back to Keywords from the section tabs, and start a new
+// country from its sheet. Each step is checked in the database or in what
+// the window shows to a screen reader.
 
 #include <gtest/gtest.h>
 #include <sys/types.h>
@@ -322,6 +323,27 @@ TEST_F(KeyboardRun, FromChoosingAnAppToOpeningANewCountry) {
     EXPECT_TRUE(untilRows("SELECT term FROM tracked WHERE app_id='2222222222' AND cc='us' AND term LIKE 'sail%'"
                           " ORDER BY term",
                           ticked));
+
+    // The section tabs are one stop: Shift+Tab from the phrases comes to the
+    // current tab, Left moves to Keywords and Return opens it.
+    auto named = [](const std::string& leaf, const std::string& name) {
+        const std::string quoted = "\"" + name + "\"";
+        return leaf.size() > quoted.size() && leaf.compare(leaf.size() - quoted.size(), quoted.size(), quoted) == 0;
+    };
+    for (int i = 0; i < 30 && !named(focusIn(last), "Discover"); ++i) {
+        const std::string before = focusIn(last);
+        keys({"shift+Tab"});
+        ASSERT_TRUE(until([&](const auto& all) { return focusIn(all) != before; })) << lastTree();
+    }
+    ASSERT_TRUE(named(focusIn(last), "Discover")) << lastTree();
+    keys({"Left"});
+    ASSERT_TRUE(until([&](const auto& all) { return named(focusIn(all), "Keywords"); })) << lastTree();
+    keys({"Return"});
+    ASSERT_TRUE(until([](const auto& all) {
+        return std::any_of(all.begin(), all.end(), [](const ShownElement& e) {
+            return e.shown() && e.leaf.rfind("table \"Tracked keywords, ", 0) == 0;
+        });
+    })) << lastTree();
 
     // A new country: All Countries, its "New country", the United Kingdom
     // chosen with Return, tracked with Return and opened with Return.
