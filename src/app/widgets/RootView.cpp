@@ -498,10 +498,18 @@ void RootView::renderQuick() {
     if (open && quick_) quick_->model().setApps(model_.watching());
     if (open == (quick_ != nullptr)) return;
     if (!open) {
+        // Deleting the focused palette leaves the window without a focus;
+        // unless the choice put it somewhere already, it goes where the user
+        // can see and use it.
+        QWidget* focused = QApplication::focusWidget();
+        if (!focused || quick_->isAncestorOf(focused))
+            if (QWidget* next = focusAfterQuick()) next->setFocus(Qt::ShortcutFocusReason);
+        quick_->hide();
         quick_->deleteLater();
         quick_ = nullptr;
         return;
     }
+    beforeQuick_ = QApplication::focusWidget();
     QuickSwitchModel::Inputs inputs;
     inputs.apps = model_.watching();
     inputs.app = model_.current();
@@ -512,4 +520,20 @@ void RootView::renderQuick() {
     quick_->setGeometry(rect());
     quick_->show();
     quick_->raise();
+}
+
+QWidget* RootView::focusAfterQuick() const {
+    // Back where it was, while that is still on screen (Escape, or a choice
+    // that changed nothing shown)...
+    if (beforeQuick_ && beforeQuick_->isVisible() && beforeQuick_->isEnabled() && !quick_->isAncestorOf(beforeQuick_))
+        return beforeQuick_;
+    // ...else the first stop of what the choice brought up, in Tab order.
+    QWidget* area = allCountries_ ? static_cast<QWidget*>(allCountries_)
+                    : boards_     ? boards_->currentBoard()
+                                  : content_;
+    if (area)
+        for (QWidget* next = area->nextInFocusChain(); next != area; next = next->nextInFocusChain())
+            if (area->isAncestorOf(next) && next->isVisible() && next->isEnabled() && (next->focusPolicy() & Qt::TabFocus))
+                return next;
+    return area && area->focusPolicy() != Qt::NoFocus ? area : sidebar_->list();
 }

@@ -83,6 +83,7 @@ private:
     void renderContent(DetailBranch branch);
     void renderSheets();
     void renderQuick();
+    QWidget* focusAfterQuick() const;
     void pickCountry();
     void closeCountryMenu();
     void goTo();
@@ -119,4 +120,5 @@ private:
     int kwJump_ = 0;
     QPointer<QDialog> sheet_;
     QuickSwitch::Overlay* quick_ = nullptr;
+    QPointer<QWidget> beforeQuick_;  // where the focus was when the palette opened
 };

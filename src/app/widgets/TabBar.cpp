@@ -5,12 +5,16 @@
 
 #include <QEasingCurve>
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollArea>
 #include <QVariantAnimation>
 
 #include "app/widgets/PopularityStatusButton.h"
+#include "ui/kit/ActionButton.h"
 #include "ui/kit/BrandIcon.h"
+#include "ui/kit/FocusRing.h"
 #include "ui/kit/PaintCache.h"
 #include "ui/kit/Symbol.h"
 #include "ui/kit/Theme.h"
@@ -58,6 +62,7 @@ QSizeF badgeSize(std::int64_t count) {
 
 SectionTab::SectionTab(const SectionTabs::Tab& tab, QWidget* parent) : QAbstractButton(parent) {
     setCheckable(true);
+    // Until the bar hands its one Tab stop to a single tab.
     setFocusPolicy(Qt::TabFocus);
     setFixedHeight(int(TabBar::kTabHeight));
     setFacts(tab);
@@ -116,6 +121,7 @@ void SectionTab::paintEvent(QPaintEvent*) {
         painter.setPen(Qt::white);
         painter.drawText(capsule, Qt::AlignCenter, QString::number(tab_.badge));
     }
+    if (showsFocusRing(this)) paintFocusRing(painter, QRectF(rect()).adjusted(1, 1, -1, -1), 6, theme);
 }
 
 TabBar::TabBar(std::function<void(Section)> choose, QWidget* parent)
@@ -209,9 +215,13 @@ void TabBar::rebuild() {
                 if (choose_) choose_(section);
                 clicked_ = false;
             });
+            tab->installEventFilter(this);
             tab->show();
             tabs_.push_back(tab);
         }
+    // Tabs made after the window joined the end of its Tab order; each comes
+    // back in its place, so the stop handed along leads on to what follows the bar.
+    FocusRing::readingOrder(this);
     place();
     updateGeometry();
 }
@@ -247,7 +257,56 @@ void TabBar::place() {
                                                              QString::fromStdString(TabGroups::title(groups_[g].group)).toUpper()));
         x += rowWidth;
     }
+    rove();
     update();
+}
+
+void TabBar::rove() {
+    SectionTab* stop = nullptr;
+    for (SectionTab* tab : tabs_)
+        if (tab->hasFocus()) stop = tab;
+    if (!stop && current_) stop = tabOf(*current_);
+    if (!stop && !tabs_.empty()) stop = tabs_.front();
+    for (SectionTab* tab : tabs_) tab->setFocusPolicy(tab == stop ? Qt::TabFocus : Qt::NoFocus);
+}
+
+bool TabBar::step(SectionTab* from, int key) {
+    const auto at = std::find(tabs_.begin(), tabs_.end(), from);
+    if (at == tabs_.end()) return false;
+    const int index = int(at - tabs_.begin()), last = int(tabs_.size()) - 1;
+    int next = index;
+    switch (key) {
+        case Qt::Key_Left: next = std::max(0, index - 1); break;
+        case Qt::Key_Right: next = std::min(last, index + 1); break;
+        case Qt::Key_Home: next = 0; break;
+        case Qt::Key_End: next = last; break;
+        case Qt::Key_Return:
+        case Qt::Key_Enter: from->click(); return true;
+        default: return false;
+    }
+    SectionTab* tab = tabs_[std::size_t(next)];
+    tab->setFocus(Qt::TabFocusReason);
+    rove();
+    // In the scrolling strip, the focused tab comes into view.
+    for (QWidget* up = parentWidget(); up; up = up->parentWidget())
+        if (auto* scroller = qobject_cast<QScrollArea*>(up)) {
+            scroller->ensureWidgetVisible(tab, 24, 0);
+            break;
+        }
+    return true;
+}
+
+bool TabBar::eventFilter(QObject* watched, QEvent* event) {
+    auto* tab = static_cast<SectionTab*>(watched);
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (!(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) && step(tab, key->key()))
+            return true;
+    } else if (event->type() == QEvent::FocusOut) {
+        // Left for elsewhere, the stop goes back to the current tab.
+        rove();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TabBar::movePill(bool animate) {

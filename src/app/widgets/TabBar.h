@@ -1,7 +1,9 @@
 #pragma once
 // The strip of section tabs above an app's board: the offered sections in
 // their labelled groups, the pill behind the current tab (sliding to a newly
-// clicked tab), count badges, and as much text as the width allows.
+// clicked tab), count badges, and as much text as the width allows. The strip
+// is one Tab stop: Tab enters on the current tab, Left and Right move the
+// ringed focus along the tabs, Space or Return chooses the focused one.
 
 #include <cstdint>
 #include <functional>
@@ -61,6 +63,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override;
     void resizeEvent(QResizeEvent*) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     struct Placed {
@@ -70,6 +73,9 @@ private:
     void rebuild();
     void place();
     void movePill(bool animate);
+    // Gives the strip's one Tab stop to the focused tab, else the current one.
+    void rove();
+    bool step(SectionTab* from, int key);
 
     std::function<void(Section)> choose_;
     std::optional<Section> current_;

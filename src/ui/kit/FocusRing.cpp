@@ -1,6 +1,7 @@
 #include "ui/kit/FocusRing.h"
 
 #include <algorithm>
+#include <vector>
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -147,6 +148,30 @@ bool hostShows(const QWidget* host) {
 void currentRow(QAbstractItemView* view, double inset, double radius) {
     auto* ring = new CurrentRowDelegate(view, inset, radius);
     view->setItemDelegate(ring);
+}
+
+void readingOrder(QWidget* root, const QWidget* rootAt) {
+    const bool rootStops = root->focusPolicy() != Qt::NoFocus;
+    std::vector<QWidget*> stops;
+    if (rootStops && !rootAt) stops.push_back(root);
+    std::vector<QWidget*> open{root};
+    while (!open.empty()) {
+        QWidget* widget = open.back();
+        open.pop_back();
+        if (widget == rootAt && rootStops) stops.push_back(root);
+        if (widget != root && widget->focusPolicy() != Qt::NoFocus) stops.push_back(widget);
+        const QObjectList& children = widget->children();
+        for (auto child = children.rbegin(); child != children.rend(); ++child)
+            if (auto* inner = qobject_cast<QWidget*>(*child); inner && !inner->isWindow()) open.push_back(inner);
+    }
+    // The stop before the root, outside it, keeps its place before them all.
+    QWidget* previous = nullptr;
+    for (QWidget* back = root->previousInFocusChain(); back != root && !previous; back = back->previousInFocusChain())
+        if (!root->isAncestorOf(back) && back->focusPolicy() != Qt::NoFocus) previous = back;
+    for (QWidget* stop : stops) {
+        if (previous) QWidget::setTabOrder(previous, stop);
+        previous = stop;
+    }
 }
 
 RowStep rowStep(int key, int current, int count) {

@@ -27,6 +27,13 @@ bool hostShows(const QWidget* host);
 // delegate paints (set it first), `inset` points in from the row's sides.
 void currentRow(QAbstractItemView* view, double inset = 1, double radius = 6);
 
+// Orders the Tab stops inside `root`, with `root` itself, by the widget tree
+// (the page's reading order), where `root` stood in the Tab order: widgets
+// made after the window was built otherwise join the end of its Tab order.
+// A root that takes the keys of a part of itself (`rootAt`) stands where
+// that part does; without one it comes first.
+void readingOrder(QWidget* root, const QWidget* rootAt = nullptr);
+
 // What a key does to a drawn list's current row among `count`: Up, Down,
 // Home and End move it (kept in the list), Return, Enter and Space press it.
 struct RowStep {

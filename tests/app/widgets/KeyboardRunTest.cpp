@@ -1,8 +1,9 @@
 // The real program under a private X server with a window manager, driven by
 // keys alone: choose an app, sort its keyword table, leave the table with one
 // Tab, tag a keyword from the row's menu, find and track two phrases on
-// Discover, and start a new country from its sheet. Each step is checked in
-// the database or in what the window shows to a screen reader.
+// Discover, go back to Keywords from the section tabs, and start a new
+// country from its sheet. Each step is checked in the database or in what
+// the window shows to a screen reader.
 
 #include <gtest/gtest.h>
 #include <sys/types.h>
@@ -233,6 +234,8 @@ TEST_F(KeyboardRun, FromChoosingAnAppToOpeningANewCountry) {
     ASSERT_TRUE(untilShown("frame \"Tidewatch\"")) << lastTree();
     const std::string table = "table \"Tracked keywords, 5 rows\"";
     ASSERT_TRUE(untilShown(table)) << lastTree();
+    // The palette gone, the focus is somewhere to see, not nowhere.
+    ASSERT_TRUE(until([](const auto& all) { return !focusIn(all).empty(); })) << lastTree();
 
     // Sort by keyword from the header, the stop just before the rows.
     // (The header itself is no element of the tree; the sort shows it took the keys.)
@@ -275,10 +278,11 @@ TEST_F(KeyboardRun, FromChoosingAnAppToOpeningANewCountry) {
     ASSERT_TRUE(untilShown("check box \"sail tracker\"")) << lastTree();
     keys({"Tab", "Tab", "Tab", "Tab", "space"});
     ASSERT_TRUE(until([](const auto& all) {
-        std::vector<bool> on;
+        std::vector<std::string> on;
         for (const ShownElement& e : all)
-            if (e.shown() && e.leaf == "check box \"Minimum popularity\"") on.push_back(e.has("checked"));
-        return on == std::vector<bool>{false, false, false, true, false};
+            if (e.shown() && e.leaf.rfind("check box \"Minimum popularity ", 0) == 0 && e.has("checked"))
+                on.push_back(e.leaf);
+        return on == std::vector<std::string>{"check box \"Minimum popularity 40\""};
     })) << lastTree();
     keys({"shift+Tab", "shift+Tab", "shift+Tab", "shift+Tab"});
     ASSERT_TRUE(untilFocus("text \"Search prefix\"")) << lastTree();
@@ -320,12 +324,34 @@ TEST_F(KeyboardRun, FromChoosingAnAppToOpeningANewCountry) {
                           " ORDER BY term",
                           ticked));
 
+    // The section tabs are one stop: Shift+Tab from the phrases comes to the
+    // current tab, Left moves to Keywords and Return opens it.
+    auto named = [](const std::string& leaf, const std::string& name) {
+        const std::string quoted = "\"" + name + "\"";
+        return leaf.size() > quoted.size() && leaf.compare(leaf.size() - quoted.size(), quoted.size(), quoted) == 0;
+    };
+    for (int i = 0; i < 30 && !named(focusIn(last), "Discover"); ++i) {
+        const std::string before = focusIn(last);
+        keys({"shift+Tab"});
+        ASSERT_TRUE(until([&](const auto& all) { return focusIn(all) != before; })) << lastTree();
+    }
+    ASSERT_TRUE(named(focusIn(last), "Discover")) << lastTree();
+    keys({"Left"});
+    ASSERT_TRUE(until([&](const auto& all) { return named(focusIn(all), "Keywords"); })) << lastTree();
+    keys({"Return"});
+    ASSERT_TRUE(until([](const auto& all) {
+        return std::any_of(all.begin(), all.end(), [](const ShownElement& e) {
+            return e.shown() && e.leaf.rfind("table \"Tracked keywords, ", 0) == 0;
+        });
+    })) << lastTree();
+
     // A new country: All Countries, its "New country", the United Kingdom
     // chosen with Return, tracked with Return and opened with Return.
     keys({"ctrl+0"});
     ASSERT_TRUE(walkTo("Tab", "push button \"New country\"", 20)) << lastTree();
     keys({"space"});
     ASSERT_TRUE(untilShown("label \"Pick a country to see where its first keywords come from\"")) << lastTree();
+    ASSERT_TRUE(untilFocus("text \"Country or code\"")) << lastTree();
     type("gb");
     keys({"Return"});
     ASSERT_TRUE(untilShown("push button \"Track 7 words \u21A9\"")) << lastTree();

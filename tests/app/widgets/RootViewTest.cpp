@@ -41,6 +41,7 @@
 #include "onboarding/widgets/StartView.h"
 #include "boards/ads/widgets/AdsBoard.h"
 #include "boards/listing/widgets/ListingBoard.h"
+#include "ui/kit/ActionButton.h"
 #include "ui/kit/FirstPaint.h"
 #include "ui/kit/Loader.h"
 #include "ui/kit/StatusViews.h"
@@ -694,6 +695,69 @@ TEST_F(RootViewTest, TheDiscoverBoardStartsOnThePrefixOfTheLaunchArguments) {
     auto* discover = qobject_cast<DiscoverView*>(window.view->keptBoards()->board(Section::discover));
     ASSERT_TRUE(discover);
     ASSERT_TRUE(waitUntil([&] { return discover->model().text() == "bird"; }));
+}
+
+// The palette held the focus; once it closes the focus is back where it was,
+// or on the board a choice brought up, and shows its ring.
+TEST_F(RootViewTest, TheGoToPaletteLeavesTheFocusInSight) {
+    engine.answer("list", R"({"ok":true,"terms":[{"term":"tide clock"},{"term":"sleep"}]})");
+    Window window = open();
+    window.view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.view.get()));
+    ASSERT_TRUE(waitUntil([&] { return loaded(window); }));
+    window.model->selectApp(std::string("1"));
+    WidgetTest::drain();
+    ShellSidebarList* list = window.view->sidebar()->list();
+    list->setFocus(Qt::TabFocusReason);
+    auto openPalette = [&] {
+        window.model->setQuick(true);
+        WidgetTest::drain();
+        QuickSwitch::Overlay* palette = window.view->quickPalette();
+        EXPECT_TRUE(palette && palette->isAncestorOf(QApplication::focusWidget()));
+        return palette ? palette->card()->field() : nullptr;
+    };
+
+    // Escape: back where it was.
+    QWidget* field = openPalette();
+    ASSERT_TRUE(field);
+    QTest::keyClick(field, Qt::Key_Escape);
+    WidgetTest::drain();
+    ASSERT_FALSE(window.view->quickPalette());
+    EXPECT_EQ(QApplication::focusWidget(), list);
+
+    // Another app: where the focus was is still shown, so it stays there.
+    field = openPalette();
+    ASSERT_TRUE(field);
+    QTest::keyClicks(field, "tide");
+    QTest::keyClick(field, Qt::Key_Return);
+    WidgetTest::drain();
+    ASSERT_EQ(window.model->state().appID, "2");
+    EXPECT_EQ(QApplication::focusWidget(), list);
+
+    // A keyword, from inside the board: that board is built again, so the
+    // focus lands on the new board's first stop, ringed.
+    QPointer<QWidget> board = window.view->keptBoards()->currentBoard();
+    ASSERT_TRUE(board);
+    QWidget* inBoard = board->nextInFocusChain();
+    while (inBoard != board && !(board->isAncestorOf(inBoard) && inBoard->isVisible() &&
+                                 (inBoard->focusPolicy() & Qt::TabFocus)))
+        inBoard = inBoard->nextInFocusChain();
+    ASSERT_NE(inBoard, board);
+    inBoard->setFocus(Qt::TabFocusReason);
+    field = openPalette();
+    ASSERT_TRUE(field);
+    QuickSwitchModel& model = window.view->quickPalette()->model();
+    ASSERT_TRUE(waitUntil([&] { return model.terms().size() == 2; }));
+    QTest::keyClicks(field, "clock");
+    QTest::keyClick(field, Qt::Key_Return);
+    WidgetTest::drain();
+    ASSERT_EQ(window.model->state().kwQuery, "tide clock");
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_TRUE(focused);
+    QWidget* rebuilt = window.view->keptBoards()->currentBoard();
+    ASSERT_NE(rebuilt, board);
+    EXPECT_TRUE(rebuilt->isAncestorOf(focused)) << focused->metaObject()->className();
+    EXPECT_TRUE(showsFocusRing(focused));
 }
 
 TEST_F(RootViewTest, QuickSwitcherHandsItsPickToTheModelAndCloses) {

@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QTest>
+
 #include "app/widgets/TabBar.h"
 #include "app/widgets/WidgetTestSupport.h"
+#include "ui/FocusWalk.h"
 #include "ui/kit/UiContext.h"
 
 namespace {
@@ -114,6 +120,76 @@ TEST(TabBarTest, AClickChoosesItsSectionAndSlidesThePillUnlessMotionIsReduced) {
         bar->setState(Section::ppo, Sections::tabOrder(), {});
         EXPECT_FALSE(bar->sliding());
         EXPECT_EQ(bar->pill(), QRectF(bar->tabOf(Section::ppo)->geometry()));
+    }
+}
+
+// The strip is one Tab stop entered on the current tab; the arrows move the
+// ringed focus along it without choosing, Return or Space chooses, and one
+// Tab or Shift+Tab leaves it.
+TEST(TabBarTest, TheStripIsOneTabStopWithTheArrowsInside) {
+    KitTestApp::ensure();
+    for (Appearance appearance : {Appearance::light, Appearance::dark}) {
+        SCOPED_TRACE(appearance == Appearance::dark ? "dark" : "light");
+        QWidget window;
+        UiContext context;
+        context.appearance = appearance;
+        UiContext::set(&window, context);
+        auto* row = new QHBoxLayout(&window);
+        auto* before = new QPushButton("Before", &window);
+        std::vector<Section> chosen;
+        TabBar* bar = nullptr;
+        bar = new TabBar(
+            [&](Section section) {
+                chosen.push_back(section);
+                bar->setState(section, Sections::tabOrder(), {});
+            },
+            &window);
+        auto* after = new QPushButton("After", &window);
+        row->addWidget(before);
+        row->addWidget(bar);
+        row->addWidget(after);
+        bar->setOnly(TabLabels::all);
+        bar->setState(Section::ratings, Sections::tabOrder(), {});
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+        const auto stops = FocusWalk::tabStops(before, 10);
+        ASSERT_GE(stops.size(), 2u);
+        EXPECT_EQ(stops[0], bar->tabOf(Section::ratings));
+        EXPECT_EQ(stops[1], after);
+        FocusWalk::expectRings({stops[0]}, "tab-strip");
+
+        bar->tabOf(Section::ratings)->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+        EXPECT_EQ(QApplication::focusWidget(), bar->tabOf(Section::aso));
+        EXPECT_TRUE(FocusWalk::ringShows(bar->tabOf(Section::aso)));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+        EXPECT_EQ(QApplication::focusWidget(), bar->tabOf(Section::watch));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Home);
+        EXPECT_EQ(QApplication::focusWidget(), bar->tabOf(Section::keywords));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+        EXPECT_EQ(QApplication::focusWidget(), bar->tabOf(Section::keywords));
+        EXPECT_TRUE(chosen.empty());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+        EXPECT_EQ(QApplication::focusWidget(), bar->tabOf(Section::reviews));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_EQ(chosen, std::vector<Section>{Section::reviews});
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        EXPECT_EQ(chosen, (std::vector<Section>{Section::reviews, Section::decisions}));
+
+        // Moved off the current tab, Tab still leaves at once, and Shift+Tab
+        // comes back on the current tab.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+        ASSERT_EQ(QApplication::focusWidget(), bar->tabOf(Section::asa));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), after);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        EXPECT_EQ(QApplication::focusWidget(), bar->tabOf(Section::decisions));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        EXPECT_EQ(QApplication::focusWidget(), before);
     }
 }
 

@@ -72,6 +72,7 @@ public:
         if (ad) ad_ = *ad;
         setFixedHeight(28);
         setCursor(Qt::PointingHandCursor);
+        setAccessibleName(nameOf(code_));
     }
     QSize sizeHint() const override { return {340, 28}; }
 
@@ -319,6 +320,7 @@ void NewCountryBody::build() {
     searchLayout->addWidget(new SymbolView("magnifyingglass", 12, theme.secondary, searchRow));
     search_ = new QLineEdit(searchRow);
     search_->setPlaceholderText("Country or code");
+    search_->setAccessibleName(search_->placeholderText());
     search_->setFrame(false);
     search_->setFont(Theme::asBody());
     search_->setStyleSheet("background: transparent;");

@@ -1,6 +1,7 @@
 #include "boards/decisions/widgets/DecisionsBoard.h"
 
 #include <QAbstractScrollArea>
+#include <QApplication>
 #include <QPainterPath>
 #include <QDesktopServices>
 #include <QEvent>
@@ -18,7 +19,9 @@
 
 #include "boards/decisions/widgets/DecisionsDetail.h"
 #include "boards/decisions/widgets/DecisionsPieces.h"
+#include "ui/kit/ActionButton.h"
 #include "ui/kit/BoardLayout.h"
+#include "ui/kit/FocusRing.h"
 #include "ui/kit/KitLook.h"
 #include "ui/kit/Loader.h"
 #include "ui/kit/Theme.h"
@@ -53,6 +56,10 @@ public:
     NavView(DecisionsInbox* inbox, QWidget* parent) : QWidget(parent), inbox_(inbox) {
         setMinimumHeight(int(navHeight(*inbox)));
         setCursor(Qt::PointingHandCursor);
+        // One Tab stop whose arrows choose the row above or below; a click
+        // leaves the focus where it was.
+        setFocusPolicy(Qt::TabFocus);
+        setAccessibleName("Filters");
     }
     QSize sizeHint() const override { return {210, int(navHeight(*inbox_))}; }
     void refresh() {
@@ -65,12 +72,18 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         paintNav(painter, QRectF(rect()), *inbox_, Theme::of(this));
+        if (showsFocusRing(this))
+            paintFocusRing(painter, navRowRect(QRectF(rect()), navChosen(*inbox_)).adjusted(1, 1, -1, -1), 6,
+                           Theme::of(this));
     }
-    void mousePressEvent(QMouseEvent* event) override {
-        NavHit hit = navHit(*inbox_, event->position().y());
-        if (hit.filter) inbox_->chooseFilter(*hit.filter);
-        if (hit.source) inbox_->chooseSource(*hit.source);
+    void mousePressEvent(QMouseEvent* event) override { choose(navHit(*inbox_, event->position().y())); }
+    void keyPressEvent(QKeyEvent* event) override {
+        const auto step = FocusRing::rowStep(event->key(), int(navChosen(*inbox_)), int(navCount(*inbox_)));
+        if (step.kind == FocusRing::RowStep::none) return QWidget::keyPressEvent(event);
+        if (step.kind == FocusRing::RowStep::press || std::size_t(step.row) != navChosen(*inbox_))
+            choose(navEntry(*inbox_, std::size_t(step.row)));
     }
+
     bool event(QEvent* event) override {
         if (event->type() == QEvent::ToolTip) {
             auto* help = static_cast<QHelpEvent*>(event);
@@ -87,6 +100,11 @@ protected:
     }
 
 private:
+    void choose(const NavHit& hit) {
+        if (hit.filter) inbox_->chooseFilter(*hit.filter);
+        if (hit.source) inbox_->chooseSource(*hit.source);
+    }
+
     DecisionsInbox* inbox_;
 };
 
@@ -305,12 +323,18 @@ void DecisionsBody::selectionMoved() {
 }
 
 void DecisionsBody::rebuild() {
+    // What had the focus in the page going away gets it back in the new one.
+    QWidget* had = QApplication::focusWidget();
+    const bool inPage = content_ && content_->isAncestorOf(had);
+    const bool onNav = inPage && dynamic_cast<NavView*>(had);
+    const QString button = inPage ? had->property("text").toString() : QString();
     builtFor_ = layoutKey();
     UiContext context = UiContext::of(this);
     WidthClass wc = widthClass();
     bool compact = wc == WidthClass::compact, wide = wc == WidthClass::wide;
     table_ = nullptr;
     detail_ = nullptr;
+    centre_ = nullptr;
 
     auto* page = new QWidget;
     auto* stack = new QVBoxLayout(page);
@@ -373,7 +397,16 @@ void DecisionsBody::rebuild() {
     layout()->addWidget(next);
     retireContent(content_);
     content_ = next;
+    // The new page joined the end of the window's Tab order; it goes back in
+    // reading order, the board's own stop standing where its list is.
+    centre_ = centre;
+    orderTabStops();
+    if (!inPage) return;
+    if (onNav) nav->setFocus(Qt::TabFocusReason);
+    else if (!detail_ || !detail_->focusButton(button)) setFocus(Qt::OtherFocusReason);
 }
+
+void DecisionsBody::orderTabStops() { FocusRing::readingOrder(this, centre_); }
 
 bool DecisionsBody::event(QEvent* event) {
     // Tab reaches the board before the focus moves; a consumed Tab stays here.

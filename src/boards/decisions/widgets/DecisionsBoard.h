@@ -26,6 +26,8 @@ public:
     WidthClass widthClass() const;
     QWidget* table() const;
     DecisionsDetail* detail() const { return detail_; }
+    // The page's Tab stops follow the board in reading order.
+    void orderTabStops();
 
 protected:
     bool event(QEvent* event) override;
@@ -44,6 +46,7 @@ private:
     QWidget* content_ = nullptr;
     DecisionsTable* table_ = nullptr;
     DecisionsDetail* detail_ = nullptr;
+    QWidget* centre_ = nullptr;  // the list's column, where the board's own stop stands
     std::string builtFor_;
 };
 

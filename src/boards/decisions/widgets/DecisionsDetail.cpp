@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QFrame>
@@ -132,6 +133,11 @@ void DecisionsDetail::present(const DecisionItem& item, bool busy, const std::op
     item_ = item;
     const Theme& theme = Theme::of(this);
     KindStyle style = kindStyle(item.kind, theme);
+    // A decide button pressed from the keyboard is rebuilt here: the focus
+    // comes back to its successor, or to the board while it is disabled.
+    QWidget* had = QApplication::focusWidget();
+    const bool focused = content_ && content_->isAncestorOf(had);
+    const QString button = focused ? had->property("text").toString() : QString();
     retireContent(content_);
     content_ = new QWidget(this);
     auto* stack = new QVBoxLayout(content_);
@@ -274,4 +280,15 @@ void DecisionsDetail::present(const DecisionItem& item, bool busy, const std::op
     stack->addLayout(buttons);
 
     layout()->addWidget(content_);
+    body_->orderTabStops();
+    if (focused && !focusButton(button)) body_->setFocus(Qt::OtherFocusReason);
+}
+
+bool DecisionsDetail::focusButton(const QString& title) {
+    for (QPushButton* button : {approve_, dismiss_, later_, askWhy_})
+        if (button && button->text() == title && button->isEnabled()) {
+            button->setFocus(Qt::TabFocusReason);
+            return true;
+        }
+    return false;
 }

@@ -26,6 +26,8 @@ public:
     QPushButton* dismiss() const { return dismiss_; }
     QPushButton* later() const { return later_; }
     QPushButton* askWhy() const { return askWhy_; }
+    // Focuses the enabled button titled `title`; false when there is none.
+    bool focusButton(const QString& title);
 
 protected:
     void paintEvent(QPaintEvent*) override;

@@ -465,6 +465,32 @@ NavHit navHit(const DecisionsInbox& inbox, double y) {
     return {std::nullopt, groups[std::size_t(y / rowStep)].first};
 }
 
+std::size_t navCount(const DecisionsInbox& inbox) { return std::size(kDecisionsFilters) + inbox.proposers().size(); }
+
+std::size_t navChosen(const DecisionsInbox& inbox) {
+    const auto groups = inbox.proposers();
+    if (inbox.source())
+        for (std::size_t i = 0; i < groups.size(); ++i)
+            if (groups[i].first == *inbox.source()) return std::size(kDecisionsFilters) + i;
+    const auto at = std::find(std::begin(kDecisionsFilters), std::end(kDecisionsFilters), inbox.view());
+    return at == std::end(kDecisionsFilters) ? 0 : std::size_t(at - std::begin(kDecisionsFilters));
+}
+
+NavHit navEntry(const DecisionsInbox& inbox, std::size_t index) {
+    if (index < std::size(kDecisionsFilters)) return {kDecisionsFilters[index], std::nullopt};
+    const auto groups = inbox.proposers();
+    index -= std::size(kDecisionsFilters);
+    if (index >= groups.size()) return {};
+    return {std::nullopt, groups[index].first};
+}
+
+QRectF navRowRect(const QRectF& rect, std::size_t index) {
+    const std::size_t filters = std::size(kDecisionsFilters);
+    double y = rect.top() + double(std::min(index, filters)) * (kNavRow + 2);
+    if (index >= filters) y += kNavHeading + double(index - filters) * (kNavRow + 2);
+    return {rect.left(), y, rect.width(), kNavRow};
+}
+
 double decidedListHeight(std::size_t rows) { return 26 + (rows == 0 ? 58 : double(rows) * 34); }
 
 void paintDecidedList(QPainter& painter, const QRectF& rect, const std::vector<DecidedRow>& rows,

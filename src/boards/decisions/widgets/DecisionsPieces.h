@@ -72,6 +72,12 @@ struct NavHit {
 double navHeight(const DecisionsInbox& inbox);
 void paintNav(QPainter& painter, const QRectF& rect, const DecisionsInbox& inbox, const Theme& theme);
 NavHit navHit(const DecisionsInbox& inbox, double y);
+// The column's rows as the keys walk them, the filters and then the
+// proposers: how many, the chosen one, what one chooses and where it lies.
+std::size_t navCount(const DecisionsInbox& inbox);
+std::size_t navChosen(const DecisionsInbox& inbox);
+NavHit navEntry(const DecisionsInbox& inbox, std::size_t index);
+QRectF navRowRect(const QRectF& rect, std::size_t index);
 
 double decidedListHeight(std::size_t rows);
 void paintDecidedList(QPainter& painter, const QRectF& rect, const std::vector<DecidedRow>& rows,

@@ -176,7 +176,9 @@ DiscoverView::DiscoverView(AppRow app, std::string cc, std::optional<DiscoverMod
     for (std::int64_t value : {0, 5, 20, 40, 60}) {
         auto* segment =
             new Capsule(value == 0 ? QStringLiteral("Any") : QStringLiteral("%1+").arg(value), true, popFilter_);
-        segment->setAccessibleName(QStringLiteral("Minimum popularity"));
+        // Each segment says its own value, or a screen reader hears five alike.
+        segment->setAccessibleName(QStringLiteral("Minimum popularity ") +
+                                   (value == 0 ? QStringLiteral("Any") : QString::number(value)));
         segment->setChecked(model_->minPop() == value);
         connect(segment, &QAbstractButton::clicked, this, [this, value] { model_->setMinPop(value); });
         segments->addWidget(segment);

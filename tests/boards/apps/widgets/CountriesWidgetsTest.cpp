@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QGraphicsEffect>
 #include <QLabel>
@@ -199,6 +200,29 @@ TEST_F(CountriesWidgets, AReloadKeepsTheSearchAndTheSortTheUserChose) {
     EXPECT_TRUE(second->asc());
     EXPECT_EQ(codes(*second), (std::vector<std::string>{"fr", "de"}));
     EXPECT_EQ(second->footerText(), "2 of 4 countries");
+}
+
+// A screen reader hears the search field and each country row by name.
+TEST_F(CountriesWidgets, TheSheetsSearchAndRowsHaveNames) {
+    NewCountryFeed feed;
+    feed.ok = true;
+    feed.sold = std::vector<NewSoldRow>{{"au", 640}, {"it", 310}};
+    QWidget host;
+    auto* body = new NewCountryBody(app, feed, [](const std::string&) {}, [] {}, &engine.runner, std::nullopt,
+                                    std::nullopt, &host);
+    host.resize(380, 610);
+    host.show();
+    auto name = [](QWidget* widget) {
+        return QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name);
+    };
+    QStringList rows;
+    // The rows are the buttons whose tooltip names a country and what is known there.
+    for (QAbstractButton* button : body->findChildren<QAbstractButton*>())
+        if (button->isVisible() && button->toolTip().contains(" · ")) rows << name(button);
+    EXPECT_EQ(rows, (QStringList{"Australia", "Italy"}));
+    QLineEdit* search = body->findChild<QLineEdit*>();
+    ASSERT_TRUE(search);
+    EXPECT_EQ(name(search), "Country or code");
 }
 
 TEST_F(CountriesWidgets, TheSheetTracksThenOffersOpen) {

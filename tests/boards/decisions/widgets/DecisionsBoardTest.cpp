@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include <QAbstractScrollArea>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -26,6 +27,7 @@
 #include "snapshot/SnapshotRender.h"
 #include "support/EventLoop.h"
 #include "support/TestKit.h"
+#include "ui/FocusWalk.h"
 #include "ui/KitTestApp.h"
 #include "ui/StockScrollBars.h"
 #include "ui/kit/Loader.h"
@@ -147,10 +149,42 @@ TEST_F(DecisionsBoardTest, KeysStepTabDecidesAndPassesOn) {
     EXPECT_EQ(decides(), 1);
 }
 
-// Where Tab takes no decision the board is one stop: one Tab or one
-// Shift+Tab moves on to its neighbours, over an item without a prediction and
-// over an empty list; Shift+Tab never decides, even over a prediction.
-TEST_F(DecisionsBoardTest, OneTabOrShiftTabLeavesTheBoardWhereTabDecidesNothing) {
+// What a screen reader or a user would call a stop.
+QString stopName(const QWidget* stop, const QWidget* body) {
+    if (!stop) return "none";
+    if (stop == body) return "board";
+    if (!stop->objectName().isEmpty()) return stop->objectName();
+    const QString text = stop->property("text").toString();
+    return text.isEmpty() ? stop->accessibleName() : text;
+}
+
+// The board in a window between two fields, "before" and "after", shown.
+struct Between {
+    Between(DecisionsInbox& inbox, double width, Appearance appearance = Appearance::light) : host(width, appearance) {
+        UiContext window = UiContext::of(&host.widget);
+        window.snapshot = false;
+        UiContext::set(&host.widget, window);
+        before = new QLineEdit(&host.widget);
+        before->setObjectName("before");
+        host.widget.layout()->addWidget(before);
+        body = new DecisionsBody(&inbox, &host.widget);
+        host.widget.layout()->addWidget(body);
+        auto* after = new QLineEdit(&host.widget);
+        after->setObjectName("after");
+        host.widget.layout()->addWidget(after);
+        host.widget.show();
+        host.widget.activateWindow();
+    }
+    Host host;
+    QLineEdit* before = nullptr;
+    DecisionsBody* body = nullptr;
+};
+
+// Where Tab takes no decision it moves the focus on in the page's reading
+// order, over an item without a prediction and over an empty list: the
+// filters, the board's list, the detail's buttons; Shift+Tab never decides,
+// even over a prediction.
+TEST_F(DecisionsBoardTest, TabAndShiftTabMoveOnWhereTabDecidesNothing) {
     const char* empty = R"({"ok":true,"today":"2026-11-17","items":[],"decided":[]})";
     struct Case {
         const char* name;
@@ -159,37 +193,81 @@ TEST_F(DecisionsBoardTest, OneTabOrShiftTabLeavesTheBoardWhereTabDecidesNothing)
         Qt::Key key;
         const char* reaches;
     };
-    const Case cases[] = {{"Tab, no prediction", kFeed, "b", Qt::Key_Tab, "after"},
-                          {"Shift+Tab, no prediction", kFeed, "b", Qt::Key_Backtab, "before"},
-                          {"Shift+Tab over a prediction", kFeed, "a", Qt::Key_Backtab, "before"},
+    const Case cases[] = {{"Tab, no prediction", kFeed, "b", Qt::Key_Tab, "Approve"},
+                          {"Shift+Tab, no prediction", kFeed, "b", Qt::Key_Backtab, "Filters"},
+                          {"Shift+Tab over a prediction", kFeed, "a", Qt::Key_Backtab, "Filters"},
                           {"Tab, an empty list", empty, nullptr, Qt::Key_Tab, "after"},
-                          {"Shift+Tab, an empty list", empty, nullptr, Qt::Key_Backtab, "before"}};
+                          {"Shift+Tab, an empty list", empty, nullptr, Qt::Key_Backtab, "Filters"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Host host(1000);
-        UiContext window = UiContext::of(&host.widget);
-        window.snapshot = false;
-        UiContext::set(&host.widget, window);
-        auto* before = new QLineEdit(&host.widget);
-        before->setObjectName("before");
-        host.widget.layout()->addWidget(before);
         DecisionsInbox inbox(FeedRecord::decodeJson<DecisionsFeed>(c.feed), {&runner, {}});
-        auto* body = new DecisionsBody(&inbox, &host.widget);
-        host.widget.layout()->addWidget(body);
-        auto* after = new QLineEdit(&host.widget);
-        after->setObjectName("after");
-        host.widget.layout()->addWidget(after);
-        host.widget.show();
-        host.widget.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&host.widget));
+        Between window(inbox, 1000);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window.host.widget));
+        DecisionsBody* body = window.body;
         if (c.current) inbox.select(c.current);
         ASSERT_EQ(inbox.current() != nullptr, c.current != nullptr);
+        QApplication::processEvents();  // a new page shows on the loop's next turn
         body->setFocus(Qt::TabFocusReason);
-
         QTest::keyClick(body, c.key, c.key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
-        ASSERT_NE(QApplication::focusWidget(), nullptr);
-        EXPECT_EQ(QApplication::focusWidget()->objectName(), c.reaches);
+        EXPECT_EQ(stopName(QApplication::focusWidget(), body), c.reaches);
         EXPECT_EQ(decides(), 0);
+    }
+}
+
+// The page is built again as the selection and the filter change; each time
+// its stops follow the board in reading order, the filters column among
+// them, where the arrows choose a row under a ring, and a rebuild leaves the
+// focus where it was.
+TEST_F(DecisionsBoardTest, TheStopsFollowTheReadingOrderAfterEveryRebuild) {
+    for (Appearance appearance : {Appearance::light, Appearance::dark}) {
+        SCOPED_TRACE(appearance == Appearance::dark ? "dark" : "light");
+        DecisionsInbox inbox(FeedRecord::decodeJson<DecisionsFeed>(kFeed), {&runner, {}});
+        Between window(inbox, 1400, appearance);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window.host.widget));
+        DecisionsBody* body = window.body;
+        QWidget* before = window.before;
+        // Over items without a prediction, where Tab passes the board.
+        auto walk = [&] {
+            QStringList names;
+            for (const QPointer<QWidget>& stop : FocusWalk::tabStops(before, 12)) names << stopName(stop, body);
+            return names.join(", ").toStdString();
+        };
+        inbox.chooseFilter(DecisionsFilter::decided);
+        inbox.chooseFilter(DecisionsFilter::forYou);
+        inbox.select("b");  // the page is built again
+        EXPECT_EQ(walk(), "Filters, board, Approve, Dismiss…, Later, after");
+        inbox.select("d");  // the detail's content alone is built again
+        EXPECT_EQ(walk(), "Filters, board, Approve, Dismiss…, Later, after");
+
+        QWidget* nav = nullptr;
+        for (QWidget* widget : body->findChildren<QWidget*>())
+            if (widget->accessibleName() == "Filters") nav = widget;
+        ASSERT_TRUE(nav);
+        EXPECT_TRUE(FocusWalk::ringShows(nav, "decisions-filters"));
+        QTest::keyClick(nav, Qt::Key_Down);
+        EXPECT_EQ(inbox.view(), DecisionsFilter::money);
+        QTest::keyClick(nav, Qt::Key_End);
+        ASSERT_TRUE(inbox.source());
+        EXPECT_EQ(*inbox.source(), inbox.proposers().back().first);
+        // Up from the first proposer is the last filter, the decided list: a new page.
+        while (inbox.source()) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+        EXPECT_EQ(inbox.view(), DecisionsFilter::decided);
+        EXPECT_EQ(body->table(), nullptr);
+        EXPECT_EQ(stopName(QApplication::focusWidget(), body), "Filters");
+        EXPECT_TRUE(body->isAncestorOf(QApplication::focusWidget()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Home);
+        EXPECT_EQ(inbox.view(), DecisionsFilter::forYou);
+        EXPECT_EQ(stopName(QApplication::focusWidget(), body), "Filters");
+
+        // Later pressed from the keys: the focus stays on the board.
+        inbox.select("b");
+        ASSERT_TRUE(body->detail());
+        body->detail()->later()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(body->detail()->later(), Qt::Key_Space);
+        ASSERT_TRUE(TestKit::spinUntil([&] { return !inbox.busy(); }));
+        QWidget* focused = QApplication::focusWidget();
+        EXPECT_TRUE(focused == body || body->isAncestorOf(focused)) << stopName(focused, body).toStdString();
+        EXPECT_EQ(decides(), appearance == Appearance::dark ? 2 : 1);  // Later, once in each appearance
     }
 }
 

@@ -276,7 +276,7 @@ TEST_F(DiscoverViewTest, TicksAndTheFilterKeepTheResultsAndTheirScrollPosition) 
     ASSERT_EQ(view->model().picked().size(), 1u);
     QAbstractButton* strict = nullptr;
     for (QAbstractButton* segment : view->findChildren<QAbstractButton*>())
-        if (segment->accessibleName() == "Minimum popularity" && segment->text() == "20+") strict = segment;
+        if (segment->accessibleName() == "Minimum popularity 20") strict = segment;
     ASSERT_TRUE(strict);
     QTest::mouseClick(strict, Qt::LeftButton);
     ASSERT_EQ(view->model().minPop(), 20);
@@ -390,10 +390,14 @@ TEST_F(DiscoverViewTest, EveryStopTheKeyboardReachesShowsItsFocus) {
         auto* field = view->findChild<QLineEdit*>();
         const auto stops = FocusWalk::tabStops(field, 40);
         FocusWalk::expectRings(stops, "discover-" + look);
-        const auto segments = std::count_if(stops.begin(), stops.end(), [](const QPointer<QWidget>& stop) {
-            return stop && stop->accessibleName() == "Minimum popularity";
-        });
-        EXPECT_EQ(segments, 5);
+        // Each segment tells a screen reader its own value.
+        QStringList segments;
+        for (const QPointer<QWidget>& stop : stops) {
+            const QString name = QAccessible::queryAccessibleInterface(stop)->text(QAccessible::Name);
+            if (name.startsWith("Minimum popularity")) segments << name;
+        }
+        EXPECT_EQ(segments, (QStringList{"Minimum popularity Any", "Minimum popularity 5", "Minimum popularity 20",
+                                         "Minimum popularity 40", "Minimum popularity 60"}));
         // The phrases are one stop, whatever their number.
         const auto* table = view->findChild<DiscoverTableView*>();
         ASSERT_NE(table, nullptr);
