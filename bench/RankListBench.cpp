@@ -52,7 +52,11 @@ const std::string& shellScript() {
             << "SELECT p.term, p.month, MAX(p.pop100), MAX(p.pop5), GROUP_CONCAT(p.genre) FROM popularity p JOIN tracked t "
                "ON t.cc=p.cc AND t.term=p.term WHERE t.app_id=" << app << " AND t.cc='us' GROUP BY p.term, p.month;\n"
             << "SELECT MAX(day) FROM console_pop WHERE cc='us';\n"
-            << "SELECT MAX(day) FROM ranks WHERE app_id=" << app << " AND cc='us';\n";
+            // Freshness jumps from term to term rather than walking every rank row.
+            << "WITH RECURSIVE terms(term) AS (SELECT MIN(term) FROM ranks WHERE app_id=" << app << " AND cc='us'\n"
+               "UNION ALL SELECT (SELECT MIN(term) FROM ranks WHERE app_id=" << app << " AND cc='us' AND "
+               "term>terms.term) FROM terms WHERE term IS NOT NULL)\nSELECT MAX((SELECT MAX(day) FROM ranks WHERE "
+               "app_id=" << app << " AND cc='us' AND term=terms.term)) FROM terms WHERE term IS NOT NULL;\n";
         return file.string();
     }();
     return path;

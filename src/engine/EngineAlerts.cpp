@@ -9,6 +9,7 @@
 
 #include "base/Text.h"
 #include "engine/EngineDatabase.h"
+#include "engine/EngineFreshness.h"
 #include "engine/EngineHistory.h"
 #include "engine/EngineJson.h"
 #include "engine/EngineValues.h"
@@ -56,7 +57,7 @@ std::vector<Value> listingAlerts(EngineDatabase& db, const std::string& app, con
 std::vector<Value> rankAlerts(EngineDatabase& db, const std::string& app, const std::string& cc,
                               const std::string& first) {
     std::vector<Value> out;
-    std::string latest = textOf(db.scalar("SELECT MAX(day) FROM ranks WHERE app_id=? AND cc=?", {app, cc}));
+    std::string latest = textOf(newestRankDay(db, app, cc));
     if (latest.empty() || latest < first) return out;
     std::string weekStart = day(-7, latest);
     auto rows = db.query("SELECT r.term, r.rank, (SELECT MIN(rank) FROM ranks p WHERE p.app_id=r.app_id AND p.cc=r.cc AND p.term=r.term\n"

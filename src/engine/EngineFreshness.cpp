@@ -7,8 +7,26 @@
 
 namespace Engine {
 
+// MAX(day) over the app's rows would walk every one of them along the
+// (app_id, cc, term, day) index; this jumps from term to term instead, one
+// seek for each term and one for its newest day. Rows without a term count too.
+constexpr const char* kNewestDay =
+    "WITH RECURSIVE terms(term) AS (\n"
+    "  SELECT MIN(term) FROM ranks WHERE app_id=?1 AND cc=?2\n"
+    "  UNION ALL\n"
+    "  SELECT (SELECT MIN(term) FROM ranks WHERE app_id=?1 AND cc=?2 AND term>terms.term) FROM terms\n"
+    "  WHERE term IS NOT NULL)\n"
+    "SELECT MAX(newest) FROM (\n"
+    "  SELECT (SELECT MAX(day) FROM ranks WHERE app_id=?1 AND cc=?2 AND term=terms.term) AS newest FROM terms\n"
+    "  WHERE term IS NOT NULL\n"
+    "  UNION ALL SELECT MAX(day) FROM ranks WHERE app_id=?1 AND cc=?2 AND term IS NULL)";
+
+Value newestRankDay(EngineDatabase& db, const std::string& app, const std::string& cc) {
+    return db.scalar(kNewestDay, {app, cc});
+}
+
 Value freshness(EngineDatabase& db, const std::string& app, const std::string& cc) {
-    Value newest = db.scalar("SELECT MAX(day) FROM ranks WHERE app_id=? AND cc=?", {app, cc});
+    Value newest = newestRankDay(db, app, cc);
     if (newest.is_null()) return {{"age_days", nullptr}, {"is_stale", true}, {"newest_rank_day", nullptr}};
     auto age = daysBetween(newest.is_string() ? newest.get<std::string>() : std::string(), day(0));
     return {{"age_days", age ? Value(*age) : Value(nullptr)}, {"is_stale", age && *age >= 1}, {"newest_rank_day", newest}};

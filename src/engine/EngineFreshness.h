@@ -9,6 +9,8 @@
 
 namespace Engine {
 
+// The newest day of the app's stored ranks in the country; null without any.
+Value newestRankDay(EngineDatabase& db, const std::string& app, const std::string& cc);
 Value freshness(EngineDatabase& db, const std::string& app, const std::string& cc);
 std::set<std::string> tracked(EngineDatabase& db, const std::optional<std::string>& app,
                               const std::string& cc);

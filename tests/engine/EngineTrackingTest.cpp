@@ -113,4 +113,33 @@ TEST_F(Tracking, FreshnessAndTrackedSet) {
     EXPECT_TRUE(Engine::tracked(*db, std::nullopt, "us").empty());
 }
 
+// The term-by-term form must give what a scan of all the app's rows gives.
+TEST_F(Tracking, TheNewestRankDayIsTheNewestOfAllTheAppsRows) {
+    temp.seed("INSERT INTO ranks VALUES ('2024-03-01','1','us','cat',1,1),('2024-03-09','1','us','cat',2,1),"
+              "('2024-03-05','1','us','dog',1,1),('2024-04-01','1','gb','dog',1,1),('2024-05-01','2','us','dog',1,1),"
+              "('2024-03-20','1','us','',1,1),('2024-03-10','1','us','Éclair',1,1),('2024-03-02','1','us','eclair',1,1),"
+              "('2024-06-01','3','us',NULL,1,1),('2024-02-01','3','us','cat',1,1),(NULL,'3','us','dog',1,1),"
+              "(NULL,'4','us','cat',1,1),('2024-01-01','5','us',7,1,1),('2024-01-03','5','us','7',1,1);");
+    struct Case {
+        const char* app;
+        const char* cc;
+        const char* expected;  // null when the app has no day
+    };
+    const Case cases[] = {
+        {"1", "us", "2024-03-20"},  // the empty term is newest
+        {"1", "gb", "2024-04-01"},
+        {"2", "us", "2024-05-01"},
+        {"3", "us", "2024-06-01"},  // a row without a term
+        {"4", "us", nullptr},       // only a row without a day
+        {"5", "us", "2024-01-03"},
+        {"9", "us", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.app) + "/" + c.cc);
+        Value newest = Engine::newestRankDay(*db, c.app, c.cc);
+        EXPECT_EQ(newest, db->scalar("SELECT MAX(day) FROM ranks WHERE app_id=? AND cc=?", {c.app, c.cc}));
+        EXPECT_EQ(newest, c.expected ? Value(c.expected) : Value(nullptr));
+    }
+}
+
 }  // namespace
