@@ -54,9 +54,6 @@ auto onPool(QThreadPool& pool, Work work) {
     });
 }
 
-// Popularity refreshes run here, not on the model's pool: a fetch waits on
-// the console page, which lives on the GUI thread, so a window closing on
-// that thread must not wait for it. The pool lives as long as the process.
 // The stored app a start restores when `known` takes it: the window's, else
 // the last one; Today is never restored.
 std::optional<std::string> storedApp(const std::function<bool(const std::string&)>& known) {
@@ -87,6 +84,9 @@ RootModel::BoardRead readBoard(FeedRunner& feeds, std::string app, std::string c
     return {std::move(app), std::move(cc), reload, std::move(read), std::move(stop)};
 }
 
+// Popularity refreshes run here, not on the model's pool: a fetch waits on
+// the console page, which lives on the GUI thread, so a window closing on
+// that thread must not wait for it. The pool lives as long as the process.
 QThreadPool& refreshPool() {
     static QThreadPool* pool = [] {
         auto* made = new QThreadPool;
