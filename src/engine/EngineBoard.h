@@ -10,6 +10,7 @@
 
 #include "engine/Engine.h"
 #include "engine/EngineDatabase.h"
+#include "engine/TermRange.h"
 
 namespace Engine {
 
@@ -102,10 +103,39 @@ private:
 void readBoard(EngineDatabase& db, const std::string& app, const std::string& cc, BoardSink& sink);
 void readBoard(EngineDatabase& db, const std::string& app, const std::string& cc, const BoardStatements& statements,
                BoardSink& sink);
+// Whether the board reader answers the command: "list", unless App Store
+// Connect has taken the word.
+bool boardCommand(const Command& command);
 // The "list" command into `sink`, with its arguments read and its database
 // opened as dispatch() does; false for every other command.
 bool dispatchBoard(const Command& command, BoardSink& sink, EngineDatabase* database = nullptr,
                    std::stop_token stop = {});
+
+// A run of a large board's keywords, read on a connection of its own beside
+// the others: where its first keyword stands on the whole board and how many
+// it holds. The default part is the whole board.
+struct BoardPart {
+    TermRange range;
+    std::size_t first = 0;
+    std::size_t count = 0;
+};
+// The board split into up to `parts` runs of about equal size, each of at
+// least `minimum` keywords, in byte order; one whole part where the board is
+// smaller or must be read whole.
+std::vector<BoardPart> boardParts(EngineDatabase& db, const std::string& app, const std::string& cc,
+                                  std::size_t parts, std::size_t minimum);
+// One part into `sink`, as the whole board would give its keywords; the
+// popularity month and the freshness come with the first part only (null
+// in the others' heads).
+void readBoardPart(EngineDatabase& db, const std::string& app, const std::string& cc, const BoardPart& part,
+                   BoardSink& sink);
+// The same for the "list" command, read as dispatchBoard() reads it; nothing
+// for every other command.
+std::optional<std::vector<BoardPart>> dispatchBoardParts(const Command& command, std::size_t parts,
+                                                         std::size_t minimum, EngineDatabase* database = nullptr,
+                                                         std::stop_token stop = {});
+bool dispatchBoardPart(const Command& command, const BoardPart& part, BoardSink& sink,
+                       EngineDatabase* database = nullptr, std::stop_token stop = {});
 
 // Every tracked keyword with its rank, history, popularity, difficulty,
 // leader, note and tags, plus the popularity month and rank freshness.

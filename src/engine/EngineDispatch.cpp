@@ -336,17 +336,11 @@ Services& services() {
 
 std::string norm(const std::string& text) { return Text::join(Text::splitWhitespace(Text::lower(text)), " "); }
 
-namespace {
-
-// Whether the board reader answers the command: "list", unless App Store
-// Connect has taken the word.
 bool boardCommand(const Command& command) {
     if (command.empty() || command.front() != "list") return false;
     const Services& hooks = services();
     return !(hooks.ascCommands.count(command.front()) && hooks.asc);
 }
-
-}  // namespace
 
 std::optional<std::string> dispatchText(const Command& command, EngineDatabase* database, std::stop_token stop) {
     if (!boardCommand(command)) return std::nullopt;
@@ -361,6 +355,26 @@ bool dispatchBoard(const Command& command, BoardSink& sink, EngineDatabase* data
     onDatabase(database, stop, [&](EngineDatabase& db) {
         Args args(command);
         readBoard(db, args.item(1), args.lc(2), sink);
+    });
+    return true;
+}
+
+std::optional<std::vector<BoardPart>> dispatchBoardParts(const Command& command, std::size_t parts,
+                                                         std::size_t minimum, EngineDatabase* database,
+                                                         std::stop_token stop) {
+    if (!boardCommand(command)) return std::nullopt;
+    return onDatabase(database, stop, [&](EngineDatabase& db) {
+        Args args(command);
+        return std::optional(boardParts(db, args.item(1), args.lc(2), parts, minimum));
+    });
+}
+
+bool dispatchBoardPart(const Command& command, const BoardPart& part, BoardSink& sink, EngineDatabase* database,
+                       std::stop_token stop) {
+    if (!boardCommand(command)) return false;
+    onDatabase(database, stop, [&](EngineDatabase& db) {
+        Args args(command);
+        readBoardPart(db, args.item(1), args.lc(2), part, sink);
     });
     return true;
 }

@@ -7,8 +7,10 @@
 // keywords in byte order beside the others, so nothing of a keyword is held
 // past it, and the command mode hands the text on in pieces as it grows.
 
+#include <algorithm>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -223,16 +225,24 @@ Keyword keywordOf(const Cells& row) {
 
 // Every read walks the keywords in byte order, so each keyword's cells are
 // met side by side and nothing of the board is held past its keyword.
+// Only the part's keywords are read; the popularity month and the freshness
+// are the board's, read with its first part.
 void readSideBySide(EngineDatabase& db, const std::string& app, const std::string& cc,
-                    const BoardStatements& statements, std::size_t count, BoardSink& sink) {
+                    const BoardStatements& statements, const BoardPart& part, BoardSink& sink) {
     const std::string week = day(-7);
-    Head head = headOf(db, app, cc);
-    sink.head(app, cc, head.month, head.stale, count);
+    Head head = part.first == 0 ? headOf(db, app, cc) : Head{};
+    sink.head(app, cc, head.month, head.stale, part.count);
 
-    EngineDatabase::Rows keywords(db, kKeywords, {app, cc});
-    EngineDatabase::Rows pages(db, statements.pages, {cc, app, cc});
-    EngineDatabase::Rows tags(db, kTags, {app, cc});
-    TrackedPopularityWalk popularity(db, app, cc);
+    const TermRange& range = part.range;
+    auto rows = [&](const std::string& sql, const char* column, EngineDatabase::Params params) {
+        const std::string bounded = range.bound(sql, column, params);
+        return std::make_unique<EngineDatabase::Rows>(db, bounded, params);
+    };
+    auto keywordRows = rows(kKeywords, "t.term", {app, cc});
+    auto pageRows = rows(statements.pages, "t.term", {cc, app, cc});
+    auto tagRows = rows(kTags, "term", {app, cc});
+    EngineDatabase::Rows &keywords = *keywordRows, &pages = *pageRows, &tags = *tagRows;
+    TrackedPopularityWalk popularity(db, app, cc, range);
     bool onKeyword = keywords.next(), onPage = pages.next(), onTag = tags.next();
 
     const std::vector<BoardPoint> none;
@@ -267,7 +277,9 @@ void readSideBySide(EngineDatabase& db, const std::string& app, const std::strin
         }
     };
     Histories histories(writeUpTo);
-    db.each(statements.history, {app, cc}, [&](const Cells& row) { histories.row(row); });
+    EngineDatabase::Params historyParams{app, cc};
+    const std::string history = range.bound(statements.history, "t.term", historyParams);
+    db.each(history, historyParams, [&](const Cells& row) { histories.row(row); });
     histories.finish();
     while (onKeyword) write(none);
 
@@ -353,8 +365,43 @@ void readGathered(EngineDatabase& db, const std::string& app, const std::string&
 
 void readBoard(EngineDatabase& db, const std::string& app, const std::string& cc, const BoardStatements& statements,
                BoardSink& sink) {
-    if (auto count = plainKeywordCount(db, app, cc)) readSideBySide(db, app, cc, statements, *count, sink);
+    if (auto count = plainKeywordCount(db, app, cc)) readSideBySide(db, app, cc, statements, {{}, 0, *count}, sink);
     else readGathered(db, app, cc, statements, sink);
+}
+
+std::vector<BoardPart> boardParts(EngineDatabase& db, const std::string& app, const std::string& cc,
+                                  std::size_t parts, std::size_t minimum) {
+    std::optional<std::size_t> count = plainKeywordCount(db, app, cc);
+    // Only the side-by-side read splits: the gathered one matches keywords across the whole board.
+    if (!count || minimum == 0) return {BoardPart{}};
+    parts = std::min(parts, *count / minimum);
+    if (parts < 2) return {BoardPart{}};
+    std::vector<BoardPart> out;
+    std::size_t first = 0;
+    // The first part also reads the board's freshness, about as much work as
+    // an eighth of its keywords: it takes that many fewer, the others share them.
+    const std::size_t firstEnd = *count / parts - *count / (8 * parts);
+    for (std::size_t i = 1; i <= parts; ++i) {
+        BoardPart part{{out.empty() ? std::nullopt : out.back().range.to, std::nullopt}, first, 0};
+        const std::size_t end = i == 1 ? firstEnd : firstEnd + (*count - firstEnd) * (i - 1) / (parts - 1);
+        if (i < parts) {
+            Value bound = db.scalar("SELECT term FROM tracked WHERE app_id=? AND cc=? ORDER BY term LIMIT 1 OFFSET ?",
+                                    {app, cc, static_cast<std::int64_t>(end)});
+            // Written meanwhile: the board is read whole.
+            if (!bound.is_string()) return {BoardPart{}};
+            part.range.to = bound.get<std::string>();
+        }
+        part.count = end - first;
+        first = end;
+        out.push_back(std::move(part));
+    }
+    return out;
+}
+
+void readBoardPart(EngineDatabase& db, const std::string& app, const std::string& cc, const BoardPart& part,
+                   BoardSink& sink) {
+    if (part.range.whole()) return readBoard(db, app, cc, sink);
+    readSideBySide(db, app, cc, indexedBoardStatements(), part, sink);
 }
 
 std::string listText(EngineDatabase& db, const std::string& app, const std::string& cc,

@@ -142,6 +142,26 @@ const char* const kTrackedMonthly =
     "SELECT p.term, p.month, MAX(p.pop100), MAX(p.pop5), GROUP_CONCAT(p.genre) FROM "
     "popularity p\nJOIN tracked t ON t.cc=p.cc AND t.term=p.term WHERE t.app_id=? AND "
     "t.cc=? GROUP BY p.term, p.month ORDER BY p.term, p.month";
+// The same months of one keyword, for the walk's keywords whose rows it does not total itself.
+const char* const kKeywordMonthly =
+    "SELECT p.term, p.month, MAX(p.pop100), MAX(p.pop5), GROUP_CONCAT(p.genre) FROM "
+    "popularity p\nJOIN tracked t ON t.cc=p.cc AND t.term=p.term WHERE t.app_id=? AND "
+    "t.cc=? AND t.term=? GROUP BY p.term, p.month ORDER BY p.term, p.month";
+// The report rows themselves, keyword by keyword from the tracked ones: the
+// grouping above sorts every month of every keyword, the larger part of a
+// board's read, where only each keyword's newest month is kept. Within a
+// keyword the rows come in the order they reach that grouping (stored order).
+// "+t.term": bounds on the keywords (a part of the board) would otherwise
+// pass on to p.term, and each keyword would walk its part's rows.
+const char* const kTrackedMonthRows =
+    "SELECT t.term, p.month, p.pop100, p.pop5, p.genre FROM tracked t CROSS JOIN popularity p\n"
+    "ON p.cc=t.cc AND p.term=+t.term WHERE t.app_id=? AND t.cc=? ORDER BY t.term";
+
+bool plainAscii(std::string_view bytes) {
+    for (char c : bytes)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
 
 // A keyword's many report months (month, pop100, pop5, genres), of which
 // only the newest is kept. They come month after month, so nearly every row
@@ -174,16 +194,62 @@ public:
     }
 
 private:
-    static bool plainAscii(std::string_view bytes) {
-        for (char c : bytes)
-            if (static_cast<unsigned char>(c) >= 0x80) return false;
-        return true;
-    }
-
     bool found_ = false;
     std::string month_, candidate_;
     BoardCell cells_[4];
     std::vector<Value> values_;
+};
+
+// The newest month of one keyword's report rows and its totals, as the
+// grouping gives them, for rows of the common kinds: a month of plain ASCII
+// text (or none), whole-number popularities (or none) and genres of text that
+// is not empty (or none). Any other row leaves the keyword to the grouping.
+class MonthTotals {
+public:
+    // False once a row is of another kind.
+    bool offer(const EngineDatabase::Cells& row) {
+        using Type = EngineDatabase::Cells::Type;
+        const Type month = row.type(1), pop100 = row.type(2), pop5 = row.type(3), genre = row.type(4);
+        if (month != Type::null && (month != Type::text || !plainAscii(row.text(1)))) return false;
+        if ((pop100 != Type::null && pop100 != Type::integer) || (pop5 != Type::null && pop5 != Type::integer)) return false;
+        if (genre != Type::null && (genre != Type::text || row.text(4).empty())) return false;
+        // Rows without a month are a group of their own, never the newest.
+        if (month == Type::null) return true;
+        const std::string_view text = row.text(1);
+        if (found_ && text < month_) return true;
+        if (!found_ || text > month_) {
+            found_ = true;
+            month_.assign(text);
+            pop100_.reset();
+            pop5_.reset();
+            genres_.reset();
+        }
+        // MAX() passes over nulls; GROUP_CONCAT() too, and joins the rest with commas in row order.
+        if (pop100 == Type::integer) pop100_ = std::max(pop100_.value_or(row.integer(2)), row.integer(2));
+        if (pop5 == Type::integer) pop5_ = std::max(pop5_.value_or(row.integer(3)), row.integer(3));
+        if (genre == Type::text) {
+            if (genres_) *genres_ += ',';
+            else genres_.emplace();
+            genres_->append(row.text(4));
+        }
+        return true;
+    }
+    bool found() const { return found_; }
+    std::vector<Value> values() const {
+        BoardCell genres;
+        if (genres_) {
+            genres.type = BoardCell::Type::text;
+            genres.text = *genres_;
+        }
+        auto number = [](const std::optional<std::int64_t>& value) { return value ? Value(*value) : Value(); };
+        return {month_, number(pop100_), number(pop5_), genres.value()};
+    }
+
+private:
+    bool found_ = false;
+    std::string month_;
+    std::optional<std::int64_t> pop100_, pop5_;
+    std::optional<std::string> genres_;
 };
 
 }  // namespace
@@ -212,10 +278,32 @@ Value trackedPopularity(EngineDatabase& db, const std::string& app, const std::s
     return result;
 }
 
-TrackedPopularityWalk::TrackedPopularityWalk(EngineDatabase& db, const std::string& app, const std::string& cc)
-    : consoles_(db, kTrackedConsole, {app, cc}), monthlies_(db, kTrackedMonthly, {app, cc}) {
+EngineDatabase::Rows TrackedPopularityWalk::rows(EngineDatabase& db, const char* sql, const std::string& app,
+                                                 const std::string& cc, const TermRange& range) {
+    EngineDatabase::Params params{app, cc};
+    const std::string bounded = range.bound(sql, "t.term", params);
+    return EngineDatabase::Rows(db, bounded, params);
+}
+
+TrackedPopularityWalk::TrackedPopularityWalk(EngineDatabase& db, const std::string& app, const std::string& cc,
+                                             const TermRange& range)
+    : db_(db), app_(app), cc_(cc), consoles_(rows(db, kTrackedConsole, app, cc, range)),
+      monthRows_(rows(db, kTrackedMonthRows, app, cc, range)) {
     onConsole_ = consoles_.next();
-    onMonthly_ = monthlies_.next();
+    onMonthRow_ = monthRows_.next();
+}
+
+std::optional<std::vector<Value>> TrackedPopularityWalk::monthlyOf(std::string_view term) {
+    while (onMonthRow_ && monthRows_.cells().text(0).compare(term) < 0) onMonthRow_ = monthRows_.next();
+    MonthTotals totals;
+    bool common = true;
+    for (; onMonthRow_ && monthRows_.cells().text(0) == term; onMonthRow_ = monthRows_.next())
+        common = common && totals.offer(monthRows_.cells());
+    if (common) return totals.found() ? std::optional(totals.values()) : std::nullopt;
+    NewestMonth newest;
+    db_.each(kKeywordMonthly, {app_, cc_, std::string(term)},
+             [&](const EngineDatabase::Cells& row) { newest.offer(row); });
+    return newest.found() ? std::optional(newest.values()) : std::nullopt;
 }
 
 Value TrackedPopularityWalk::of(std::string_view term) {
@@ -228,11 +316,7 @@ Value TrackedPopularityWalk::of(std::string_view term) {
         const auto& row = consoles_.cells();
         console = std::vector<Value>{row.value(1), row.value(2), row.value(3)};
     }
-    while (onMonthly_ && before(monthlies_.cells())) onMonthly_ = monthlies_.next();
-    NewestMonth newest;
-    for (; onMonthly_ && at(monthlies_.cells()); onMonthly_ = monthlies_.next()) newest.offer(monthlies_.cells());
-    if (newest.found()) monthly = newest.values();
-    return popularityObject(console, monthly);
+    return popularityObject(console, monthlyOf(term));
 }
 
 KnownPop knownPop(EngineDatabase& db, const std::string& cc, const std::vector<std::string>& terms,

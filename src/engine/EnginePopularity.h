@@ -11,6 +11,7 @@
 
 #include "engine/Engine.h"
 #include "engine/EngineDatabase.h"
+#include "engine/TermRange.h"
 
 namespace Engine {
 
@@ -24,13 +25,20 @@ Value trackedPopularity(EngineDatabase& db, const std::string& app, const std::s
 // keywords in byte order: ask for the keywords in ascending order, each once.
 class TrackedPopularityWalk {
 public:
-    TrackedPopularityWalk(EngineDatabase& db, const std::string& app, const std::string& cc);
+    // Only the keywords of `range` are read.
+    TrackedPopularityWalk(EngineDatabase& db, const std::string& app, const std::string& cc, const TermRange& range = {});
     // The popularity object of the keyword stored as `term`, null when nothing is known.
     Value of(std::string_view term);
 
 private:
-    EngineDatabase::Rows consoles_, monthlies_;
-    bool onConsole_ = false, onMonthly_ = false;  // whether the read stands on a row
+    std::optional<std::vector<Value>> monthlyOf(std::string_view term);
+
+    EngineDatabase& db_;
+    const std::string app_, cc_;
+    EngineDatabase::Rows consoles_, monthRows_;
+    static EngineDatabase::Rows rows(EngineDatabase& db, const char* sql, const std::string& app, const std::string& cc,
+                                     const TermRange& range);
+    bool onConsole_ = false, onMonthRow_ = false;  // whether the read stands on a row
 };
 struct KnownPop {
     std::map<std::string, Value> have;

@@ -9,6 +9,7 @@
 #include "connect/AIDraft.h"
 #include "connect/ASC.h"
 #include "engine/EngineCountries.h"
+#include "engine/EngineDatabase.h"
 #include "feeds/FeedEnvelope.h"
 #include "feeds/KWListReader.h"
 #include "feeds/ProgramProducer.h"
@@ -41,7 +42,8 @@ FeedRunner& FeedRunner::shared() {
                              }),
                              std::make_shared<ProgramProducer>(), FeedErrors::shared(),
                              [](const Engine::Command& args, std::stop_token stop) {
-                                 return KWListReader::read(args, nullptr, stop);
+                                 return KWListReader::readParts(args, EngineDatabase::defaultURL(),
+                                                                KWListReader::partsHere(), stop);
                              });
     return runner;
 }

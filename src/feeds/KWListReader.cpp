@@ -1,6 +1,13 @@
 #include "feeds/KWListReader.h"
 
+#include <sched.h>
+
+#include <algorithm>
 #include <exception>
+#include <iterator>
+#include <memory>
+#include <thread>
+#include <vector>
 
 #include "base/Text.h"
 #include "engine/EngineBoard.h"
@@ -96,6 +103,11 @@ TrackedTerm termOf(const BoardKeyword& keyword, const Path& at) {
 // failed on a value it cannot write anywhere in the board first.
 class RecordSink : public Engine::BoardSink {
 public:
+    // A part of a board counts its keywords from `first`, as the whole
+    // board's would; its freshness is then read by finishStale(), once the
+    // parts after it are done.
+    explicit RecordSink(std::size_t first = 0, bool staleAtEnd = true) : next_(first), staleAtEnd_(staleAtEnd) {}
+
     void head(const std::string&, const std::string&, const Value& month, const Value& stale,
               std::size_t keywords) override {
         Engine::checkWritable(month);
@@ -114,6 +126,9 @@ public:
     }
 
     void end() override {
+        if (staleAtEnd_) finishStale();
+    }
+    void finishStale() {
         if (!failure_) attempt([&] { readOptional(stale_, Path{&top_, "stale"}, list_.stale); });
     }
 
@@ -135,10 +150,15 @@ private:
     KWList list_;
     Value stale_;
     std::size_t next_ = 0;
+    bool staleAtEnd_ = true;
     std::exception_ptr failure_;
     const Path top_;
     const Path termsAt_{&top_, "terms"};
 };
+
+// What the reply's envelope would carry for a failure while reading: the
+// engine's message, as valid text.
+Feed::Failure engineFailure(const std::exception& error) { return Feed::Failure(Text::validUtf8(error.what())); }
 
 }  // namespace
 
@@ -147,10 +167,72 @@ std::optional<KWList> read(const Engine::Command& command, EngineDatabase* datab
     try {
         if (!Engine::dispatchBoard(command, sink, database, stop)) return std::nullopt;
     } catch (const std::exception& error) {
-        // What the reply's envelope would carry: the engine's message, as valid text.
-        throw Feed::Failure(Text::validUtf8(error.what()));
+        throw engineFailure(error);
     }
     return sink.take();
+}
+
+std::optional<KWList> readParts(const Engine::Command& command, const std::filesystem::path& database,
+                                std::size_t parts, std::stop_token stop, std::size_t minimum) {
+    struct Part {
+        Engine::BoardPart range;
+        std::unique_ptr<RecordSink> sink;
+        std::exception_ptr thrown;
+    };
+    if (!Engine::boardCommand(command)) return std::nullopt;
+    std::vector<Part> board;
+    std::unique_ptr<EngineDatabase> first;
+    try {
+        first = std::make_unique<EngineDatabase>(database);
+        std::optional<std::vector<Engine::BoardPart>> plan =
+            Engine::dispatchBoardParts(command, parts, minimum, first.get(), stop);
+        if (!plan) return std::nullopt;
+        for (auto& range : *plan) board.push_back({std::move(range), nullptr, nullptr});
+    } catch (const std::exception& error) {
+        throw engineFailure(error);
+    }
+    if (board.size() == 1) return read(command, first.get(), stop);
+
+    // Every part runs to its end, so the failure reported is the one the
+    // whole board's read would meet first.
+    auto run = [&](Part& part, EngineDatabase* db) {
+        try {
+            std::unique_ptr<EngineDatabase> own;
+            if (!db) db = (own = std::make_unique<EngineDatabase>(database)).get();
+            Engine::dispatchBoardPart(command, part.range, *part.sink, db, stop);
+        } catch (...) {
+            part.thrown = std::current_exception();
+        }
+    };
+    for (auto& part : board) part.sink = std::make_unique<RecordSink>(part.range.first, false);
+    std::vector<std::thread> helpers;
+    for (std::size_t i = 1; i < board.size(); ++i) helpers.emplace_back(run, std::ref(board[i]), nullptr);
+    run(board.front(), first.get());
+    for (auto& helper : helpers) helper.join();
+
+    for (auto& part : board) {
+        if (!part.thrown) continue;
+        try {
+            std::rethrow_exception(part.thrown);
+        } catch (const std::exception& error) {
+            throw engineFailure(error);
+        }
+    }
+    board.front().sink->finishStale();
+    KWList list = board.front().sink->take();
+    for (std::size_t i = 1; i < board.size(); ++i) {
+        std::vector<TrackedTerm> terms = std::move(*board[i].sink->take().terms);
+        list.terms->insert(list.terms->end(), std::make_move_iterator(terms.begin()),
+                           std::make_move_iterator(terms.end()));
+    }
+    return list;
+}
+
+std::size_t partsHere() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    const int cpus = sched_getaffinity(0, sizeof(set), &set) == 0 ? CPU_COUNT(&set) : 1;
+    return static_cast<std::size_t>(std::clamp(cpus, 1, 4));
 }
 
 }  // namespace KWListReader

@@ -5,6 +5,8 @@
 // engine failure as the reply's Feed::Failure, a cell of the wrong type as
 // the decoder's DecodeFailure at the same place.
 
+#include <cstddef>
+#include <filesystem>
 #include <optional>
 #include <stop_token>
 
@@ -16,5 +18,18 @@ namespace KWListReader {
 // The board of a "list" command; nothing for any other command.
 std::optional<KWList> read(const Engine::Command& command, EngineDatabase* database = nullptr,
                            std::stop_token stop = {});
+
+// A board is read in parts of no fewer keywords than this.
+constexpr std::size_t kKeywordsPerPart = 500;
+// The same record, a large board read in up to `parts` runs of keywords side
+// by side, each on its own connection to `database`: the same keywords,
+// values and failures as read() gives, in about 1/parts of the time where
+// as many cores are free. The runs are read in transactions of their own,
+// so a write landing meanwhile may reach some of them only.
+std::optional<KWList> readParts(const Engine::Command& command, const std::filesystem::path& database,
+                                std::size_t parts, std::stop_token stop = {},
+                                std::size_t minimum = kKeywordsPerPart);
+// The parts worth reading a board in here: the cores this process may run on, at most four.
+std::size_t partsHere();
 
 }  // namespace KWListReader

@@ -179,6 +179,35 @@ TEST_F(Popularity, TheNewestReportMonthWinsOnTheBoardAndInTheMap) {
     }
 }
 
+// The board's walk totals each keyword's newest month itself; it must give
+// what the grouping gives: genres in stored order, nulls passed over, and
+// rows of other kinds (a fractional popularity, an empty genre) totalled as
+// SQLite totals them.
+TEST_F(Popularity, TheWalkTotalsTheNewestMonthAsTheGroupingDoes) {
+    temp.seed("INSERT INTO tracked VALUES ('1','us','ant','d','m'),('1','us','bee','d','m'),('1','us','cow','d','m'),"
+              "('1','us','doe','d','m'),('1','us','elk','d','m');"
+              // Months interleaved in stored order, genres stored against their alphabetical order.
+              "INSERT INTO popularity VALUES ('2025-12','us','UTIL','ant',20,2,NULL,NULL),"
+              "('2025-11','us','ZOO','ant',99,5,NULL,NULL),('2025-12','us','GAMES','ant',35,1,NULL,NULL),"
+              "('2025-12','us','BOOKS','ant',NULL,4,NULL,NULL),"
+              // Every popularity of the newest month null; one genre null.
+              "('2025-10','us','GAMES','bee',50,3,NULL,NULL),('2025-12','us','GAMES','bee',NULL,NULL,NULL,NULL),"
+              "('2025-12','us',NULL,'bee',NULL,NULL,NULL,NULL),"
+              // A fractional popularity and an empty genre.
+              "('2025-12','us','GAMES','cow',12.5,2,NULL,NULL),('2025-12','us','UTIL','cow',12,3,NULL,NULL),"
+              "('2025-12','us','','doe',40,2,NULL,NULL),('2025-12','us','UTIL','doe',41,2,NULL,NULL),"
+              // Only genres that are null.
+              "('2026-01','us',NULL,'elk',7,1,NULL,NULL);");
+    const Value map = Engine::trackedPopularity(*db, "1", "us");
+    EXPECT_EQ(Engine::json(map["ant"]),
+              R"({"genres":"UTIL,GAMES,BOOKS","measured":true,"month":"2025-12","pop100":35,"pop5":4,"source":"ads_api"})");
+    Engine::TrackedPopularityWalk walk(*db, "1", "us");
+    for (const char* term : {"ant", "bee", "cow", "doe", "elk"}) {
+        SCOPED_TRACE(term);
+        EXPECT_EQ(Engine::json(walk.of(term)), Engine::json(map.contains(term) ? map[term] : Value()));
+    }
+}
+
 int countInStatements(unsigned, void* count, void* statement, void*) {
     std::string sql = sqlite3_sql(static_cast<sqlite3_stmt*>(statement));
     if (sql.find("term IN (") != std::string::npos) ++*static_cast<int*>(count);

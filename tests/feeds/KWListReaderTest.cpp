@@ -5,9 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <random>
 
+#include <QPromise>
+
 #include "engine/Engine.h"
+#include "engine/EngineBoard.h"
 #include "engine/EngineDatabase.h"
 #include "engine/EngineValues.h"
 #include "feeds/FeedRunner.h"
@@ -192,13 +196,16 @@ TEST(KWListReader, GivesWhatTheDecodedReplyGives) {
 
 // A board of random shapes; with `odd`, now and then a cell of the wrong
 // type or one the reply cannot hold.
-std::string randomBoard(unsigned seed, bool odd) {
+// With `emptyTerm`, one keyword is stored empty, which makes the board one
+// that is read whole.
+std::string randomBoard(unsigned seed, bool odd, bool emptyTerm = true) {
     std::mt19937 random(seed);
     auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
     auto rare = [&](const char* value, const std::string& usual) { return odd && pick(150) == 0 ? value : usual; };
     std::string sql;
     for (int t = 0; t < 60; ++t) {
-        const std::string term = t == 0 ? "" : "term " + std::to_string(t) + (t % 7 == 0 ? " \u00fc" : "");
+        const std::string term =
+            t == 0 && emptyTerm ? "" : "term " + std::to_string(t) + (t % 7 == 0 ? " \u00fc" : "");
         sql += "INSERT INTO tracked VALUES ('1','us','" + term + "','d'," + (pick(3) ? "'manual'" : "NULL") + ");";
         for (int d = 0, days = pick(45); d < days; ++d) {
             if (pick(5) == 0) continue;
@@ -241,6 +248,102 @@ TEST(KWListReader, GivesWhatTheDecodedReplyGivesOnRandomBoards) {
             EXPECT_EQ(text.record->terms->size(), 60u);
         }
     EXPECT_GE(records, 6);  // every plain board, and the odd ones that decode
+}
+
+Outcome outcomeOf(const std::function<std::optional<KWList>()>& read) {
+    QPromise<KWList> promise;
+    promise.start();
+    try {
+        if (std::optional<KWList> list = read()) promise.addResult(std::move(*list));
+    } catch (...) {
+        promise.setException(std::current_exception());
+    }
+    promise.finish();
+    return outcomeOf(promise.future());
+}
+
+// Read in parts side by side, a board gives the record (or the failure, named
+// at the same keyword) that the whole read gives, whatever part the odd
+// cells fall in; a board that must be read whole is.
+TEST(KWListReader, ABoardReadInPartsIsTheBoardReadWhole) {
+    int split = 0;
+    for (bool odd : {false, true})
+        for (unsigned seed = 1; seed <= 6; ++seed) {
+            SCOPED_TRACE((odd ? "odd cells, seed " : "seed ") + std::to_string(seed));
+            TestKit::TempDatabase temp;
+            temp.seed(randomBoard(seed, odd, seed % 3 == 0));
+            auto db = temp.open();
+            const Engine::Command list{"list", "1", "US"};
+            Outcome whole = outcomeOf([&] { return KWListReader::read(list, db.get()); });
+            for (std::size_t parts : {2u, 3u, 7u}) {
+                SCOPED_TRACE(std::to_string(parts) + " parts");
+                Outcome inParts =
+                    outcomeOf([&] { return KWListReader::readParts(list, temp.path(), parts, {}, 8); });
+                EXPECT_EQ(inParts.kind, whole.kind);
+                EXPECT_EQ(inParts.message, whole.message);
+                ASSERT_EQ(inParts.record.has_value(), whole.record.has_value());
+                if (whole.record) EXPECT_EQ(FeedRecord::encode(*inParts.record), FeedRecord::encode(*whole.record));
+            }
+            std::vector<Engine::BoardPart> plan = Engine::boardParts(*db, "1", "us", 3, 8);
+            if (plan.size() == 1) continue;
+            ++split;
+            // Three runs that meet end to end; the first, which also reads
+            // the freshness, an eighth shorter than the others' share.
+            ASSERT_EQ(plan.size(), 3u);
+            EXPECT_FALSE(plan[0].range.from);
+            EXPECT_EQ(plan[1].range.from, plan[0].range.to);
+            EXPECT_EQ(plan[2].range.from, plan[1].range.to);
+            EXPECT_FALSE(plan[2].range.to);
+            EXPECT_EQ(plan[0].count, 18u);
+            EXPECT_EQ(plan[1].first, 18u);
+            EXPECT_EQ(plan[1].count, 21u);
+            EXPECT_EQ(plan[2].first, 39u);
+            EXPECT_EQ(plan[2].count, 21u);
+        }
+    EXPECT_EQ(split, 8);  // every board without an empty keyword
+    // Other commands are not the board's; a board smaller than two parts is read whole.
+    TestKit::TempDatabase temp;
+    temp.seed(randomBoard(1, false, false));
+    EXPECT_FALSE(KWListReader::readParts({"ratings", "1", "us"}, temp.path(), 2));
+    EXPECT_EQ(Engine::boardParts(*temp.open(), "1", "us", 4, 31).size(), 1u);
+}
+
+// Where the odd cells fall in later parts, the failure named is still the
+// one the whole read names: a value that cannot be written anywhere before
+// any that does not decode, else the first that does not decode, at its
+// place on the whole board.
+TEST(KWListReader, APartsFailureIsTheOneTheWholeReadMeetsFirst) {
+    const char* hard = "INSERT OR REPLACE INTO meta VALUES ('1','us','%s','hard',NULL);";
+    const char* blob = "INSERT OR REPLACE INTO meta VALUES ('1','us','%s',NULL,X'01');";
+    auto cell = [](const char* form, const char* term) {
+        std::string sql = form;
+        return sql.replace(sql.find("%s"), 2, term);
+    };
+    struct Case {
+        const char* name;
+        std::string seed;
+        const char* kind;
+        const char* message;
+    } cases[] = {
+        {"in the last part", cell(hard, "term 9"), "decode", "Unexpected reply at terms[59].difficulty"},
+        {"the first of two", cell(hard, "term 9") + cell(hard, "term 4"), "decode",
+         "Unexpected reply at terms[34].difficulty"},
+        {"one that cannot be written after one that does not decode", cell(hard, "term 4") + cell(blob, "term 9"),
+         "feed", "TypeError: value is not JSON serializable"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestKit::TempDatabase temp;
+        temp.seed(randomBoard(2, false, false) + c.seed);
+        auto db = temp.open();
+        const Engine::Command list{"list", "1", "us"};
+        Outcome whole = outcomeOf([&] { return KWListReader::read(list, db.get()); });
+        Outcome inParts = outcomeOf([&] { return KWListReader::readParts(list, temp.path(), 3, {}, 8); });
+        EXPECT_EQ(whole.kind, c.kind);
+        EXPECT_EQ(whole.message.substr(0, std::string(c.message).size()), c.message);
+        EXPECT_EQ(inParts.kind, whole.kind);
+        EXPECT_EQ(inParts.message, whole.message);
+    }
 }
 
 // The plain board decodes to what the fixture holds, so the comparison
