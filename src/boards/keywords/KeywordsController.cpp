@@ -136,12 +136,15 @@ void KeywordsController::start() {
     actionError_ = preview_ ? preview_->actionError : std::nullopt;
     refilter();
     changedState();
-    // The board is what the window waits for; the rating's fetch is not.
+    // The board is what the window waits for; the rating's fetch (a lookup
+    // that loads the network libraries) waits for its rows and the first frame.
     QPointer<KeywordsController> self(this);
-    deps_.afterFirstPaint([self] {
-        if (self) self->loadRating(false);
+    load(false, [self] {
+        if (self)
+            self->deps_.afterFirstPaint([self] {
+                if (self) self->loadRating(false);
+            });
     });
-    load(false);
 }
 
 void KeywordsController::load(bool flash, std::function<void()> done) {

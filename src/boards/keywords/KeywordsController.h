@@ -59,7 +59,8 @@ public:
         RankChecker* checker = nullptr;     // null: the shared checker, or a private one when frozen
         KeywordsConsole* console = nullptr; // null: never connected
         KeywordsBridge* bridge = nullptr;   // null: outside a window, nothing is published
-        // Runs the first rating load once the window has painted. null: at once.
+        // Runs the first rating load once the window has painted the board's
+        // first read. null: at once.
         std::function<void(std::function<void()>)> afterFirstPaint;
         // This board's read, begun before the board was made; its first load
         // takes it instead of reading again. Empty: the first load reads.

@@ -216,6 +216,27 @@ TEST_F(KeywordsControllerTest, AFailedFirstLoadIsALoadErrorAndALaterOneAnActionE
     }
 }
 
+// The rating's lookup loads the network libraries; on a start it waits for
+// the board's first read, whether that brings rows or fails.
+TEST_F(KeywordsControllerTest, TheRatingIsAskedForOnceTheFirstReadHasLanded) {
+    for (const std::string& reply : {json(boardOf({term("a", 3)})), std::string(kLocked)}) {
+        SCOPED_TRACE(reply);
+        KeywordsTest::Rig local;
+        KeywordsController::Deps deps = listingInTurn(local, {reply});
+        local.engine.hold("list");
+        KeywordsController screen(AppRow{"123", "app", "App"}, "us", "", std::nullopt, deps);
+        screen.start();
+        ASSERT_TRUE(waitUntil([&] { return !local.engine.calls("list").empty(); }));
+        // A turn of the loop for anything queued by the start.
+        waitUntil([] { return false; }, std::chrono::milliseconds(50));
+        EXPECT_TRUE(local.engine.calls("ratings").empty());
+        EXPECT_EQ(screen.ratingState().kind, RatingLoad::Kind::loading);
+        local.engine.release("list", 0);
+        ASSERT_TRUE(waitUntil([&] { return screen.ratingState().kind != RatingLoad::Kind::loading; }));
+        EXPECT_EQ(local.engine.calls("ratings").size(), 1u);
+    }
+}
+
 TEST_F(KeywordsControllerTest, AReadBegunBeforeTheBoardServesItsFirstLoadOnly) {
     const KWBoard early = boardOf({term("a", 3), term("b", 9)});
     const KWBoard later = boardOf({term("a", 3), term("b", 9), term("c", 12)});
