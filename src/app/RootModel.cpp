@@ -110,6 +110,7 @@ RootModel::RootModel(Deps deps, QObject* parent) : QObject(parent), deps_(std::m
     if (!deps_.topTen) deps_.topTen = TopTen::counts;
     if (!deps_.now) deps_.now = [] { return Clock::current().now(); };
     if (!deps_.afterFirstPaint) deps_.afterFirstPaint = [](std::function<void()> work) { work(); };
+    if (!deps_.afterNextPaint) deps_.afterNextPaint = [](std::function<void()> work) { work(); };
     pool_.setMaxThreadCount(2);
     boardRead_ = std::exchange(deps_.startRead, std::nullopt);
     // The status also follows the clock: a refresh grows old without any event.
@@ -293,11 +294,14 @@ void RootModel::beginBoardRead() {
 
 void RootModel::afterBoardRead(std::function<void()> work) {
     if (!boardRead_) return work();
-    // Whoever takes the read, it ends here too: with rows, a failure or a stop.
+    // Whoever takes the read, it ends here too: with rows, a failure or a
+    // stop. The work then waits for the frame that shows what the read brought.
     auto* watcher = new QFutureWatcher<KWList>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [watcher, work = std::move(work)] {
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, work = std::move(work)] {
         watcher->deleteLater();
-        work();
+        deps_.afterNextPaint([self = QPointer<RootModel>(this), work] {
+            if (self) work();
+        });
     });
     watcher->setFuture(boardRead_->read);
 }

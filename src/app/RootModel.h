@@ -106,6 +106,8 @@ public:
             topTen;
         // Runs work once the window has first painted. null: at once.
         std::function<void(std::function<void()>)> afterFirstPaint;
+        // Runs work once the window has painted what changed by now. null: at once.
+        std::function<void(std::function<void()>)> afterNextPaint;
         // Runs work after a delay on this thread (0: the next turn of the loop). null: QTimer.
         std::function<void(std::chrono::milliseconds, std::function<void()>)> after;
         // The restored board's read begun before the window (beginStartRead),

@@ -80,4 +80,37 @@ TEST_F(FirstPaintTest, AHeldWindowThatIsNeverShownStillLetsItsWorkGo) {
     EXPECT_FALSE(hidden.painted);
 }
 
+// Work for after the next frame runs once the window paints what changed,
+// and only once: a painted window does not run it at once, a hidden one
+// lets it go after the longest wait, a closed one never.
+TEST_F(FirstPaintTest, AfterTheNextPaintWorkRunsOnceTheWindowHasPaintedAgain) {
+    Window shown;
+    shown.window.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown.painted; }, 5000));
+    QTest::qWait(20);
+    int ran = 0;
+    afterNextPaint(&shown.window, [&] { ++ran; }, 4000);
+    QTest::qWait(50);
+    EXPECT_EQ(ran, 0) << "nothing changed, nothing painted";
+    QElapsedTimer waited;
+    waited.start();
+    shown.piece->update();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ran == 1; }, 3000));
+    EXPECT_LT(waited.elapsed(), 2000) << "the paint ran it, not the longest wait";
+    QTest::qWait(50);
+    shown.window.update();
+    QTest::qWait(50);
+    EXPECT_EQ(ran, 1);
+
+    Window hidden;
+    afterNextPaint(&hidden.window, [&] { ran += 10; }, 100);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ran == 11; }, 3000));
+
+    auto* closed = new Window;
+    afterNextPaint(&closed->window, [&] { ran += 100; }, 50);
+    delete closed;
+    QTest::qWait(150);
+    EXPECT_EQ(ran, 11);
+}
+
 }  // namespace

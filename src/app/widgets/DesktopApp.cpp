@@ -199,6 +199,10 @@ int run(const std::vector<std::string>& arguments) {
         deps.openSignIn = [afterPaint, &scenes] { afterPaint([&scenes] { scenes.openSignIn(); }); };
         deps.registerRows = [](const std::vector<AppRow>& rows) { AppIcons::registerRows(rows); };
         deps.afterFirstPaint = afterPaint;
+        deps.afterNextPaint = [&mainWindow](std::function<void()> work) {
+            if (mainWindow) afterNextPaint(mainWindow, std::move(work));
+            else work();
+        };
         deps.console = &console;
         deps.ui = &dialogs;
         deps.startRead = std::exchange(startRead, std::nullopt);

@@ -1,5 +1,6 @@
 #include "ui/kit/FirstPaint.h"
 
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -74,6 +75,16 @@ PaintHold* holdOf(const QWidget* widget) {
 }  // namespace
 
 void afterFirstPaint(QWidget* window, std::function<void()> then) { new FirstPaint(window, std::move(then)); }
+
+void afterNextPaint(QWidget* window, std::function<void()> then, int longestMs) {
+    // Whichever comes first runs the work; the other finds it gone.
+    auto once = std::make_shared<std::function<void()>>(std::move(then));
+    auto run = [once] {
+        if (auto work = std::exchange(*once, nullptr)) work();
+    };
+    new FirstPaint(window, run);
+    QTimer::singleShot(longestMs, window, run);
+}
 
 void holdUntilPainted(QWidget* window) {
     if (!holdOf(window)) new PaintHold(window);

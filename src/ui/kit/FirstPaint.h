@@ -24,3 +24,9 @@ void whenPainted(QWidget* widget, std::function<void()> then);
 
 // Whether work asked through whenPainted for `widget` would wait.
 bool waitsForFirstPaint(const QWidget* widget);
+
+// Runs `then` once `window` has painted next (what changed by now is then on
+// the screen), or after `longestMs` where no paint comes (a hidden window);
+// never after `window` is gone. Work that the next frame need not show then
+// leaves it the cores.
+void afterNextPaint(QWidget* window, std::function<void()> then, int longestMs = 500);

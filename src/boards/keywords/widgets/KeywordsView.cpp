@@ -82,7 +82,12 @@ KeywordsView::KeywordsView(AppRow app, std::string cc, std::string query, std::o
                            Deps deps, QWidget* parent)
     : QWidget(parent), deps_(std::move(deps)) {
     if (!deps_.controller.afterFirstPaint)
-        deps_.controller.afterFirstPaint = [this](std::function<void()> work) { whenPainted(this, std::move(work)); };
+        deps_.controller.afterFirstPaint = [this](std::function<void()> work) {
+            QPointer<KeywordsView> self(this);
+            whenPainted(this, [self, work = std::move(work)] {
+                if (self) afterNextPaint(self->window(), work);
+            });
+        };
     controller_ = new KeywordsController(std::move(app), std::move(cc), std::move(query), std::move(preview),
                                          deps_.controller, this);
     controller_->setBoardWidth(UiContext::of(this).boardWidth);
