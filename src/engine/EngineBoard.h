@@ -17,7 +17,9 @@ namespace Engine {
 // The two windowed reads of the board: the 30 newest rank points of every
 // keyword and the newest result page of every keyword.
 struct BoardStatements {
-    std::string history;  // parameters: app id, country
+    // Parameters: app id, country. Read where keywords are gathered by their
+    // text; a board of plain keywords asks each keyword for its points.
+    std::string history;
     std::string pages;    // parameters: country, app id, country; in the keywords' byte order
 };
 // The plain form numbers every rank row of the app; the indexed form walks

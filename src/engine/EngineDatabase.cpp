@@ -308,7 +308,12 @@ sqlite3_stmt* EngineDatabase::prepare(const std::string& sql, const Params& para
         sqlite3_stmt* statement;
         ~Finalizer() { sqlite3_finalize(statement); }
     } finalizer{statement};
+    bind(statement, params);
+    finalizer.statement = nullptr;
+    return statement;
+}
 
+void EngineDatabase::bind(sqlite3_stmt* statement, const Params& params) {
     for (std::size_t i = 0; i < params.size(); ++i) {
         const Engine::Value& value = params[i];
         int position = static_cast<int>(i) + 1;
@@ -339,8 +344,6 @@ sqlite3_stmt* EngineDatabase::prepare(const std::string& sql, const Params& para
         }
         if (rc != SQLITE_OK) fail(message(handle_));
     }
-    finalizer.statement = nullptr;
-    return statement;
 }
 
 void EngineDatabase::step(const std::string& sql, const Params& params, const RowReader& reader) {
@@ -352,6 +355,13 @@ EngineDatabase::Rows::Rows(EngineDatabase& database, const std::string& sql, con
     : database_(database), statement_(database.prepare(sql, params)), cells_(statement_) {}
 
 EngineDatabase::Rows::~Rows() { sqlite3_finalize(statement_); }
+
+void EngineDatabase::Rows::again(const Params& params) {
+    sqlite3_reset(statement_);
+    sqlite3_clear_bindings(statement_);
+    database_.bind(statement_, params);
+    done_ = false;
+}
 
 bool EngineDatabase::Rows::next() {
     if (done_) return false;

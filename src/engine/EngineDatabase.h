@@ -52,6 +52,9 @@ public:
         Rows& operator=(const Rows&) = delete;
         // Steps to the next row; false once there is none.
         bool next();
+        // Runs the statement anew with `params`, from its first row: one
+        // statement for a question asked of many keywords.
+        void again(const Params& params);
         // The row next() stepped to, valid until the following next().
         const Cells& cells() const { return cells_; }
 
@@ -122,6 +125,7 @@ public:
 private:
     // A prepared statement with its parameters bound; the caller finalises it.
     sqlite3_stmt* prepare(const std::string& sql, const Params& params);
+    void bind(sqlite3_stmt* statement, const Params& params);
     void step(const std::string& sql, const Params& params, const RowReader& reader);
     void migrate();
     void runTransaction(bool immediate, const std::function<void()>& body);

@@ -165,6 +165,11 @@ const char* const kKeywords =
     "LEFT JOIN meta m ON m.app_id=t.app_id AND m.cc=t.cc AND m.term=t.term\n"
     "WHERE t.app_id=? AND t.cc=? ORDER BY t.term";
 const char* const kTags = "SELECT term, tag FROM tags WHERE app_id=? AND cc=? ORDER BY term, tag";
+// One keyword's newest points, a step back along the (app, country, term,
+// day) index each: asked of every keyword in turn, this reads the board's
+// history faster than one statement that gathers every keyword's points.
+const char* const kKeywordPoints =
+    "SELECT day, rank FROM ranks WHERE app_id=?1 AND cc=?2 AND term=?3 ORDER BY day DESC LIMIT 30";
 
 bool plainText(std::string_view bytes) {
     for (char c : bytes)
@@ -245,7 +250,6 @@ void readSideBySide(EngineDatabase& db, const std::string& app, const std::strin
     TrackedPopularityWalk popularity(db, app, cc, range);
     bool onKeyword = keywords.next(), onPage = pages.next(), onTag = tags.next();
 
-    const std::vector<BoardPoint> none;
     auto write = [&](const std::vector<BoardPoint>& points) {
         const Keyword keyword = keywordOf(keywords.cells());
         const std::string_view term = keyword.bytes;
@@ -266,22 +270,14 @@ void readSideBySide(EngineDatabase& db, const std::string& app, const std::strin
         onKeyword = keywords.next();
     };
 
-    // Keywords and rank rows both come ordered by the term's bytes: each
-    // keyword meets its points as they are read, and terms nobody tracks pass.
-    auto writeUpTo = [&](std::string_view term, const std::vector<BoardPoint>& points) {
-        while (onKeyword) {
-            int order = keywords.cells().text(0).compare(term);
-            if (order > 0) return;
-            write(order == 0 ? points : none);
-            if (order == 0) return;
-        }
-    };
-    Histories histories(writeUpTo);
-    EngineDatabase::Params historyParams{app, cc};
-    const std::string history = range.bound(statements.history, "t.term", historyParams);
-    db.each(history, historyParams, [&](const Cells& row) { histories.row(row); });
-    histories.finish();
-    while (onKeyword) write(none);
+    EngineDatabase::Rows history(db, kKeywordPoints, {app, cc, std::string()});
+    std::vector<BoardPoint> points;
+    while (onKeyword) {
+        points.clear();
+        history.again({app, cc, std::string(keywords.cells().text(0))});
+        while (history.next()) points.push_back({BoardCell::of(history.cells(), 0), BoardCell::of(history.cells(), 1)});
+        write(points);
+    }
 
     sink.end();
 }

@@ -282,7 +282,9 @@ TEST(KWListReader, ABoardReadInPartsIsTheBoardReadWhole) {
                 EXPECT_EQ(inParts.kind, whole.kind);
                 EXPECT_EQ(inParts.message, whole.message);
                 ASSERT_EQ(inParts.record.has_value(), whole.record.has_value());
-                if (whole.record) EXPECT_EQ(FeedRecord::encode(*inParts.record), FeedRecord::encode(*whole.record));
+                if (whole.record) {
+                    EXPECT_EQ(FeedRecord::encode(*inParts.record), FeedRecord::encode(*whole.record));
+                }
             }
             std::vector<Engine::BoardPart> plan = Engine::boardParts(*db, "1", "us", 3, 8);
             if (plan.size() == 1) continue;
