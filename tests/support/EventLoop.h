@@ -2,6 +2,11 @@
 // Waiting on a Qt event loop with a bound, for the tests of Qt code.
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -19,9 +24,35 @@ struct PoolDrain : ::testing::Environment {
     void TearDown() override { QThreadPool::globalInstance()->waitForDone(); }
 };
 
+// Whether the web engine ran in this process: its threads are named "Chrome_…".
+inline bool webEngineRan() {
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        if (std::getline(comm, name) && name.rfind("Chrome_", 0) == 0) return true;
+    }
+    return false;
+}
+
+// The web engine's own teardown at exit now and then trips over freed memory
+// ("malloc_consolidate(): unaligned fastbin chunk detected") after every test
+// passed. The application never runs it: it ends its process once its loop
+// returns. A test program whose web engine ran ends the same way, once the
+// results are printed.
+struct WebEngineEnding : ::testing::EmptyTestEventListener {
+    void OnTestProgramEnd(const ::testing::UnitTest& unit) override {
+        if (!webEngineRan()) return;
+        std::fflush(stdout);
+        std::fflush(stderr);
+        std::_Exit(unit.Passed() ? 0 : 1);
+    }
+};
+
 inline void poolFinishesBeforeExit() {
     static const bool registered = [] {
         ::testing::AddGlobalTestEnvironment(new PoolDrain);
+        ::testing::UnitTest::GetInstance()->listeners().Append(new WebEngineEnding);
         return true;
     }();
     (void)registered;
