@@ -1,6 +1,8 @@
 #include "feeds/KWListReader.h"
 
 #include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <exception>
@@ -156,6 +158,8 @@ private:
     const Path termsAt_{&top_, "terms"};
 };
 
+constexpr int kHelperNice = 10;
+
 // What the reply's envelope would carry for a failure while reading: the
 // engine's message, as valid text.
 Feed::Failure engineFailure(const std::exception& error) { return Feed::Failure(Text::validUtf8(error.what())); }
@@ -206,7 +210,13 @@ std::optional<KWList> readParts(const Engine::Command& command, const std::files
     };
     for (auto& part : board) part.sink = std::make_unique<RecordSink>(part.range.first, false);
     std::vector<std::thread> helpers;
-    for (std::size_t i = 1; i < board.size(); ++i) helpers.emplace_back(run, std::ref(board[i]), nullptr);
+    for (std::size_t i = 1; i < board.size(); ++i)
+        helpers.emplace_back([&run, &part = board[i]] {
+            // Beside a window's start the helpers yield to its thread, so the
+            // first frame comes as soon as without them; idle cores they take whole.
+            setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kHelperNice);
+            run(part, nullptr);
+        });
     run(board.front(), first.get());
     for (auto& helper : helpers) helper.join();
 
