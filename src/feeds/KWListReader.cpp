@@ -8,6 +8,7 @@
 #include <exception>
 #include <iterator>
 #include <memory>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -210,13 +211,18 @@ std::optional<KWList> readParts(const Engine::Command& command, const std::files
     };
     for (auto& part : board) part.sink = std::make_unique<RecordSink>(part.range.first, false);
     std::vector<std::thread> helpers;
-    for (std::size_t i = 1; i < board.size(); ++i)
-        helpers.emplace_back([&run, &part = board[i]] {
-            // Beside a window's start the helpers yield to its thread, so the
-            // first frame comes as soon as without them; idle cores they take whole.
-            setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kHelperNice);
-            run(part, nullptr);
-        });
+    for (std::size_t i = 1; i < board.size(); ++i) {
+        try {
+            helpers.emplace_back([&run, &part = board[i]] {
+                // Beside a window's start the helpers yield to its thread, so the
+                // first frame comes as soon as without them; idle cores they take whole.
+                setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kHelperNice);
+                run(part, nullptr);
+            });
+        } catch (const std::system_error&) {
+            run(board[i], nullptr);  // no thread to be had: the part is read here
+        }
+    }
     run(board.front(), first.get());
     for (auto& helper : helpers) helper.join();
 
