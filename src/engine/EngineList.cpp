@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <functional>
 #include <map>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -239,14 +238,9 @@ void readSideBySide(EngineDatabase& db, const std::string& app, const std::strin
     sink.head(app, cc, head.month, head.stale, part.count);
 
     const TermRange& range = part.range;
-    auto rows = [&](const std::string& sql, const char* column, EngineDatabase::Params params) {
-        const std::string bounded = range.bound(sql, column, params);
-        return std::make_unique<EngineDatabase::Rows>(db, bounded, params);
-    };
-    auto keywordRows = rows(kKeywords, "t.term", {app, cc});
-    auto pageRows = rows(statements.pages, "t.term", {cc, app, cc});
-    auto tagRows = rows(kTags, "term", {app, cc});
-    EngineDatabase::Rows &keywords = *keywordRows, &pages = *pageRows, &tags = *tagRows;
+    EngineDatabase::Rows keywords = range.rows(db, kKeywords, "t.term", {app, cc});
+    EngineDatabase::Rows pages = range.rows(db, statements.pages, "t.term", {cc, app, cc});
+    EngineDatabase::Rows tags = range.rows(db, kTags, "term", {app, cc});
     TrackedPopularityWalk popularity(db, app, cc, range);
     bool onKeyword = keywords.next(), onPage = pages.next(), onTag = tags.next();
 

@@ -278,17 +278,10 @@ Value trackedPopularity(EngineDatabase& db, const std::string& app, const std::s
     return result;
 }
 
-EngineDatabase::Rows TrackedPopularityWalk::rows(EngineDatabase& db, const char* sql, const std::string& app,
-                                                 const std::string& cc, const TermRange& range) {
-    EngineDatabase::Params params{app, cc};
-    const std::string bounded = range.bound(sql, "t.term", params);
-    return EngineDatabase::Rows(db, bounded, params);
-}
-
 TrackedPopularityWalk::TrackedPopularityWalk(EngineDatabase& db, const std::string& app, const std::string& cc,
                                              const TermRange& range)
-    : db_(db), app_(app), cc_(cc), consoles_(rows(db, kTrackedConsole, app, cc, range)),
-      monthRows_(rows(db, kTrackedMonthRows, app, cc, range)) {
+    : db_(db), app_(app), cc_(cc), consoles_(range.rows(db, kTrackedConsole, "t.term", {app, cc})),
+      monthRows_(range.rows(db, kTrackedMonthRows, "t.term", {app, cc})) {
     onConsole_ = consoles_.next();
     onMonthRow_ = monthRows_.next();
 }

@@ -36,8 +36,6 @@ private:
     EngineDatabase& db_;
     const std::string app_, cc_;
     EngineDatabase::Rows consoles_, monthRows_;
-    static EngineDatabase::Rows rows(EngineDatabase& db, const char* sql, const std::string& app, const std::string& cc,
-                                     const TermRange& range);
     bool onConsole_ = false, onMonthRow_ = false;  // whether the read stands on a row
 };
 struct KnownPop {

@@ -19,4 +19,10 @@ std::string TermRange::bound(const std::string& sql, const char* column, EngineD
     return out;
 }
 
+EngineDatabase::Rows TermRange::rows(EngineDatabase& db, const std::string& sql, const char* column,
+                                     EngineDatabase::Params params) const {
+    const std::string bounded = bound(sql, column, params);
+    return EngineDatabase::Rows(db, bounded, params);
+}
+
 }  // namespace Engine

@@ -19,6 +19,9 @@ struct TermRange {
     // before its last ORDER BY, as parameters numbered after `params`, which
     // take their values.
     std::string bound(const std::string& sql, const char* column, EngineDatabase::Params& params) const;
+    // The rows of `sql` so bounded, stepped by the caller.
+    EngineDatabase::Rows rows(EngineDatabase& db, const std::string& sql, const char* column,
+                              EngineDatabase::Params params) const;
 };
 
 }  // namespace Engine
