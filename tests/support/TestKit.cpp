@@ -193,11 +193,43 @@ Run ostralyn(const std::vector<std::string>& arguments, const std::map<std::stri
     return runProgram(std::move(argv), env, input, kChildBound);
 }
 
+namespace {
+
+// The build folder may lie where only its owner can enter (a clone in root's
+// home or in any 0700 folder), so the other user runs copies of the launcher
+// and of what it loads from its own folder, kept in a temporary folder that
+// everyone may enter for as long as this test program runs.
+std::string reachableOstralyn() {
+    static const std::string launcher = [] {
+        namespace fs = std::filesystem;
+        std::string folder = (fs::temp_directory_path() / "ostralyn-bin-XXXXXX").string();
+        if (!mkdtemp(folder.data())) throw std::runtime_error("mkdtemp failed");
+        static const std::string made = folder;
+        std::atexit([] {
+            std::error_code ignored;
+            fs::remove_all(made, ignored);
+        });
+        fs::permissions(folder, fs::perms(0755));
+        const fs::path built = fs::path(TestKit::ostralynBin()).parent_path();
+        for (const char* name : {"ostralyn", "ostralyn-engine", "libostralyn-core.so"}) {
+            const fs::path from = built / name;
+            if (!fs::exists(from)) continue;  // the launcher says which part is missing
+            const fs::path to = fs::path(folder) / name;
+            fs::copy_file(from, to);
+            fs::permissions(to, fs::perms(0755));
+        }
+        return (fs::path(folder) / "ostralyn").string();
+    }();
+    return launcher;
+}
+
+}  // namespace
+
 Run ostralynUnprivileged(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& env,
                          const std::optional<std::string>& input) {
     if (::geteuid() != 0) return ostralyn(arguments, env, input);
     std::vector<std::string> argv{"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
-                                  TestKit::ostralynBin()};
+                                  reachableOstralyn()};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     return runProgram(std::move(argv), env, input, kChildBound);
 }

@@ -82,7 +82,8 @@ Run ostralyn(const std::vector<std::string>& arguments, const std::map<std::stri
 
 // Root passes every permission check, so a test of a file this user may not
 // change runs its subject as the unprivileged user 65534 when it is root.
-// The ostralyn run above, through setpriv when this process is root.
+// The ostralyn run above, through setpriv when this process is root (of
+// copies of the program that user can reach wherever the build lies).
 Run ostralynUnprivileged(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& env,
                          const std::optional<std::string>& input = std::nullopt);
 // `body` in a child process of that user when this process is root (else
