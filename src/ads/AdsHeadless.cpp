@@ -10,13 +10,13 @@
 #include "ads/AdsShared.h"
 #include "ads/CookieVault.h"
 #include "ads/KeepAliveAgent.h"
+#include "ads/PopRequestAnswer.h"
 #include "ads/PopularityRecords.h"
 #include "base/Files.h"
 #include "base/Folders.h"
 #include "base/LogFile.h"
 #include "base/Text.h"
 #include "engine/InputFile.h"
-#include "feeds/SyncedKeywords.h"
 
 namespace AdsHeadless {
 namespace {
@@ -61,10 +61,9 @@ std::optional<Request> readRequest(const std::filesystem::path& path) {
         if (!term.is_string()) return std::nullopt;
         request.terms.push_back(term.get<std::string>());
     }
-    if (auto tries = file.find("tries"); tries != file.end()) {
-        if (!tries->is_number_integer() || *tries < 1 || *tries > 10) return std::nullopt;
+    // The tool server asks for fewer checks; a value it would not send is ignored like any other key.
+    if (auto tries = file.find("tries"); tries != file.end() && tries->is_number_integer() && *tries >= 1 && *tries <= 10)
         request.tries = tries->get<int>();
-    }
     return request;
 }
 
@@ -72,27 +71,13 @@ AdsConsole::Session stateOf(const AdsConsole& console) {
     return console.state().session.value_or(AdsConsole::Session::unreachable);
 }
 
-enum class Folder { mustExist, create };
-
-// Rewrites "popularity-refresh.log" in `dataFolder` for a run that ends now:
-// its time, then one line per app and country. Without the folder, and not
-// asked to make it, there is no log; a failed write is ignored.
-void writeRefreshLog(const std::filesystem::path& dataFolder, const std::vector<std::string>& lines, Folder folder) {
+// Replaces "popularity-refresh.log" in `dataFolder` for a run that ends now:
+// its time, then one line per app and country. Without the folder there is
+// no log; a failed write is ignored.
+void writeRefreshLog(const std::filesystem::path& dataFolder, const std::vector<std::string>& lines) {
     std::string text = isoNow() + "\n" + Text::join(lines, "\n") + "\n";
-    if (folder == Folder::create) Files::makePrivateFolders(dataFolder);
     std::error_code missing;
     if (std::filesystem::is_directory(dataFolder, missing)) writePrivate(dataFolder / "popularity-refresh.log", text);
-}
-
-// "<app> <cc>: <outcome>", the outcome being the number of synced keywords or why not.
-std::string refreshLine(const std::string& appID, const std::string& cc, const std::string& outcome) {
-    return appID + " " + cc + ": " + outcome;
-}
-
-// The pair's keywords that hold a popularity figure once the run stored its
-// values, counted as the keywords board counts them; throws when the engine fails.
-std::int64_t pairSynced(const EngineCall& engine, const std::string& appID, const std::string& cc) {
-    return syncedKeywords(FeedRecord::decode<KWList>(engine({"list", appID, cc})));
 }
 
 }  // namespace
@@ -125,12 +110,8 @@ void popRequest(const Surroundings& around, const std::string& requestPath) {
     } else if (!around.console) {
         answer["error"] = around.unavailable;
     } else if (AdsConsole& console = *around.console; !console.check(request->tries)) {
-        AdsConsole::Session state = stateOf(console);
-        answer["error"] = state == AdsConsole::Session::signedOut
-                              ? "NOT SIGNED IN to Apple Ads: open Ostralyn > Apple Ads sign-in"
-                              : "Apple Ads unreachable (offline or Apple is down); try again later";
-        // The tool server tells the two apart by this, not by the sentence.
-        answer["session"] = AdsConsole::rawValue(state);
+        answer["error"] = stateOf(console) == AdsConsole::Session::signedOut ? PopRequestAnswer::kNotSignedIn
+                                                                             : PopRequestAnswer::kUnreachable;
     } else {
         try {
             answer = {{"ok", true}, {"stored", console.fetchAndStore(request->cc, request->terms)}};
@@ -184,32 +165,18 @@ void refreshAll(const Surroundings& around) {
         } catch (const std::exception&) {
             // No pairs to refresh: the log keeps only its time line.
         }
+        // "<app> <cc>: " and what the pair's refresh returned, or why it failed.
         for (const Pair& pair : pairs) {
             std::string outcome;
             try {
-                around.console->refresh(pair.app_id, pair.cc, 7);
-                outcome = std::to_string(pairSynced(around.engine, pair.app_id, pair.cc));
+                outcome = std::to_string(around.console->refresh(pair.app_id, pair.cc, 7));
             } catch (const std::exception& error) {
                 outcome = Text::validUtf8(error.what());
             }
-            lines.push_back(refreshLine(pair.app_id, pair.cc, outcome));
+            lines.push_back(pair.app_id + " " + pair.cc + ": " + outcome);
         }
     }
-    writeRefreshLog(around.dataFolder, lines, Folder::mustExist);
-}
-
-void noteRefresh(const std::filesystem::path& dataFolder, const EngineCall& engine, const std::string& appID,
-                 const std::string& cc) {
-    std::string outcome;
-    try {
-        outcome = std::to_string(pairSynced(engine, appID, cc));
-    } catch (const std::exception& error) {
-        // Such a line counts for nothing, as a failed pair of the refresh outside the window.
-        outcome = Text::validUtf8(error.what());
-    }
-    // With the database elsewhere (VT_DB) the data folder may not exist yet;
-    // without the note the window would go on saying it never synced.
-    writeRefreshLog(dataFolder, {refreshLine(appID, cc, outcome)}, Folder::create);
+    writeRefreshLog(around.dataFolder, lines);
 }
 
 int withEventLoop(const std::function<int()>& body) {

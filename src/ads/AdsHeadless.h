@@ -37,13 +37,6 @@ bool popRequestReadable(const std::string& requestPath);
 void keepAlive(const Surroundings& around);
 void refreshAll(const Surroundings& around);
 
-// Rewrites "popularity-refresh.log" in `dataFolder`, in refreshAll()'s form,
-// for a refresh in the window of one app and country; makes the folder
-// (0700) when it is missing. Its line counts the pair's synced keywords,
-// read through `engine`.
-void noteRefresh(const std::filesystem::path& dataFolder, const EngineCall& engine, const std::string& appID,
-                 const std::string& cc);
-
 // Runs `body` on a worker thread while this (main) thread runs a
 // QApplication's event loop, off screen when there is no display; returns
 // the body's status once it is done, or ends the process with it when the

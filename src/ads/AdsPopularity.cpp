@@ -20,7 +20,6 @@ using AdsProbe::Answer;
 const char* const kSignedOut = "Apple Ads signed you out. Sign in again to get popularity.";
 const char* const kUnreachable = "Couldn't reach Apple Ads. Try again later.";
 const char* const kNotOwned = "Popularity needs an app your Apple Ads account owns. Add your own app.";
-const char* const kUnreadable = "Apple Ads answered with something Ostralyn couldn't read. Try again later.";
 const char* const kRateLimited = "Apple Ads is limiting requests right now. Try again in a few minutes.";
 
 // Fixed text: the page supplies only adamId, cc and terms, each a JSON literal.
@@ -85,26 +84,12 @@ std::vector<Engine::Value> AdsConsole::popularities(const std::string& adamId, c
     Engine::Value termList = Engine::Value::array();
     for (const auto& term : terms) termList.push_back(Text::validUtf8(term));
     Engine::Value arguments{{"adamId", adamId}, {"cc", Text::upper(Text::validUtf8(cc))}, {"terms", termList}};
-    Engine::Value result;
-    try {
-        result = page().callAsync(kPageScript, arguments, kScriptTimeout);
-    } catch (const ScriptError& error) {
-        // The user reads a sentence; the page's own words ("Failed to fetch") stay behind it and in the log.
-        impl_->log(std::string("popularities: ") + error.what());
-        throw Failure(kUnreachable, 0, Answer::failed, std::nullopt, error.what());
-    }
-
-    auto [status, text] = readResult(result);
+    // A failed script call (a page that cannot fetch, a time-out) passes on as it is, unlogged.
+    auto [status, text] = readResult(page().callAsync(kPageScript, arguments, kScriptTimeout));
     Answer kind = Answer::failed;
     if (status == 200) {
-        Engine::Value reply;
-        try {
-            reply = Engine::Value::parse(text);
-        } catch (const Engine::Value::parse_error& error) {
-            // A page or a cut-off reply: the reader's words stay behind the sentence.
-            impl_->log("popularities 200 -: " + Text::prefixGraphemes(text, kLoggedCharacters));
-            throw Failure(kUnreadable, status, kind, std::nullopt, std::string("HTTP 200, ") + error.what());
-        }
+        // A page or a reply cut short fails with the JSON reader's own error, unlogged.
+        Engine::Value reply = Engine::Value::parse(text);
         if (auto rows = rowsOf(reply)) return *rows;
     } else {
         kind = AdsProbe::answer(status, text);

@@ -218,17 +218,20 @@ void Keeper::saveProven(CookieJar& jar) {
         }
         hold_ = Hold::saving;
     }
-    save(jar, false);
+    persist(jar, false, Unchanged::write);
 }
 
-void Keeper::save(CookieJar& jar, bool signedOut) {
+void Keeper::save(CookieJar& jar, bool signedOut) { persist(jar, signedOut, Unchanged::skip); }
+
+void Keeper::persist(CookieJar& jar, bool signedOut, Unchanged unchanged) {
     // Before the restore has finished the page holds part of the session at most.
     if (!restored_) return;
     std::vector<Saved> now = selected(jar, parentDomain_);
     std::lock_guard lock(mutex_);
     // Checked under the lock, so a save that began before a sign-out cannot write after it.
     if (hold_ != Hold::saving) return;
-    if (std::is_permutation(now.begin(), now.end(), held_.begin(), held_.end())) return;
+    if (unchanged == Unchanged::skip && std::is_permutation(now.begin(), now.end(), held_.begin(), held_.end()))
+        return;
     if (now.empty() && !signedOut) {
         log("save skipped: the page holds no cookies and the session was not proven signed out");
         return;

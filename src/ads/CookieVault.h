@@ -58,9 +58,9 @@ void save(CookieJar& jar, const std::string& parentDomain, SecretStore& store);
 void restore(CookieJar& jar, SecretStore& store, const Clock& clock);
 
 // The vault as one process's console uses it. It remembers what its restore
-// read and what the page held afterwards, so that a save writes only a change,
-// keeps the stored cookies the page refused, and never blanks a stored session
-// unless the console proved it signed out. Any thread; blocking.
+// read and what the page held afterwards, so that a save between checks writes
+// only a change, keeps the stored cookies the page refused, and never blanks a
+// stored session unless the console proved it signed out. Any thread; blocking.
 class Keeper {
 public:
     Keeper(std::string parentDomain, SecretStore& store, const Clock& clock);
@@ -74,7 +74,8 @@ public:
     // the last write.
     void save(CookieJar& jar, bool signedOut);
     // A check has just proved the session signed in: saves as save() does,
-    // and after forget() saves again, once the sign-out has ended.
+    // also when nothing changed, and after forget() saves again, once the
+    // sign-out has ended.
     void saveProven(CookieJar& jar);
     // The user signs out: what the page holds afterwards (cookies it drops,
     // what a sign-in page sets) is never written until a check proves a new
@@ -85,6 +86,9 @@ public:
     void release();
 
 private:
+    enum class Unchanged { skip, write };
+    void persist(CookieJar& jar, bool signedOut, Unchanged unchanged);
+
     const std::string parentDomain_;
     SecretStore& store_;
     const Clock& clock_;

@@ -85,9 +85,7 @@ QString PopularityStatus::title() const {
     switch (level) {
         case Level::good: return "Popularity synced";
         case Level::stale: return signedIn == true && !synced ? "Popularity not synced yet" : "Popularity is getting old";
-        // The boards' banners say the same; until the first check answers, it is not known to be needed.
-        case Level::off:
-            return signedIn ? "Popularity needs your Apple Ads sign-in" : "Checking your Apple Ads sign-in…";
+        case Level::off: return "Popularity needs Apple Ads";
     }
     return {};
 }
@@ -96,8 +94,7 @@ QString PopularityStatus::accessibility(const QLocale& locale) const {
     switch (level) {
         case Level::good: return "Popularity synced " + shortDate(locale).value_or(QString());
         case Level::stale: return "Popularity not fresh";
-        case Level::off:
-            return signedIn ? "Popularity: not signed in to Apple Ads" : "Popularity: checking the Apple Ads sign-in";
+        case Level::off: return "Popularity: not signed in to Apple Ads";
     }
     return {};
 }

@@ -1,8 +1,7 @@
 #pragma once
 // How fresh the keyword popularity figures are: derived on demand from the
-// ads session's signed-in state, whether a fetch runs, and the log that every
-// refresh run rewrites (the headless refresh, and the window's for one app
-// and country).
+// ads session's signed-in state, whether a fetch runs, and the log that the
+// headless refresh of every app and country rewrites after each run.
 
 #include <chrono>
 #include <cstdint>

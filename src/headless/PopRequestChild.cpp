@@ -17,6 +17,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "ads/PopRequestAnswer.h"
 #include "engine/ChildProcess.h"
 #include "base/Folders.h"
 #include "base/Text.h"
@@ -99,12 +100,12 @@ MCPServer::AdsOutcome outcomeOf(const fs::path& file, int status) {
     if (!in || !answer.is_object())
         return {Kind::failed, "Apple Ads popularity ended without an answer (" + ended(status) + ")."};
     if (auto ok = answer.find("ok"); ok != answer.end() && *ok == true) return {Kind::stored, ""};
-    if (auto session = answer.find("session"); session != answer.end()) {
-        if (*session == "signedOut") return {Kind::signedOut, ""};
-        if (*session == "unreachable") return {Kind::unreachable, ""};
-    }
     auto error = answer.find("error");
-    return {Kind::failed, error != answer.end() && error->is_string() ? error->get<std::string>() : std::string()};
+    std::string text = error != answer.end() && error->is_string() ? error->get<std::string>() : std::string();
+    // A failed session check has these sentences alone; a failed fetch has its own words.
+    if (text == PopRequestAnswer::kNotSignedIn) return {Kind::signedOut, ""};
+    if (text == PopRequestAnswer::kUnreachable) return {Kind::unreachable, ""};
+    return {Kind::failed, text};
 }
 
 }  // namespace

@@ -92,6 +92,25 @@ TEST_F(AdsHeadlessTest, PopRequestStoresWhatTheConsoleGave) {
               Engine::Value::parse(R"({"storefronts":["US"],"terms":["cat","photo editor"]})"));
 }
 
+// A page in place of the console's JSON fails the request with the JSON
+// reader's own words, which the answer carries; the session log gets no line.
+TEST_F(AdsHeadlessTest, PopRequestAnswersAPageInPlaceOfJSONWithTheReadersError) {
+    const std::string page = "<html><body>Sign in</body></html>";
+    fake.scriptFor("cat", {{200, page}});
+    TestKit::writeFile(home / "req.json", R"({"terms":["cat"],"cc":"us"})");
+    EXPECT_EQ(run({"--pop-request", (home / "req.json").string()}).status, 0);
+    std::string reader;
+    try {
+        (void)Engine::Value::parse(page);
+    } catch (const std::exception& error) {
+        reader = error.what();
+    }
+    ASSERT_FALSE(reader.empty());
+    EXPECT_EQ(json(home / "pop-request.out.json"), (Engine::Value{{"ok", false}, {"error", reader}}));
+    EXPECT_EQ(sessionLog().find("popularities"), std::string::npos) << sessionLog();
+    EXPECT_EQ(db.rows("SELECT term FROM console_pop"), std::vector<std::string>{});
+}
+
 TEST_F(AdsHeadlessTest, PopRequestNamesTheSessionStateWhenTheCheckFails) {
     TestKit::RefusingPort closed;
     struct Case {
@@ -101,10 +120,9 @@ TEST_F(AdsHeadlessTest, PopRequestNamesTheSessionStateWhenTheCheckFails) {
     };
     const std::vector<Case> cases = {
         {"signed out", [&] { fake.setSignedOut(true); },
-         R"({"ok":false,"session":"signedOut","error":"NOT SIGNED IN to Apple Ads: open Ostralyn > Apple Ads sign-in"})"},
+         R"({"ok":false,"error":"NOT SIGNED IN to Apple Ads: open Ostralyn > Apple Ads sign-in"})"},
         {"console down", [&] { fake.home(home.path(), "console.localhost:" + std::to_string(closed.port())); },
-         R"({"ok":false,"session":"unreachable",
-             "error":"Apple Ads unreachable (offline or Apple is down); try again later"})"},
+         R"({"ok":false,"error":"Apple Ads unreachable (offline or Apple is down); try again later"})"},
     };
     // One check each: the spacing between checks is tested in process on the fake clock.
     TestKit::writeFile(home / "req.json", R"({"terms":["cat"],"cc":"us","tries":1})");
@@ -127,8 +145,6 @@ TEST_F(AdsHeadlessTest, PopRequestAnswersBadRequestFilesWithoutAskingTheConsole)
         {"not JSON", "terms: cat"},
         {"a number among the terms", R"({"terms":["cat",3],"cc":"us"})"},
         {"no country", R"({"terms":["cat"]})"},
-        {"no tries", R"({"terms":["cat"],"cc":"us","tries":0})"},
-        {"too many tries", R"({"terms":["cat"],"cc":"us","tries":11})"},
         {"a pipe, not a file", "fifo"},
     };
     for (const auto& c : cases) {
@@ -146,16 +162,15 @@ TEST_F(AdsHeadlessTest, PopRequestAnswersBadRequestFilesWithoutAskingTheConsole)
     EXPECT_TRUE(fake.popularityRequests().empty());
 }
 
-// Each line counts the pair's keywords that hold a popularity figure after
-// the run, as the keywords board does: a value measured yesterday counts
-// though this run did not fetch it again.
+// Each line holds what the pair's refresh stored: a value measured yesterday
+// is not fetched again and does not count.
 TEST_F(AdsHeadlessTest, RefreshWritesOneCountLinePerTrackedAppAndCountry) {
     db.seed("INSERT INTO tracked (app_id, cc, term, added, source) VALUES ('222', 'gb', 'owl', '{day:-3}', 'user');"
             "INSERT INTO console_pop VALUES ('{day:-1}', 'gb', 'owl', 33, 'console');");
     auto result = run({"--refresh-popularity"});
     EXPECT_EQ(result.status, 0);
     std::string text = TestKit::readFile(home / "data/Ostralyn/popularity-refresh.log");
-    EXPECT_TRUE(std::regex_match(text, std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ\n111 us: 3\n222 gb: 2\n)"))) << text;
+    EXPECT_TRUE(std::regex_match(text, std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ\n111 us: 3\n222 gb: 1\n)"))) << text;
     EXPECT_EQ(db.rows("SELECT cc, term, pop FROM console_pop ORDER BY cc, term"),
               (std::vector<std::string>{"gb|fox|5", "gb|owl|33", "us|cat|40", "us|dog|12", "us|emu|5"}));
 }
@@ -254,21 +269,6 @@ protected:
         return std::vector<std::chrono::milliseconds>(9, std::chrono::seconds(3));
     }
 
-    // An engine whose "list" of 111/us holds these terms, each with its
-    // popularity figure or none ("-").
-    static AdsHeadless::EngineCall listOf(std::vector<std::string> pops) {
-        return [pops](const Engine::Command& command) {
-            EXPECT_EQ(command, (Engine::Command{"list", "1111111111", "us"}));
-            Engine::Value terms = Engine::Value::array();
-            for (std::size_t i = 0; i < pops.size(); ++i) {
-                Engine::Value term{{"term", "t" + std::to_string(i)}};
-                if (pops[i] != "-") term["popularity"] = {{"pop100", std::stoi(pops[i])}, {"source", "console"}};
-                terms.push_back(term);
-            }
-            return Engine::Value{{"ok", true}, {"terms", terms}};
-        };
-    }
-
     ConsoleRig rig;
     Clock::Scoped scoped{rig.clock};
     TestKit::TempDir data;
@@ -297,16 +297,27 @@ TEST_F(AdsHeadlessModeTest, KeepAliveOnTheSignInPageReportsSignedOutWithoutItsQu
     EXPECT_EQ(alerts, std::vector<bool>{false});  // one sign-in prompt per outage
 }
 
+// A "tries" of 1 to 10 sets the number of checks (the tool server asks for
+// two); any other value is ignored like every other key, leaving ten.
 TEST_F(AdsHeadlessModeTest, PopRequestChecksTheSessionAsOftenAsItAsks) {
     rig.page.setUrl("http://signin.localhost:8443/signin");
     rig.console->loadFinished();
     fs::create_directories(folder);
-    TestKit::writeFile(folder / "req.json", R"({"terms":["cat"],"cc":"us","tries":2})");
-    AdsHeadless::popRequest(around(), (folder / "req.json").string());
-
-    Engine::Value answer = Engine::Value::parse(TestKit::readFile(folder / "pop-request.out.json"));
-    EXPECT_EQ(answer["session"], "signedOut");
-    EXPECT_EQ(rig.clock.sleeps(), std::vector<std::chrono::milliseconds>{std::chrono::seconds(3)});
+    const struct Case {
+        const char* tries;
+        std::size_t pauses;
+    } cases[] = {{"2", 1}, {"1", 0}, {"10", 9}, {"0", 9}, {"11", 9}, {"\"2\"", 9}, {"2.5", 9}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tries);
+        const std::size_t before = rig.clock.sleeps().size();
+        TestKit::writeFile(folder / "req.json", std::string(R"({"terms":["cat"],"cc":"us","tries":)") + c.tries + "}");
+        AdsHeadless::popRequest(around(), (folder / "req.json").string());
+        EXPECT_EQ(TestKit::readFile(folder / "pop-request.out.json"),
+                  R"({"error":"NOT SIGNED IN to Apple Ads: open Ostralyn > Apple Ads sign-in","ok":false})");
+        const std::vector<std::chrono::milliseconds> all = rig.clock.sleeps();
+        EXPECT_EQ(std::vector<std::chrono::milliseconds>(all.begin() + before, all.end()),
+                  std::vector<std::chrono::milliseconds>(c.pauses, std::chrono::seconds(3)));
+    }
 }
 
 TEST_F(AdsHeadlessModeTest, KeepAliveWithTheConsoleDownReportsUnreachable) {
@@ -353,51 +364,38 @@ TEST_F(AdsHeadlessModeTest, WithoutAConsoleEachModeWritesWhy) {
     EXPECT_TRUE(alerts.empty());
 }
 
-// The window's note counts the pair's keywords that hold a popularity
-// figure, whatever this run stored: the keywords board's tile counts the same.
-TEST_F(AdsHeadlessModeTest, TheWindowsRefreshNoteCountsTheSyncedKeywordsAsTheBoardDoes) {
+// Each pair's line holds what its refresh returned, the values this run
+// stored, or why it failed; the earlier log goes as a whole. Without the
+// data folder the refresh makes none and writes nothing.
+TEST_F(AdsHeadlessModeTest, TheRefreshLogHoldsWhatEachPairsRefreshReturned) {
     fs::create_directories(folder);
-    const struct Case {
-        const char* name;
-        AdsHeadless::EngineCall engine;
-        std::string line;
-    } cases[] = {
-        {"some still waiting", listOf({"40", "-", "5", "-"}), "1111111111 us: 2"},
-        {"none synced", listOf({"-"}), "1111111111 us: 0"},
-        {"no keywords", listOf({}), "1111111111 us: 0"},
-        {"the list fails", [](const Engine::Command&) -> Engine::Value { throw std::runtime_error("database is locked"); },
-         "1111111111 us: database is locked"},
+    TestKit::writeFile(folder / "popularity-refresh.log", "2026-01-01T00:00:00Z\n9999999999 fr: 40\n");
+    rig.remembered = "1111111111";
+    rig.engine = [](const Engine::Command& command) -> Engine::Value {
+        if (command.at(0) == "added-apps") return {{"ok", true}, {"apps", Engine::Value::array()}};
+        if (command.at(0) != "need-pop") throw std::runtime_error("unexpected command " + command.at(0));
+        if (command.at(1) == "1111111111") return {{"ok", true}, {"terms", {"cat", "dog"}}};
+        if (command.at(1) == "2222222222") return {{"ok", true}, {"terms", Engine::Value::array()}};
+        throw std::runtime_error("database is locked");
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        AdsHeadless::noteRefresh(folder, c.engine, "1111111111", "us");
-        EXPECT_EQ(TestKit::readFile(folder / "popularity-refresh.log"),
-                  LogFile::timeStamp(rig.clock.now()) + "\n" + c.line + "\n");
-    }
-}
+    rig.onConsole();
+    rig.page.reply(200, R"({"data":[{"name":"photo editor","popularity":20}]})");  // the session check
+    // Both keywords of the first pair; the second pair has none to fetch.
+    rig.page.reply(200, R"({"data":[{"name":"cat","popularity":40},{"name":"dog","popularity":12}]})");
+    AdsHeadless::Surroundings surroundings = around();
+    surroundings.engine = [](const Engine::Command& command) -> Engine::Value {
+        EXPECT_EQ(command, Engine::Command{"pairs"});
+        return Engine::Value::parse(R"({"ok":true,"pairs":[{"app_id":"1111111111","cc":"us","terms":7},)"
+                                    R"({"app_id":"2222222222","cc":"gb","terms":4},)"
+                                    R"({"app_id":"3333333333","cc":"us","terms":1}]})");
+    };
+    AdsHeadless::refreshAll(surroundings);
+    EXPECT_EQ(TestKit::readFile(folder / "popularity-refresh.log"),
+              LogFile::timeStamp(rig.clock.now()) +
+                  "\n1111111111 us: 2\n2222222222 gb: 0\n3333333333 us: database is locked\n");
 
-// The database may live elsewhere (VT_DB), so the data folder may not exist
-// when the window's first refresh is noted: the note makes it, private. The
-// refresh outside the window still leaves no log without the folder.
-TEST_F(AdsHeadlessModeTest, TheWindowsRefreshNoteMakesTheMissingDataFolder) {
-    const fs::path nested = data / "share/Ostralyn";
-    AdsHeadless::noteRefresh(nested, listOf({"1", "2", "3"}), "1111111111", "us");
-    EXPECT_EQ(TestKit::readFile(nested / "popularity-refresh.log"),
-              LogFile::timeStamp(rig.clock.now()) + "\n1111111111 us: 3\n");
-    for (const fs::path& made : {nested, nested.parent_path()}) {
-        SCOPED_TRACE(made.string());
-        struct stat info {};
-        ASSERT_EQ(::stat(made.c_str(), &info), 0);
-        EXPECT_EQ(info.st_mode & 0777, 0700u);
-    }
-    struct stat log {};
-    ASSERT_EQ(::stat((nested / "popularity-refresh.log").c_str(), &log), 0);
-    EXPECT_EQ(log.st_mode & 0777, 0600u);
-
-    AdsHeadless::Surroundings none = around();
-    none.console = nullptr;
-    none.unavailable = "no console here";
-    AdsHeadless::refreshAll(none);
+    fs::remove_all(folder);
+    AdsHeadless::refreshAll(surroundings);
     EXPECT_FALSE(fs::exists(folder));
 }
 

@@ -47,6 +47,21 @@ AdsConsole::Failure failureOf(const std::function<void()>& body) {
     return AdsConsole::Failure("", -1, Answer::ok, std::nullopt);
 }
 
+// The words of an error that is not a console failure; fails the test when
+// the call throws nothing or a console failure.
+std::string ownErrorOf(const std::function<void()>& body) {
+    try {
+        body();
+    } catch (const AdsConsole::Failure&) {
+        ADD_FAILURE() << "wrapped in a console failure";
+        return {};
+    } catch (const std::exception& error) {
+        return error.what();
+    }
+    ADD_FAILURE() << "no failure";
+    return {};
+}
+
 TEST(AdsProbeTest, AnswerClassifiesRepliesWithoutRows) {
     struct Case {
         int status;
@@ -189,46 +204,43 @@ TEST(AdsPopularityTest, LogKeepsTheFirst300Characters) {
     EXPECT_EQ(rig.logs, std::vector<std::string>{"popularities 500 -: " + expected});
 }
 
-// The page's words stay behind the sentence, where the alert's details show them.
-TEST(AdsPopularityTest, AFailedPageScriptIsTheUnreachableSentenceWithItsDetailBehindItAndLogged) {
+// A script call that fails passes its own error on, unlogged: while the
+// console is down a check every few seconds must not grow the log.
+TEST(AdsPopularityTest, AFailedPageScriptPassesItsOwnErrorOnUnlogged) {
     ConsoleRig rig;
     AdsConsole& console = rig.onConsole();
-    for (const char* detail : {"the page script failed: Failed to fetch", "the page script timed out"}) {
-        SCOPED_TRACE(detail);
-        rig.logs.clear();
-        rig.page.fail(detail);
-        try {
-            console.popularities("1", "us", {"a"});
-            ADD_FAILURE() << "no failure";
-        } catch (const AdsConsole::Failure& failure) {
-            EXPECT_EQ(failure.message, kUnreachable);
-            EXPECT_EQ(failure.kind, Answer::failed);
-            EXPECT_EQ(UserMessage::plain(std::current_exception()), kUnreachable);
-            EXPECT_EQ(failure.detail, detail);
-            EXPECT_EQ(UserMessage::detail(std::current_exception()), detail);
-        }
-        EXPECT_EQ(rig.logs, (std::vector<std::string>{std::string("popularities: ") + detail}));
+    for (const char* words : {"the page script failed: Failed to fetch", "the page script timed out"}) {
+        SCOPED_TRACE(words);
+        rig.page.fail(words);
+        EXPECT_EQ(ownErrorOf([&] { console.popularities("1", "us", {"a"}); }), words);
     }
+    EXPECT_TRUE(rig.logs.empty());
     EXPECT_FALSE(console.state().session.has_value());
 }
 
-// A sign-in page or a reply cut short answers 200 too: the user reads a
-// sentence, and the reader's own words wait behind it for Details.
-TEST(AdsPopularityTest, UnreadableRepliesAreASentenceWithTheReadersWordsBehindIt) {
-    const std::string unreadable = "Apple Ads answered with something Ostralyn couldn't read. Try again later.";
+// A sign-in page or a reply cut short answers 200 too: it fails with the JSON
+// reader's own error, unlogged; JSON of another shape is the unreachable failure.
+TEST(AdsPopularityTest, AReplyThatIsNoJSONFailsWithTheReadersOwnError) {
     for (const char* body : {"<html>not json</html>", R"({"data":[{"name":"photo","popul)"}) {
         SCOPED_TRACE(body);
         ConsoleRig rig;
         AdsConsole& console = rig.onConsole();
         rig.page.reply(200, body);
-        auto failure = failureOf([&] { console.popularities("1", "us", {"a"}); });
-        EXPECT_EQ(failure.message, unreadable);
-        EXPECT_EQ(failure.kind, Answer::failed);
-        EXPECT_EQ(failure.status, 200);
-        EXPECT_EQ(failure.detail.rfind("HTTP 200, [json.exception.parse_error.101]", 0), 0u) << failure.detail;
-        EXPECT_EQ(rig.logs, std::vector<std::string>{std::string("popularities 200 -: ") + body});
+        const std::string reader = ownErrorOf([&] { (void)Engine::Value::parse(std::string(body)); });
+        ASSERT_FALSE(reader.empty());
+        EXPECT_EQ(ownErrorOf([&] { console.popularities("1", "us", {"a"}); }), reader);
+        EXPECT_TRUE(rig.logs.empty());
         EXPECT_FALSE(console.state().session.has_value());
     }
+
+    ConsoleRig rig;
+    AdsConsole& console = rig.onConsole();
+    rig.page.reply(200, R"({"rows":[]})");
+    auto failure = failureOf([&] { console.popularities("1", "us", {"a"}); });
+    EXPECT_EQ(failure.message, kUnreachable);
+    EXPECT_EQ(failure.status, 200);
+    EXPECT_EQ(failure.kind, Answer::failed);
+    EXPECT_EQ(rig.logs, std::vector<std::string>{R"(popularities 200 -: {"rows":[]})"});
 }
 
 TEST(AdsPopularityTest, NoRequestOffTheConsolePageOrForAnId) {

@@ -324,6 +324,35 @@ TEST_F(CookieKeeperTest, ARunThatOnlyReadsTheSessionLeavesTheItemAsItWas) {
     }
 }
 
+// A proof of the session is saved every time, also when the page holds what
+// the vault holds; an empty page is still no proof worth writing over a session.
+TEST_F(CookieKeeperTest, AProvenCheckSavesEvenWhenNothingChanged) {
+    // Written by hand, so a write shows in the bytes.
+    const std::string session =
+        R"([ {"secure": true, "name": "myacinfo", "value": "v1", "domain": ".apple.com", "path": "/"} ])";
+    store.write(kCurrent, "apple-ads", "x", session);
+    keeper.restore(page);
+    ASSERT_EQ(page.cookies.size(), 1u);
+
+    keeper.save(page, false);  // between checks: nothing changed, nothing written
+    EXPECT_EQ(item(), session);
+    EXPECT_EQ(saveLines(), 0u);
+
+    keeper.saveProven(page);
+    EXPECT_NE(item(), session);
+    EXPECT_EQ(stored(), (std::vector<CookieVault::Saved>{{"myacinfo", "v1", ".apple.com", "/", true, std::nullopt, false}}));
+    EXPECT_EQ(logLines().back(), "2026-03-01T09:15:02Z save 1 cookies: status 0");
+    keeper.saveProven(page);
+    EXPECT_EQ(saveLines(), 2u);
+
+    const std::string written = item().value();
+    page.cookies.clear();
+    keeper.saveProven(page);
+    EXPECT_EQ(item(), written);
+    EXPECT_EQ(logLines().back(),
+              "2026-03-01T09:15:02Z save skipped: the page holds no cookies and the session was not proven signed out");
+}
+
 TEST_F(CookieKeeperTest, ACookieThePageRefusesStaysInTheVault) {
     using Saved = CookieVault::Saved;
     store.write(kCurrent, "apple-ads", "x",

@@ -91,10 +91,10 @@ TEST(PopularityStatusTest, TitleAndSpokenLabelFollowLevelAndSync) {
         {"signed in, old", Level::stale, true, true, "Popularity is getting old", "Popularity not fresh"},
         {"stale while not known signed in", Level::stale, std::nullopt, false, "Popularity is getting old",
          "Popularity not fresh"},
-        {"signed out", Level::off, false, true, "Popularity needs your Apple Ads sign-in",
+        // Off reads the same whether the session is signed out or not yet checked.
+        {"signed out", Level::off, false, true, "Popularity needs Apple Ads", "Popularity: not signed in to Apple Ads"},
+        {"not yet checked", Level::off, std::nullopt, false, "Popularity needs Apple Ads",
          "Popularity: not signed in to Apple Ads"},
-        {"checking", Level::off, std::nullopt, false, "Checking your Apple Ads sign-in…",
-         "Popularity: checking the Apple Ads sign-in"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

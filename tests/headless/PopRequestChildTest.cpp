@@ -90,10 +90,13 @@ TEST(PopRequestChild, TheAnswerFileMapsToTheOutcome) {
     };
     const std::vector<Case> cases = {
         {"stored", R"({"ok":true,"stored":2})", 0, AdsOutcome::Kind::stored, ""},
-        {"signed out", R"({"ok":false,"session":"signedOut","error":"NOT SIGNED IN"})", 0,
+        // The mode's answer has "ok" and "error" alone: its two sentences name the session's state.
+        {"signed out", R"({"ok":false,"error":"NOT SIGNED IN to Apple Ads: open Ostralyn > Apple Ads sign-in"})", 0,
          AdsOutcome::Kind::signedOut, ""},
-        {"unreachable", R"({"ok":false,"session":"unreachable","error":"Apple Ads unreachable"})", 0,
-         AdsOutcome::Kind::unreachable, ""},
+        {"unreachable", R"({"ok":false,"error":"Apple Ads unreachable (offline or Apple is down); try again later"})",
+         0, AdsOutcome::Kind::unreachable, ""},
+        {"a fetch that failed in other words", R"({"ok":false,"error":"NOT SIGNED IN"})", 0, AdsOutcome::Kind::failed,
+         "NOT SIGNED IN"},
         {"fetch failed", R"({"ok":false,"error":"HTTP Error 500"})", 0, AdsOutcome::Kind::failed, "HTTP Error 500"},
         {"no answer", "", 3, AdsOutcome::Kind::failed, "Apple Ads popularity ended without an answer (exit status 3)."},
         {"not JSON", "stored: 2", 0, AdsOutcome::Kind::failed,

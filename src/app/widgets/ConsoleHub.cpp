@@ -5,10 +5,8 @@
 #include <QPointer>
 #include <QThreadPool>
 
-#include "ads/AdsHeadless.h"
 #include "ads/AdsShared.h"
 #include "ads/CookieVault.h"
-#include "base/Folders.h"
 #include "connect/SecretStore.h"
 #include "feeds/ShellErrors.h"
 #include "ui/kit/FirstPaint.h"
@@ -32,16 +30,16 @@ ConsoleHub::Deps ConsoleHub::systemDeps() {
         return false;
     };
     deps.background = [](std::function<void()> work) { QThreadPool::globalInstance()->start(std::move(work)); };
-    deps.noteRefresh = [](const std::string& appID, const std::string& cc) {
-        AdsHeadless::noteRefresh(Folders::dataFolder(), AdsShared::engine, appID, cc);
-    };
     return deps;
 }
 
 AdsConsole* ConsoleHub::current() const { return deps_.current ? deps_.current() : nullptr; }
 
 std::optional<bool> ConsoleHub::connected() const {
-    if (AdsConsole* console = current()) return console->state().connected;
+    if (AdsConsole* console = current())
+        if (std::optional<bool> verdict = console->state().connected) return verdict;
+    // A console made since no session was found (the sign-in window, the
+    // settings) has no verdict yet: the session is still not there.
     std::lock_guard lock(mutex_);
     return withoutConsole_;
 }
@@ -62,10 +60,12 @@ void ConsoleHub::setCandidates(const std::vector<std::string>& ids) {
 }
 
 long long ConsoleHub::refresh(const std::string& appID, const std::string& cc, int days) {
-    long long stored = made().refresh(appID, cc, days);
-    if (deps_.noteRefresh) deps_.noteRefresh(appID, cc);
-    QMetaObject::invokeMethod(this, &ConsoleHub::refreshNoted, Qt::QueuedConnection);
-    return stored;
+    // However it ends: the status said stale while the fetch ran.
+    struct Announce {
+        ConsoleHub* hub;
+        ~Announce() { QMetaObject::invokeMethod(hub, &ConsoleHub::refreshEnded, Qt::QueuedConnection); }
+    } announce{this};
+    return made().refresh(appID, cc, days);
 }
 
 AdsConsole& ConsoleHub::made() {

@@ -1,9 +1,10 @@
 #pragma once
-// The window's way to the process's ads console. The console (and with it
-// the web engine) is made only when a session is stored or something needs
-// it; until then the hub answers for it: "checking" while the stored session
-// is looked up, signed out when there is none. Any thread may ask; changed()
-// is emitted on the GUI thread.
+// The window's way to the process's ads console, and the one signed-in
+// state that the toolbar, the settings and the diagnostics read. The console
+// (and with it the web engine) is made only when a session is stored or
+// something needs it; until it has a verdict the hub answers for it:
+// "checking" while the stored session is looked up, signed out when there is
+// none. Any thread may ask; changed() is emitted on the GUI thread.
 
 #include <functional>
 #include <mutex>
@@ -31,9 +32,6 @@ public:
         std::function<bool()> sessionStored;
         // Runs work on a worker thread.
         std::function<void(std::function<void()>)> background;
-        // Notes a refresh run of an app in a country where the popularity
-        // status reads it; may be empty.
-        std::function<void(const std::string& appID, const std::string& cc)> noteRefresh;
     };
 
     explicit ConsoleHub(Deps deps, QObject* parent = nullptr);
@@ -44,8 +42,7 @@ public:
     bool syncing() const override;
     std::optional<std::string> progress() const;
     void setCandidates(const std::vector<std::string>& ids) override;
-    // The console's refresh, noted as a refresh run once it stored, then
-    // announced by refreshNoted(). Any thread.
+    // The console's refresh; refreshEnded() follows however it ends. Any thread.
     long long refresh(const std::string& appID, const std::string& cc, int days) override;
 
     AdsConsole* current() const;
@@ -61,7 +58,7 @@ public:
 
 signals:
     void changed();
-    void refreshNoted();
+    void refreshEnded();
 
 private:
     void wire(AdsConsole& console);
@@ -71,7 +68,7 @@ private:
     std::vector<std::string> candidates_;
     AdsConsole* wired_ = nullptr;
     bool started_ = false;
-    // Until the console exists: none while the stored session is looked up
-    // (or nobody looked), false when none is stored or the console cannot run.
+    // Until the console has a verdict: none while the stored session is looked
+    // up (or nobody looked), false when none is stored or the console cannot run.
     std::optional<bool> withoutConsole_;
 };

@@ -170,13 +170,13 @@ int run(const std::vector<std::string>& arguments) {
     ConsoleHub console(ConsoleHub::systemDeps());
     MainWindow* mainWindow = nullptr;
     RootModel* model = nullptr;
-    SceneWindows scenes([&console]() -> AdsConsole& { return console.made(); });
+    SceneWindows scenes([&console]() -> AdsConsole& { return console.made(); }, [&console] { return console.connected(); });
     QObject::connect(&console, &ConsoleHub::changed, &app, [&model, &scenes] {
         if (model) model->consoleChanged();
         scenes.consoleChanged();
     });
-    // A refresh run in the window is a sync: the status and the settings read it at once.
-    QObject::connect(&console, &ConsoleHub::refreshNoted, &app, [&model, &scenes] {
+    // The status said stale while a refresh in the window ran; it is read again once it ends.
+    QObject::connect(&console, &ConsoleHub::refreshEnded, &app, [&model, &scenes] {
         if (model) model->refreshStatus();
         scenes.consoleChanged();
     });

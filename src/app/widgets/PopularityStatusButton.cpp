@@ -103,8 +103,7 @@ PopularityPopover::PopularityPopover(const PopularityStatus& status, const KeepA
     buttons->addWidget(settings_);
     buttons->addStretch(1);
     bool signedIn = status.signedIn == true;
-    // Signed out, it is the boards' banner button under the banner's words.
-    main_ = new TextButton(signedIn ? "Refresh now" : "Connect Apple Ads", TextButton::Role::prominent, this);
+    main_ = new TextButton(signedIn ? "Refresh now" : "Sign in", TextButton::Role::prominent, this);
     main_->setDefault(true);
     connect(main_, &QPushButton::clicked, this, [run = signedIn ? actions.refresh : actions.signIn] {
         if (run) run();
@@ -158,7 +157,7 @@ void PopularityStatusButton::setStatus(const PopularityStatus& status) {
     if (status == status_) return;
     status_ = status;
     refresh();
-    // An open popover follows: a check that answers while it shows turns "Connect Apple Ads" into "Refresh now".
+    // An open popover follows: a check that answers while it shows turns "Sign in" into "Refresh now".
     if (isOpen() && content_) {
         PopularityPopover* old = content_;
         content_ = makePopover(popup_);
@@ -181,13 +180,8 @@ void PopularityStatusButton::setCompact(bool compact) {
 }
 
 QString PopularityStatusButton::stateWord(const PopularityStatus& status, const QLocale& locale) {
-    // Signed out, an old sync's date would read as a working session: the
-    // word is the same as at a start with no session saved.
-    if (status.signedIn == false) return "signed out";
     if (std::optional<QString> date = status.shortDate(locale)) return *date;
-    if (status.level != PopularityStatus::Level::off) return "not synced";
-    // No answer yet: a stored session is being checked.
-    return "checking";
+    return status.level == PopularityStatus::Level::off ? "signed out" : "not synced";
 }
 
 QString PopularityStatusButton::text() const { return compact_ ? QString() : "Popularity · " + stateWord(status_); }

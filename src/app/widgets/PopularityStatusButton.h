@@ -44,7 +44,7 @@ public:
     QLabel* titleLabel() const { return title_; }
     QLabel* detailLabel() const { return detail_; }
     QPushButton* settingsButton() const { return settings_; }
-    // "Refresh now" when signed in, otherwise "Connect Apple Ads".
+    // "Refresh now" when signed in, otherwise "Sign in".
     QPushButton* mainButton() const { return main_; }
     // The rows' value labels: Apple Ads, Keep-alive.
     QLabel* adsLabel() const { return ads_; }
@@ -75,7 +75,8 @@ public:
     void setCompact(bool compact);
     bool compact() const { return compact_; }
 
-    // "checking" (no answer yet), "signed out", "not synced" or the short date.
+    // The short date of the last sync when there is one, else "signed out"
+    // (level off) or "not synced".
     static QString stateWord(const PopularityStatus& status, const QLocale& locale = QLocale());
     // What the label reads after the dot; empty when compact.
     QString text() const;

@@ -9,7 +9,6 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "ads/AdsLoginView.h"
-#include "ads/AdsShared.h"
 #include "ads/KeepAliveAgent.h"
 #include "app/AdsSession.h"
 #include "app/ShellLinks.h"
@@ -94,11 +93,13 @@ std::unique_ptr<AlertDialog> SceneWindows::signOutBox(const std::string& questio
     return alert;
 }
 
-SceneWindows::SceneWindows(std::function<AdsConsole&()> console) : console_(std::move(console)) {}
+SceneWindows::SceneWindows(std::function<AdsConsole&()> console, std::function<std::optional<bool>()> connected)
+    : console_(std::move(console)), connected_(std::move(connected)) {}
 
 QWidget* SceneWindows::openSettings() {
-    // The Apple Ads rows show the session's state, which only the console
-    // finds out: without one they would say "Checking…" for good.
+    // The console proves a session stored since the window started (a
+    // sign-in in another process); its verdict reaches the rows through
+    // the window's signed-in state.
     try {
         console_();
     } catch (const std::exception& error) {
@@ -109,9 +110,8 @@ QWidget* SceneWindows::openSettings() {
         settings_ = frame("settings", "Settings", {SettingsView::kWidth, 420}, owner_, SheetKeys::flags(false));
         auto view = QPointer<SettingsView>();
         SettingsView::Deps deps;
-        deps.connected = [] {
-            return AdsShared::made() ? AdsShared::console().state().connected : std::optional<bool>();
-        };
+        // What the toolbar and the diagnostics read, so the three never disagree.
+        deps.connected = [this] { return connected_ ? connected_() : std::optional<bool>(); };
         deps.popularity = [](std::optional<bool> connected) {
             return PopularityStatus::read(connected, false, Clock::current().now());
         };

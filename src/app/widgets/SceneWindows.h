@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <QPointer>
@@ -19,8 +20,10 @@ class AlertDialog;
 class SceneWindows {
 public:
     // `console` makes (or gives) the process's ads console and throws a
-    // std::exception whose what() is a sentence for the user when it cannot.
-    explicit SceneWindows(std::function<AdsConsole&()> console);
+    // std::exception whose what() is a sentence for the user when it cannot;
+    // `connected` is the window's signed-in state (none: not known yet).
+    explicit SceneWindows(std::function<AdsConsole&()> console,
+                          std::function<std::optional<bool>()> connected = {});
 
     // The main window the two windows belong to; none leaves them on their own.
     void setOwner(QWidget* owner) { owner_ = owner; }
@@ -40,6 +43,7 @@ public:
 
 private:
     std::function<AdsConsole&()> console_;
+    std::function<std::optional<bool>()> connected_;
     QPointer<QWidget> owner_;
     QPointer<QWidget> settings_;
     QPointer<SettingsView> settingsView_;

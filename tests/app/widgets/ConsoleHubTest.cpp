@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
 #include <mutex>
 #include <thread>
 
@@ -12,7 +14,6 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
-#include "ads/AdsHeadless.h"
 #include "ads/ConsoleRig.h"
 #include "app/AppTestSupport.h"
 #include "app/widgets/IdeasConsoleLink.h"
@@ -81,6 +82,25 @@ TEST_F(ConsoleHubTest, WithoutAStoredSessionItSaysSignedOutAndMakesNoConsole) {
     EXPECT_EQ(hub.connected(), false);
     EXPECT_EQ(makes, 0);
     EXPECT_FALSE(hub.syncing());
+}
+
+// The sign-in window or the settings make the console later: until it has a
+// verdict, no stored session still means signed out, not "checking".
+TEST_F(ConsoleHubTest, AConsoleMadeWithoutAStoredSessionSaysSignedOutUntilItsVerdict) {
+    ConsoleHub hub(deps(false));
+    QSignalSpy changed(&hub, &ConsoleHub::changed);
+    hub.start();
+    ASSERT_TRUE(TestKit::spinUntil([&] { return changed.count() > 0; }));
+    ASSERT_EQ(hub.connected(), false);
+
+    hub.made();
+    ASSERT_EQ(makes, 1);
+    ASSERT_FALSE(rig.console->state().connected.has_value());
+    EXPECT_EQ(hub.connected(), false);
+
+    rig.page.reply(200, rowsReply());
+    ASSERT_TRUE(rig.console->check(1));
+    EXPECT_EQ(hub.connected(), true);
 }
 
 TEST_F(ConsoleHubTest, AStoredSessionStartsTheConsoleWhichAnswersForItself) {
@@ -267,33 +287,45 @@ TEST_F(ConsoleHubWindowTest, TheProgressOfAFetchShowsInTheKeywordsTileAndTheFind
 }
 
 // Signing in starts the board's refresh of its keywords that have no
-// popularity; once it stored them, the toolbar's status says synced too,
-// without waiting for a refresh outside the window. The status and the
-// board's tile read one figure: the keywords holding popularity, not the
-// ones this run happened to fetch.
-TEST_F(ConsoleHubWindowTest, TheBoardsRefreshAfterSignInCountsAsASyncForTheStatus) {
+// popularity. The status reads only the log of the refresh of every app and
+// country: the window's refresh of one pair leaves it as it was, so the
+// other country's count stays in the status.
+TEST_F(ConsoleHubWindowTest, TheBoardsRefreshLeavesTheRefreshLogToTheRefreshOfEveryPair) {
     engine.answer("list", R"({"ok":true,"terms":[{"term":"tide clock"},)"
                           R"({"term":"sea chart","popularity":{"pop100":48,"source":"console"}}]})");
     engine.answer("ratings", R"({"ok":true,"countries":[]})");
     rig.needPopReply = Engine::Value{{"ok", true}, {"terms", {"tide clock"}}};
     TestKit::TempDir data;
-    ConsoleHub::Deps hubDeps = deps();
-    hubDeps.noteRefresh = [this, &data](const std::string& appID, const std::string& cc) {
-        FeedRunner::EngineCall call = engine.call();
-        AdsHeadless::noteRefresh(
-            data.path(), [call](const Engine::Command& command) { return Engine::Value::parse(call(command)); }, appID,
-            cc);
-    };
+    const char* previous = std::getenv("XDG_DATA_HOME");
+    const std::optional<std::string> saved = previous ? std::optional<std::string>(previous) : std::nullopt;
+    setenv("XDG_DATA_HOME", data.path().c_str(), 1);
+    struct Restore {
+        std::optional<std::string> value;
+        ~Restore() { value ? setenv("XDG_DATA_HOME", value->c_str(), 1) : unsetenv("XDG_DATA_HOME"); }
+    } restore{saved};
+    const std::filesystem::path log = data / "Ostralyn/popularity-refresh.log";
+    const std::string written = "2026-11-15T06:00:00Z\n123 us: 5\n123 gb: 3\n";
+    std::filesystem::create_directories(log.parent_path());
+    TestKit::writeFile(log, written);
+    ASSERT_EQ(TestKit::readFile(log), written);
+
+    // The desktop's own wiring, over the rig's console.
+    ConsoleHub::Deps hubDeps = ConsoleHub::systemDeps();
+    ConsoleHub::Deps rigDeps = deps();
+    hubDeps.current = rigDeps.current;
+    hubDeps.make = rigDeps.make;
+    hubDeps.sessionStored = rigDeps.sessionStored;
+    hubDeps.background = rigDeps.background;
     ConsoleHub hub(hubDeps);
     std::unique_ptr<RootModel> model = makeModel({}, std::nullopt, [&](RootModel::Deps& deps) {
         deps.console = &hub;
-        deps.readStatus = [&data](std::optional<bool> connected, bool syncing, std::chrono::system_clock::time_point now) {
-            return PopularityStatus::read(data.path() / "popularity-refresh.log", connected, syncing, now);
+        deps.readStatus = [](std::optional<bool> connected, bool syncing, std::chrono::system_clock::time_point now) {
+            return PopularityStatus::read(connected, syncing, now);
         };
     });
-    // As the desktop wires them.
     QObject::connect(&hub, &ConsoleHub::changed, model.get(), [&model] { model->consoleChanged(); });
-    QObject::connect(&hub, &ConsoleHub::refreshNoted, model.get(), [&model] { model->refreshStatus(); });
+    QSignalSpy ended(&hub, &ConsoleHub::refreshEnded);
+    QObject::connect(&hub, &ConsoleHub::refreshEnded, model.get(), [&model] { model->refreshStatus(); });
     RootView::Hooks hooks;
     hooks.console = &hub;
     RootView view(*model, hooks);
@@ -301,23 +333,19 @@ TEST_F(ConsoleHubWindowTest, TheBoardsRefreshAfterSignInCountsAsASyncForTheStatu
     ASSERT_TRUE(board);
     hub.start();
     ASSERT_TRUE(WidgetTest::waitUntil([&] { return made; }));
-    // What the engine holds once the refresh has stored its one value.
-    engine.answer("list", R"({"ok":true,"terms":[{"term":"tide clock","popularity":{"pop100":35,"source":"console"}},)"
-                          R"({"term":"sea chart","popularity":{"pop100":48,"source":"console"}}]})");
     rig.page.reply(200, rowsReply());  // the sign-in check
     rig.page.reply(200, R"({"data":[{"name":"tide clock","popularity":35}]})");  // the board's refresh
     ASSERT_TRUE(rig.console->check(1));
 
     ASSERT_TRUE(WidgetTest::waitUntil([&] { return rig.storedRows.size() == 1; }));
-    EXPECT_TRUE(WidgetTest::waitUntil([&] { return model->state().popStatus.level == PopularityStatus::Level::good; }))
-        << model->state().popStatus.title().toStdString();
-    EXPECT_TRUE(WidgetTest::waitUntil([&] { return board->controller().derived().stats.synced == 2; }));
-    EXPECT_EQ(model->state().popStatus.keywords, board->controller().derived().stats.synced);
-    const std::string log = TestKit::readFile(data.path() / "popularity-refresh.log");
-    EXPECT_NE(log.find("\n" + model->state().appID.value_or("?") + " us: 2\n"), std::string::npos) << log;
+    ASSERT_TRUE(WidgetTest::waitUntil([&] { return ended.count() > 0; }));
+    WidgetTest::drain();
+    EXPECT_EQ(TestKit::readFile(log), written);
+    EXPECT_EQ(model->state().popStatus.keywords, 8);
+    EXPECT_EQ(model->state().popStatus.signedIn, true);
 }
 
-TEST(PopularityStatusButtonFollows, TheWordSaysCheckingAndAnOpenPopoverFollowsTheStatus) {
+TEST(PopularityStatusButtonFollows, AnOpenPopoverFollowsTheStatus) {
     KitTestApp::ensure();
     int refreshes = 0, signIns = 0;
     PopularityActions actions;
@@ -326,16 +354,13 @@ TEST(PopularityStatusButtonFollows, TheWordSaysCheckingAndAnOpenPopoverFollowsTh
     PopularityStatusButton button(actions, [] { return KeepAliveStatus{KeepAliveStatus::Kind::enabled}; });
     PopularityStatus checking;  // no answer yet
     button.setStatus(checking);
-    EXPECT_EQ(button.text(), "Popularity · checking");
-    PopularityStatus signedOut;
-    signedOut.signedIn = false;
-    EXPECT_EQ(PopularityStatusButton::stateWord(signedOut), "signed out");
+    EXPECT_EQ(button.text(), "Popularity · signed out");
 
     button.show();
     button.click();
     ASSERT_TRUE(button.isOpen());
     EXPECT_EQ(button.popover()->adsLabel()->text(), "Checking…");
-    EXPECT_EQ(button.popover()->mainButton()->text(), "Connect Apple Ads");
+    EXPECT_EQ(button.popover()->mainButton()->text(), "Sign in");
 
     // The check answers while the popover shows.
     PopularityStatus signedIn;
@@ -344,6 +369,7 @@ TEST(PopularityStatusButtonFollows, TheWordSaysCheckingAndAnOpenPopoverFollowsTh
     button.setStatus(signedIn);
     ASSERT_TRUE(button.isOpen());
     EXPECT_EQ(button.popover()->adsLabel()->text(), "Signed in · read-only");
+    EXPECT_EQ(button.popover()->mainButton()->text(), "Refresh now");
     button.popover()->mainButton()->click();
     EXPECT_EQ(refreshes, 1);
     EXPECT_EQ(signIns, 0);

@@ -42,11 +42,13 @@ TEST(PopularityStatusButtonTest, StateWordAndDetail) {
         {"stale, never synced", status(Level::stale, true, false, std::nullopt), "not synced",
          "Not synced on this computer yet"},
         {"good without a date", status(Level::good, true, false, 1), "not synced", "1 keywords"},
-        // After a sign-out the last sync's date stays in the detail, not in the word.
-        {"signed out with a date", status(Level::off, false, true, 4), "signed out", "4 keywords · Mar 1, 11:00 AM"},
-        {"checking with a date", status(Level::off, std::nullopt, true, std::nullopt), "Mar 1", "Mar 1, 11:00 AM"},
-        {"checking, never synced", status(Level::off, std::nullopt, false, std::nullopt), "checking",
+        // A known sync date is the word in every level, signed out included.
+        {"signed out with a date", status(Level::off, false, true, 4), "Mar 1", "4 keywords · Mar 1, 11:00 AM"},
+        {"not yet checked with a date", status(Level::off, std::nullopt, true, std::nullopt), "Mar 1",
+         "Mar 1, 11:00 AM"},
+        {"not yet checked, never synced", status(Level::off, std::nullopt, false, std::nullopt), "signed out",
          "Not synced on this computer yet"},
+        {"stale with a date", status(Level::stale, true, true, 3), "Mar 1", "3 keywords · Mar 1, 11:00 AM"},
         {"count and date", status(Level::good, true, true, 12345), "Mar 1", "12,345 keywords · Mar 1, 11:00 AM"},
     };
     for (const Case& c : cases) {
@@ -82,10 +84,10 @@ TEST(PopularityStatusButtonTest, PopoverRowsFollowSignInAndAgent) {
         const char* main;
     };
     const Case cases[] = {
-        {"checking", std::nullopt, KeepAliveStatus::Kind::unknown, "Checking…", "unknown", "Connect Apple Ads"},
+        {"not yet checked", std::nullopt, KeepAliveStatus::Kind::unknown, "Checking…", "unknown", "Sign in"},
         {"signed in", true, KeepAliveStatus::Kind::enabled, "Signed in · read-only", "on", "Refresh now"},
         {"signed out", false, KeepAliveStatus::Kind::notRegistered, "Signed out",
-         "off until you sign in to Apple Ads", "Connect Apple Ads"},
+         "off until you sign in to Apple Ads", "Sign in"},
         {"needs approval", true, KeepAliveStatus::Kind::needsApproval, "Signed in · read-only",
          "needs your OK in the service manager", "Refresh now"},
     };

@@ -66,6 +66,42 @@ TEST(SceneWindows, EachWindowIsMadeOnceAndRaisedAfterwards) {
     WidgetTest::drain();
 }
 
+// The settings read the window's one signed-in state, which the toolbar and
+// the diagnostics read too, also when no console could be made.
+TEST(SceneWindows, SettingsSayWhatTheWindowKnowsOfTheSession) {
+    KitTestApp::ensure();
+    AppTest::PrivatePreferences preferences;
+    struct Case {
+        const char* name;
+        std::optional<bool> connected;
+        const char* status;
+        const char* button;
+    };
+    const Case cases[] = {
+        {"no session stored", false, "Signed out", "Sign in to Apple Ads…"},
+        {"looking for a stored session", std::nullopt, "Checking…", "Sign in to Apple Ads…"},
+        {"proven", true, "Signed in · read-only", "Sign out and delete session…"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SceneWindows scenes([]() -> AdsConsole& { throw std::runtime_error("no web engine in this test"); },
+                            [&c] { return c.connected; });
+        QWidget* settings = scenes.openSettings();
+        SettingsView* view = scenes.settingsView();
+        ASSERT_TRUE(view);
+        view->tabButton(SettingsTab::ads)->click();
+        QStringList labels, buttons;
+        for (QLabel* label : view->findChildren<QLabel*>())
+            if (label->isVisibleTo(view)) labels << label->text();
+        for (QAbstractButton* button : view->findChildren<QAbstractButton*>())
+            if (button->isVisibleTo(view)) buttons << button->text();
+        EXPECT_TRUE(labels.contains(c.status)) << labels.join(" | ").toStdString();
+        EXPECT_TRUE(buttons.contains(c.button)) << buttons.join(" | ").toStdString();
+        settings->close();
+        WidgetTest::drain();
+    }
+}
+
 TEST(SceneWindows, SettingsOpensOverTheMainWindowAndClosesWithEscOrCtrlW) {
     KitTestApp::ensure();
     // Clicking through the tabs keeps the last one in the preferences.

@@ -442,13 +442,11 @@ QWidget* DiscoverView::results() {
         row->addWidget(new BrandIconView(BrandIcon::adsSignal, 20, BrandIconStyle::color, banner));
         auto* texts = new QVBoxLayout();
         texts->setSpacing(1);
-        texts->addWidget(label(QStringLiteral("Popularity needs your Apple Ads sign-in"), semibold(Theme::asBody()), &Theme::primary, banner));
+        texts->addWidget(label(QStringLiteral("Popularity needs Apple Ads"), semibold(Theme::asBody()), &Theme::primary, banner));
         texts->addWidget(label(QStringLiteral("Read-only · about 1 minute"), Theme::asCaption(), &Theme::secondary, banner));
         row->addLayout(texts);
         row->addStretch(1);
-        // The words of the keywords board's banner and the popularity popover.
-        auto* connectButton = new AccentButton(QStringLiteral("Connect Apple Ads"), true, banner);
-        connectButton->setAccessibleName(QStringLiteral("Connect Apple Ads"));
+        auto* connectButton = new AccentButton(QStringLiteral("Connect"), true, banner);
         connectButton->setToolTip(
             QStringLiteral("Sign in to your Apple Ads account. Popularity is read from it, nothing is changed."));
         connect(connectButton, &QPushButton::clicked, this, [this] {

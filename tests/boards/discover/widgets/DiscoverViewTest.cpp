@@ -237,19 +237,20 @@ TEST_F(DiscoverViewTest, DifficultyBarsUseTheKeywordTableScale) {
     }
 }
 
-TEST_F(DiscoverViewTest, ThePopularityBannerAsksInTheKeywordBoardsWords) {
+TEST_F(DiscoverViewTest, ThePopularityBannerAsksForAppleAds) {
     auto holder = board(DiscoverModel::Preset::sample("noads"));
     holder->show();
     QStringList texts;
     for (auto* label : view->findChildren<QLabel*>())
         if (label->isVisibleTo(view)) texts << label->text();
-    EXPECT_TRUE(texts.contains("Popularity needs your Apple Ads sign-in")) << texts.join(" | ").toStdString();
+    EXPECT_TRUE(texts.contains("Popularity needs Apple Ads")) << texts.join(" | ").toStdString();
+    EXPECT_TRUE(texts.contains("Read-only · about 1 minute")) << texts.join(" | ").toStdString();
     AccentButton* connect = nullptr;
     for (auto* button : view->findChildren<AccentButton*>())
         if (button->text().startsWith("Connect")) connect = button;
     ASSERT_NE(connect, nullptr);
-    EXPECT_EQ(connect->text(), "Connect Apple Ads");
-    EXPECT_EQ(connect->accessibleName(), "Connect Apple Ads");
+    EXPECT_EQ(connect->text(), "Connect");
+    EXPECT_EQ(connect->toolTip(), "Sign in to your Apple Ads account. Popularity is read from it, nothing is changed.");
 }
 
 TEST_F(DiscoverViewTest, TicksAndTheFilterKeepTheResultsAndTheirScrollPosition) {
