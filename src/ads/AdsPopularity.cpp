@@ -8,6 +8,7 @@
 #include "ads/AdsConsoleImpl.h"
 #include "ads/PopularityRecords.h"
 #include "base/AppId.h"
+#include "base/JsonReader.h"
 #include "base/Text.h"
 #include "store/AppStore.h"
 #include "ui/kit/UserMessage.h"
@@ -97,15 +98,13 @@ std::vector<Engine::Value> AdsConsole::popularities(const std::string& adamId, c
     auto [status, text] = readResult(result);
     Answer kind = Answer::failed;
     if (status == 200) {
-        Engine::Value reply;
-        try {
-            reply = Engine::Value::parse(text);
-        } catch (const Engine::Value::parse_error& error) {
+        JsonReader::Reading reply = JsonReader::read(text);
+        if (!reply.ok()) {
             // A page or a cut-off reply: the reader's words stay behind the sentence.
             impl_->log("popularities 200 -: " + Text::prefixGraphemes(text, kLoggedCharacters));
-            throw Failure(kUnreadable, status, kind, std::nullopt, std::string("HTTP 200, ") + error.what());
+            throw Failure(kUnreadable, status, kind, std::nullopt, "HTTP 200, " + reply.message);
         }
-        if (auto rows = rowsOf(reply)) return *rows;
+        if (auto rows = rowsOf(reply.value)) return *rows;
     } else {
         kind = AdsProbe::answer(status, text);
     }
@@ -164,7 +163,7 @@ long long AdsConsole::fetchAndStore(const std::string& cc, const std::vector<std
                 if (clock.sleep(kRateLimitWait, stop)) throw Engine::Cancelled();
             }
             if (clock.sleep(kAfterSuccess, stop)) throw Engine::Cancelled();
-            // Only what the store kept counts: a refused value is no measurement.
+            // Every row the console gave counts, as put-pop counts it; a refused value is still not stored.
             stored += impl_->deps.storePopularity(cc, rows);
         }
     } catch (const Engine::Cancelled&) {
