@@ -102,7 +102,7 @@ TEST(EngineCommandMode, PutPopStoresRowsFileOrNothing) {
     TestKit::writeFile(dir / "noterm.json", R"([{"term":"emu","pop":1},{"pop":2}])");
 
     EXPECT_EQ(ostralyn({"--engine", "put-pop", "US", (dir / "rows.json").string()}, env).out,
-              "{\"ok\":true,\"refused\":0,\"stored\":1}\n");
+              "{\"ok\":true,\"refused\":0,\"stored\":2}\n");
     const std::string shape = "{\"error\":\"TypeError: popularity rows must be an array of objects\",\"ok\":false}\n";
     EXPECT_EQ(ostralyn({"--engine", "put-pop", "us", (dir / "object.json").string()}, env).out, shape);
     EXPECT_EQ(ostralyn({"--engine", "put-pop", "us", (dir / "mixed.json").string()}, env).out, shape);
@@ -133,11 +133,42 @@ TEST(EngineCommandMode, PutPopRefusesWhatIsNoPopularityAndNeedPopStillAsks) {
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out,
               "{\"ok\":true,\"refusal\":\"row 4 (\\\"text\\\"): pop \\\"abc\\\" is not a whole number from 0 to "
-              "100\",\"refused\":3,\"stored\":1}\n");
+              "100\",\"refused\":3,\"stored\":6}\n");
     EXPECT_EQ(sqliteShell(db.path(), "SELECT term, pop FROM console_pop"), "good|57\n");
     EXPECT_EQ(ostralyn({"--engine", "need-pop", "1", "us"}, env).out,
               "{\"app_id\":\"1\",\"cc\":\"us\",\"ok\":true,\"terms\":[\"negative\",\"none\",\"null\",\"object\","
               "\"text\"]}\n");
+}
+
+// However deep a rows file nests, the reply is a refusal on one line and nothing is stored.
+TEST(EngineCommandMode, PutPopRefusesDeeplyNestedFiles) {
+    TempDir dir;
+    auto db = dir / "k.sqlite";
+    std::map<std::string, std::string> env{{"VT_DB", db.string()}};
+    ASSERT_EQ(ostralyn({"--engine", "added-apps"}, env).status, 0);
+    struct Case {
+        const char* name;
+        int depth;
+        bool asValue;  // the nesting is a row's value, not the file around the rows
+    };
+    const Case cases[] = {
+        {"a value 20,000 levels deep", 20000, true},
+        {"a value 50,000 levels deep", 50000, true},
+        {"a value 100,000 levels deep", 100000, true},
+        {"lists around the rows 100,000 levels deep", 100000, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string deep = std::string(c.depth, '[') + "1" + std::string(c.depth, ']');
+        const std::filesystem::path file = dir / (std::to_string(&c - cases) + ".json");
+        TestKit::writeFile(file, c.asValue ? R"([{"term":"cat","pop":1},{"term":"dog","pop":)" + deep + "}]"
+                                           : "[" + deep + R"(,{"term":"cat","pop":1}])");
+        auto run = ostralyn({"--engine", "put-pop", "us", file.string()}, env);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, "{\"error\":\"The data in “" + file.string() +
+                               "” is nested more than 256 levels deep.\",\"ok\":false}\n");
+    }
+    EXPECT_EQ(sqliteShell(db, "SELECT count(*) FROM console_pop"), "0\n");
 }
 
 TEST(EngineCommandMode, ConcurrentWritersAllSucceedOrReportBusy) {
