@@ -426,7 +426,8 @@ TEST_F(UnwritableDatabase, RankWorkIsRefusedBeforeAnySearch) {
     Fakes::FakeAppStore store;
     std::map<std::string, std::string> env{{"VT_STORE_ENDPOINT", store.endpoint()}};
     const std::vector<std::vector<std::string>> commands = {
-        {"ranks", "123", "us"}, {"catchup"}, {"serp-fill", "123", "us"}, {"add-app", "ranks", "1234567", "--cc", "us"}};
+        {"ranks", "123", "us"}, {"catchup"}, {"serp-fill", "123", "us"}, {"add-app", "ranks", "1234567", "--cc", "us"},
+        {"ratings", "123", "us"}, {"ratings", "123"}};
     for (const auto& command : commands) {
         SCOPED_TRACE(command.front());
         EXPECT_EQ(engine(command, db, env).out, refusal("the data folder is read-only"));
