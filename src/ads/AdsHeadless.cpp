@@ -14,6 +14,7 @@
 #include "ads/PopularityRecords.h"
 #include "base/Files.h"
 #include "base/Folders.h"
+#include "base/JsonReader.h"
 #include "base/LogFile.h"
 #include "base/Text.h"
 #include "engine/InputFile.h"
@@ -51,7 +52,7 @@ std::optional<Request> readRequest(const std::filesystem::path& path) {
     } catch (const std::exception&) {
         return std::nullopt;  // answered as "bad request file"
     }
-    Engine::Value file = Engine::Value::parse(Text::validUtf8(bytes), nullptr, false);
+    Engine::Value file = JsonReader::parse(Text::validUtf8(bytes));
     if (file.is_discarded() || !file.is_object()) return std::nullopt;
     auto terms = file.find("terms");
     auto cc = file.find("cc");
@@ -141,7 +142,7 @@ void keepAlive(const Surroundings& around) {
     }
     std::string why = around.console ? "page: " + page : around.unavailable;
     around.log(std::string("keep-alive: ") + AdsConsole::rawValue(state) + (ok ? "" : " (" + why + ")"));
-    std::filesystem::create_directories(around.dataFolder, ignored);
+    Files::makePrivateFolders(around.dataFolder);
     Engine::Value status = {{"ok", ok}, {"state", AdsConsole::rawValue(state)}, {"at", isoNow()}, {"page", page}};
     if (!around.console) status["error"] = around.unavailable;
     writePrivate(out, status.dump());

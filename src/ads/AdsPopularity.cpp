@@ -2,12 +2,14 @@
 // reading of its reply, and the chunked fetch that stores its rows.
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "ads/AdsAddress.h"
 #include "ads/AdsConsole.h"
 #include "ads/AdsConsoleImpl.h"
 #include "ads/PopularityRecords.h"
 #include "base/AppId.h"
+#include "base/JsonReader.h"
 #include "base/Text.h"
 #include "store/AppStore.h"
 #include "ui/kit/UserMessage.h"
@@ -89,8 +91,9 @@ std::vector<Engine::Value> AdsConsole::popularities(const std::string& adamId, c
     Answer kind = Answer::failed;
     if (status == 200) {
         // A page or a reply cut short fails with the JSON reader's own error, unlogged.
-        Engine::Value reply = Engine::Value::parse(text);
-        if (auto rows = rowsOf(reply)) return *rows;
+        JsonReader::Reading reply = JsonReader::read(text);
+        if (!reply.ok()) throw std::runtime_error(reply.message);
+        if (auto rows = rowsOf(reply.value)) return *rows;
     } else {
         kind = AdsProbe::answer(status, text);
     }
@@ -149,7 +152,7 @@ long long AdsConsole::fetchAndStore(const std::string& cc, const std::vector<std
                 if (clock.sleep(kRateLimitWait, stop)) throw Engine::Cancelled();
             }
             if (clock.sleep(kAfterSuccess, stop)) throw Engine::Cancelled();
-            // Only what the store kept counts: a refused value is no measurement.
+            // Every row the console gave counts, as put-pop counts it; a refused value is still not stored.
             stored += impl_->deps.storePopularity(cc, rows);
         }
     } catch (const Engine::Cancelled&) {

@@ -1,4 +1,5 @@
 #include "ads/AdsConsole.h"
+#include "base/JsonReader.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ Answer answer(int status, const std::string& body) {
 }
 
 std::optional<std::string> code(const std::string& body) {
-    Engine::Value parsed = Engine::Value::parse(body, nullptr, false);
+    Engine::Value parsed = JsonReader::parse(body);
     if (!parsed.is_discarded())
         if (auto found = findCode(parsed, 0)) return found;
     if (mentionsNoOwnedApps(body)) return "NO_USER_OWNED_APPS_FOUND";

@@ -10,6 +10,7 @@
 
 #include "ads/AdsAddress.h"
 #include "base/Folders.h"
+#include "base/JsonReader.h"
 #include "base/LogFile.h"
 #include "connect/SecretStore.h"
 
@@ -82,7 +83,7 @@ std::optional<std::string> encode(const std::vector<Saved>& cookies) {
 }
 
 std::optional<std::vector<Saved>> decode(const std::string& stored) {
-    json list = json::parse(stored, nullptr, false);
+    json list = JsonReader::parse(stored);
     if (!list.is_array()) return std::nullopt;
     std::vector<Saved> cookies;
     for (const auto& item : list) {

@@ -3,13 +3,14 @@
 #include <nlohmann/json.hpp>
 
 #include "app/ShellRestore.h"
+#include "base/JsonReader.h"
 #include "settings/UserSettings.h"
 
 namespace ShellPrefs {
 
 std::map<std::string, std::string> countries(const std::string& json) {
     std::map<std::string, std::string> out;
-    nlohmann::json value = nlohmann::json::parse(json, nullptr, false);
+    nlohmann::json value = JsonReader::parse(json);
     if (!value.is_object()) return out;
     for (const auto& [app, cc] : value.items()) {
         // One entry that is not text makes the whole object undecodable.

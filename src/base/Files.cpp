@@ -47,6 +47,11 @@ std::filesystem::path saveTarget(const std::filesystem::path& path) {
     return target;
 }
 
+mode_t keptMode(const std::filesystem::path& path, mode_t fresh) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 ? (info.st_mode & 07777) : fresh;
+}
+
 int writeAll(int fd, std::string_view bytes) {
     std::size_t done = 0;
     while (done < bytes.size()) {

@@ -31,6 +31,10 @@ std::filesystem::path saveTarget(const std::filesystem::path& path);
 // narrow it further). Failures are left to the writer that follows to meet.
 void makePrivateFolders(const std::filesystem::path& folder);
 
+// The permission bits of the file at `path` (a link is followed), so that a
+// file written over keeps them; `fresh` when nothing is there yet.
+mode_t keptMode(const std::filesystem::path& path, mode_t fresh);
+
 // Writes all of `bytes` to `fd`, retrying after signals; 0, or the errno of the failed write.
 int writeAll(int fd, std::string_view bytes);
 

@@ -1,6 +1,7 @@
 #include "connect/AIDraft.h"
 
 
+#include "base/JsonReader.h"
 #include "base/Preferences.h"
 #include "base/Regex.h"
 #include "base/Text.h"
@@ -88,12 +89,8 @@ Engine::Reply dispatch(const Engine::Command& command) {
         Engine::send("POST", *url,
                      {{"Authorization", "Bearer " + credential()}, {"Content-Type", "application/json"}},
                      request.dump(), 45);
-    Engine::Value parsed = Engine::Value::object();
-    try {
-        auto candidate = Engine::Value::parse(Text::validUtf8(answer.body));
-        if (candidate.is_object()) parsed = std::move(candidate);
-    } catch (const Engine::Value::parse_error&) {
-    }
+    Engine::Value parsed = JsonReader::parse(Text::validUtf8(answer.body));
+    if (!parsed.is_object()) parsed = Engine::Value::object();
     auto ok = parsed.find("ok");
     auto draft = parsed.find("draft");
     if (answer.status == 200 && ok != parsed.end() && *ok == true && draft != parsed.end() && draft->is_string()) {

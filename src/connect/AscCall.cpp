@@ -6,6 +6,7 @@
 #include "base/AppId.h"
 #include "base/Clock.h"
 #include "base/Folders.h"
+#include "base/JsonReader.h"
 #include "base/LogFile.h"
 #include "base/Regex.h"
 #include "base/Text.h"
@@ -78,12 +79,8 @@ Value call(const std::string& method, const std::string& path, const Query& quer
     Engine::HttpAnswer answer = Engine::send(method, url, headers, payload, 30);
     if (method != "GET") logWrite(method, path, answer.status);
 
-    Value parsed = Value::object();
-    try {
-        Value candidate = Value::parse(Text::validUtf8(answer.body));
-        if (candidate.is_object()) parsed = std::move(candidate);
-    } catch (const Value::parse_error&) {
-    }
+    Value parsed = JsonReader::parse(Text::validUtf8(answer.body));
+    if (!parsed.is_object()) parsed = Value::object();
     if (answer.status >= 200 && answer.status <= 299) return parsed;
 
     std::string detail = "HTTP " + std::to_string(answer.status);

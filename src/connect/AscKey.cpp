@@ -11,6 +11,7 @@
 #include "base/Base64.h"
 #include "base/Clock.h"
 #include "base/Crypto.h"
+#include "base/JsonReader.h"
 #include "base/Regex.h"
 #include "connect/ASC.h"
 #include "connect/SecretStore.h"
@@ -121,7 +122,7 @@ std::optional<Key> storedKey() {
     try {
         auto text = secretStore().read(kService, kAccount);
         if (!text) return std::nullopt;
-        Value parsed = Value::parse(*text);
+        Value parsed = JsonReader::parse(*text);
         if (!parsed.is_object()) return std::nullopt;
         for (const char* name : {"issuer", "key_id", "p8"})
             if (!parsed.contains(name) || !parsed[name].is_string()) return std::nullopt;

@@ -91,14 +91,11 @@ public:
     void end() override;
 
     std::string& text() { return out_; }
-    // Whether a piece has gone to `spill`.
-    bool spilled() const { return spilled_; }
 
 private:
     Spill spill_;
     std::string out_;
     bool first_ = true;
-    bool spilled_ = false;
 };
 
 // Reads the board of one app in one country into `sink`.

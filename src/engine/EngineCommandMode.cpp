@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <stdexcept>
 #include <unistd.h>
 
 #include "base/Folders.h"
@@ -15,6 +14,7 @@
 #include "engine/EngineDatabase.h"
 #include "engine/EngineJson.h"
 #include "engine/EngineProgress.h"
+#include "engine/StagedReply.h"
 
 namespace Engine {
 namespace {
@@ -46,20 +46,15 @@ LabelledProgress terminalProgress(const std::string& word) {
     };
 }
 
-// A failure after part of a reply has gone out: what was written cannot be
-// taken back, so the reply is left cut short and the failure is told apart.
-struct CutShort : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
-// The reply's text. The board's goes out in pieces as its rows are read, so
-// its whole text never sits in memory; what is returned is the last piece.
-std::string reply(const Command& command, EngineDatabase* database) {
-    BoardText board([](const std::string& piece) { writeOut(piece); });
+// The reply's text. The board's is staged in pieces as its rows are read, so
+// its whole text never sits in memory; what is returned is the last piece,
+// which follows what `staged` holds. A failure part way leaves nothing staged.
+std::string reply(const Command& command, EngineDatabase* database, StagedReply& staged) {
+    BoardText board([&staged](const std::string& piece) { staged.add(piece); });
     try {
         if (dispatchBoard(command, board, database)) return std::move(board.text());
     } catch (const std::exception& error) {
-        if (board.spilled()) throw CutShort(error.what());
+        staged.discard();
         return errorReply(error.what());
     }
     return run(command, database);
@@ -98,15 +93,14 @@ std::optional<int> commandMain(const std::vector<std::string>& arguments) {
     for (auto item = it + 1; item != arguments.end(); ++item) command.push_back(Text::validUtf8(*item));
 
     std::string bytes;
+    StagedReply staged;
     try {
         try {
             auto [list, database] = commandLineDatabase(command);
             ProgressReport report(list.empty() ? LabelledProgress() : terminalProgress(list.front()));
-            bytes = reply(list, database.get());
-        } catch (const CutShort& error) {
-            Files::writeAll(STDERR_FILENO, errorReply(error.what()) + "\n");
-            return 1;
+            bytes = reply(list, database.get(), staged);
         } catch (const std::exception& error) {
+            staged.discard();
             bytes = errorReply(error.what());
         }
     } catch (...) {
@@ -116,7 +110,8 @@ std::optional<int> commandMain(const std::vector<std::string>& arguments) {
     }
     // In place: a large reply is not copied for its line end.
     bytes += '\n';
-    writeOut(bytes);
+    // A failed write means standard output has gone, and nobody is left to tell.
+    if (staged.copyTo(STDOUT_FILENO) == 0) writeOut(bytes);
     return 0;
 }
 

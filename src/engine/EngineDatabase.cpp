@@ -4,8 +4,12 @@
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include "base/Files.h"
 #include "base/Folders.h"
 #include "base/Text.h"
 #include "engine/DatabaseFile.h"
@@ -28,6 +32,26 @@ std::string message(sqlite3* handle) {
 
 [[noreturn]] void operational(const std::string& text) {
     throw Engine::Failure("OperationalError: " + text);
+}
+
+// SQLite would read a device or a FIFO as a database and leave its journal
+// beside it (in /dev), so only a regular file, or a link to one, is opened.
+void requireRegularFile(const std::filesystem::path& url) {
+    struct stat info {};
+    if (::stat(url.c_str(), &info) != 0 || S_ISREG(info.st_mode)) return;
+    operational("unable to open database file (“" + url.string() + "” is not a regular file)");
+}
+
+// The data folder and a new database are private to the user, whichever
+// process makes them first; the WAL files take the database's mode.
+void makePrivately(const std::filesystem::path& url) {
+    if (url.has_parent_path()) {
+        Files::makePrivateFolders(url.parent_path());
+        // Throws the platform's error where the folder could not be made.
+        std::filesystem::create_directories(url.parent_path());
+    }
+    int fd = ::open(url.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) ::close(fd);
 }
 
 // A connection that only reads, for a file this process may not change.
@@ -133,7 +157,8 @@ const std::string& EngineDatabase::schema() {
 EngineDatabase::EngineDatabase(const std::filesystem::path& url, bool inMemory) {
     std::string path = ":memory:";
     if (!inMemory) {
-        if (url.has_parent_path()) std::filesystem::create_directories(url.parent_path());
+        requireRegularFile(url);
+        makePrivately(url);
         path = url.string();
         // A copy on a read-only disk or another user's folder is still shown.
         if (auto cause = DatabaseFile::readOnly(url)) {
@@ -173,6 +198,7 @@ EngineDatabase::EngineDatabase(const std::filesystem::path& url, bool inMemory) 
 
 std::unique_ptr<EngineDatabase> EngineDatabase::reader(const std::filesystem::path& url) {
     std::unique_ptr<EngineDatabase> db(new EngineDatabase());
+    requireRegularFile(url);
     db->handle_ = openReadOnly(url);
     auto cause = DatabaseFile::readOnly(url);
     db->readOnly_ = cause ? DatabaseFile::describe(*cause) : "the database was opened only to read it";

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <map>
 
+#include "base/JsonReader.h"
 #include "base/Text.h"
 #include "engine/EngineAlerts.h"
 #include "engine/EngineBoard.h"
@@ -172,10 +173,12 @@ Reply pairs(EngineDatabase& db) {
 
 Value readJsonFile(const std::string& path) {
     // A rows file of a whole storefront's keywords stays far below this.
-    Value parsed = Value::parse(Text::validUtf8(readInputFile(path, 64)), nullptr, false);
-    if (parsed.is_discarded() || !(parsed.is_array() || parsed.is_object()))
+    JsonReader::Reading reading = JsonReader::read(Text::validUtf8(readInputFile(path, 64)));
+    if (reading.problem == JsonReader::Reading::Problem::tooDeep)
+        throw Failure("The data in “" + path + "” is " + reading.message + ".");
+    if (!reading.ok() || !(reading.value.is_array() || reading.value.is_object()))
         throw Failure("The data in “" + path + "” isn’t valid JSON.");
-    return parsed;
+    return std::move(reading.value);
 }
 
 Reply putPopCommand(EngineDatabase& db, const Args& args) {

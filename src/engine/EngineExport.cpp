@@ -76,13 +76,14 @@ std::filesystem::path expandedPath(const std::string& path) {
     throw Failure("The file “" + path.filename().string() + "” couldn’t be saved: " + std::strerror(error) + ".");
 }
 
-// Export files are for everyone to read, like any file the user saves.
+// A new export file is for everyone to read, like any file the user saves; a
+// file written over keeps its mode.
 void writeAtomically(const std::filesystem::path& path, const std::string& bytes) {
     std::error_code made;
     std::filesystem::create_directories(path.parent_path(), made);
     if (made) unsaved(path, made.value());
     try {
-        Files::writeAtomically(path, bytes, 0644);
+        Files::writeAtomically(path, bytes, Files::keptMode(path, 0644));
     } catch (const Files::WriteFailure& failure) {
         unsaved(path, failure.error());
     }

@@ -456,7 +456,6 @@ void BoardText::keyword(const BoardKeyword& keyword) {
     appendJson(keyword.term, out);
     out += '}';
     if (spill_ && out.size() >= kPieceBytes) {
-        spilled_ = true;
         spill_(out);
         out.clear();
     }

@@ -73,7 +73,8 @@ Reply putPop(const std::string& ccGiven, const std::vector<Value>& rows, EngineD
                                 {today, cc, kept[i].first, kept[i].second, source});
         });
     }
-    Reply reply{{"ok", true}, {"refused", refused}, {"stored", static_cast<std::int64_t>(kept.size())}};
+    // "stored" counts the objects given, those without a value and those refused included.
+    Reply reply{{"ok", true}, {"refused", refused}, {"stored", static_cast<std::int64_t>(rows.size())}};
     if (refused) reply["refusal"] = firstRefusal;
     return reply;
 }

@@ -63,6 +63,8 @@ Value memberOrNull(const Value& record, const char* key) {
 
 std::int64_t snapshotRatings(EngineDatabase& db, const std::vector<std::string>& ids,
                              const std::vector<std::string>& countries, std::stop_token stop) {
+    // Lookups whose rows could not be stored are never sent.
+    db.requireWritable();
     std::string today = day(0);
 
     // Children report to the parent through `finished`; only the parent collects.

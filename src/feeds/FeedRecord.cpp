@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "base/JsonReader.h"
 #include "base/Text.h"
 
 namespace FeedRecord {
@@ -64,11 +65,12 @@ std::size_t textHash(const std::string& text) {
 }
 
 Value parse(std::string_view bytes) {
-    try {
-        return Value::parse(bytes);
-    } catch (const Value::parse_error& error) {
-        throw DecodeFailure("Unexpected reply: not JSON (syntax error at byte " + std::to_string(error.byte) + ")");
-    }
+    JsonReader::Reading reading = JsonReader::read(bytes);
+    if (reading.problem == JsonReader::Reading::Problem::tooDeep)
+        throw DecodeFailure("Unexpected reply: " + reading.message);
+    if (!reading.ok())
+        throw DecodeFailure("Unexpected reply: not JSON (syntax error at byte " + std::to_string(reading.byte) + ")");
+    return std::move(reading.value);
 }
 
 }  // namespace FeedRecord

@@ -20,6 +20,7 @@
 #include <unicode/utf8.h>
 
 #include "base/Files.h"
+#include "base/JsonReader.h"
 #include "engine/EngineDatabase.h"
 #include "engine/EngineJson.h"
 
@@ -362,8 +363,12 @@ std::string reply(const std::string& id, int code, const std::string& message) {
 }
 
 Handled handle(const std::string& line, const std::vector<Tool>& tools) {
-    Value request = Value::parse(line, nullptr, false);
-    if (request.is_discarded()) return {reply(kNullId, -32700, "Parse error"), nullptr};
+    JsonReader::Reading reading = JsonReader::read(line);
+    // Valid JSON nested too deep for the server to walk is no request it takes.
+    if (reading.problem == JsonReader::Reading::Problem::tooDeep)
+        return {reply(kNullId, -32600, "Invalid Request"), nullptr};
+    if (!reading.ok()) return {reply(kNullId, -32700, "Parse error"), nullptr};
+    const Value& request = reading.value;
     auto version = request.is_object() ? request.find("jsonrpc") : request.end();
     auto method = request.is_object() ? request.find("method") : request.end();
     if (version == request.end() || *version != Value("2.0") || method == request.end() || !method->is_string())

@@ -20,6 +20,7 @@
 #include "ads/PopRequestAnswer.h"
 #include "engine/ChildProcess.h"
 #include "base/Folders.h"
+#include "base/JsonReader.h"
 #include "base/Text.h"
 
 namespace PopRequestChild {
@@ -96,7 +97,7 @@ MCPServer::AdsOutcome outcomeOf(const fs::path& file, int status) {
     std::ifstream in(file, std::ios::binary);
     std::stringstream bytes;
     bytes << in.rdbuf();
-    Engine::Value answer = Engine::Value::parse(Text::validUtf8(bytes.str()), nullptr, false);
+    Engine::Value answer = JsonReader::parse(Text::validUtf8(bytes.str()));
     if (!in || !answer.is_object())
         return {Kind::failed, "Apple Ads popularity ended without an answer (" + ended(status) + ")."};
     if (auto ok = answer.find("ok"); ok != answer.end() && *ok == true) return {Kind::stored, ""};

@@ -91,6 +91,8 @@ std::string readOnlyUri(const fs::path& file) {
 }  // namespace
 
 AstroCopy::AstroCopy(const fs::path& source, const fs::path& work, const std::string& prefix) {
+    // The work folder is the data folder, private like the database in it.
+    Files::makePrivateFolders(work);
     fs::create_directories(work);
     // mkdir fails on an existing name, so the folder is always a fresh one of ours.
     for (int attempt = 0;; ++attempt) {

@@ -6,6 +6,7 @@
 #include <QUrl>
 
 #include "base/Countries.h"
+#include "base/JsonReader.h"
 #include "base/Text.h"
 #include "base/Value.h"
 #include "boards/apps/AddAppModel.h"
@@ -69,7 +70,7 @@ std::string requestUrl(const std::string& term, const std::string& cc) {
 }
 
 std::optional<std::vector<StoreHit>> decode(const std::string& body) {
-    Engine::Value reply = Engine::Value::parse(body, nullptr, false);
+    Engine::Value reply = JsonReader::parse(body);
     if (reply.is_discarded() || !reply.is_object()) return std::nullopt;
     auto results = reply.find("results");
     if (results == reply.end() || !results->is_array()) return std::nullopt;

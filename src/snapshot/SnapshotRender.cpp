@@ -1,7 +1,5 @@
 #include "snapshot/SnapshotRender.h"
 
-#include <sys/stat.h>
-
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -76,10 +74,9 @@ struct Host {
 // already there keeps its mode.
 void writePicture(const std::string& out, const QByteArray& png) {
     std::filesystem::path target = Files::saveTarget(out);
-    struct stat info {};
-    mode_t mode = ::stat(target.c_str(), &info) == 0 ? (info.st_mode & 07777) : 0644;
     try {
-        Files::writeAtomically(target, std::string_view(png.constData(), std::size_t(png.size())), mode);
+        Files::writeAtomically(target, std::string_view(png.constData(), std::size_t(png.size())),
+                               Files::keptMode(target, 0644));
     } catch (const Files::WriteFailure& failure) {
         throw Feed::Failure("cannot write " + out + ": " + std::strerror(failure.error()));
     }

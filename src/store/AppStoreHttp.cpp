@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "base/Clock.h"
+#include "base/JsonReader.h"
 #include "base/Preferences.h"
 #include "base/Text.h"
 #include "http/HttpTransport.h"
@@ -190,12 +191,8 @@ std::string storeBase(StoreService service) {
 }
 
 Value jsonObject(const std::string& body) {
-    Value parsed;
-    try {
-        parsed = Value::parse(Text::validUtf8(body));
-    } catch (const Value::parse_error&) {
-        throw Failure("The data couldn’t be read because it isn’t in the correct format.");
-    }
+    Value parsed = JsonReader::parse(Text::validUtf8(body));
+    if (parsed.is_discarded()) throw Failure("The data couldn’t be read because it isn’t in the correct format.");
     if (!parsed.is_object()) throw Failure("TypeError: expected a JSON object");
     return parsed;
 }

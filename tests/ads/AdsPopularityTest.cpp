@@ -469,10 +469,10 @@ TEST(AdsRefreshTest, TermsWithoutRecentValueAreFetchedAndStoredInTheDatabase) {
         return Engine::putPop(cc, rows, db.get(), "console").value("stored", 0LL);
     };
     AdsConsole& console = rig.onConsole();
-    // The store refuses a popularity that is not a whole number in range, and the count leaves it out.
+    // The store refuses a popularity that is not a whole number in range; the count is of the rows the console gave.
     rig.page.reply(200, R"({"data":[{"name":"Photo  Editor","popularity":55},{"name":"video maker","popularity":12},)"
                         R"({"name":"notes","popularity":"abc"}]})");
-    EXPECT_EQ(console.refresh("123", "us", 7), 2);
+    EXPECT_EQ(console.refresh("123", "us", 7), 3);
     EXPECT_EQ(rig.page.calls().at(0).arguments["terms"], Engine::Value::array({"photo editor", "video maker"}));
     db.reset();
 

@@ -113,6 +113,9 @@ TEST(Export, TargetIsMissingOrARegularFileOrALinkToOne) {
     const std::string csv = kHeader + "\n";
     TestKit::writeFile(dir / "old.csv", "old");
     TestKit::writeFile(elsewhere / "real.csv", "old");
+    // A file written over keeps its mode, also through a link.
+    ::chmod((dir / "old.csv").c_str(), 0640);
+    ::chmod((elsewhere / "real.csv").c_str(), 0600);
     std::filesystem::create_symlink(elsewhere / "real.csv", dir / "link.csv");
     ASSERT_EQ(::mkfifo((dir / "fifo.csv").c_str(), 0600), 0);
     std::filesystem::create_symlink(dir / "fifo.csv", dir / "link-to-fifo.csv");
@@ -128,11 +131,12 @@ TEST(Export, TargetIsMissingOrARegularFileOrALinkToOne) {
         std::string name;
         std::string failure;                 // empty: written
         std::filesystem::path written;       // where the CSV lands
+        mode_t mode = 0;                     // and the mode it has then
     };
     std::vector<Case> cases = {
-        {"new/sub/fresh.csv", "", dir / "new" / "sub" / "fresh.csv"},
-        {"old.csv", "", dir / "old.csv"},
-        {"link.csv", "", elsewhere / "real.csv"},
+        {"new/sub/fresh.csv", "", dir / "new" / "sub" / "fresh.csv", 0644},
+        {"old.csv", "", dir / "old.csv", 0640},
+        {"link.csv", "", elsewhere / "real.csv", 0600},
         {"fifo.csv", "it is not a regular file", {}},
         {"link-to-fifo.csv", "its link leads to something that is not a regular file", {}},
         {"link-to-null.csv", "its link leads to something that is not a regular file", {}},
@@ -157,6 +161,9 @@ TEST(Export, TargetIsMissingOrARegularFileOrALinkToOne) {
         EXPECT_EQ(reply["path"], (dir / c.name).string());
         EXPECT_EQ(TestKit::readFile(c.written), csv);
         EXPECT_EQ(kind(c.written), Type::regular);
+        struct stat info {};
+        ASSERT_EQ(::stat(c.written.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, c.mode);
     }
     // The link survives and still leads to the file it named.
     EXPECT_EQ(kind(dir / "link.csv"), Type::symlink);

@@ -304,19 +304,17 @@ TEST(List, ThePrintedBoardDoesNotGrowTheProcessWithItsSize) {
         << "peak " << smallKiB << " KiB for a " << small << " KiB reply, " << largeKiB << " KiB for " << large << " KiB";
 }
 
-// A cell the reply cannot hold ends the command. Before any part of the reply
-// has gone out that is the usual error reply; once a part has, the reply
-// stays cut short, the error reply goes to standard error and the status is 1.
+// A cell the reply cannot hold ends the command with the usual error reply,
+// also once most of a long board has been read: standard output gets that one
+// line and nothing of the board, and the status stays 0.
 TEST(List, ACellTheReplyCannotHoldFailsTheCommand) {
     const std::string error = R"({"error":"TypeError: value is not JSON serializable","ok":false})";
     struct Case {
         const char* name;
         const char* term;  // the keyword whose newest rank is a blob
-        int status;
-        bool cut;
     } cases[] = {
-        {"first keyword, nothing written yet", "keyword 1 000001", 0, false},
-        {"last keyword, most of the board written", "keyword 1 000400", 1, true},
+        {"first keyword, nothing read yet", "keyword 1 000001"},
+        {"last keyword, most of the board read", "keyword 1 000400"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -324,16 +322,41 @@ TEST(List, ACellTheReplyCannotHoldFailsTheCommand) {
         temp.seed(generatedBoard("1", 400) + "INSERT OR REPLACE INTO ranks VALUES (date('now','+1 day'),'1','us','" +
                   c.term + "',X'0102',50);");
         TestKit::Run run = TestKit::ostralyn({"--engine", "list", "1", "us", "--db", temp.path().string()});
-        EXPECT_EQ(run.status, c.status);
-        if (c.cut) {
-            EXPECT_EQ(run.out.rfind(R"({"app_id":"1","cc":"us","ok":true,)", 0), 0u) << run.out.substr(0, 100);
-            EXPECT_GT(run.out.size(), 64u * 1024);
-            EXPECT_EQ(run.out.find("]}\n"), std::string::npos);
-            EXPECT_EQ(run.err, error + "\n");
-        } else {
-            EXPECT_EQ(run.out, error + "\n");
-        }
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.out, error + "\n");
+        EXPECT_EQ(run.err, "");
     }
+}
+
+// The board waits in an unnamed temporary file until it is whole. Where that
+// file cannot take it all (here a limit on file sizes, as a full disk would),
+// the reply is that one failure, and the temporary folder is left as it was.
+TEST(List, ABoardThatCannotBeStagedIsOneErrorLine) {
+    TestKit::TempDatabase temp;
+    temp.seed(generatedBoard("1", 400));
+    TestKit::TempDir scratch;
+    const std::map<std::string, std::string> env{{"TMPDIR", scratch.path().string()}};
+    const std::string database = temp.path().string();
+    // The limit binds only the engine: its standard output is a pipe to cat,
+    // which writes the captured file without it.
+    auto limited = [&](const char* blocks) {
+        return TestKit::runProgram({"/bin/sh", "-c",
+                                    std::string("trap '' XFSZ; (ulimit -f ") + blocks +
+                                        "; exec \"$0\" \"$@\") | cat",
+                                    TestKit::ostralynBin(), "--engine", "list", "1", "us", "--db", database},
+                                   env, std::nullopt, TestKit::kChildBound);
+    };
+    TestKit::Run whole = limited("unlimited");
+    EXPECT_EQ(whole.status, 0);
+    ASSERT_GT(whole.out.size(), 256u * 1024);
+    EXPECT_EQ(whole.out.rfind(R"({"app_id":"1","cc":"us","ok":true,)", 0), 0u);
+    EXPECT_EQ(whole.out.substr(whole.out.size() - 3), "]}\n");
+    EXPECT_EQ(Engine::Value::parse(whole.out)["terms"].size(), 400u);
+
+    TestKit::Run cut = limited("200");
+    EXPECT_EQ(cut.status, 0);
+    EXPECT_EQ(cut.out, R"({"error":"OSError: cannot stage the reply: File too large","ok":false})" "\n");
+    EXPECT_TRUE(std::filesystem::is_empty(scratch.path()));
 }
 
 // The board's reply is written straight from SQLite's rows; a stop request

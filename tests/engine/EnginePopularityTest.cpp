@@ -47,7 +47,7 @@ TEST_F(Popularity, PutPopNormalisesSkipsEmptyValuesAndKeepsLaterOne) {
     };
     EXPECT_EQ(Engine::json(Engine::putPop("us", rows, db.get(), "console")),
               R"({"ok":true,"refusal":"row 4 (\"dog\"): pop 3.5 is not a whole number from 0 to 100","refused":1,)"
-              R"("stored":2})");
+              R"("stored":5})");
     EXPECT_EQ(temp.rows("SELECT term, pop, source FROM console_pop ORDER BY term"),
               (std::vector<std::string>{"photo editor|44|console"}));
 }
@@ -70,7 +70,7 @@ TEST_F(Popularity, PutPopStoresOnlyWholeNumbersFromZeroToHundred) {
         SCOPED_TRACE(c.pop.dump());
         db->query("DELETE FROM console_pop");
         Value reply = Engine::putPop("us", {{{"term", "cat"}, {"pop", c.pop}}}, db.get(), "console");
-        EXPECT_EQ(reply["stored"], c.stored ? 1 : 0);
+        EXPECT_EQ(reply["stored"], 1);  // the object given, whether its value was kept or not
         EXPECT_EQ(reply["refused"], c.stored ? 0 : 1);
         EXPECT_EQ(reply.contains("refusal"), !c.stored);
         EXPECT_EQ(temp.rows("SELECT pop, typeof(pop) FROM console_pop"),
@@ -78,7 +78,8 @@ TEST_F(Popularity, PutPopStoresOnlyWholeNumbersFromZeroToHundred) {
     }
 }
 
-TEST_F(Popularity, PutPopCountsWhatItWroteAndNamesTheFirstRefusal) {
+// "stored" counts every object of the file; the refused ones are also told apart.
+TEST_F(Popularity, PutPopCountsEveryObjectAndNamesTheFirstRefusal) {
     std::vector<Value> rows = {
         {{"term", "one"}, {"pop", 40}},   {{"term", "two"}},
         {{"term", "three"}, {"pop", nullptr}}, {{"term", "four"}, {"pop", "abc"}},
@@ -86,7 +87,7 @@ TEST_F(Popularity, PutPopCountsWhatItWroteAndNamesTheFirstRefusal) {
     };
     EXPECT_EQ(Engine::json(Engine::putPop("us", rows, db.get(), "console")),
               R"({"ok":true,"refusal":"row 4 (\"four\"): pop \"abc\" is not a whole number from 0 to 100",)"
-              R"("refused":2,"stored":2})");
+              R"("refused":2,"stored":6})");
     EXPECT_EQ(temp.rows("SELECT term, pop FROM console_pop ORDER BY term"),
               (std::vector<std::string>{"one|40", "six|60"}));
 }

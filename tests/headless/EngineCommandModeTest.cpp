@@ -2,6 +2,7 @@
 #include <sqlite3.h>
 
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <optional>
@@ -102,7 +103,7 @@ TEST(EngineCommandMode, PutPopStoresRowsFileOrNothing) {
     TestKit::writeFile(dir / "noterm.json", R"([{"term":"emu","pop":1},{"pop":2}])");
 
     EXPECT_EQ(ostralyn({"--engine", "put-pop", "US", (dir / "rows.json").string()}, env).out,
-              "{\"ok\":true,\"refused\":0,\"stored\":1}\n");
+              "{\"ok\":true,\"refused\":0,\"stored\":2}\n");
     const std::string shape = "{\"error\":\"TypeError: popularity rows must be an array of objects\",\"ok\":false}\n";
     EXPECT_EQ(ostralyn({"--engine", "put-pop", "us", (dir / "object.json").string()}, env).out, shape);
     EXPECT_EQ(ostralyn({"--engine", "put-pop", "us", (dir / "mixed.json").string()}, env).out, shape);
@@ -133,11 +134,42 @@ TEST(EngineCommandMode, PutPopRefusesWhatIsNoPopularityAndNeedPopStillAsks) {
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out,
               "{\"ok\":true,\"refusal\":\"row 4 (\\\"text\\\"): pop \\\"abc\\\" is not a whole number from 0 to "
-              "100\",\"refused\":3,\"stored\":1}\n");
+              "100\",\"refused\":3,\"stored\":6}\n");
     EXPECT_EQ(sqliteShell(db.path(), "SELECT term, pop FROM console_pop"), "good|57\n");
     EXPECT_EQ(ostralyn({"--engine", "need-pop", "1", "us"}, env).out,
               "{\"app_id\":\"1\",\"cc\":\"us\",\"ok\":true,\"terms\":[\"negative\",\"none\",\"null\",\"object\","
               "\"text\"]}\n");
+}
+
+// However deep a rows file nests, the reply is a refusal on one line and nothing is stored.
+TEST(EngineCommandMode, PutPopRefusesDeeplyNestedFiles) {
+    TempDir dir;
+    auto db = dir / "k.sqlite";
+    std::map<std::string, std::string> env{{"VT_DB", db.string()}};
+    ASSERT_EQ(ostralyn({"--engine", "added-apps"}, env).status, 0);
+    struct Case {
+        const char* name;
+        int depth;
+        bool asValue;  // the nesting is a row's value, not the file around the rows
+    };
+    const Case cases[] = {
+        {"a value 20,000 levels deep", 20000, true},
+        {"a value 50,000 levels deep", 50000, true},
+        {"a value 100,000 levels deep", 100000, true},
+        {"lists around the rows 100,000 levels deep", 100000, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string deep = std::string(c.depth, '[') + "1" + std::string(c.depth, ']');
+        const std::filesystem::path file = dir / (std::to_string(&c - cases) + ".json");
+        TestKit::writeFile(file, c.asValue ? R"([{"term":"cat","pop":1},{"term":"dog","pop":)" + deep + "}]"
+                                           : "[" + deep + R"(,{"term":"cat","pop":1}])");
+        auto run = ostralyn({"--engine", "put-pop", "us", file.string()}, env);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, "{\"error\":\"The data in “" + file.string() +
+                               "” is nested more than 256 levels deep.\",\"ok\":false}\n");
+    }
+    EXPECT_EQ(sqliteShell(db, "SELECT count(*) FROM console_pop"), "0\n");
 }
 
 TEST(EngineCommandMode, ConcurrentWritersAllSucceedOrReportBusy) {
@@ -173,6 +205,78 @@ TEST(EngineCommandMode, ConcurrentWritersAllSucceedOrReportBusy) {
     EXPECT_EQ(sqliteShell(db, "PRAGMA integrity_check"), "ok\n");
 }
 
+mode_t modeOf(const std::filesystem::path& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+// Notes and keywords are the user's own: the folders the engine makes for the
+// database are 0700 and a database it makes is 0600, its write-ahead files
+// too. A database that is already there keeps its mode.
+TEST(EngineCommandMode, TheDataFolderAndANewDatabaseArePrivate) {
+    TempDir dir;
+    const mode_t mask = ::umask(022);
+    std::map<std::string, std::string> env{{"HOME", dir.path().string()},
+                                           {"XDG_DATA_HOME", (dir / "data").string()}};
+    const std::filesystem::path folder = dir / "data" / "Ostralyn";
+    auto noted = ostralyn({"--engine", "note", "1", "us", "cat", "mine"}, env);
+    EXPECT_NE(noted.out.find("\"ok\":true"), std::string::npos) << noted.out << noted.err;
+    EXPECT_EQ(modeOf(dir / "data"), 0700u);
+    EXPECT_EQ(modeOf(folder), 0700u);
+    EXPECT_EQ(modeOf(folder / "keywords.sqlite"), 0600u);
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        SCOPED_TRACE(entry.path().filename().string());
+        EXPECT_EQ(modeOf(entry.path()) & 077, 0u);
+    }
+
+    // Named by --db in a folder that is missing, and one made by someone else.
+    auto named = dir / "named" / "k.sqlite";
+    EXPECT_EQ(ostralyn({"--engine", "added-apps", "--db", named.string()}).out, "{\"apps\":[],\"ok\":true}\n");
+    EXPECT_EQ(modeOf(named.parent_path()), 0700u);
+    EXPECT_EQ(modeOf(named), 0600u);
+    auto shared = dir / "shared.sqlite";
+    sqliteShell(shared, "PRAGMA user_version=0;");
+    ::chmod(shared.c_str(), 0644);
+    EXPECT_EQ(ostralyn({"--engine", "added-apps", "--db", shared.string()}).out, "{\"apps\":[],\"ok\":true}\n");
+    EXPECT_EQ(modeOf(shared), 0644u);
+    ::umask(mask);
+}
+
+// SQLite would take a device or a FIFO for a database and leave its journal
+// beside it; such a path is refused before SQLite opens it.
+TEST(EngineCommandMode, ADatabaseThatIsNoRegularFileIsRefused) {
+    TempDir dir;
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    // The same device as /dev/null, made inside the test's folder (root only).
+    const bool device = ::mknod((dir / "null").c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0;
+    std::filesystem::create_symlink(dir / "fifo", dir / "link-to-fifo");
+    struct Case {
+        std::filesystem::path path;
+        bool byVariable;  // named by VT_DB rather than --db
+    };
+    std::vector<Case> cases = {{dir / "fifo", false}, {dir / "link-to-fifo", true}, {"/dev/null", false},
+                               {"/dev/zero", true}};
+    if (device) cases.push_back({dir / "null", false});
+    const char* const suffixes[] = {"-journal", "-wal", "-shm"};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.string());
+        std::vector<bool> before;
+        for (const char* suffix : suffixes) before.push_back(std::filesystem::exists(c.path.string() + suffix));
+        auto run = c.byVariable ? ostralyn({"--engine", "added-apps"}, {{"VT_DB", c.path.string()}})
+                                : ostralyn({"--engine", "added-apps", "--db", c.path.string()});
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.out, "{\"error\":\"OperationalError: unable to open database file (“" + c.path.string() +
+                               "” is not a regular file)\",\"ok\":false}\n");
+        for (std::size_t i = 0; i < std::size(suffixes); ++i) {
+            const std::string beside = c.path.string() + suffixes[i];
+            if (!before[i] && std::filesystem::exists(beside)) {
+                ADD_FAILURE() << "left " << beside;
+                std::filesystem::remove(beside);
+            }
+        }
+    }
+}
+
 // A database that this user may read but not change: the folder of another
 // user, or a read-only copy. Root writes anywhere, so as root the engine runs
 // as the unprivileged user "nobody".
@@ -184,6 +288,8 @@ protected:
     void make() {
         std::filesystem::create_directories(folder);
         ASSERT_EQ(ostralyn({"--engine", "added-apps"}, {{"VT_DB", db.string()}}).status, 0);
+        // Made private; here the other user may read it.
+        ::chmod(db.c_str(), 0644);
         sqliteShell(db, "INSERT INTO added_apps VALUES ('123','Lumen',NULL,'us','2026-12-01');"
                         "INSERT INTO tracked VALUES ('123','us','alpha','2026-12-01','manual');"
                         "INSERT INTO tracked VALUES ('123','us','beta','2026-12-01','manual');");
@@ -320,7 +426,8 @@ TEST_F(UnwritableDatabase, RankWorkIsRefusedBeforeAnySearch) {
     Fakes::FakeAppStore store;
     std::map<std::string, std::string> env{{"VT_STORE_ENDPOINT", store.endpoint()}};
     const std::vector<std::vector<std::string>> commands = {
-        {"ranks", "123", "us"}, {"catchup"}, {"serp-fill", "123", "us"}, {"add-app", "ranks", "1234567", "--cc", "us"}};
+        {"ranks", "123", "us"}, {"catchup"}, {"serp-fill", "123", "us"}, {"add-app", "ranks", "1234567", "--cc", "us"},
+        {"ratings", "123", "us"}, {"ratings", "123"}};
     for (const auto& command : commands) {
         SCOPED_TRACE(command.front());
         EXPECT_EQ(engine(command, db, env).out, refusal("the data folder is read-only"));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
 #include <future>
 #include <memory>
@@ -104,27 +105,95 @@ TEST_F(McpEndToEnd, TracksAndListsKeywordsOfAnAddedApp) {
     EXPECT_EQ(server.wait(), 0);
 }
 
-TEST_F(McpEndToEnd, SlowCallInFlightWhenInputEndsIsStillAnswered) {
+// A store whose hints answer waits until it is released, so that a call stays in flight.
+struct HeldHints {
+    HeldHints() {
+        store.handle(Fakes::FakeAppStore::kHints, [this](const Fakes::Request&) {
+            arrived.set_value();
+            released.wait();
+            return Fakes::FakeAppStore::hints({"photo editor"});
+        });
+    }
+    ~HeldHints() { release(); }
+    void release() {
+        if (!done.exchange(true)) releasing.set_value();
+    }
+
+    std::promise<void> arrived, releasing;
+    std::shared_future<void> released = releasing.get_future().share();
+    std::atomic<bool> done{false};
+    // Last, so that it ends first, while what its handler uses is still there.
     Fakes::FakeAppStore store;
-    std::promise<void> arrived, release;
-    auto released = release.get_future().share();
-    store.handle(Fakes::FakeAppStore::kHints, [&](const Fakes::Request&) {
-        arrived.set_value();
-        released.wait();
-        return Fakes::FakeAppStore::hints({"photo editor"});
-    });
-    env["VT_STORE_ENDPOINT"] = store.endpoint();
+};
+
+TEST_F(McpEndToEnd, SlowCallInFlightWhenInputEndsIsStillAnswered) {
+    HeldHints held;
+    env["VT_STORE_ENDPOINT"] = held.store.endpoint();
     McpPipe server(env);
     server.send(call(1, "keyword_hints", R"({"prefix":"pho"})"));
     server.send("{\"jsonrpc\":\"2.0\",\"id\":2,\"method\":\"ping\"}\n");
     server.closeInput();
-    arrived.get_future().wait();
+    held.arrived.get_future().wait();
     EXPECT_EQ(json::parse(server.readLine()), json::parse(R"({"id":2,"jsonrpc":"2.0","result":{}})"));
-    release.set_value();
+    held.release();
     auto reply = json::parse(server.readLine());
     EXPECT_EQ(reply["id"], 1);
     EXPECT_EQ(reply["result"]["isError"], false);
     EXPECT_EQ(json::parse(reply["result"]["content"][0]["text"].get<std::string>())["hints"][0]["term"], "photo editor");
+    EXPECT_EQ(server.readLine(), "");
+    EXPECT_EQ(server.wait(), 0);
+}
+
+// `depth` lists inside each other.
+std::string nestedLists(int depth) { return std::string(depth, '[') + "1" + std::string(depth, ']'); }
+
+// Deep nesting is refused as an invalid request, never a crash: the call in
+// flight and the lines after it are still answered.
+TEST_F(McpEndToEnd, DeeplyNestedLinesAreRefusedAndTheServerGoesOn) {
+    HeldHints held;
+    env["VT_STORE_ENDPOINT"] = held.store.endpoint();
+    McpPipe server(env);
+    server.send(call(1, "keyword_hints", R"({"prefix":"pho"})"));
+    held.arrived.get_future().wait();
+
+    const std::string invalid = R"({"error":{"code":-32600,"message":"Invalid Request"},"id":null,"jsonrpc":"2.0"})";
+    struct Case {
+        const char* name;
+        std::string line;
+        std::string reply;
+    };
+    const Case cases[] = {
+        {"ping params 20,000 levels deep",
+         R"({"jsonrpc":"2.0","id":"d","method":"ping","params":{"a":)" + nestedLists(20000) + "}}\n", invalid},
+        {"ping params 100,000 levels deep",
+         R"({"jsonrpc":"2.0","id":"e","method":"ping","params":{"a":)" + nestedLists(100000) + "}}\n", invalid},
+        {"tool arguments 100,000 levels deep", call(2, "keyword_hints", R"({"prefix":)" + nestedLists(100000) + "}"),
+         invalid},
+        {"objects 20,000 levels deep",
+         R"({"jsonrpc":"2.0","id":"f","method":"ping","params":)" + [] {
+             std::string text;
+             for (int i = 0; i < 20000; ++i) text += "{\"a\":";
+             return text + "1" + std::string(20000, '}');
+         }() + "}\n",
+         invalid},
+        // What a client sends stays well within the bound.
+        {"ping params 100 levels deep",
+         R"({"jsonrpc":"2.0","id":"g","method":"ping","params":{"a":)" + nestedLists(100) + "}}\n",
+         R"({"id":"g","jsonrpc":"2.0","result":{}})"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.send(c.line);
+        EXPECT_EQ(json::parse(server.readLine()), json::parse(c.reply));
+    }
+
+    held.release();
+    auto reply = json::parse(server.readLine());
+    EXPECT_EQ(reply["id"], 1);
+    EXPECT_EQ(reply["result"]["isError"], false);
+    server.send("{\"jsonrpc\":\"2.0\",\"id\":3,\"method\":\"ping\"}\n");
+    EXPECT_EQ(json::parse(server.readLine()), json::parse(R"({"id":3,"jsonrpc":"2.0","result":{}})"));
+    server.closeInput();
     EXPECT_EQ(server.readLine(), "");
     EXPECT_EQ(server.wait(), 0);
 }

@@ -20,6 +20,7 @@
 #include <QWidget>
 
 #include "ads/AdsAddress.h"
+#include "base/JsonReader.h"
 
 namespace {
 
@@ -366,7 +367,7 @@ void WebEngineAdsPage::poll(const std::shared_ptr<Call>& call) {
                                  if (text == "pending") return poll(call);
                                  // A page that navigated away has lost the slot (or answers nothing).
                                  if (text.empty() || text == "lost") return call->fail("the page script's result was lost");
-                                 Engine::Value slot = Engine::Value::parse(text, nullptr, false);
+                                 Engine::Value slot = JsonReader::parse(text);
                                  if (slot.is_discarded() || !slot.is_object())
                                      return call->fail("the page script's result was unreadable");
                                  if (slot.value("state", "") == "done") return call->succeed(slot.value("value", Engine::Value()));
