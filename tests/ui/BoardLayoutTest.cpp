@@ -36,6 +36,12 @@ TEST(BoardLayout, TileGridColumns) {
         SCOPED_TRACE(std::to_string(c.n) + " at " + std::to_string(c.width));
         EXPECT_EQ(TileGrid::columns(c.n, c.width, 200, 12), c.expected);
     }
+    // Balanced: as many rows, their lengths as even as they go.
+    const Case even[] = {{4, 3, 2}, {5, 4, 3}, {6, 4, 3}, {4, 4, 4}, {7, 3, 3}, {3, 1, 1}, {0, 2, 2}};
+    for (const Case& c : even) {
+        SCOPED_TRACE(std::to_string(c.n) + " tiles in " + std::to_string(int(c.width)) + " columns");
+        EXPECT_EQ(TileGrid::balanced(c.n, int(c.width)), c.expected);
+    }
     EXPECT_DOUBLE_EQ(TileGrid::columnWidth(3, 700, 12), (700.0 - 24) / 3);
     EXPECT_DOUBLE_EQ(TileGrid::idealWidth(0, 200, 12), 0);
     EXPECT_DOUBLE_EQ(TileGrid::idealWidth(3, 200, 12), 624);

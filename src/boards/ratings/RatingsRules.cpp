@@ -200,11 +200,21 @@ QString emptyTitle(const std::string& cc) { return "No ratings in " + countryNam
 
 Columns columns(WidthClass wc) {
     switch (wc) {
-        case WidthClass::wide: return {150, 200, 250, 150, 120, 160};
-        case WidthClass::medium: return {110, 150, 180, 110, 0, 110};
-        case WidthClass::compact: return {104, 0, 170, 104, 0, 110};
+        case WidthClass::wide: return {150, 200, 250, 150, 120, 160, 0, wc};
+        case WidthClass::medium: return {110, 150, 180, 110, 0, 110, 0, wc};
+        case WidthClass::compact: return {104, 0, 170, 104, 0, 110, 0, wc};
     }
     return {};
+}
+
+Columns snug(WidthClass wc) {
+    const Columns full = columns(wc);
+    auto within = [](double need, double width) { return std::min(need, width); };
+    // Stars and "4.62"; the count bar and "55,000"; the gain track and both
+    // signed counts; the arrow and "12.5%"; the trend line.
+    return {within(96, full.rating), within(ratingsBarWidth(wc) + 8 + 48, full.ratings),
+            within(gainBarWidth(wc) + 8 + 44 + 8 + 44, full.gains), within(80, full.growth), full.history,
+            full.appMin, 0, wc};
 }
 
 Columns columns(WidthClass wc, const std::vector<RivalRow>& rows) {

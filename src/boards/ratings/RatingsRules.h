@@ -89,11 +89,17 @@ QString countryName(const std::string& cc);
 QString place(const std::string& cc, WidthClass wc);
 QString emptyTitle(const std::string& cc);
 
-// The table's fixed columns; 0 hides one.
+// The table's fixed columns; 0 hides one. `appWant` is the room the widest
+// app name asks for, icon included (0: none asked).
 struct Columns {
     double rating, ratings, gains, growth, history, appMin;
+    double appWant = 0;
+    WidthClass wc = WidthClass::wide;
 };
 Columns columns(WidthClass wc);
+// The least each column needs for what its cells draw, in the same order:
+// what a column has beyond it can go to the app names.
+Columns snug(WidthClass wc);
 // The width class's columns less those that every row would show as a dash
 // (no ratings, no weekly or monthly change, no growth, no history), so a
 // column and its cells leave together.

@@ -28,6 +28,12 @@ int columns(int n, double width, double minWidth, double spacing) {
     return int(std::min<double>(n, k));
 }
 
+int balanced(int n, int columns) {
+    if (n <= 0 || columns <= 0) return std::max(1, columns);
+    const int rows = (n + columns - 1) / columns;
+    return (n + rows - 1) / rows;
+}
+
 double columnWidth(int columns, double width, double spacing) {
     return std::max(0.0, (width - spacing * (columns - 1)) / columns);
 }
@@ -53,6 +59,12 @@ void TileGridLayout::setSingleRow(bool singleRow) {
     invalidate();
 }
 
+void TileGridLayout::setBalanced(bool balanced) {
+    if (balanced_ == balanced) return;
+    balanced_ = balanced;
+    invalidate();
+}
+
 void TileGridLayout::addItem(QLayoutItem* item) { items_.push_back(item); }
 
 QLayoutItem* TileGridLayout::itemAt(int index) const {
@@ -69,7 +81,8 @@ QLayoutItem* TileGridLayout::takeAt(int index) {
 int TileGridLayout::columnsFor(double width) const {
     int n = count();
     if (singleRow_) return std::max(1, n);
-    return TileGrid::columns(n, width, minWidth_, spacing_);
+    const int columns = TileGrid::columns(n, width, minWidth_, spacing_);
+    return balanced_ ? TileGrid::balanced(n, columns) : columns;
 }
 
 std::vector<double> TileGridLayout::rowHeights(double width) const {

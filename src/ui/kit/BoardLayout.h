@@ -21,6 +21,9 @@ WidthClass widthClass(double boardWidth);
 namespace TileGrid {
 // Columns for n children at width w.
 int columns(int n, double width, double minWidth, double spacing);
+// The fewest columns that lay n tiles out in as many rows as `columns` do,
+// so the last row is not left with one tile under a full one.
+int balanced(int n, int columns);
 // Column width for that many columns.
 double columnWidth(int columns, double width, double spacing);
 // n × minWidth + (n − 1) × spacing, never negative.
@@ -36,6 +39,8 @@ public:
 
     void setSingleRow(bool singleRow);
     bool singleRow() const { return singleRow_; }
+    // Rows of even length rather than full rows and a short last one.
+    void setBalanced(bool balanced);
 
     void addItem(QLayoutItem* item) override;
     int count() const override { return int(items_.size()); }
@@ -56,6 +61,7 @@ private:
     double minWidth_;
     double spacing_;
     bool singleRow_ = false;
+    bool balanced_ = false;
 };
 
 // A stack of children that lies vertically when stacked and horizontally

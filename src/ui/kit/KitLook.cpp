@@ -4,6 +4,7 @@
 
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -29,6 +30,14 @@ protected:
             QPalette wanted = toolTipPalette(theme);
             if (QToolTip::palette() != wanted) QToolTip::setPalette(wanted);
             if (QToolTip::font() != Theme::asCaption()) QToolTip::setFont(Theme::asCaption());
+        } else if (event->type() == QEvent::Resize && watched->objectName() == QLatin1String("qtooltip_label")) {
+            // Qt wraps a plain tooltip only past most of the screen's width:
+            // a help sentence would run as one line across a wide screen.
+            auto* tip = qobject_cast<QLabel*>(watched);
+            if (tip && tip->width() > kToolTipWidth) {
+                tip->setWordWrap(true);
+                tip->resize(kToolTipWidth, tip->heightForWidth(kToolTipWidth));
+            }
         }
         return false;
     }

@@ -1,6 +1,6 @@
 #pragma once
 // The kit's look for the pieces Qt draws by itself: tooltips in the theme's
-// colours instead of the desktop's yellow, and thin scroll bars (a rounded
+// colours instead of the desktop's yellow, wrapped when long, and thin scroll bars (a rounded
 // thumb on a clear track, no arrow buttons) that follow light and dark.
 
 class QAbstractScrollArea;
@@ -17,8 +17,9 @@ struct Theme;
 void setStyleSheetIfNew(QWidget* widget, const QString& sheet);
 
 // Once per program, after the application exists: every tooltip takes the
-// theme of the widget it belongs to.
+// theme of the widget it belongs to, and a long one wraps at kToolTipWidth.
 void installKitToolTips();
+constexpr int kToolTipWidth = 420;
 // The tooltip colours of a theme.
 QPalette toolTipPalette(const Theme& theme);
 

@@ -415,7 +415,8 @@ namespace {
 
 std::vector<QRectF> headRects(const QRect& rect, const std::vector<AdsColumn>& columns) {
     std::vector<double> widths;
-    for (const AdsColumn& column : columns) widths.push_back(column.width);
+    for (const AdsColumn& column : columns)
+        widths.push_back(column.keywordSpend ? keywordSpendWidth(rect.width()) : column.width);
     return columnRects(QRectF(rect).adjusted(14, 5, -14, -5), widths, 12);
 }
 
@@ -488,10 +489,27 @@ AdsKeywordRow::AdsKeywordRow(AdsKeyword keyword, QWidget* parent)
 namespace {
 
 std::vector<QRectF> keywordBoxes(const QRect& rect) {
-    return columnRects(QRectF(rect).adjusted(14, 0, -14, 0), {-1, 230, 44, 64, 104}, 12);
+    return columnRects(QRectF(rect).adjusted(14, 0, -14, 0), {-1, keywordSpendWidth(rect.width()), 44, 64, 104}, 12);
 }
 
 }  // namespace
+
+// A keyword row keeps its fixed columns (230, 44, 64, 104) while the word
+// keeps room for a usual phrase; a narrower row narrows the spend column.
+double keywordSpendWidth(double rowWidth) {
+    const double others = 2 * 14 + 4 * 12 + 44 + 64 + 104;
+    return std::clamp(rowWidth - others - kKeywordRoom, 150.0, 230.0);
+}
+
+// Side by side, the countries take 500 where the keywords still get their
+// room beside them, and give up to 80 of that on a narrower wide board.
+double wideCountriesWidth(double boardWidth) {
+    const double lists = boardWidth - 2 * 22 - 16;
+    const double keywords = 2 * 14 + 4 * 12 + 44 + 64 + 104 + kKeywordRoom + 230;
+    return std::clamp(lists - keywords, 420.0, 500.0);
+}
+
+QRectF AdsKeywordRow::termRect() const { return keywordBoxes(rect())[0]; }
 
 QRectF AdsKeywordRow::organicRect() const { return keywordBoxes(rect())[4]; }
 
@@ -534,7 +552,10 @@ void AdsBody::select(const std::string& cc) {
 void AdsBody::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     const WidthClass wc = ::widthClass(width());
-    if (wc == wc_) return;
+    if (wc == wc_) {
+        if (wc_ == WidthClass::wide && countries_) countries_->setFixedWidth(int(wideCountriesWidth(width())));
+        return;
+    }
     wc_ = wc;
     rebuild();
 }
@@ -554,8 +575,9 @@ void AdsBody::rebuild() {
     auto* lists = new AdaptiveStack(!wide, 16, board);
     QWidget* countries = countriesList(lists);
     QWidget* keywords = keywordsList(selectedCountry(feed_, chosen_), lists);
+    countries_ = countries;
     if (wide) {
-        countries->setFixedWidth(500);
+        countries->setFixedWidth(int(wideCountriesWidth(width() > 0 ? width() : context.boardWidth)));
     } else {
         countries->setFixedHeight(300);
         keywords->setFixedHeight(460);
@@ -653,7 +675,7 @@ QWidget* AdsBody::keywordsList(const std::string& cc, QWidget* parent) {
     section->column()->addWidget(heading);
     section->column()->addWidget(new Divider(1, section));
     section->column()->addWidget(new AdsColumnHead({{"", -1, Qt::AlignLeft, {}},
-                                                    {"$ out ▾ · $ in", 230, Qt::AlignLeft, {}},
+                                                    {"$ out ▾ · $ in", 230, Qt::AlignLeft, {}, true},
                                                     {"⤓", 44, Qt::AlignRight, {}},
                                                     {"ROAS", 64, Qt::AlignRight, {}},
                                                     {"organic", 104, Qt::AlignLeft, "Organic rank today · dashed = rank 10"}},

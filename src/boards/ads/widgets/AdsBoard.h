@@ -87,12 +87,20 @@ private:
     AdsFigures::ShareRow spend_, installs_;
 };
 
+// The room a keyword row keeps for its word before its spend column narrows.
+constexpr double kKeywordRoom = 180;
+// The spend column of a keyword row of that width: 230, down to 150.
+double keywordSpendWidth(double rowWidth);
+// The countries list's width beside the keywords list on a wide board.
+double wideCountriesWidth(double boardWidth);
+
 // One column of a heading or a row: a fixed width, or the free width (< 0).
 struct AdsColumn {
     QString text;
     double width = -1;
     Qt::Alignment align = Qt::AlignLeft;
     QString help;
+    bool keywordSpend = false;  // as wide as the keyword rows' spend column
 };
 
 class AdsColumnHead : public AdsHelpWidget {
@@ -140,6 +148,8 @@ public:
     bool flagged() const { return flagged_; }
     QString helpAt(const QPointF& point) const override;
     QSize sizeHint() const override { return {400, 46}; }
+    // Where the word stands.
+    QRectF termRect() const;
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -177,6 +187,7 @@ private:
     std::optional<std::string> chosen_;
     WidthClass wc_;
     QPointer<QWidget> content_;
+    QPointer<QWidget> countries_;
 };
 
 // The board of the "Apple Ads" section. `runner` defaults to the program's feed runner.

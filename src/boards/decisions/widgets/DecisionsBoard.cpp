@@ -1,5 +1,9 @@
 #include "boards/decisions/widgets/DecisionsBoard.h"
 
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QPainterPath>
@@ -180,6 +184,11 @@ public:
         viewport()->update();
         update();
     }
+    // Where the page scrolls: the header and the rows, at most 420 high.
+    int fittedHeight() const {
+        const double rows = inbox_->shown().empty() ? 80 : double(inbox_->shown().size()) * kRowHeight;
+        return int(std::ceil(std::min(420.0, kHeaderHeight + rows + 1)));
+    }
     // Brings the current row into view and repaints.
     void follow() {
         if (auto row = inbox_->currentRow()) {
@@ -295,7 +304,8 @@ WidthClass DecisionsBody::widthClass() const { return ::widthClass(UiContext::of
 
 std::string DecisionsBody::layoutKey() const {
     bool decided = inbox_->view() == DecisionsFilter::decided;
-    return std::to_string(int(widthClass())) + "/" + std::to_string(int(UiContext::of(this).appearance)) + "/" +
+    return std::to_string(int(widthClass())) + (sideBySide() ? "s" : "") + "/" +
+           std::to_string(int(UiContext::of(this).appearance)) + "/" +
            (decided ? "d" : "t") + (inbox_->decided().empty() ? "0" : "1") +
            (inbox_->current() && !decided ? "p" : "-");
 }
@@ -309,8 +319,28 @@ void DecisionsBody::refresh() {
         if (auto* nav = dynamic_cast<NavView*>(child)) nav->refresh();
         else if (dynamic_cast<TileView*>(child) || dynamic_cast<DecidedListView*>(child)) child->update();
     }
-    if (table_) table_->refresh();
+    if (table_) {
+        if (!sideBySide()) table_->setFixedHeight(table_->fittedHeight());
+        table_->refresh();
+    }
     if (detail_) detail_->present(*inbox_->current(), inbox_->busy(), inbox_->err());
+}
+
+std::optional<DecisionsBody::WideWidths> DecisionsBody::wideWidths(double boardWidth) {
+    // Padding and the two gaps between the three columns.
+    const double free = boardWidth - 2 * 18 - 2 * 14;
+    // The table's fixed columns and padding, with the prediction, and the title's room.
+    const double table = 2 * 14 + 84 + 120 + 104 + 56 + 4 * 12 + DecisionsPieces::kTitleRoom;
+    if (free - 210 - 400 >= table) return WideWidths{210, 400};
+    // Narrower: the navigation as in the medium class, the table without its
+    // prediction column (the panel shows it), the panel down to 360.
+    const double withoutPrediction = table - 104 - 12;
+    if (free - 190 - 360 < withoutPrediction) return std::nullopt;
+    return WideWidths{190, std::min(400.0, free - 190 - withoutPrediction)};
+}
+
+bool DecisionsBody::sideBySide() const {
+    return widthClass() == WidthClass::wide && wideWidths(UiContext::of(this).boardWidth).has_value();
 }
 
 void DecisionsBody::selectionMoved() {
@@ -331,7 +361,9 @@ void DecisionsBody::rebuild() {
     builtFor_ = layoutKey();
     UiContext context = UiContext::of(this);
     WidthClass wc = widthClass();
-    bool compact = wc == WidthClass::compact, wide = wc == WidthClass::wide;
+    // Three columns side by side on a wide board that holds them; otherwise
+    // the page scrolls and the panel stands under the table.
+    bool compact = wc == WidthClass::compact, wide = sideBySide();
     table_ = nullptr;
     detail_ = nullptr;
     centre_ = nullptr;
@@ -342,12 +374,16 @@ void DecisionsBody::rebuild() {
     stack->setContentsMargins(int(pad), int(pad), int(pad), int(pad));
     stack->setSpacing(14);
 
-    auto* tiles = new TileRow(wc, 280, 12, page);
+    // Tiles of at least 200 stay in one row at 900 and go two by two below:
+    // at 280 a medium board put three in a row and the fourth alone.
+    auto* tiles = new TileRow(wc, 200, 12, page);
+    tiles->gridLayout()->setBalanced(true);
     for (Tile tile : {Tile::waiting, Tile::older, Tile::predicted, Tile::measured})
         tiles->addTile(new TileView(inbox_, tile, tiles));
     stack->addWidget(tiles);
 
     auto* nav = new NavView(inbox_, page);
+    nav_ = nav;
     auto* centre = new QWidget(page);
     auto* centreStack = new QVBoxLayout(centre);
     centreStack->setContentsMargins(0, 0, 0, 0);
@@ -357,34 +393,41 @@ void DecisionsBody::rebuild() {
         if (wide) centreStack->addStretch(1);
     } else {
         table_ = new DecisionsTable(inbox_, this, wc, context.snapshot, centre);
-        if (!wide) table_->setFixedHeight(420);
-        centreStack->addWidget(table_, 1);
+        // Where the page scrolls the table ends under its last row (at most
+        // 420), so the panel of the current item follows it in sight.
+        if (!wide) table_->setFixedHeight(table_->fittedHeight());
+        centreStack->addWidget(table_, wide ? 1 : 0);
         if (!inbox_->decided().empty()) centreStack->addWidget(new DecidedListView(inbox_, 3, centre));
     }
+    // Made after the centre column, so the Tab stops walk the page in the
+    // order it reads: the list's before the panel's.
     if (inbox_->current() && inbox_->view() != DecisionsFilter::decided) {
         detail_ = new DecisionsDetail(this, page);
         detail_->present(*inbox_->current(), inbox_->busy(), inbox_->err());
+        if (!wide && !compact) centreStack->insertWidget(1, detail_);
     }
 
     if (wide) {
         auto* row = new QHBoxLayout;
         row->setSpacing(14);
-        nav->setFixedWidth(210);
+        const WideWidths widths = *wideWidths(context.boardWidth);
+        nav->setFixedWidth(int(widths.nav));
         row->addWidget(nav, 0, Qt::AlignTop);
         row->addWidget(centre, 1);
         if (detail_) {
-            detail_->setFixedWidth(400);
+            detail_->setFixedWidth(int(widths.detail));
             row->addWidget(detail_);
         }
         stack->addLayout(row, 1);
-    } else if (wc == WidthClass::medium) {
+    } else if (!compact) {
+        // The panel stands under the table in the centre column, beside the
+        // navigation: below the whole row it fell out of the picture.
         auto* row = new QHBoxLayout;
         row->setSpacing(14);
         nav->setFixedWidth(190);
         row->addWidget(nav, 0, Qt::AlignTop);
         row->addWidget(centre, 1, Qt::AlignTop);
         stack->addLayout(row);
-        if (detail_) stack->addWidget(detail_);
         stack->addStretch(1);
     } else {
         stack->addWidget(nav);
@@ -440,7 +483,13 @@ void DecisionsBody::resizeEvent(QResizeEvent*) {
         context.boardWidth = width();
         UiContext::set(this, context);
     }
-    if (layoutKey() != builtFor_) rebuild();
+    if (layoutKey() != builtFor_) {
+        rebuild();
+    } else if (sideBySide() && nav_) {
+        const WideWidths widths = *wideWidths(UiContext::of(this).boardWidth);
+        nav_->setFixedWidth(int(widths.nav));
+        if (detail_) detail_->setFixedWidth(int(widths.detail));
+    }
 }
 
 void DecisionsBody::changeEvent(QEvent* event) {

@@ -4,6 +4,7 @@
 // it; `DecisionsView` loads the decisions feed and keeps the inbox across
 // reloads, so the filters, the selection and the hidden items survive them.
 
+#include <optional>
 #include <string>
 
 #include <QWidget>
@@ -29,6 +30,15 @@ public:
     // The page's Tab stops follow the board in reading order.
     void orderTabStops();
 
+    // Widths of the navigation column and the detail panel where a wide
+    // board holds them beside the table; none where it does not.
+    struct WideWidths {
+        double nav, detail;
+    };
+    static std::optional<WideWidths> wideWidths(double boardWidth);
+    // The three columns stand side by side and the page does not scroll.
+    bool sideBySide() const;
+
 protected:
     bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -47,6 +57,7 @@ private:
     DecisionsTable* table_ = nullptr;
     DecisionsDetail* detail_ = nullptr;
     QWidget* centre_ = nullptr;  // the list's column, where the board's own stop stands
+    QWidget* nav_ = nullptr;
     std::string builtFor_;
 };
 

@@ -207,8 +207,9 @@ double paintVisual(QPainter& painter, QPointF leftCentre, const DecisionItem& it
 
 Columns columns(double width, WidthClass wc) {
     Columns c;
-    c.predicted = wc != WidthClass::compact;
     double inner = width - 28;
+    // The prediction is in the detail panel too; the title has nowhere else.
+    c.predicted = wc != WidthClass::compact && inner - (84 + 120 + 56 + 104 + 12 * 4) >= kTitleRoom;
     double fixed = 84 + 120 + 56 + (c.predicted ? 104 : 0) + 12 * (c.predicted ? 4 : 3);
     c.kind = 14;
     c.decision = c.kind + 84 + 12;

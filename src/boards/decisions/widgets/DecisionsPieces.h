@@ -46,8 +46,9 @@ void paintPredChip(QPainter& painter, QPointF leftCentre, const std::optional<Pr
 // The small visual of a row: rank move, popularity, stars, storefront, columns.
 double paintVisual(QPainter& painter, QPointF leftCentre, const DecisionItem& item, const Theme& theme);
 
-// Table geometry shared by the header and the rows.
-constexpr double kRowHeight = 46, kHeaderHeight = 26;
+// Table geometry shared by the header and the rows. The "You'll likely"
+// column stands only where the title keeps kTitleRoom beside it.
+constexpr double kRowHeight = 46, kHeaderHeight = 26, kTitleRoom = 220;
 struct Columns {
     double kind, decision, stake, prediction, age;  // left edges
     double decisionWidth;

@@ -531,6 +531,8 @@ void IdeasPanel::sync() {
     busyBar_->setVisible(busy);
     // The note can be selected and copied; the busy text cannot.
     status_->setTextInteractionFlags(busy ? Qt::NoTextInteraction : Qt::TextSelectableByMouse);
+    // The busy text keeps to one line; a note wraps, so it reads whole in a narrow panel.
+    status_->setWordWrap(!busy);
     status_->setText(line ? q(*line) : QString());
 
     // A tick redraws the list; the arrows go on from the same idea.

@@ -109,12 +109,27 @@ void LocaleLineView::paintEvent(QPaintEvent*) {
     }
     x += 7 + 6;
     if (line_.seasonal) paintSymbol(painter, QRectF(x + 1.5, row.center().y() - 5.5, 11, 11), "snowflake", theme.bad);
-    x += 14 + 6;
-    paintLimitBar(painter, x, row.center().y(), 40, line_.name, theme);
-    x += 40 + 6;
-    paintLimitBar(painter, x, row.center().y(), 46, line_.subtitle, theme);
-    x += 46 + 6;
-    paintLimitBar(painter, x, row.center().y(), 70, line_.keywords, theme);
+    const auto bars = barRects();
+    const LimitBar* limits[] = {&line_.name, &line_.subtitle, &line_.keywords};
+    for (std::size_t i = 0; i < bars.size(); ++i)
+        paintLimitBar(painter, bars[i].left(), row.center().y(), bars[i].width(), *limits[i], theme);
+}
+
+std::array<QRectF, 3> LocaleLineView::barRects() const {
+    // Flag, code column, dot and snowflake come first, each followed by 6.
+    const double flagWidth = QFontMetricsF(Theme::asBody()).horizontalAdvance(qs(line_.flag));
+    double x = 10 + flagWidth + 6 + 52 + 6 + 7 + 6 + 14 + 6;
+    // 40, 46 and 70 wide where the row holds them; in a narrower list the
+    // three shrink together, so the keywords bar still ends inside the row.
+    const double widths[] = {40, 46, 70};
+    const double room = std::max(0.0, width() - 10 - x - 2 * 6);
+    const double scale = std::min(1.0, room / (widths[0] + widths[1] + widths[2]));
+    std::array<QRectF, 3> out;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        out[i] = QRectF(x, 0, widths[i] * scale, height());
+        x += widths[i] * scale + 6;
+    }
+    return out;
 }
 
 void LocaleLineView::mouseReleaseEvent(QMouseEvent* event) {

@@ -4,6 +4,7 @@
 // store reads. `ListingView` loads the listing, then the US keyword list,
 // and shows `ListingBody` once both have come.
 
+#include <array>
 #include <functional>
 #include <string>
 #include <vector>
@@ -43,6 +44,8 @@ public:
     LocaleLineView(LocaleLine line, bool selected, std::function<void()> pick, QWidget* parent = nullptr);
     const LocaleLine& line() const { return line_; }
     bool selected() const { return selected_; }
+    // Where the name, subtitle and keywords limit bars lie, full height.
+    std::array<QRectF, 3> barRects() const;
     QSize sizeHint() const override { return {300, 26}; }
     QSize minimumSizeHint() const override { return {0, 26}; }
 

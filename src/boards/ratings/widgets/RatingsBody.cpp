@@ -426,7 +426,13 @@ QWidget* RatingsBody::table(const RivalRow& ours, QWidget* parent) {
     auto* inside = new QVBoxLayout(card);
     inside->setContentsMargins(0, 0, 0, 0);
     inside->setSpacing(0);
-    const RatingsRules::Columns columns = RatingsRules::columns(wc_, rows_);
+    RatingsRules::Columns columns = RatingsRules::columns(wc_, rows_);
+    // The widest name, in the weight our own line gives it, beside its icon.
+    const QFontMetricsF names(weighted(Theme::asBody(), QFont::DemiBold));
+    columns.appWant = 26 + names.horizontalAdvance(QString::fromStdString(appName(ours.appId, ours.name))) + 1;
+    for (const RivalRow& row : rows_)
+        columns.appWant = std::max(columns.appWant,
+                                   26 + names.horizontalAdvance(QString::fromStdString(appName(row.appId, row.name))) + 1);
     header_ = new RatingsHeader(columns, card);
     inside->addWidget(header_);
     auto* list = new QWidget;

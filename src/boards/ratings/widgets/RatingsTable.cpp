@@ -67,14 +67,31 @@ double paintSignedGrowth(QPainter& painter, const QPointF& baseline, double valu
 }
 
 RatingsCells ratingsCells(const RatingsRules::Columns& c, double width, double height) {
+    const RatingsRules::Columns snug = RatingsRules::snug(c.wc);
+    double widths[] = {c.rating, c.ratings, c.gains, c.growth, c.history};
+    const double least[] = {snug.rating, snug.ratings, snug.gains, snug.growth, snug.history};
     double fixed = 0;
     int shown = 1;
-    for (double w : {c.rating, c.ratings, c.gains, c.growth, c.history})
+    for (double w : widths)
         if (w > 0) {
             fixed += w;
             ++shown;
         }
-    const double app = std::max(c.appMin, width - 28 - fixed - 14 * (shown - 1));
+    double app = width - 28 - fixed - 14 * (shown - 1);
+    // An app column below its least width, or a name that does not fit,
+    // takes what the other columns hold beyond their content, the column
+    // with the most to spare first; the row never runs past its end for it.
+    const double want = std::max(c.appMin, c.appWant);
+    std::size_t order[] = {3, 0, 1, 2, 4};
+    std::stable_sort(std::begin(order), std::end(order),
+                     [&](std::size_t a, std::size_t b) { return widths[a] - least[a] > widths[b] - least[b]; });
+    for (std::size_t i : order) {
+        if (app >= want || widths[i] <= 0) continue;
+        const double taken = std::clamp(want - app, 0.0, std::max(0.0, widths[i] - least[i]));
+        widths[i] -= taken;
+        app += taken;
+    }
+    app = std::max(app, c.appMin);
     RatingsCells cells;
     double x = 14;
     auto next = [&](double w) {
@@ -84,11 +101,11 @@ RatingsCells ratingsCells(const RatingsRules::Columns& c, double width, double h
         return r;
     };
     cells.app = next(app);
-    cells.rating = next(c.rating);
-    cells.ratings = next(c.ratings);
-    cells.gains = next(c.gains);
-    cells.growth = next(c.growth);
-    cells.history = next(c.history);
+    cells.rating = next(widths[0]);
+    cells.ratings = next(widths[1]);
+    cells.gains = next(widths[2]);
+    cells.growth = next(widths[3]);
+    cells.history = next(widths[4]);
     return cells;
 }
 

@@ -19,7 +19,9 @@ double paintSignedGrowth(QPainter& painter, const QPointF& baseline, double valu
 double signedGrowthWidth(double value, const QFont& font);
 
 // Where the cells of a line or of the header lie, 14 points apart inside
-// 14 points of padding; a hidden column has an empty rect.
+// 14 points of padding; a hidden column has an empty rect. The app column
+// takes the free width, and what the others hold beyond their content when
+// the names ask for more.
 struct RatingsCells {
     QRectF app, rating, ratings, gains, growth, history;
 };
@@ -46,6 +48,7 @@ public:
     RatingsLine(RivalRow row, std::int64_t maxAbs, double cMaxLog, std::optional<QImage> icon, WidthClass wc,
                 RatingsRules::Columns columns, QWidget* parent = nullptr);
     const RivalRow& row() const { return row_; }
+    const RatingsRules::Columns& columns() const { return columns_; }
     QSize sizeHint() const override { return {640, 40}; }
     QSize minimumSizeHint() const override { return {0, 40}; }
     // The help text at a point of the line, empty where there is none.

@@ -87,6 +87,13 @@ QString RivalStack::accessibleText() const {
     return WatchRules::stackLabel(names);
 }
 
+void paintLetterTile(QPainter& painter, const QRectF& square, const QColor& fill, const std::string& name) {
+    painter.fillRect(square, fill);
+    painter.setFont(Theme::font(0.46 * square.width(), QFont::Bold));
+    painter.setPen(Qt::white);
+    painter.drawText(square, Qt::AlignCenter, WatchRules::avatarLetter(name));
+}
+
 void paintRivalAvatar(QPainter& painter, const QRectF& square, const RivalAvatar& avatar, std::optional<int> slot,
                       const Theme& theme) {
     painter.save();
@@ -103,10 +110,7 @@ void paintRivalAvatar(QPainter& painter, const QRectF& square, const RivalAvatar
         painter.drawImage(QRectF(square.center() - QPointF(image.width() / 2, image.height() / 2), image),
                           *avatar.image);
     } else {
-        painter.fillRect(square, slot ? Tint::palette(*slot, theme) : Tint::grey());
-        painter.setFont(Theme::font(0.46 * square.width(), QFont::Bold));
-        painter.setPen(Qt::white);
-        painter.drawText(square, Qt::AlignCenter, WatchRules::avatarLetter(avatar.name));
+        paintLetterTile(painter, square, slot ? Tint::palette(*slot, theme) : Tint::grey(), avatar.name);
     }
     // The ring keeps overlapping icons apart.
     painter.setClipping(false);
@@ -259,9 +263,13 @@ void WatchLineView::paintEvent(QPaintEvent*) {
     } else if (row_.ours) {
         paintAppIcon(painter, square, appIconFace(row_.appId), theme);
     } else {
+        // The rival's letter on its colour, as in the rivals tile's stack.
+        painter.save();
         QPainterPath shape;
         shape.addRoundedRect(square, 4.05, 4.05);
-        painter.fillPath(shape, tint_);
+        painter.setClipPath(shape);
+        paintLetterTile(painter, square, tint_, row_.name);
+        painter.restore();
     }
     const QString flagText = WatchRules::flagText(row_.cc);
     const double flagWidth = QFontMetricsF(body).horizontalAdvance(flagText);

@@ -43,6 +43,9 @@ struct RivalStack {
     QString accessibleText() const;
 };
 void paintRivalStack(QPainter& painter, const QPointF& origin, const RivalStack& stack, const Theme& theme);
+// A square filled with `fill` and the first letter of the short form of
+// `name` in white; the caller clips it to its shape.
+void paintLetterTile(QPainter& painter, const QRectF& square, const QColor& fill, const std::string& name);
 // One icon of the stack: the image, else a tile lettered in white on the
 // palette colour of `slot`, grey without one.
 void paintRivalAvatar(QPainter& painter, const QRectF& square, const RivalAvatar& avatar, std::optional<int> slot,

@@ -9,10 +9,12 @@
 #include <memory>
 
 #include <QApplication>
+#include <QHelpEvent>
 #include <QImage>
 #include <QLabel>
 #include <QPointer>
 #include <QTest>
+#include <QToolTip>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -30,6 +32,7 @@
 #include "support/TestKit.h"
 #include "ui/KitTestApp.h"
 #include "ui/kit/FailureDetail.h"
+#include "ui/kit/KitLook.h"
 #include "ui/kit/Loader.h"
 
 namespace {
@@ -311,6 +314,61 @@ TEST_F(AdsBoard, HelpFollowsThePointer) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(c.help, c.expected);
     }
+}
+
+// The keywords read whole beside the countries at the low end of the wide
+// class too (a 1400 window's board is 1160 wide), and in the other classes.
+TEST_F(AdsBoard, KeywordsReadWholeAtEveryWidth) {
+    const QFontMetricsF term(Theme::font(13, QFont::Medium));
+    for (int width : {1100, 1160, 1240, 1400, 900, 700}) {
+        for (bool snapshot : {true, false}) {
+            SCOPED_TRACE(std::to_string(width) + (snapshot ? " picture" : " window"));
+            QWidget host;
+            AdsBody& body = hosted(host, {width, 820}, Appearance::light, snapshot);
+            const auto rows = body.findChildren<AdsKeywordRow*>();
+            ASSERT_EQ(rows.size(), 6u);
+            for (AdsKeywordRow* row : rows) {
+                SCOPED_TRACE(row->keyword().term);
+                const QString text = QString::fromStdString(row->keyword().term);
+                // Words of a usual length show whole; the longest phrase may end in "…".
+                if (text.size() <= 20) EXPECT_GE(row->termRect().width(), term.horizontalAdvance(text));
+                EXPECT_GE(row->termRect().width(), 160);
+            }
+            if (body.widthClass() == WidthClass::wide) {
+                const int countries = body.findChildren<AdsCountryRow*>().front()->width();
+                EXPECT_GE(countries, 420);
+                EXPECT_LE(countries, 500);
+            }
+        }
+    }
+}
+
+// The hero's long help sentence wraps into a block instead of one line
+// across the screen.
+TEST_F(AdsBoard, TheHeroHelpWrapsToABoundedWidth) {
+    installKitToolTips();
+    QWidget host;
+    AdsBody& body = hosted(host, {1100, 820}, Appearance::light, false);
+    auto* hero = body.findChild<AdsHeroTile*>();
+    ASSERT_NE(hero, nullptr);
+    ASSERT_GT(hero->hero().help.size(), 200);
+    const QPoint at = hero->rect().center();
+    QHelpEvent help(QEvent::ToolTip, at, hero->mapToGlobal(at));
+    QApplication::sendEvent(hero, &help);
+    QWidget* tip = nullptr;
+    ASSERT_TRUE(TestKit::spinUntil([&] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->objectName() == "qtooltip_label" && top->isVisible()) tip = top;
+        return tip != nullptr;
+    }));
+    EXPECT_EQ(QToolTip::text(), hero->hero().help.toHtmlEscaped());
+    EXPECT_LE(tip->width(), kToolTipWidth);
+    EXPECT_GE(tip->height(), 3 * QFontMetrics(QToolTip::font()).lineSpacing());
+    // Every word of it shows: the label's lines hold the whole text.
+    auto* label = qobject_cast<QLabel*>(tip);
+    ASSERT_NE(label, nullptr);
+    EXPECT_GE(tip->height(), label->heightForWidth(tip->width()));
+    QToolTip::hideText();
 }
 
 // The live board against a fixture producer.

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -17,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include "boards/decisions/widgets/DecisionsDetail.h"
+#include "boards/decisions/widgets/DecisionsPieces.h"
 #include "boards/decisions/widgets/DecisionsSnapshot.h"
 #include "feeds/FeedErrors.h"
 #include "feeds/FeedRecord.h"
@@ -384,7 +387,9 @@ TEST_F(DecisionsBoardTest, LayoutByWidthClass) {
         int detailWidth;  // 0: no fixed width
         int tableHeight;  // 0: fills the free height
     };
-    const Case cases[] = {{1400, 210, 400, 0}, {1000, 190, 0, 420}, {600, 0, 0, 420}};
+    // Outside the wide class the table ends under its five rows.
+    const int fitted = int(std::ceil(DecisionsPieces::kHeaderHeight + 5 * DecisionsPieces::kRowHeight + 1));
+    const Case cases[] = {{1400, 210, 400, 0}, {1000, 190, 0, fitted}, {600, 0, 0, fitted}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.width);
         Host host(c.width);
@@ -400,6 +405,67 @@ TEST_F(DecisionsBoardTest, LayoutByWidthClass) {
                   c.tableHeight);
         QImage picture = host.widget.grab().toImage();
         keep(picture, "board-" + std::to_string(int(c.width)) + ".png");
+    }
+}
+
+// At the widths a window gives the board (900, and 1160 in a 1400 window)
+// and at 1400, in a picture and in the window: the tiles share their rows
+// evenly, the titles keep their room, and the detail panel with its buttons
+// lies whole inside the board's first screen.
+TEST_F(DecisionsBoardTest, EveryWidthReadsWhole) {
+    const QFontMetricsF callout(DecisionsPieces::callout());
+    for (double width : {900.0, 1100.0, 1160.0, 1400.0}) {
+        for (bool snapshot : {true, false}) {
+            SCOPED_TRACE(std::to_string(int(width)) + (snapshot ? " picture" : " window"));
+            Host host(width);
+            UiContext context = UiContext::of(&host.widget);
+            context.snapshot = snapshot;
+            UiContext::set(&host.widget, context);
+            host.widget.resize(int(width), 820);
+            DecisionsInbox inbox(FeedRecord::decodeJson<DecisionsFeed>(kFeed), {&runner, {}});
+            auto* body = new DecisionsBody(&inbox, &host.widget);
+            host.widget.layout()->addWidget(body);
+            host.widget.show();
+            for (int i = 0; i < 4; ++i) QCoreApplication::processEvents();
+            keep(host.widget.grab().toImage(),
+                 "whole-" + std::to_string(int(width)) + (snapshot ? "" : "-window") + ".png");
+
+            // The four tiles: one row, or rows of two; never three and one.
+            QStringList tips;
+            for (auto tile : {DecisionsPieces::Tile::waiting, DecisionsPieces::Tile::older,
+                              DecisionsPieces::Tile::predicted, DecisionsPieces::Tile::measured})
+                tips << DecisionsPieces::tileTip(tile);
+            std::map<int, int> perRow;
+            for (QWidget* tile : body->findChildren<QWidget*>())
+                if (tips.contains(tile->toolTip())) ++perRow[tile->mapTo(body, QPoint(0, 0)).y()];
+            int tiles = 0;
+            for (const auto& row : perRow) tiles += row.second;
+            ASSERT_EQ(tiles, 4);
+            for (const auto& [y, n] : perRow) EXPECT_EQ(n, perRow.begin()->second) << "row at " << y;
+
+            // Every title of up to 33 characters shows whole in its row.
+            auto* table = qobject_cast<QAbstractScrollArea*>(body->table());
+            ASSERT_NE(table, nullptr);
+            const auto columns = DecisionsPieces::columns(table->viewport()->width(), body->widthClass());
+            EXPECT_GE(columns.decisionWidth, DecisionsPieces::kTitleRoom);
+            for (const DecisionItem* item : inbox.shown()) {
+                const QString title = QString::fromStdString(item->title);
+                if (title.size() <= 33) EXPECT_GE(columns.decisionWidth, callout.horizontalAdvance(title)) << item->title;
+            }
+
+            // The detail panel and its buttons lie whole on the first screen.
+            DecisionsDetail* detail = body->detail();
+            ASSERT_NE(detail, nullptr);
+            const QRect panel(detail->mapTo(&host.widget, QPoint(0, 0)), detail->size());
+            EXPECT_TRUE(host.widget.rect().contains(panel)) << panel.x() << "," << panel.y() << " " << panel.width()
+                                                            << "x" << panel.height();
+            for (QPushButton* button : {detail->approve(), detail->dismiss(), detail->later(), detail->askWhy()}) {
+                ASSERT_NE(button, nullptr);
+                const QRect shown(button->mapTo(detail, QPoint(0, 0)), button->size());
+                EXPECT_TRUE(detail->rect().contains(shown)) << button->text().toStdString();
+                EXPECT_GE(button->width(), button->sizeHint().width()) << button->text().toStdString();
+            }
+        }
     }
 }
 

@@ -374,6 +374,30 @@ TEST_F(IdeasPanelTest, StatusLine) {
     EXPECT_FALSE(h.panel->statusLine()->isVisibleTo(h.panel));
 }
 
+// A note longer than the panel is wide reads whole on as many lines as it
+// needs, inside the panel, rather than cut off in the middle of a word.
+TEST_F(IdeasPanelTest, ALongNoteWrapsInsideThePanel) {
+    const std::string note = "Most searched comes from Apple Ads' monthly search report, which needs an Apple Ads API "
+                             "connection. It isn't available for FR yet.";
+    for (int width : {300, 340, 520}) {
+        SCOPED_TRACE(width);
+        Hosted h(inputs(), runner, width);
+        h.model.applyPreview(IdeasPreview{"", {}, {}, note});
+        h.grab("long-note-" + std::to_string(width));
+        QLabel* line = h.panel->statusLine();
+        ASSERT_TRUE(line->isVisibleTo(h.panel));
+        const QRect shown(line->mapTo(h.panel, line->contentsRect().topLeft()), line->contentsRect().size());
+        EXPECT_TRUE(h.panel->rect().contains(shown));
+        // What the label's own width holds of the text: every line of it.
+        const QFontMetrics metrics(line->font());
+        const int flags = line->wordWrap() ? int(Qt::TextWordWrap) : 0;
+        const QRect needed = metrics.boundingRect(QRect(0, 0, shown.width(), 10000), flags, QString::fromStdString(note));
+        EXPECT_LE(needed.width(), shown.width());
+        EXPECT_LE(needed.height(), shown.height());
+        EXPECT_GT(needed.height(), metrics.height()) << "the note fits one line: the case shows nothing";
+    }
+}
+
 TEST_F(IdeasPanelTest, ReturnAsksEvenWhileGetIsDisabled) {
     Hosted h(inputs(), runner, 340);
     QWidget* box = h.panel->queryField()->parentWidget();

@@ -175,6 +175,40 @@ TEST_F(Fixture, ARowClickSelectsItsLocaleAndEveryWidthClassKeepsIt) {
     }
 }
 
+// Each locale's three limit bars end inside its row, and the row inside the
+// locales panel, at every width class, in a picture and in the window.
+TEST_F(Fixture, TheLimitBarsStayInsideTheLocalesPanel) {
+    struct Case {
+        int width;
+        bool snapshot;
+    } cases[] = {{900, true}, {900, false}, {1160, true}, {1400, false}, {700, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + (c.snapshot ? " picture" : " window"));
+        ListingView root(AppRow{ListingBoardFixture::kApp}, nullptr, &runner);
+        present(root, {c.width, 820}, Appearance::light, c.snapshot);
+        ListingBody* body = awaitBody(root);
+        ASSERT_TRUE(body);
+        grab(root, "listing-bars-" + std::to_string(c.width) + (c.snapshot ? "" : "-window"));
+        const auto lines = body->findChildren<LocaleLineView*>();
+        ASSERT_EQ(lines.size(), 8u);
+        for (LocaleLineView* line : lines) {
+            SCOPED_TRACE(line->line().code);
+            if (!line->isVisible()) continue;  // scrolled out of the window's list
+            const auto bars = line->barRects();
+            EXPECT_LE(bars.back().right(), line->width() - 10 + 0.01);
+            EXPECT_GE(bars.back().width(), 40);  // narrowed, still a bar to read
+            EXPECT_NEAR(bars[0].width() / bars[2].width(), 40.0 / 70, 0.01);
+            // The row itself lies inside the outlined list.
+            QWidget* panel = line->parentWidget();
+            while (panel && panel->parentWidget() != body && !panel->inherits("OutlineBox"))
+                panel = panel->parentWidget();
+            ASSERT_TRUE(panel);
+            const QRect row(line->mapTo(panel, QPoint(0, 0)), line->size());
+            EXPECT_LE(row.right(), panel->rect().right());
+        }
+    }
+}
+
 // The board on screen, if any.
 ListingBody* shownBody(QWidget& root) {
     for (ListingBody* body : root.findChildren<ListingBody*>())

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <map>
 
+#include <QApplication>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QTest>
 
@@ -16,6 +18,7 @@
 #include "snapshot/SnapshotBuilders.h"
 #include "support/EventLoop.h"
 #include "ui/KitTestApp.h"
+#include "ui/kit/AppIcons.h"
 #include "ui/kit/StatusViews.h"
 
 namespace {
@@ -171,6 +174,40 @@ TEST_F(RatingsPictures, AColumnThatNoLineFillsLeavesWithItsTitle) {
         SCOPED_TRACE(line->row().appId);
         for (double x = 0; x < line->width(); x += 4)
             EXPECT_NE(line->helpAt(QPointF(x, 20)), "Needs a week of history");
+    }
+}
+
+// Names that need more than the app column's share take what the other
+// columns hold beyond their content, and read whole; each cell still holds
+// what it draws, and the last one ends inside the line.
+TEST_F(RatingsPictures, AppNamesTakeTheRoomTheOtherColumnsLeave) {
+    database.seed("UPDATE rating_apps SET name='Komoot - Cycling & Hiking Maps' WHERE app_id='2000002';"
+                  "UPDATE rating_apps SET name='Strava: Run, Ride & Swim Tracker' WHERE app_id='2000001';");
+    for (int width : {1100, 1160, 1400, 900}) {
+        SCOPED_TRACE(width);
+        RatingsBody* body = board("1234567", width);
+        ASSERT_NE(body, nullptr);
+        ASSERT_FALSE(body->lines().empty());
+        screen->view->resize(screen->size.toSize());
+        screen->view->show();
+        for (int i = 0; i < 4; ++i) QApplication::processEvents();
+        ASSERT_GT(body->lines().front()->width(), width - 100);
+        for (const RatingsLine* line : body->lines()) {
+            SCOPED_TRACE(line->row().appId);
+            const RatingsCells cells = ratingsCells(line->columns(), line->width(), line->height());
+            const QFont font = weighted(Theme::asBody(), line->row().ours ? QFont::DemiBold : QFont::Normal);
+            const QString name = QString::fromStdString(appName(line->row().appId, line->row().name));
+            EXPECT_GE(cells.app.width() - 26 + 0.5, QFontMetricsF(font).horizontalAdvance(name)) << name.toStdString();
+            const RatingsRules::Columns least = RatingsRules::snug(body->widthClass());
+            if (!cells.rating.isEmpty()) EXPECT_GE(cells.rating.width(), least.rating);
+            if (!cells.ratings.isEmpty()) EXPECT_GE(cells.ratings.width(), least.ratings);
+            if (!cells.gains.isEmpty()) EXPECT_GE(cells.gains.width(), least.gains);
+            if (!cells.growth.isEmpty()) EXPECT_GE(cells.growth.width(), least.growth);
+            double right = 0;
+            for (const QRectF& cell : {cells.app, cells.rating, cells.ratings, cells.gains, cells.growth, cells.history})
+                right = std::max(right, cell.right());
+            EXPECT_LE(right, line->width() - 14 + 0.5);
+        }
     }
 }
 

@@ -377,16 +377,18 @@ int near(const QColor& a, const QColor& b) {
     return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
 }
 
+// A US row that gained `gain` ratings over the period.
+WatchRow rival(std::string id, std::string name, std::int64_t gain) {
+    WatchRow row;
+    row.appId = std::move(id);
+    row.name = std::move(name);
+    row.cc = "us";
+    row.points = {100, 100 + gain};
+    row.gain = gain;
+    return row;
+}
+
 TEST_F(WatchLive, TheIconStripWearsEachRivalsRowColourAndALeadReadsAsOne) {
-    auto rival = [](std::string id, std::string name, std::int64_t gain) {
-        WatchRow row;
-        row.appId = std::move(id);
-        row.name = std::move(name);
-        row.cc = "us";
-        row.points = {100, 100 + gain};
-        row.gain = gain;
-        return row;
-    };
     WatchFeed feed;
     feed.ok = true;
     feed.days = 30;
@@ -446,6 +448,42 @@ TEST_F(WatchLive, TheIconStripWearsEachRivalsRowColourAndALeadReadsAsOne) {
         }
     EXPECT_GT(good, 20);
     EXPECT_EQ(warn, 0);
+}
+
+// A rival line without an icon wears the rival's letter on its colour, as
+// the strip's lettered tile does; a blank square would name no one.
+TEST_F(WatchLive, ARivalLineWithoutAnIconShowsItsLetteredTile) {
+    WatchFeed feed;
+    feed.ok = true;
+    feed.days = 30;
+    feed.rivals = 2;
+    feed.rows = std::vector<WatchRow>{rival("2000002", "Komoot", 60), rival("2000001", "Strava: Run & Ride", 40)};
+    QWidget window;
+    UiContext context = UiContext::fallback();
+    context.snapshot = true;
+    context.boardWidth = 1160;
+    UiContext::set(&window, context);
+    auto* body = new WatchBody(feed, "us", "1234567", std::vector<RivalAvatar>{}, false, std::nullopt, {}, &window);
+    body->resize(1160, 700);
+    window.resize(1160, 700);
+    window.show();
+    QApplication::processEvents();
+    ASSERT_EQ(body->lines().size(), 2u);
+    for (WatchLineView* line : body->lines()) {
+        SCOPED_TRACE(line->row().name);
+        const QImage picture = line->grab().toImage();
+        const auto columns = WatchRules::lineColumns(line->width(), line->height(), false);
+        const QRectF square(columns.app.left(), (line->height() - 18) / 2.0, 18, 18);
+        int white = 0, tinted = 0;
+        for (double y = square.top() + 2; y < square.bottom() - 2; y += 0.5)
+            for (double x = square.left() + 2; x < square.right() - 2; x += 0.5) {
+                const QColor c = pixelAt(picture, x, y);
+                white += near(c, Qt::white) < 120;
+                tinted += near(c, line->tint()) < 12;
+            }
+        EXPECT_GT(white, 8) << "no letter in the square";
+        EXPECT_GT(tinted, white) << "the square is not the rival's colour";
+    }
 }
 
 }  // namespace
