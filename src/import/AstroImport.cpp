@@ -184,6 +184,7 @@ Engine::Reply Summary::object() const {
             {"skipped_apps", skippedApps},
             {"skipped_popularity", skippedPopularity},
             {"skipped_difficulty", skippedDifficulty},
+            {"skipped_ratings", skippedRatings},
             {"first_app", optional(firstApp)},
             {"first_cc", optional(firstCountry)}};
 }
@@ -408,7 +409,7 @@ Summary run(const Path& source, EngineDatabase& into, const Path& work, const st
         }
         if (tags) importTags(into, *tags);
         if (dataPoints) importRanks(into);
-        if (ratings) importRatings(into, *ratings);
+        if (ratings) summary.skippedRatings = importRatings(into, *ratings);
 
         std::vector<std::int64_t> after;
         for (const auto& table : kCounted) after.push_back(count(into, table));
