@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <utility>
 
 #include "base/Clock.h"
 
@@ -88,7 +89,7 @@ double number(const Value& value) {
 
 std::string textOf(const Value& value) { return value.is_string() ? value.get<std::string>() : std::string(); }
 
-Value numberOrNull(const Value& value) {
+Value numberOrNull(Value value) {
     if (value.is_number_integer() || (value.is_number_float() && std::isfinite(value.get<double>()))) return value;
     return nullptr;
 }
@@ -100,14 +101,14 @@ std::optional<std::int64_t> wholeNumber(double value) {
     return static_cast<std::int64_t>(value);
 }
 
-Value wholeOrNull(const Value& value) {
+Value wholeOrNull(Value value) {
     if (value.is_number_integer()) return value;
     if (value.is_number_float())
         if (auto whole = wholeNumber(value.get<double>())) return *whole;
     return nullptr;
 }
 
-Value textOrNull(const Value& value) { return value.is_string() ? value : Value(nullptr); }
+Value textOrNull(Value value) { return value.is_string() ? std::move(value) : Value(); }
 
 double rounded(double value, int places) {
     // to_chars/from_chars never follow the process locale, so "." is the separator.
