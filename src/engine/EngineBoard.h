@@ -36,18 +36,23 @@ struct BoardCell {
     double real = 0;
     std::string text;  // the bytes as stored
 
+    // A BLOB is kept as no value, as query() reads it.
     static BoardCell of(const EngineDatabase::Cells& cells, int column);
     // textOf() of the value query() would give.
     std::string asText() const;
     // The cell as the reply's text reads back: text made valid UTF-8.
     Value value() const;
-    // Throws what the reply writer throws for a cell it cannot write.
-    void checkWritable() const;
 };
 
+// A rank row's day and rank as the board gives them, whatever was stored:
+// a day that is not text is the empty text, a rank that is not a whole
+// number is no rank.
 struct BoardPoint {
     BoardCell day;
     BoardCell rank;
+
+    // The day at `column`, the rank at the next.
+    static BoardPoint of(const EngineDatabase::Cells& cells, int column);
 };
 
 // One keyword of the board as the reply lists it.

@@ -154,7 +154,7 @@ Reply newCountry(EngineDatabase& db, const std::string& app) {
     std::vector<std::pair<std::string, std::int64_t>> sold;
     for (const auto& [cc, rows] : newestRatingRows(db, app, 1)) {
         const auto& newest = rows.front();
-        if (newest[0].is_null() || tracked.count(cc) || !storeLangs().count(cc)) continue;
+        if (textOf(newest[0]).empty() || tracked.count(cc) || !storeLangs().count(cc)) continue;
         sold.emplace_back(cc, newest[2].is_number() ? truncated(number(newest[2])) : 0);
     }
     std::stable_sort(sold.begin(), sold.end(), [](const auto& a, const auto& b) {

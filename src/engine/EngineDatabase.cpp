@@ -312,11 +312,7 @@ Engine::Value EngineDatabase::Cells::value(int column) const {
         return sqlite3_column_double(statement_, column);
     case Type::text:
         return Text::validUtf8(text(column));
-    case Type::blob: {
-        auto* bytes = static_cast<const std::uint8_t*>(sqlite3_column_blob(statement_, column));
-        std::vector<std::uint8_t> blob(bytes, bytes + sqlite3_column_bytes(statement_, column));
-        return Engine::Value::binary(std::move(blob));
-    }
+    case Type::blob:  // no reply can hold bytes: a BLOB reads as no value
     case Type::null:
         break;
     }

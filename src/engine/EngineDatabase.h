@@ -33,8 +33,8 @@ public:
         Type type(int column) const;
         std::int64_t integer(int column) const;
         double real(int column) const;
-        std::string_view text(int column) const;  // the bytes as stored
-        Engine::Value value(int column) const;    // as query() gives the cell
+        std::string_view text(int column) const;  // the bytes as stored, a BLOB's too
+        Engine::Value value(int column) const;    // as query() gives the cell: a BLOB as null
 
     private:
         sqlite3_stmt* statement_;

@@ -69,19 +69,23 @@ Value serpScores(EngineDatabase& db, const std::string& country, const std::vect
         auto stored = db.query("SELECT difficulty, top FROM serp WHERE cc=? AND term=? AND day>=? ORDER BY day DESC LIMIT 1",
                                {country, term, since});
         if (!stored.empty()) {
-            result[term] = {{"difficulty", stored.front()[0]}, {"apps", nullptr}};
+            result[term] = {{"difficulty", numberOrNull(stored.front()[0])}, {"apps", nullptr}};
             continue;
         }
         if (budget <= 0) continue;
         try {
             if (Clock::current().sleep(std::chrono::milliseconds(300), stop)) throw Cancelled();
-            auto ids = storeSearch(country, term, stop).ids;
-            std::vector<std::string> first(ids.begin(), ids.begin() + std::min<std::size_t>(10, ids.size()));
-            auto records = details(country, first, stop);
-            double score = difficulty(records, term);
-            db.query("INSERT OR REPLACE INTO serp VALUES (?,?,?,?,?)",
-                     {day(0), country, term, jsonText(topRecords(records)), score});
-            result[term] = {{"difficulty", score}, {"apps", static_cast<std::int64_t>(ids.size())}};
+            SearchAnswer answer = storeSearch(country, term, stop);
+            // A web page that showed no app is no result page: nothing to store or score.
+            if (!answer.shallow || !answer.ids.empty()) {
+                const std::vector<std::string>& ids = answer.ids;
+                std::vector<std::string> first(ids.begin(), ids.begin() + std::min<std::size_t>(10, ids.size()));
+                auto records = details(country, first, stop);
+                double score = difficulty(records, term);
+                db.query("INSERT OR REPLACE INTO serp VALUES (?,?,?,?,?)",
+                         {day(0), country, term, jsonText(topRecords(records)), score});
+                result[term] = {{"difficulty", score}, {"apps", static_cast<std::int64_t>(ids.size())}};
+            }
         } catch (const Cancelled&) {
             throw;
         } catch (const std::exception&) {

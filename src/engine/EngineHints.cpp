@@ -6,9 +6,10 @@
 namespace Engine {
 
 Reply hints(EngineDatabase& db, const std::string& cc, const std::string& prefix) {
-    // A failed hints service is an error reply, never a completion named "ERROR: ...".
+    // A service that still fails after its retries answers one entry
+    // "ERROR: ...", passed on like any completion.
     Value list = Value::array();
-    for (const auto& term : fetchHintTerms(cc, prefix))
+    for (const auto& term : hintTerms(cc, prefix))
         list.push_back({{"popularity", popularity(db, cc, term)}, {"term", term}});
     return {{"hints", list}, {"ok", true}, {"prefix", prefix}};
 }

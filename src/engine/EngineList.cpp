@@ -41,8 +41,6 @@ void append(const BoardCell& cell, std::string& out) {
         appendJsonString(cell.text, out);
         return;
     case Type::blob:
-        cell.checkWritable();
-        return;
     case Type::null:
         out += "null";
         return;
@@ -76,7 +74,7 @@ public:
             term_ = term;
             open_ = true;
         }
-        points_.push_back({BoardCell::of(cells, 1), BoardCell::of(cells, 2)});
+        points_.push_back(BoardPoint::of(cells, 1));
     }
     void finish() {
         if (open_) write_(term_, points_);
@@ -99,7 +97,25 @@ BoardCell BoardCell::of(const Cells& cells, int column) {
     if (cell.type == Type::integer) cell.integer = cells.integer(column);
     else if (cell.type == Type::real) cell.real = cells.real(column);
     else if (cell.type == Type::text) cell.text = cells.text(column);
+    else cell.type = Type::null;
     return cell;
+}
+
+BoardPoint BoardPoint::of(const Cells& cells, int column) {
+    BoardPoint point{BoardCell::of(cells, column), BoardCell::of(cells, column + 1)};
+    if (point.day.type != Type::text) {
+        point.day = BoardCell();
+        point.day.type = Type::text;
+    }
+    BoardCell& rank = point.rank;
+    if (rank.type == Type::real) {
+        auto whole = wholeNumber(rank.real);
+        rank.type = whole ? Type::integer : Type::null;
+        rank.integer = whole.value_or(0);
+    } else if (rank.type != Type::integer) {
+        rank.type = Type::null;
+    }
+    return point;
 }
 
 std::string BoardCell::asText() const {
@@ -118,11 +134,6 @@ Value BoardCell::value() const {
     case Type::null: break;
     }
     return nullptr;
-}
-
-void BoardCell::checkWritable() const {
-    if (type == Type::blob) throw Failure("TypeError: value is not JSON serializable");
-    if (type == Type::real) checkJsonNumber(real);
 }
 
 const BoardStatements& plainBoardStatements() {
@@ -220,11 +231,23 @@ void writeKeyword(BoardSink& sink, const Keyword& keyword, const Page* page, con
                   difficultyModel, page ? page->leader : noValue, keyword.note, popularity, tags, points, weekOld});
 }
 
+// Stored values of the wrong kind read as none, a keyword without text as
+// the empty text, so a damaged cell never fails the board.
 Keyword keywordOf(const Cells& row) {
-    Keyword keyword{std::string(row.type(0) == Type::text ? row.text(0) : std::string_view()), false,
-                    row.value(0), row.value(1), row.value(2), row.value(3)};
+    const bool text = row.type(0) == Type::text;
+    Keyword keyword{std::string(text ? row.text(0) : std::string_view()), false, text ? row.value(0) : Value(""),
+                    textOrNull(row.value(1)), numberOrNull(row.value(2)), textOrNull(row.value(3))};
     keyword.textless = keyword.bytes.empty();
     return keyword;
+}
+
+Page pageOf(const Cells& row) { return {numberOrNull(row.value(1)), textOrNull(row.value(2))}; }
+
+// A tag that is not text is none, and no tag.
+void addTag(Value& list, const Cells& row) {
+    if (row.type(1) != Type::text) return;
+    if (list.is_null()) list = Value::array();
+    list.push_back(row.value(1));
 }
 
 // Every read walks the keywords in byte order, so each keyword's cells are
@@ -249,16 +272,13 @@ void readSideBySide(EngineDatabase& db, const std::string& app, const std::strin
         const std::string_view term = keyword.bytes;
         std::optional<Page> page;
         while (onPage && pages.cells().text(0).compare(term) < 0) onPage = pages.next();
-        for (; onPage && pages.cells().text(0) == term; onPage = pages.next())
-            page = Page{pages.cells().value(1), pages.cells().value(2)};
+        for (; onPage && pages.cells().text(0) == term; onPage = pages.next()) page = pageOf(pages.cells());
         // Tags of keywords stored without text are nobody's.
         auto tagBefore = [&] { return tags.cells().type(0) != Type::text || tags.cells().text(0).compare(term) < 0; };
         while (onTag && tagBefore()) onTag = tags.next();
         Value tagList;
-        for (; onTag && tags.cells().type(0) == Type::text && tags.cells().text(0) == term; onTag = tags.next()) {
-            if (tagList.is_null()) tagList = Value::array();
-            tagList.push_back(tags.cells().value(1));
-        }
+        for (; onTag && tags.cells().type(0) == Type::text && tags.cells().text(0) == term; onTag = tags.next())
+            addTag(tagList, tags.cells());
         writeKeyword(sink, keyword, page ? &*page : nullptr, popularity.of(term), tagList.is_null() ? nullptr : &tagList,
                      points, week);
         onKeyword = keywords.next();
@@ -269,7 +289,7 @@ void readSideBySide(EngineDatabase& db, const std::string& app, const std::strin
     while (onKeyword) {
         points.clear();
         history.again({app, cc, std::string(keywords.cells().text(0))});
-        while (history.next()) points.push_back({BoardCell::of(history.cells(), 0), BoardCell::of(history.cells(), 1)});
+        while (history.next()) points.push_back(BoardPoint::of(history.cells(), 0));
         write(points);
     }
 
@@ -284,14 +304,10 @@ void readGathered(EngineDatabase& db, const std::string& app, const std::string&
 
     std::map<std::string, Page> pages;
     db.each(statements.pages, {cc, app, cc},
-            [&](const Cells& row) { pages[textOf(row.value(0))] = {row.value(1), row.value(2)}; });
+            [&](const Cells& row) { pages[textOf(row.value(0))] = pageOf(row); });
 
     std::map<std::string, Value> tags;
-    db.each(kTags, {app, cc}, [&](const Cells& row) {
-        auto& list = tags[textOf(row.value(0))];
-        if (list.is_null()) list = Value::array();
-        list.push_back(row.value(1));
-    });
+    db.each(kTags, {app, cc}, [&](const Cells& row) { addTag(tags[textOf(row.value(0))], row); });
 
     Value popularity = trackedPopularity(db, app, cc);
 
@@ -308,7 +324,7 @@ void readGathered(EngineDatabase& db, const std::string& app, const std::string&
     std::vector<BoardPoint> shared;
     if (textless)
         db.each(reads.history, {app, cc}, [&](const Cells& row) {
-            if (row.type(0) != Type::text || row.text(0).empty()) shared.push_back({BoardCell::of(row, 1), BoardCell::of(row, 2)});
+            if (row.type(0) != Type::text || row.text(0).empty()) shared.push_back(BoardPoint::of(row, 1));
         });
 
     Head head = headOf(db, app, cc);
@@ -322,7 +338,8 @@ void readGathered(EngineDatabase& db, const std::string& app, const std::string&
         auto pop = popularity.find(term);
         auto tagList = tags.find(term);
         writeKeyword(sink, keyword, page != pages.end() ? &page->second : nullptr,
-                     pop != popularity.end() ? *pop : noValue, tagList != tags.end() ? &tagList->second : nullptr,
+                     pop != popularity.end() ? *pop : noValue,
+                     tagList != tags.end() && !tagList->second.is_null() ? &tagList->second : nullptr,
                      points, week);
     };
 

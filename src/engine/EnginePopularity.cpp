@@ -82,16 +82,18 @@ Reply putPop(const std::string& ccGiven, const std::vector<Value>& rows, EngineD
 namespace {
 
 // Built key by key: a list of pairs copies each pair through an array of its own.
+// A stored part of the wrong kind is shown as none, so that every reader of
+// the object can take it.
 Value popularityForm(const Value& month, const Value& pop100, const Value& pop5, const Value& genres, Value source,
                      bool measured) {
     Value object(Value::value_t::object);
     auto& fields = object.get_ref<Value::object_t&>();
-    fields.emplace("genres", genres);
+    fields.emplace("genres", textOrNull(genres));
     fields.emplace("measured", measured);
-    fields.emplace("month", month);
-    fields.emplace("pop100", pop100);
-    fields.emplace("pop5", pop5);
-    fields.emplace("source", std::move(source));
+    fields.emplace("month", textOrNull(month));
+    fields.emplace("pop100", wholeOrNull(pop100));
+    fields.emplace("pop5", wholeOrNull(pop5));
+    fields.emplace("source", source.is_string() ? std::move(source) : Value());
     return object;
 }
 
@@ -102,7 +104,7 @@ Value popularityObject(const std::optional<std::vector<Value>>& console,
     Value monthlyObject;
     if (monthly && monthly->size() >= 4 && !(*monthly)[0].is_null()) {
         const auto& m = *monthly;
-        monthlyObject = popularityForm(m[0], m[1], m[2], m[3], "ads_api", !m[1].is_null());
+        monthlyObject = popularityForm(m[0], m[1], m[2], m[3], "ads_api", !wholeOrNull(m[1]).is_null());
     }
     if (!console || console->size() < 3) return monthlyObject;
 
@@ -181,16 +183,10 @@ public:
         if (found_ && !(candidate_ > month_)) return;
         found_ = true;
         month_.swap(candidate_);
-        values_.clear();
-        for (int column = 1; column <= 4; ++column)
-            // A blob's value is its bytes, which a kept cell does not hold.
-            if (row.type(column) == Type::blob) values_ = {row.value(1), row.value(2), row.value(3), row.value(4)};
-        if (values_.empty())
-            for (int column = 1; column <= 4; ++column) cells_[column - 1] = BoardCell::of(row, column);
+        for (int column = 1; column <= 4; ++column) cells_[column - 1] = BoardCell::of(row, column);
     }
     bool found() const { return found_; }
     std::vector<Value> values() const {
-        if (!values_.empty()) return values_;
         return {cells_[0].value(), cells_[1].value(), cells_[2].value(), cells_[3].value()};
     }
 
@@ -198,7 +194,6 @@ private:
     bool found_ = false;
     std::string month_, candidate_;
     BoardCell cells_[4];
-    std::vector<Value> values_;
 };
 
 // The newest month of one keyword's report rows and its totals, as the

@@ -156,6 +156,9 @@ private:
                     db_.query("INSERT OR REPLACE INTO ranks VALUES (?,?,?,?,?,?)",
                               {today_, app_, cc_, entry.term, rank, static_cast<std::int64_t>(entry.ids.size())});
                 if (!details || recentPages_.count(entry.term)) continue;
+                // A web page that showed no app says nothing of the leading
+                // apps either: the page stored before stays.
+                if (entry.ids.empty() && shallow_.count(entry.term)) continue;
                 std::vector<Value> records;
                 for (std::size_t i = 0; i < std::min(kTop, entry.ids.size()); ++i)
                     if (auto found = details->find(entry.ids[i]); found != details->end()) records.push_back(found->second);

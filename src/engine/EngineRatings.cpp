@@ -46,9 +46,18 @@ std::map<std::string, std::vector<std::vector<Value>>> newestRatingRows(EngineDa
     std::map<std::string, std::vector<std::vector<Value>>> rows;
     for (auto& row : db.query(sql, {app, app})) {
         auto& list = rows[row[0].get<std::string>()];
-        if (list.size() < limit) list.push_back({std::move(row[1]), std::move(row[2]), std::move(row[3])});
+        if (list.size() < limit) {
+            list.push_back({std::move(row[1]), std::move(row[2]), std::move(row[3])});
+            readRatingRow(list.back());
+        }
     }
     return rows;
+}
+
+void readRatingRow(std::vector<Value>& row) {
+    if (!row[0].is_string()) row[0] = "";
+    row[1] = numberOrNull(row[1]);
+    row[2] = wholeOrNull(row[2]);
 }
 
 std::int64_t truncated(double value) {

@@ -22,6 +22,11 @@ Reply ratings(EngineDatabase& db, const std::string& app, const std::vector<std:
 // Every country with stored ratings or a storefront, sorted.
 std::vector<std::string> ratingCountries(EngineDatabase& db);
 
+// A stored rating row (day, avg, count) as the reports read it: a day that is
+// not text is the empty text, an average that is not a number and a count
+// that is not a whole number are none, so a damaged row never fails a report.
+void readRatingRow(std::vector<Value>& row);
+
 // Rating rows (day, avg, count), newest first, as {"day", "avg", "count"} oldest first.
 Value ratingHistory(const std::vector<std::vector<Value>>& rows);
 

@@ -16,6 +16,7 @@ Reply rivals(EngineDatabase& db, const std::string& app, const std::string& cc) 
     for (const auto& id : ids) {
         auto rows = db.query("SELECT day, avg, count FROM ratings WHERE app_id=? AND cc=? ORDER BY day DESC LIMIT 60",
                              {id, cc});
+        for (auto& row : rows) readRatingRow(row);
         Value newestDay, avg, count, week, month;
         if (!rows.empty()) {
             const auto& newest = rows.front();

@@ -64,8 +64,14 @@ Reply serpFill(EngineDatabase& db, const std::string& app, const std::string& cc
     auto write = [&] {
         db.transaction(true, [&] {
             for (const auto& entry : pending) {
-                SerpRow page = serpRow(entry.term, entry.records);
-                db.query("INSERT OR REPLACE INTO serp VALUES (?,?,?,?,?)", {today, cc, entry.term, page.top, page.difficulty});
+                // A web page that showed no app says nothing of the leading
+                // apps: the page stored before stays.
+                const bool answeredNothing = entry.ids.empty() && shallowMisses.count(entry.term);
+                if (!answeredNothing) {
+                    SerpRow page = serpRow(entry.term, entry.records);
+                    db.query("INSERT OR REPLACE INTO serp VALUES (?,?,?,?,?)",
+                             {today, cc, entry.term, page.top, page.difficulty});
+                }
                 if (!trackedTerms.count(entry.term) || rankedToday.count(entry.term) || shallowMisses.count(entry.term))
                     continue;
                 auto at = std::find(entry.ids.begin(), entry.ids.end(), app);

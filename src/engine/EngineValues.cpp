@@ -6,8 +6,10 @@
 #include <chrono>
 #include <cctype>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <utility>
 
 #include "base/Clock.h"
 
@@ -86,6 +88,27 @@ double number(const Value& value) {
 }
 
 std::string textOf(const Value& value) { return value.is_string() ? value.get<std::string>() : std::string(); }
+
+Value numberOrNull(Value value) {
+    if (value.is_number_integer() || (value.is_number_float() && std::isfinite(value.get<double>()))) return value;
+    return nullptr;
+}
+
+std::optional<std::int64_t> wholeNumber(double value) {
+    // 2^63 is exactly representable; anything at or above it does not fit.
+    constexpr double limit = 9223372036854775808.0;
+    if (!(value >= -limit && value < limit) || value != std::trunc(value)) return std::nullopt;
+    return static_cast<std::int64_t>(value);
+}
+
+Value wholeOrNull(Value value) {
+    if (value.is_number_integer()) return value;
+    if (value.is_number_float())
+        if (auto whole = wholeNumber(value.get<double>())) return *whole;
+    return nullptr;
+}
+
+Value textOrNull(Value value) { return value.is_string() ? std::move(value) : Value(); }
 
 double rounded(double value, int places) {
     // to_chars/from_chars never follow the process locale, so "." is the separator.

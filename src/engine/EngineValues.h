@@ -18,6 +18,14 @@ std::optional<std::int64_t> daysBetween(const std::string& from, const std::stri
 double number(const Value& value);
 // A column read as text: NULL and values of other kinds count as the empty text.
 std::string textOf(const Value& value);
+// A stored value where a reply promises a number, a whole number or text:
+// a value of that kind as it is (a whole number read from REAL as an
+// integer), anything else none, so a damaged cell never fails a reader.
+Value numberOrNull(Value value);
+Value wholeOrNull(Value value);
+Value textOrNull(Value value);
+// A whole number the reply's integers can hold, or nothing.
+std::optional<std::int64_t> wholeNumber(double value);
 double rounded(double value, int places);
 
 }  // namespace Engine

@@ -56,10 +56,6 @@ std::optional<std::int64_t> rankCell(const BoardCell& cell, const Path& at) {
 void checkWritable(const BoardKeyword& keyword) {
     Engine::checkWritable(keyword.difficulty);
     Engine::checkWritable(keyword.difficultyModel);
-    for (auto it = keyword.points.rbegin(); it != keyword.points.rend(); ++it) {
-        it->day.checkWritable();
-        it->rank.checkWritable();
-    }
     Engine::checkWritable(keyword.leader);
     Engine::checkWritable(keyword.note);
     Engine::checkWritable(keyword.popularity);

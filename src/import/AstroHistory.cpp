@@ -72,19 +72,28 @@ void importRanks(EngineDatabase& db) {
     // In the order of the table's key, so each row lands at the end of the
     // table's b-tree; for one key the lowest Astro keyword wins, as before.
     db.query(
-        "INSERT OR IGNORE INTO ranks SELECT r.day, i.app_id, i.cc, i.term,\nCASE WHEN r.rank IS NULL OR r.rank >= 1000 OR "
-        "r.rank < 1 THEN NULL ELSE r.rank END, NULL\nFROM astro_rank r JOIN astro_kw i ON i.zpk = r.zpk\n"
+        "INSERT OR IGNORE INTO ranks SELECT r.day, i.app_id, i.cc, i.term,\nCASE WHEN typeof(r.rank) IN ('integer', "
+        "'real') AND r.rank BETWEEN 1 AND 999 AND r.rank = CAST(r.rank AS INTEGER) THEN r.rank END, NULL\n"
+        "FROM astro_rank r JOIN astro_kw i ON i.zpk = r.zpk\n"
         "ORDER BY r.day, i.app_id, i.cc, i.term, r.zpk");
     db.script("DROP TABLE IF EXISTS temp.astro_rank");
 }
 
-void importRatings(EngineDatabase& db, const Join& ratings) {
-    db.query("INSERT OR IGNORE INTO ratings SELECT day, app_id, cc, avg, cnt FROM (\n  SELECT " + localDay("d.ZDATE") +
-             " AS day, a.app_id, lower(r.ZSTORE) AS cc,\n         d.ZAVERAGEUSERRATING AS avg, d.ZUSERRATINGCOUNT AS "
-             "cnt, MAX(d.ZDATE)\n  FROM astro.ZRATINGDATAPOINT d JOIN astro.ZRATING r ON r.Z_PK = d.ZRATING\n  JOIN "
-             "astro." +
-             quoted(ratings.table) + " j ON j." + quoted(ratings.second) + " = r.Z_PK JOIN astro_app a ON a.zpk = j." +
-             quoted(ratings.first) + "\n  WHERE d.ZDATE IS NOT NULL AND length(r.ZSTORE) = 2\n  GROUP BY a.app_id, cc, day)");
+std::int64_t importRatings(EngineDatabase& db, const Join& ratings) {
+    const std::string days =
+        "SELECT day, app_id, cc, avg, cnt FROM (\n  SELECT " + localDay("d.ZDATE") +
+        " AS day, a.app_id, lower(r.ZSTORE) AS cc,\n         d.ZAVERAGEUSERRATING AS avg, d.ZUSERRATINGCOUNT AS "
+        "cnt, MAX(d.ZDATE)\n  FROM astro.ZRATINGDATAPOINT d JOIN astro.ZRATING r ON r.Z_PK = d.ZRATING\n  JOIN "
+        "astro." +
+        quoted(ratings.table) + " j ON j." + quoted(ratings.second) + " = r.Z_PK JOIN astro_app a ON a.zpk = j." +
+        quoted(ratings.first) + "\n  WHERE d.ZDATE IS NOT NULL AND length(r.ZSTORE) = 2\n  GROUP BY a.app_id, cc, day)";
+    // Values the ratings reports can read: a missing one stays missing.
+    const std::string kept =
+        "(avg IS NULL OR typeof(avg) IN ('integer', 'real') AND avg BETWEEN 0 AND 5) AND (cnt IS NULL OR typeof(cnt) "
+        "IN ('integer', 'real') AND cnt >= 0 AND cnt = CAST(cnt AS INTEGER))";
+    Engine::Value skipped = db.scalar("SELECT COUNT(*) FROM (" + days + ") WHERE NOT (" + kept + ")");
+    db.query("INSERT OR IGNORE INTO ratings " + days + "\nWHERE " + kept);
+    return skipped.is_number_integer() ? skipped.get<std::int64_t>() : 0;
 }
 
 }  // namespace AstroImport

@@ -37,8 +37,12 @@ void importTags(EngineDatabase& db, const Join& tags);
 // table, which takes no lock on the keyword database; sets the summary's
 // rankDays and returns the number of rank rows gathered.
 std::int64_t gatherRanks(EngineDatabase& db, const Progress& progress, Summary& summary);
-// Inserts the gathered ranks, inside the import's transaction.
+// Inserts the gathered ranks, inside the import's transaction; a rank that
+// is not a whole number from 1 to 999 is stored as none.
 void importRanks(EngineDatabase& db);
-void importRatings(EngineDatabase& db, const Join& ratings);
+// Inserts each day's latest rating, leaving out the days whose average is
+// not a number from 0 to 5 or whose count is not a whole number from 0 up;
+// returns how many were left out.
+std::int64_t importRatings(EngineDatabase& db, const Join& ratings);
 
 }  // namespace AstroImport

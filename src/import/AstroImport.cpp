@@ -184,6 +184,7 @@ Engine::Reply Summary::object() const {
             {"skipped_apps", skippedApps},
             {"skipped_popularity", skippedPopularity},
             {"skipped_difficulty", skippedDifficulty},
+            {"skipped_ratings", skippedRatings},
             {"first_app", optional(firstApp)},
             {"first_cc", optional(firstCountry)}};
 }
@@ -242,23 +243,28 @@ Summary run(const Path& source, EngineDatabase& into, const Path& work, const st
                                  ? "CASE WHEN length(a.ZICON) <= " + std::to_string(kMaxIconBytes) +
                                        " THEN CAST(a.ZICON AS BLOB) END"
                                  : "NULL";
-    for (auto& row : into.query("SELECT a.Z_PK, a.ZAPPID, " + col("ZNAME", appColumns, "a") + ", " + iconColumn +
-                                " FROM astro.ZAPPLICATION a")) {
-        if (!row[0].is_number_integer()) continue;
-        auto id = appId(row[1]);
-        if (!id) {
-            ++skippedApps;
-            continue;
-        }
-        AstroApp app{row[0].get<std::int64_t>(), *id, std::nullopt, std::nullopt, {}};
-        if (row[2].is_string()) {
-            std::string name = Text::trim(row[2].get<std::string>());
-            if (!name.empty()) app.name = name;
-        }
-        if (row[3].is_binary() && !row[3].get_binary().empty())
-            app.icon = std::string(row[3].get_binary().begin(), row[3].get_binary().end());
-        apps[app.pk] = std::move(app);
-    }
+    // Read cell by cell: a row of values holds no bytes, and the icon is bytes.
+    into.each("SELECT a.Z_PK, a.ZAPPID, " + col("ZNAME", appColumns, "a") + ", " + iconColumn +
+                  " FROM astro.ZAPPLICATION a",
+              {}, [&](const EngineDatabase::Cells& row) {
+                  Engine::Value pk = row.value(0);
+                  if (!pk.is_number_integer()) return;
+                  auto id = appId(row.value(1));
+                  if (!id) {
+                      ++skippedApps;
+                      return;
+                  }
+                  AstroApp app{pk.get<std::int64_t>(), *id, std::nullopt, std::nullopt, {}};
+                  Engine::Value name = row.value(2);
+                  if (name.is_string()) {
+                      std::string trimmed = Text::trim(name.get<std::string>());
+                      if (!trimmed.empty()) app.name = trimmed;
+                  }
+                  // The type first: reading a BLOB as text turns its cell into text.
+                  if (row.type(3) == EngineDatabase::Cells::Type::blob && !row.text(3).empty())
+                      app.icon = std::string(row.text(3));
+                  apps[app.pk] = std::move(app);
+              });
 
     std::vector<AstroKeyword> keywords;
     for (auto& row : into.query("SELECT k.Z_PK, k.ZAPPLICATION, lower(trim(k.ZSTORE)), k.ZTEXT, " +
@@ -403,7 +409,7 @@ Summary run(const Path& source, EngineDatabase& into, const Path& work, const st
         }
         if (tags) importTags(into, *tags);
         if (dataPoints) importRanks(into);
-        if (ratings) importRatings(into, *ratings);
+        if (ratings) summary.skippedRatings = importRatings(into, *ratings);
 
         std::vector<std::int64_t> after;
         for (const auto& table : kCounted) after.push_back(count(into, table));

@@ -34,10 +34,12 @@ struct Summary {
     std::int64_t astroApps = 0;
     std::int64_t astroKeywords = 0;
     // Left out: app rows whose id is no App Store id, popularity values that
-    // are not a whole number from 0 to 100, difficulties outside 0 to 100.
+    // are not a whole number from 0 to 100, difficulties outside 0 to 100,
+    // rating days whose average or count the database cannot hold.
     std::int64_t skippedApps = 0;
     std::int64_t skippedPopularity = 0;
     std::int64_t skippedDifficulty = 0;
+    std::int64_t skippedRatings = 0;
     std::optional<std::string> firstApp;
     std::optional<std::string> firstCountry;
 

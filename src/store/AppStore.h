@@ -125,8 +125,5 @@ Value topRecords(const std::vector<Value>& records);
 // After three failed tries the answer is one entry "ERROR: " + the failure.
 std::vector<std::string> hintTerms(const std::string& country, const std::string& prefix,
                                    std::stop_token stop = {});
-// The same, but the last failure after the retries is thrown, not returned as an entry.
-std::vector<std::string> fetchHintTerms(const std::string& country, const std::string& prefix,
-                                        std::stop_token stop = {});
 
 }  // namespace Engine

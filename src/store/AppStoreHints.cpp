@@ -67,10 +67,6 @@ std::vector<std::string> askHints(const std::string& id, const std::string& pref
 
 }  // namespace
 
-std::vector<std::string> fetchHintTerms(const std::string& country, const std::string& prefix, std::stop_token stop) {
-    return askHints(hintStorefront(country), prefix, stop);
-}
-
 std::vector<std::string> hintTerms(const std::string& country, const std::string& prefix, std::stop_token stop) {
     std::string id = hintStorefront(country);
     try {

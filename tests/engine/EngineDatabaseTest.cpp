@@ -8,6 +8,7 @@
 #include <stop_token>
 
 #include "engine/DatabaseFile.h"
+#include "engine/EngineJson.h"
 #include "support/TestKit.h"
 
 using Engine::Value;
@@ -225,9 +226,10 @@ TEST(EngineDatabase, BindsAndReadsEveryKind) {
     EXPECT_TRUE(rows[3][0].is_number_integer());
     EXPECT_EQ(rows[4][0], Value(1));
     EXPECT_TRUE(rows[5][0].is_null());
-    // BLOBs come back as their bytes, an empty one as no bytes.
-    EXPECT_EQ(db.scalar("SELECT x'00ff'"), Value::binary({0x00, 0xff}));
-    EXPECT_EQ(db.scalar("SELECT x''"), Value::binary({}));
+    // A BLOB reads as null: no reply can hold bytes.
+    EXPECT_TRUE(db.scalar("SELECT x'00ff'").is_null());
+    EXPECT_TRUE(db.scalar("SELECT x''").is_null());
+    EXPECT_EQ(Engine::json(Value{{"v", db.scalar("SELECT x'00ff'")}}), R"({"v":null})");
     EXPECT_EQ(db.scalar("SELECT CAST(x'61ff62' AS TEXT)"), Value("a\xEF\xBF\xBD" "b"));
     EXPECT_TRUE(db.scalar("SELECT 1 WHERE 0").is_null());
 }
@@ -249,7 +251,7 @@ TEST(EngineDatabase, RowReaderHandsTypedCellsInPlace) {
         {"SELECT 2.5", Type::real, 2, 2.5, "2.5", 2.5},
         {"SELECT 'é📸'", Type::text, 0, 0.0, "é📸", "é📸"},
         {"SELECT CAST(x'61ff62' AS TEXT)", Type::text, 0, 0.0, "a\xff" "b", "a\xEF\xBF\xBD" "b"},
-        {"SELECT x'00ff'", Type::blob, 0, 0.0, std::string("\0\xff", 2), Value::binary({0x00, 0xff})},
+        {"SELECT x'00ff'", Type::blob, 0, 0.0, std::string("\0\xff", 2), nullptr},
         {"SELECT NULL", Type::null, 0, 0.0, "", nullptr},
     };
     for (const auto& c : cases) {
@@ -259,12 +261,13 @@ TEST(EngineDatabase, RowReaderHandsTypedCellsInPlace) {
             ++rows;
             EXPECT_EQ(cells.size(), 1);
             EXPECT_EQ(cells.type(0), c.type);
+            // The value first: reading a BLOB as text turns its cell into text.
+            EXPECT_EQ(cells.value(0), c.value);
             if (c.type != Type::blob) {
                 EXPECT_EQ(cells.integer(0), c.integer);
                 EXPECT_EQ(cells.real(0), c.real);
-                EXPECT_EQ(cells.text(0), c.text);
             }
-            EXPECT_EQ(cells.value(0), c.value);
+            EXPECT_EQ(cells.text(0), c.text);
         });
         EXPECT_EQ(rows, 1);
     }

@@ -98,6 +98,21 @@ TEST_F(SerpScores, ReusesPagesOfTheWeekAndFetchesWithinBudget) {
               R"({"week old":{"apps":null,"difficulty":12.5}})");
 }
 
+// While the search service is blocked, a web page that shows no app gives
+// no score and stores no page; its fetch still counts against the budget.
+TEST_F(SerpScores, AWebPageWithoutAppsGivesNoScore) {
+    Engine::storeSearchBlockedUntil.store(clock.now() + std::chrono::hours(1));
+    store.handle(FakeAppStore::webPath("us"), [](const Fakes::Request& r) {
+        return FakeAppStore::webPage(r.value("term") == "shown" ? std::vector<std::string>{"1"}
+                                                                 : std::vector<std::string>{});
+    });
+    store.script(FakeAppStore::kLookup, {FakeAppStore::lookup({"1"})});
+
+    auto scores = Engine::serpScores(*db, "us", {"empty", "shown", "later"}, 2);
+    EXPECT_EQ(Engine::json(scores), R"({"shown":{"apps":1,"difficulty":0.0}})");
+    EXPECT_EQ(temp.rows("SELECT term FROM serp"), (std::vector<std::string>{"shown"}));
+}
+
 TEST_F(SerpScores, CancellationIsNotSwallowed) {
     std::stop_source stop;
     stop.request_stop();

@@ -211,8 +211,8 @@ TEST(List, AKeywordWithInvalidBytesMeetsTheRowsOfItsReplyText) {
 }
 
 // What the executable prints for a small board, byte for byte: key order,
-// number forms, escapes, the popularity object and cells that are neither
-// whole nor numbers. Only the days move with today.
+// number forms, escapes, the popularity object and ranks that are neither
+// whole nor numbers, which are no ranks. Only the days move with today.
 TEST(List, TheExecutablePrintsTheBoardsBytes) {
     TestKit::TempDatabase temp;
     temp.seed(R"(
@@ -231,16 +231,16 @@ TEST(List, TheExecutablePrintsTheBoardsBytes) {
     const std::string expected = TestKit::withDays(
         R"({"app_id":"1","cc":"us","ok":true,"popularity_month":"{day:-2}",)"
         R"("stale":{"age_days":0,"is_stale":false,"newest_rank_day":"{day:0}"},"terms":[)"
-        R"({"difficulty":41.5,"difficulty_model":41.5,"history":[{"day":"{day:-9}","rank":2.5},)"
+        R"({"difficulty":41.5,"difficulty_model":41.5,"history":[{"day":"{day:-9}","rank":null},)"
         R"({"day":"{day:-8}","rank":5},{"day":"{day:-1}","rank":3}],"leader":"Lead \"Q\"","note":null,)"
         R"("popularity":{"genres":null,"measured":true,"month":"{day:-2}","pop100":42,"pop5":null,"source":"console"},)"
         R"("rank":3,"rank_7d":5,"rank_day":"{day:-1}","source":"manual","tags":["a","b"],"term":"alpha"},)"
         R"({"difficulty":12,"difficulty_model":null,"history":[{"day":"{day:0}","rank":null}],"leader":null,)"
         R"("note":"a \"note\"\n\tend","popularity":null,"rank":null,"rank_7d":null,"rank_day":"{day:0}",)"
         R"("source":"astro","tags":[],"term":"beta ü"},)"
-        R"({"difficulty":7.0,"difficulty_model":7.0,"history":[{"day":"{day:-2}","rank":"n/a"}],"leader":null,)"
+        R"({"difficulty":7.0,"difficulty_model":7.0,"history":[{"day":"{day:-2}","rank":null}],"leader":null,)"
         R"("note":null,"popularity":{"genres":"Games","measured":true,"month":"2025-12","pop100":35,"pop5":3,)"
-        R"("source":"ads_api"},"rank":"n/a","rank_7d":null,"rank_day":"{day:-2}","source":null,"tags":["c"],)"
+        R"("source":"ads_api"},"rank":null,"rank_7d":null,"rank_day":"{day:-2}","source":null,"tags":["c"],)"
         R"("term":"gamma"}]})"
         "\n");
     TestKit::Run run = TestKit::ostralyn({"--engine", "list", "1", "us", "--db", temp.path().string()});
@@ -304,27 +304,58 @@ TEST(List, ThePrintedBoardDoesNotGrowTheProcessWithItsSize) {
         << "peak " << smallKiB << " KiB for a " << small << " KiB reply, " << largeKiB << " KiB for " << large << " KiB";
 }
 
-// A cell the reply cannot hold ends the command with the usual error reply,
-// also once most of a long board has been read: standard output gets that one
-// line and nothing of the board, and the status stays 0.
-TEST(List, ACellTheReplyCannotHoldFailsTheCommand) {
-    const std::string error = R"({"error":"TypeError: value is not JSON serializable","ok":false})";
+// A stored value of a kind the board does not hold (bytes, a rank that is
+// not a whole number, a difficulty too large for JSON, text where a number
+// belongs) reads as none, wherever it falls on the board: the command
+// answers the whole board.
+TEST(List, StoredValuesOfTheWrongKindReadAsNone) {
     struct Case {
         const char* name;
-        const char* term;  // the keyword whose newest rank is a blob
+        std::string seed;   // spoils keyword 000007 or, past the first piece of the reply, 000400
+        const char* key;    // where in the spoiled keyword's row
+        Value expected;
     } cases[] = {
-        {"first keyword, nothing read yet", "keyword 1 000001"},
-        {"last keyword, most of the board read", "keyword 1 000400"},
+        {"a blob rank", "INSERT OR REPLACE INTO ranks VALUES (date('now','+1 day'),'1','us','keyword 1 000007',X'0102',50);",
+         "/rank", nullptr},
+        {"a fractional rank far down the board",
+         "INSERT OR REPLACE INTO ranks VALUES (date('now','+1 day'),'1','us','keyword 1 000400',2.5,50);", "/rank",
+         nullptr},
+        {"a blob day", "INSERT OR REPLACE INTO ranks VALUES (X'00','1','us','keyword 1 000007',3,50);", "/rank_day", ""},
+        {"a blob difficulty", "UPDATE serp SET difficulty=X'01' WHERE term='keyword 1 000007';", "/difficulty_model",
+         nullptr},
+        {"an infinite difficulty", "UPDATE serp SET difficulty=1e999 WHERE term='keyword 1 000400';", "/difficulty",
+         nullptr},
+        {"a text difficulty of its own",
+         "INSERT INTO meta VALUES ('1','us','keyword 1 000007','hard',NULL);", "/difficulty", 42.5},
+        {"a blob difficulty of its own", "INSERT INTO meta VALUES ('1','us','keyword 1 000007',X'01',NULL);",
+         "/difficulty", 42.5},
+        {"a blob note", "INSERT INTO meta VALUES ('1','us','keyword 1 000007',NULL,X'6869');", "/note", nullptr},
+        {"a blob source", "UPDATE tracked SET source=X'01' WHERE term='keyword 1 000007';", "/source", nullptr},
+        {"a blob tag beside a tag", "INSERT INTO tags VALUES ('1','us','keyword 1 000007',X'01');", "/tags",
+         Value{"seed"}},
+        {"a leader named by a number", "UPDATE serp SET top='[{\"name\":7}]' WHERE term='keyword 1 000007';",
+         "/leader", nullptr},
+        {"a text popularity", "UPDATE console_pop SET pop='high' WHERE term='keyword 1 000007';",
+         "/popularity/pop100", nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TestKit::TempDatabase temp;
-        temp.seed(generatedBoard("1", 400) + "INSERT OR REPLACE INTO ranks VALUES (date('now','+1 day'),'1','us','" +
-                  c.term + "',X'0102',50);");
+        temp.seed(generatedBoard("1", 400) + c.seed);
         TestKit::Run run = TestKit::ostralyn({"--engine", "list", "1", "us", "--db", temp.path().string()});
-        EXPECT_EQ(run.status, 0);
-        EXPECT_EQ(run.out, error + "\n");
-        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(run.status, 0) << run.err;
+        ASSERT_GT(run.out.size(), 64u * 1024);
+        Value reply = Value::parse(run.out);
+        ASSERT_EQ(reply["terms"].size(), 400u);
+        const std::string term = std::string("keyword 1 ") + (std::string(c.seed).find("000400") != std::string::npos
+                                                                   ? "000400"
+                                                                   : "000007");
+        EXPECT_EQ(row(reply, term).at(Value::json_pointer(c.key)), c.expected);
+        // Both statement forms read the spoiled cell alike, and as the plain assembly does.
+        auto db = temp.open();
+        const std::string reference = BoardReference::text(*db, "1", "us", Engine::plainBoardStatements());
+        EXPECT_EQ(run.out, reference + "\n");
+        EXPECT_EQ(Engine::listText(*db, "1", "us", Engine::plainBoardStatements()), reference);
     }
 }
 

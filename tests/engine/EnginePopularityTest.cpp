@@ -117,7 +117,8 @@ TEST(PopularityObject, ChoosesBetweenConsoleAndMonthly) {
         {"low console, equal monthly", console(5), monthly(5), consoleForm("5", false)},
         {"low console, null monthly", console(5), monthly(nullptr), consoleForm("5", false)},
         {"measured console wins", console(6), monthly(90), consoleForm("6", true)},
-        {"fractional console", console(5.5), monthly(90), consoleForm("5.5", true)},
+        // A popularity is a whole number: a fraction is measured but shows no value.
+        {"fractional console", console(5.5), monthly(90), consoleForm("null", true)},
         {"null console ignores monthly", console(nullptr), monthly(90), consoleForm("null", false)},
         {"text console", console("x"), monthly(1), R"({"genres":"GAMES,UTIL","measured":true,"month":"2025-12","pop100":1,"pop5":3,"source":"ads_api"})"},
         {"monthly only", std::nullopt, monthly(30), monthly30},

@@ -2,6 +2,7 @@
 
 #include "support/TestKit.h"
 
+#include "engine/EngineBoard.h"
 #include "engine/EngineJson.h"
 #include "engine/EngineRanks.h"
 #include "engine/EngineValues.h"
@@ -64,6 +65,24 @@ TEST_F(Ranks, ShallowAnswersNeverClaimTheAppIsUnranked) {
     EXPECT_EQ(reply["checked"], 2);
     EXPECT_EQ(temp.rows("SELECT term, rank, results FROM ranks"), (std::vector<std::string>{"alpha|2|2"}));
     EXPECT_EQ(temp.rows("SELECT term FROM serp ORDER BY term"), (std::vector<std::string>{"alpha", "beta"}));
+}
+
+// A web page that shows no app says nothing of the leading apps: the stored
+// result page and its difficulty stay, where a page with apps is replaced.
+TEST_F(Ranks, AWebPageWithoutAppsKeepsTheStoredResultPage) {
+    track({"alpha", "beta"});
+    results = {{"beta", {"9", "123"}}};
+    temp.seed("INSERT INTO serp VALUES ('{day:-10}','us','alpha','[{\"name\":\"Old\"}]',45.0),"
+              "('{day:-10}','us','beta','[]',30.0);");
+    Engine::storeSearchBlockedUntil.store(clock.now() + std::chrono::hours(1));
+
+    Value reply = run(100000);
+    EXPECT_EQ(reply["shallow"], 2);
+    EXPECT_EQ(temp.rows("SELECT term, rank FROM ranks"), (std::vector<std::string>{"beta|2"}));
+    EXPECT_EQ(temp.rows(TestKit::withDays("SELECT term, day='{day:0}', difficulty FROM serp ORDER BY term, day")),
+              (std::vector<std::string>{"alpha|0|45.0", "beta|0|30.0", "beta|1|0.0"}));
+    // The board's difficulty is the page kept.
+    EXPECT_EQ(Engine::list(*db, "123", "us")["terms"][0]["difficulty"], 45.0);
 }
 
 TEST_F(Ranks, MaximumCountCutsTheDueTerms) {

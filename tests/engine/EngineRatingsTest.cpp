@@ -118,8 +118,25 @@ TEST_F(Ratings, RowsWithoutADaySortAfterDatedOnes) {
               "('2024-01-02','2','us',1.0,1);");
     auto reply = Engine::ratings(*db, "1", {}, false);
     EXPECT_EQ(Engine::json(reply["countries"][0]["history"]),
-              R"([{"avg":5.0,"count":20,"day":null},{"avg":4.0,"count":10,"day":"2024-01-01"}])");
+              R"([{"avg":5.0,"count":20,"day":""},{"avg":4.0,"count":10,"day":"2024-01-01"}])");
     EXPECT_EQ(summary(reply), (std::vector<std::string>{"us 10 0 0 0.0 2", "gb 5 0 0 0.0 1"}));
+}
+
+// An average that is not a number and a count that is not a whole number
+// read as none, a day that is not text as the empty text, as the rules for
+// missing values then say: the report holds only numbers where the ratings
+// board reads numbers.
+TEST_F(Ratings, StoredValuesOfTheWrongKindReadAsNone) {
+    temp.seed("INSERT INTO ratings VALUES ('{day:0}','1','us','n/a',100), ('{day:-30}','1','us',4.0,90),"
+              "('{day:0}','1','gb',4.5,12.5), ('{day:-1}','1','gb',4.5,10),"
+              "('{day:0}','1','de',X'01',7), (NULL,'1','de',3.0,5), ('{day:-2}','1','fr',4.0,'many');");
+    auto reply = Engine::ratings(*db, "1", {"us", "gb", "de", "fr"}, false);
+    // gb's and fr's newest counts are no counts, so those countries are left out.
+    EXPECT_EQ(summary(reply), (std::vector<std::string>{"us 100 10 10 null 2", "de 7 2 2 null 2"}));
+    EXPECT_EQ(reply["countries"][0]["avg"], nullptr);
+    EXPECT_EQ(Engine::json(reply["countries"][1]["history"]),
+              R"([{"avg":3.0,"count":5,"day":""},{"avg":null,"count":7,"day":")" + Engine::day(0) + R"("}])");
+    EXPECT_EQ(reply["total"], 107);
 }
 
 class LiveRatings : public StoreTest {

@@ -48,6 +48,22 @@ TEST_F(SerpFill, ShallowMissesAndFailuresGetNoRank) {
     EXPECT_EQ(temp.rows("SELECT term FROM serp ORDER BY term"), (std::vector<std::string>{"a", "b"}));
 }
 
+// A web page that shows no app fills nothing in: the page stored before,
+// even today's, keeps its leading apps and difficulty.
+TEST_F(SerpFill, AWebPageWithoutAppsKeepsTheStoredResultPage) {
+    track({"a", "b", "c"});
+    results = {{"b", {"9"}}};
+    temp.seed("INSERT INTO serp VALUES ('{day:0}','us','a','[{\"name\":\"Lead\"}]',45.0),"
+              "('{day:-8}','us','c','[{\"name\":\"Lead\"}]',20.0);");
+    Engine::storeSearchBlockedUntil.store(clock.now() + std::chrono::hours(1));
+
+    Value reply = fill({"a", "b", "c"}, 500);
+    EXPECT_EQ(reply["errors"], 0);
+    EXPECT_EQ(temp.rows(TestKit::withDays("SELECT term, day='{day:0}', difficulty FROM serp ORDER BY term, day")),
+              (std::vector<std::string>{"a|1|45.0", "b|1|0.0", "c|0|20.0"}));
+    EXPECT_TRUE(temp.rows("SELECT term FROM ranks").empty());
+}
+
 TEST_F(SerpFill, CandidatesAreTrackedTermsWithoutARecentPage) {
     track({"kept", "old", "none"});
     temp.seed("INSERT INTO serp VALUES ('{day:-7}','us','kept','[]',1), ('{day:-8}','us','old','[]',1),"

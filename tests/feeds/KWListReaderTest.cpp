@@ -117,59 +117,49 @@ TEST(KWListReader, GivesWhatTheDecodedReplyGives) {
          "INSERT INTO ranks VALUES ('{day:0}','1','us',NULL,5,9), ('{day:-1}','1','us',X'6869',6,9),"
          "  ('{day:-2}','1','us','',7,9), ('{day:0}','1','us','b',1,9);",
          nullptr, ""},
+        // Stored values of the wrong kind read as none, never failing the board.
         {"a rank that is not whole, behind the newest",
          "INSERT INTO tracked VALUES ('1','us','a','d','m');"
          "INSERT INTO ranks VALUES ('{day:0}','1','us','a',3,9), ('{day:-1}','1','us','a',2.5,9);",
-         "decode", "Unexpected reply at terms[0].history[0].rank: expected a whole number, found 2.5"},
+         nullptr, ""},
         {"the newest rank as text",
          "INSERT INTO tracked VALUES ('1','us','a','d','m');"
          "INSERT INTO ranks VALUES ('{day:0}','1','us','a','n/a',9);",
-         "decode", "Unexpected reply at terms[0].rank: expected a whole number, found a text"},
+         nullptr, ""},
         {"difficulty as text", "INSERT INTO tracked VALUES ('1','us','a','d','m'), ('1','us','b','d','m');"
                                "INSERT INTO meta VALUES ('1','us','b','hard',NULL);",
-         "decode", "Unexpected reply at terms[1].difficulty: expected a number, found a text"},
-        {"a keyword without a term", "INSERT INTO tracked VALUES ('1','us',NULL,'d','m');", "decode",
-         "Unexpected reply at terms[0].term: expected text, found null"},
+         nullptr, ""},
+        {"a keyword without a term", "INSERT INTO tracked VALUES ('1','us',NULL,'d','m');", nullptr, ""},
         {"a leader named by a number",
          "INSERT INTO tracked VALUES ('1','us','a','d','m');"
          "INSERT INTO serp VALUES ('{day:0}','us','a','[{\"name\":7}]',1.5);",
-         "decode", "Unexpected reply at terms[0].leader: expected text, found 7"},
+         nullptr, ""},
         {"popularity as text", "INSERT INTO tracked VALUES ('1','us','a','d','m');"
                                "INSERT INTO console_pop VALUES ('{day:0}','us','a','high','console');",
-         "decode", "Unexpected reply at terms[0].popularity.pop100: expected a whole number, found a text"},
+         nullptr, ""},
         {"a tag without text", "INSERT INTO tracked VALUES ('1','us','a','d','m');"
-                               "INSERT INTO tags VALUES ('1','us','a',NULL);",
-         "decode", "Unexpected reply at terms[0].tags[0]: expected text, found null"},
+                               "INSERT INTO tags VALUES ('1','us','a',NULL), ('1','us','a',X'00'), ('1','us','a','t');",
+         nullptr, ""},
         {"a rank day that is not text",
          "INSERT INTO tracked VALUES ('1','us','a','d','m');"
-         "INSERT INTO ranks VALUES (NULL,'1','us','a',4,9);",
-         "decode", "Unexpected reply at terms[0].history[0].day: expected text, found null"},
+         "INSERT INTO ranks VALUES (NULL,'1','us','a',4,9), (X'01','1','us','a',5,9);",
+         nullptr, ""},
         {"a blob among the ranks", "INSERT INTO tracked VALUES ('1','us','a','d','m');"
                                    "INSERT INTO ranks VALUES ('{day:0}','1','us','a',X'00',9);",
-         "feed", "TypeError: value is not JSON serializable"},
+         nullptr, ""},
         {"a blob as a note", "INSERT INTO tracked VALUES ('1','us','a','d','m');"
                              "INSERT INTO meta VALUES ('1','us','a',NULL,X'01');",
-         "feed", "TypeError: value is not JSON serializable"},
+         nullptr, ""},
         {"a difficulty out of range", "INSERT INTO tracked VALUES ('1','us','a','d','m');"
                                       "INSERT INTO serp VALUES ('{day:0}','us','a','[]',1e999);",
-         "feed", "ValueError: Out of range float values are not JSON compliant"},
-        {"a blob as the popularity month", "INSERT INTO popularity VALUES (X'02','us','g','a',1,1,1,1);", "feed",
-         "TypeError: value is not JSON serializable"},
-        // The text fails as a whole before anything is decoded.
-        {"a keyword that does not decode before one that cannot be written",
-         "INSERT INTO tracked VALUES ('1','us','a',NULL,'m'), ('1','us','z','d','m');"
+         nullptr, ""},
+        {"a blob as the popularity month", "INSERT INTO popularity VALUES (X'02','us','g','a',1,1,1,1);", nullptr,
+         ""},
+        {"odd cells on several keywords",
+         "INSERT INTO tracked VALUES ('1','us','a',NULL,'m'), ('1','us','z','d',X'05');"
          "INSERT INTO ranks VALUES ('{day:0}','1','us','a','n/a',9);"
-         "INSERT INTO meta VALUES ('1','us','z',NULL,X'01');",
-         "feed", "TypeError: value is not JSON serializable"},
-        // In the order they are written: the difficulty comes before the note.
-        {"two values that cannot be written", "INSERT INTO tracked VALUES ('1','us','a','d','m');"
-                                              "INSERT INTO meta VALUES ('1','us','a',1e999,X'01');",
-         "feed", "ValueError: Out of range float values are not JSON compliant"},
-        {"the first keyword that does not decode names the place",
-         "INSERT INTO tracked VALUES ('1','us','a','d','m'), ('1','us','b','d','m'), ('1','us','c','d','m');"
-         "INSERT INTO tags VALUES ('1','us','c',NULL);"
-         "INSERT INTO meta VALUES ('1','us','b','hard',NULL);",
-         "decode", "Unexpected reply at terms[1].difficulty"},
+         "INSERT INTO meta VALUES ('1','us','z',1e999,X'01');",
+         nullptr, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -310,11 +300,9 @@ TEST(KWListReader, ABoardReadInPartsIsTheBoardReadWhole) {
     EXPECT_EQ(Engine::boardParts(*temp.open(), "1", "us", 4, 31).size(), 1u);
 }
 
-// Where the odd cells fall in later parts, the failure named is still the
-// one the whole read names: a value that cannot be written anywhere before
-// any that does not decode, else the first that does not decode, at its
-// place on the whole board.
-TEST(KWListReader, APartsFailureIsTheOneTheWholeReadMeetsFirst) {
+// Odd cells in later parts read there as they read in the whole board: as
+// no value, never as a failure of the board.
+TEST(KWListReader, OddCellsInAnyPartReadAsTheWholeReadReadsThem) {
     const char* hard = "INSERT OR REPLACE INTO meta VALUES ('1','us','%s','hard',NULL);";
     const char* blob = "INSERT OR REPLACE INTO meta VALUES ('1','us','%s',NULL,X'01');";
     auto cell = [](const char* form, const char* term) {
@@ -324,14 +312,10 @@ TEST(KWListReader, APartsFailureIsTheOneTheWholeReadMeetsFirst) {
     struct Case {
         const char* name;
         std::string seed;
-        const char* kind;
-        const char* message;
+        std::size_t index;  // the keyword whose meta the cell spoils
     } cases[] = {
-        {"in the last part", cell(hard, "term 9"), "decode", "Unexpected reply at terms[59].difficulty"},
-        {"the first of two", cell(hard, "term 9") + cell(hard, "term 4"), "decode",
-         "Unexpected reply at terms[34].difficulty"},
-        {"one that cannot be written after one that does not decode", cell(hard, "term 4") + cell(blob, "term 9"),
-         "feed", "TypeError: value is not JSON serializable"},
+        {"a text difficulty in the last part", cell(hard, "term 9"), 59},
+        {"a blob note in the middle part", cell(blob, "term 4"), 34},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -339,12 +323,16 @@ TEST(KWListReader, APartsFailureIsTheOneTheWholeReadMeetsFirst) {
         temp.seed(randomBoard(2, false, false) + c.seed);
         auto db = temp.open();
         const Engine::Command list{"list", "1", "us"};
+        ASSERT_EQ(Engine::boardParts(*db, "1", "us", 3, 8).size(), 3u);
         Outcome whole = outcomeOf([&] { return KWListReader::read(list, db.get()); });
         Outcome inParts = outcomeOf([&] { return KWListReader::readParts(list, temp.path(), 3, {}, 8); });
-        EXPECT_EQ(whole.kind, c.kind);
-        EXPECT_EQ(whole.message.substr(0, std::string(c.message).size()), c.message);
-        EXPECT_EQ(inParts.kind, whole.kind);
-        EXPECT_EQ(inParts.message, whole.message);
+        ASSERT_TRUE(whole.record) << whole.message;
+        ASSERT_TRUE(inParts.record) << inParts.message;
+        EXPECT_EQ(FeedRecord::encode(*inParts.record), FeedRecord::encode(*whole.record));
+        const TrackedTerm& spoiled = whole.record->terms->at(c.index);
+        EXPECT_FALSE(spoiled.note);
+        // The keyword's own difficulty, unreadable, leaves the result page's.
+        EXPECT_EQ(spoiled.difficulty, spoiled.difficultyModel);
     }
 }
 

@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/EngineValues.h"
 #include "fakes/FakeAppStore.h"
 #include "support/BuildPaths.h"
 #include "support/TestKit.h"
@@ -46,6 +47,46 @@ TEST(EngineCommandMode, RepliesOnOneLineAndExitsZero) {
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(run.out, c.out + "\n");
     }
+}
+
+// Bytes stored where text or a number belongs (another program wrote the
+// file) read as no value: the commands that list them answer in full.
+TEST(EngineCommandMode, BytesStoredAnywhereReadAsNoValue) {
+    TestKit::TempDatabase temp;
+    temp.seed(R"(
+        INSERT INTO added_apps VALUES ('123','Alpha',X'89504E47','us','{day:-1}');
+        INSERT INTO tracked VALUES ('123','us','alpha','d',X'01'), ('123','us','beta','d','manual');
+        INSERT INTO ranks VALUES ('{day:-1}','123','us','alpha',X'02',10), (X'03','123','us','beta',4,10);
+        INSERT INTO serp VALUES ('{day:-1}','us','alpha','[]',X'04');
+        INSERT INTO meta VALUES ('123','us','alpha',X'05',X'06');
+        INSERT INTO tags VALUES ('123','us','alpha',X'07'), ('123','us','alpha','kids');
+    )");
+    const std::string db = temp.path().string();
+
+    auto apps = ostralyn({"--engine", "added-apps", "--db", db});
+    EXPECT_EQ(apps.status, 0);
+    EXPECT_EQ(apps.out, R"({"apps":[{"cc":"us","icon":null,"id":"123","name":"Alpha"}],"ok":true})"
+                        "\n");
+
+    auto list = ostralyn({"--engine", "list", "123", "us", "--db", db});
+    EXPECT_EQ(list.status, 0);
+    const std::string d1 = Engine::day(-1);
+    EXPECT_EQ(list.out,
+              R"({"app_id":"123","cc":"us","ok":true,"popularity_month":null,)"
+              R"("stale":{"age_days":null,"is_stale":true,"newest_rank_day":null},"terms":[)"
+              R"({"difficulty":null,"difficulty_model":null,"history":[{"day":")" + d1 + R"(","rank":null}],)"
+              R"("leader":null,"note":null,"popularity":null,"rank":null,"rank_7d":null,"rank_day":")" + d1 +
+                  R"(","source":null,"tags":["kids"],"term":"alpha"},)"
+              R"({"difficulty":null,"difficulty_model":null,"history":[{"day":"","rank":4}],"leader":null,)"
+              R"("note":null,"popularity":null,"rank":4,"rank_7d":4,"rank_day":"","source":"manual","tags":[],)"
+              R"("term":"beta"}]})"
+              "\n");
+
+    auto csv = ostralyn({"--engine", "export", "123", "us", "--db", db});
+    EXPECT_EQ(csv.status, 0);
+    auto reply = nlohmann::json::parse(csv.out);
+    EXPECT_EQ(reply["ok"], true) << csv.out;
+    EXPECT_EQ(reply["rows"], 2);
 }
 
 TEST(EngineCommandMode, CreatesDatabaseWhereVtDbOrDbPoints) {

@@ -144,4 +144,39 @@ TEST_F(AstroHistory, RankOfADayIsItsLatestMeasurementInLocalTime) {
     }
 }
 
+// Only values the keyword database accepts arrive: a rank that is not a
+// whole number from 1 to 999 is no rank; a day whose average is not a
+// number from 0 to 5 or whose count is not a whole number from 0 up is left
+// out and counted. A missing value stays missing.
+TEST_F(AstroHistory, ValuesTheDatabaseCannotHoldAreLeftOut) {
+    using AstroFixture::Cell;
+    const Cell ranks[] = {2.5, 3.0, "abc", 999.5, -2, 12};
+    const std::vector<std::string> storedRanks = {"2024-03-01|null", "2024-03-02|3", "2024-03-03|null",
+                                                  "2024-03-04|null", "2024-03-05|null", "2024-03-06|12"};
+    struct Point {
+        Cell average, count;
+    };
+    const Point ratings[] = {{4.5, 10}, {5.5, 10}, {-0.5, 10}, {"n/a", 10}, {4.0, -3},
+                             {4.0, 10.5}, {4.0, "many"}, {0, 0}, {5, 12.0}, {nullptr, nullptr}};
+    Model model = historyModel({});
+    model.points.clear();
+    model.ratingPoints.clear();
+    int day = 1;
+    for (const Cell& rank : ranks)
+        model.points.push_back({1, date("2024-03-0" + std::to_string(day++) + "T10:00:00"), rank});
+    day = 10;
+    for (const Point& point : ratings)
+        model.ratingPoints.push_back({1, date("2024-03-" + std::to_string(day++) + "T10:00:00"), point.average, point.count});
+
+    TestKit::TempDatabase target;
+    auto summary = import(model, target);
+    EXPECT_EQ(target.rows("SELECT day, rank FROM ranks ORDER BY day"), storedRanks);
+    EXPECT_EQ(target.rows("SELECT day, avg, count, typeof(count) FROM ratings ORDER BY day"),
+              (std::vector<std::string>{"2024-03-10|4.5|10|integer", "2024-03-17|0.0|0|integer",
+                                        "2024-03-18|5.0|12|integer", "2024-03-19|null|null|null"}));
+    EXPECT_EQ(summary.skippedRatings, 6);
+    EXPECT_EQ(summary.ratingDays, 4);
+    EXPECT_EQ(summary.object()["skipped_ratings"], 6);
+}
+
 }  // namespace

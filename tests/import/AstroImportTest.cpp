@@ -423,6 +423,7 @@ TEST_F(AstroImportRun, WithoutUsableAppsEverythingIsZero) {
               "{\"apps\":0,\"apps_new\":0,\"astro_apps\":0,\"astro_keywords\":0,\"countries\":0,\"first_app\":null,"
               "\"first_cc\":null,\"keywords\":0,\"keywords_existing\":0,\"ok\":true,\"popularity\":0,\"rank_days\":0,"
               "\"rank_rows\":0,\"rating_days\":0,\"skipped_apps\":1,\"skipped_difficulty\":0,\"skipped_popularity\":0,"
+              "\"skipped_ratings\":0,"
               "\"tags\":0}");
 }
 

@@ -108,10 +108,12 @@ TEST_F(AppStoreHints, CommandRepliesWithPopularityOrFails) {
                              {"pop5", nullptr}, {"source", "console"}}));
     EXPECT_TRUE(reply.at("hints")[1].at("popularity").is_null());
 
-    // A failed service is an error reply, never a keyword named "ERROR: ...".
+    // A service that still fails after its retries answers its one "ERROR: ..." hint, without popularity.
     store.script(FakeAppStore::kHints, {Answer{503, ""}});
     EXPECT_EQ(Engine::run({"hints", "us", "pho"}, db.get()),
-              R"({"error":"HTTPError: HTTP Error 503: Service Unavailable","ok":false})");
+              R"({"hints":[{"popularity":null,"term":"ERROR: HTTP Error 503: Service Unavailable"}],"ok":true,)"
+              R"("prefix":"pho"})");
+    EXPECT_EQ(store.requests(FakeAppStore::kHints).size(), 4u);
     EXPECT_EQ(Engine::run({"hints"}, db.get()), R"({"error":"IndexError: list index out of range","ok":false})");
 }
 

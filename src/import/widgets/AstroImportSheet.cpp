@@ -436,6 +436,9 @@ QString AstroImportSheet::skippedLine(const AstroImport::Summary& summary) {
                      " from 0 to 100";
     if (summary.skippedDifficulty > 0)
         parts << count(summary.skippedDifficulty, "difficulty value", "difficulty values") + " outside 0 to 100";
+    if (summary.skippedRatings > 0)
+        parts << count(summary.skippedRatings, "day of ratings", "days of ratings") +
+                     " with an average outside 0 to 5 or a count that isn't a whole number of 0 or more";
     if (parts.isEmpty()) return {};
     return "Left out of Astro's file: " + parts.join("; ") + ".";
 }

@@ -307,12 +307,14 @@ TEST_F(AstroImportSheetTest, DoneShowsTheCountTiles) {
     many.skippedApps = 2;
     many.skippedPopularity = 1;
     many.skippedDifficulty = 1200;
+    many.skippedRatings = 1;
     AstroImport::Summary one;
     one.apps = 1;
     one.keywords = 5;
     one.countries = 3;
     one.rankDays = 1500;
     one.skippedPopularity = 3;
+    one.skippedRatings = 2;
     AstroImport::Summary none;
     none.skippedApps = 1;
     const Case cases[] = {
@@ -320,11 +322,13 @@ TEST_F(AstroImportSheetTest, DoneShowsTheCountTiles) {
          {"Imported", "2", "apps", "1,234", "keywords", "1", "country", "day of ranks",
           "34 of those keywords were already in Ostralyn and were left as they are.",
           "Left out of Astro's file: 2 apps without a valid App Store id; 1 popularity value that isn't a whole "
-          "number from 0 to 100; 1,200 difficulty values outside 0 to 100."},
+          "number from 0 to 100; 1,200 difficulty values outside 0 to 100; 1 day of ratings with an average outside 0 "
+          "to 5 or a count that isn't a whole number of 0 or more."},
          {"Nothing to import", "Astro's database has no apps to import."}},
         {"one", one,
          {"Imported", "app", "5", "keywords", "3", "countries", "1,500", "days of ranks",
-          "Left out of Astro's file: 3 popularity values that aren't whole numbers from 0 to 100."},
+          "Left out of Astro's file: 3 popularity values that aren't whole numbers from 0 to 100; 2 days of ratings "
+          "with an average outside 0 to 5 or a count that isn't a whole number of 0 or more."},
          {"Nothing to import"}},
         {"none", none,
          {"Nothing to import", "0", "apps", "countries", "days of ranks", "Astro's database has no apps to import.",
