@@ -87,7 +87,12 @@ public:
     // What shows when the feed has no reviews at all; null otherwise.
     EmptyNote* empty() const { return empty_; }
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    // The pieces, laid out for the width class.
+    void build();
     void refresh();
     void showFailures();
     void rebuildTiles();
@@ -95,6 +100,7 @@ private:
     ReviewsModel& board_;
     WidthClass wc_;
     UiContext context_;
+    QWidget* content_ = nullptr;
     FailureLines* failures_ = nullptr;
     QWidget* tilesHolder_ = nullptr;
     QPointer<QWidget> tiles_;
