@@ -1,8 +1,9 @@
 #pragma once
 // The reviews board: summary tiles and the reply filter, the review list and
 // the detail pane, and the navigation by app and topic (a side column on
-// wide and medium boards, at the bottom on compact ones). It draws the
-// state of a ReviewsModel, which outlives reloads.
+// wide and medium boards, at the bottom on compact ones), laid out anew when
+// a resize crosses into another width class. It draws the state of a
+// ReviewsModel, which outlives reloads.
 
 #include <functional>
 #include <vector>
