@@ -5,6 +5,8 @@
 // checks the reply's "ok"/"error" envelope, decodes the requested record and
 // notes every failure but a cancellation in the feed error ring.
 
+#include <algorithm>
+#include <climits>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -23,6 +25,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "engine/Engine.h"
+#include "engine/EngineProgress.h"
 #include "feeds/AppRecords.h"
 #include "feeds/DataChanges.h"
 #include "feeds/FeedErrors.h"
@@ -142,6 +145,11 @@ QFuture<Record> FeedRunner::run(Engine::Command args, std::string script, std::s
                                       stop](QPromise<Record>& promise) {
         FeedProducer::Cancelled cancelled = [&promise, &stop] { return promise.isCanceled() || stop.stop_requested(); };
         bool inProcess = answeredByEngine(script, args);
+        // How far a long engine command has come reaches the future's watchers.
+        Engine::ProgressReport progress([&promise](const std::string&, std::int64_t done, std::int64_t total) {
+            promise.setProgressRange(0, static_cast<int>(std::clamp<std::int64_t>(total, 0, INT_MAX)));
+            promise.setProgressValue(static_cast<int>(std::clamp<std::int64_t>(done, 0, INT_MAX)));
+        });
         try {
             Record record = read<Record>(args, script, inProcess, cancelled, stop);
             promise.addResult(std::move(record));

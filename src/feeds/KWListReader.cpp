@@ -173,29 +173,40 @@ std::optional<KWList> read(const Engine::Command& command, EngineDatabase* datab
     return sink.take();
 }
 
-std::optional<KWList> readParts(const Engine::Command& command, const std::filesystem::path& database,
-                                std::size_t parts, std::stop_token stop, std::size_t minimum) {
-    struct Part {
-        Engine::BoardPart range;
-        std::unique_ptr<RecordSink> sink;
-        std::exception_ptr thrown;
-    };
-    if (!Engine::boardCommand(command)) return std::nullopt;
-    std::vector<Part> board;
-    std::unique_ptr<EngineDatabase> first;
+namespace {
+
+// A board read in parts that meets a write this many times is read whole.
+constexpr int kPartedAttempts = 2;
+
+// Changes whenever another connection commits to the file, so the same value
+// before and after a read in parts means every part saw the same database.
+Value dataVersion(EngineDatabase& db) { return db.scalar("PRAGMA data_version"); }
+
+// The whole board in one read transaction: one picture of the database
+// however many writes land meanwhile.
+KWList readWhole(const Engine::Command& command, EngineDatabase& db, std::stop_token stop) {
     try {
-        first = std::make_unique<EngineDatabase>(database);
-        std::optional<std::vector<Engine::BoardPart>> plan =
-            Engine::dispatchBoardParts(command, parts, minimum, first.get(), stop);
-        if (!plan) return std::nullopt;
-        for (auto& range : *plan) board.push_back({std::move(range), nullptr, nullptr});
+        return db.transaction(false, [&] { return *read(command, &db, stop); });
+    } catch (const Feed::Failure&) {
+        throw;
+    } catch (const FeedRecord::DecodeFailure&) {
+        throw;
     } catch (const std::exception& error) {
         throw engineFailure(error);
     }
-    if (board.size() == 1) return read(command, first.get(), stop);
+}
 
-    // Every part runs to its end, so the failure reported is the one the
-    // whole board's read would meet first.
+struct Part {
+    Engine::BoardPart range;
+    std::unique_ptr<RecordSink> sink;
+    std::exception_ptr thrown;
+};
+
+// Reads each part on a connection and thread of its own, the first on
+// `first`. Every part runs to its end, so the failure reported is the one
+// the whole board's read would meet first.
+void readEach(std::vector<Part>& board, const Engine::Command& command, const std::filesystem::path& database,
+              EngineDatabase& first, std::stop_token stop) {
     auto run = [&](Part& part, EngineDatabase* db) {
         try {
             std::unique_ptr<EngineDatabase> own;
@@ -219,9 +230,11 @@ std::optional<KWList> readParts(const Engine::Command& command, const std::files
             run(board[i], nullptr);  // no thread to be had: the part is read here
         }
     }
-    run(board.front(), first.get());
+    run(board.front(), &first);
     for (auto& helper : helpers) helper.join();
+}
 
+KWList joined(std::vector<Part>& board) {
     for (auto& part : board) {
         if (!part.thrown) continue;
         try {
@@ -238,6 +251,43 @@ std::optional<KWList> readParts(const Engine::Command& command, const std::files
                            std::make_move_iterator(terms.end()));
     }
     return list;
+}
+
+}  // namespace
+
+std::optional<KWList> readParts(const Engine::Command& command, const std::filesystem::path& database,
+                                std::size_t parts, std::stop_token stop, std::size_t minimum) {
+    if (!Engine::boardCommand(command)) return std::nullopt;
+    std::unique_ptr<EngineDatabase> first;
+    try {
+        first = std::make_unique<EngineDatabase>(database);
+    } catch (const std::exception& error) {
+        throw engineFailure(error);
+    }
+    // Each part reads in a transaction of its own: a write that lands
+    // between them would reach some parts only, so the read is begun again.
+    for (int attempt = 0; attempt < kPartedAttempts; ++attempt) {
+        std::vector<Part> board;
+        Value version;
+        try {
+            version = dataVersion(*first);
+            std::optional<std::vector<Engine::BoardPart>> plan =
+                Engine::dispatchBoardParts(command, parts, minimum, first.get(), stop);
+            for (auto& range : *plan) board.push_back({std::move(range), nullptr, nullptr});
+        } catch (const std::exception& error) {
+            throw engineFailure(error);
+        }
+        if (board.size() == 1) break;
+        readEach(board, command, database, *first, stop);
+        bool landed = true;
+        try {
+            landed = dataVersion(*first) != version;
+        } catch (const std::exception&) {
+            // Whether a write landed is unknown: the whole read below tells.
+        }
+        if (!landed || stop.stop_requested()) return joined(board);
+    }
+    return readWhole(command, *first, stop);
 }
 
 std::size_t partsHere() {

@@ -24,8 +24,9 @@ constexpr std::size_t kKeywordsPerPart = 500;
 // The same record, a large board read in up to `parts` runs of keywords side
 // by side, each on its own connection to `database`: the same keywords,
 // values and failures as read() gives, in about 1/parts of the time where
-// as many cores are free. The runs are read in transactions of their own,
-// so a write landing meanwhile may reach some of them only.
+// as many cores are free. The record is one picture of the database: a
+// write that lands while the runs are read has the board read again, at
+// last whole in one transaction.
 std::optional<KWList> readParts(const Engine::Command& command, const std::filesystem::path& database,
                                 std::size_t parts, std::stop_token stop = {},
                                 std::size_t minimum = kKeywordsPerPart);

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <fstream>
 #include <functional>
 #include <random>
 
@@ -18,6 +20,7 @@
 #include "feeds/FeedTestSupport.h"
 #include "feeds/FixtureProducer.h"
 #include "feeds/KWListReader.h"
+#include "support/LockHolder.h"
 #include "support/TestKit.h"
 
 namespace KWListReaderTest {
@@ -298,6 +301,46 @@ TEST(KWListReader, ABoardReadInPartsIsTheBoardReadWhole) {
     temp.seed(randomBoard(1, false, false));
     EXPECT_FALSE(KWListReader::readParts({"ratings", "1", "us"}, temp.path(), 2));
     EXPECT_EQ(Engine::boardParts(*temp.open(), "1", "us", 4, 31).size(), 1u);
+}
+
+// Another process tracks two keywords in one transaction and drops both in
+// the next, over and over. The pair falls in the first and the last part of
+// the board, so parts read in transactions of their own would now and then
+// see one of the two; every read sees both or neither.
+TEST(KWListReader, ABoardReadInPartsIsOnePictureWhileAnotherProcessWrites) {
+    TestKit::TempDatabase temp;
+    temp.seed(randomBoard(2, false, false));
+    const char* pair = "('1','us','aaa pair','d','manual'),('1','us','zzz pair','d','manual')";
+    {
+        std::ofstream script(temp.path().parent_path() / "writer.sql");
+        // Counting between the commits paces the writer without a sleep.
+        const char* pause = "SELECT count(*) FROM (WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c "
+                            "LIMIT 20000) SELECT x FROM c);\n";
+        script << ".timeout 20000\n.output /dev/null\nPRAGMA synchronous=OFF;\n.shell echo locked\n";
+        for (int i = 0; i < 1500; ++i)
+            script << "BEGIN IMMEDIATE; INSERT INTO tracked VALUES " << pair << "; COMMIT;\n" << pause
+                   << "BEGIN IMMEDIATE; DELETE FROM tracked WHERE term IN ('aaa pair','zzz pair'); COMMIT;\n"
+                   << pause;
+    }
+    const Engine::Command list{"list", "1", "us"};
+    int both = 0, neither = 0, one = 0;
+    {
+        TestKit::LockHolder writer(
+            {"sqlite3", temp.path().string(), ".read " + (temp.path().parent_path() / "writer.sql").string()});
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while ((both < 25 || neither < 25) && std::chrono::steady_clock::now() < deadline) {
+            std::optional<KWList> board = KWListReader::readParts(list, temp.path(), 3, {}, 8);
+            ASSERT_TRUE(board && board->terms);
+            int seen = 0;
+            for (const TrackedTerm& term : *board->terms) seen += term.term == "aaa pair" || term.term == "zzz pair";
+            (seen == 2 ? both : seen == 0 ? neither : one)++;
+            EXPECT_EQ(board->terms->size(), 60u + seen);
+        }
+    }
+    EXPECT_EQ(one, 0) << both << " reads saw the pair, " << neither << " neither";
+    // The reads met the writer at work: both states were seen.
+    EXPECT_GE(both, 1);
+    EXPECT_GE(neither, 1);
 }
 
 // Odd cells in later parts read there as they read in the whole board: as

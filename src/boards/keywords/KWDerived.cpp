@@ -19,6 +19,9 @@ namespace {
 
 constexpr std::size_t kSparkWindow = KWSpark::kCapacity;
 
+// Ranks 1 to 10, as the sidebar counts them: a stored 0 or below is no place in the results.
+bool inTopTen(std::int64_t rank) { return rank >= 1 && rank <= 10; }
+
 template <class T>
 int compareValues(const T& a, const T& b) {
     return a < b ? -1 : (b < a ? 1 : 0);
@@ -126,13 +129,13 @@ KWDerived::KWDerived(const KWBoard& board) {
 
         if (!term.rank) {
             ++stats.unranked;
-        } else if (*term.rank <= 10) {
+        } else if (inTopTen(*term.rank)) {
             ++stats.top10;
             if (*term.rank == 1) ++stats.top1;
         }
         if (term.rank7d) {
             weekAgoKnown = true;
-            if (*term.rank7d <= 10) ++weekAgo;
+            if (inTopTen(*term.rank7d)) ++weekAgo;
         }
         if (holdsPopularity(term)) ++stats.synced;
         else ++stats.waiting;

@@ -4,6 +4,8 @@
 #include <map>
 #include <memory>
 
+#include <QFutureWatcher>
+
 #include "base/Clock.h"
 #include "feeds/DataChanges.h"
 #include "feeds/FeedRunner.h"
@@ -85,6 +87,20 @@ void RankChecker::batch() {
     inFlight_ = runner.run<RanksResult>({"ranks", app_, cc_, "--max", kBatch}, "kw_engine.py");
     asking_ = true;
     const std::uint64_t generation = generation_;
+    // The engine stores ranks as it goes: the count follows them rather than
+    // wait for the batch to end, which may take long (a stopping check waits
+    // for it too).
+    auto* progress = new QFutureWatcher<RanksResult>(this);
+    connect(progress, &QFutureWatcherBase::progressValueChanged, this, [this, progress, generation](int value) {
+        // Without the engine's range, Qt counts the results as progress.
+        if (generation != generation_ || !check_ || progress->progressMaximum() <= 0) return;
+        const std::int64_t shown = std::min(total_, done_ + value);
+        if (shown <= check_->done) return;
+        check_->done = shown;
+        emit checkChanged();
+    });
+    connect(progress, &QFutureWatcherBase::finished, progress, &QObject::deleteLater);
+    progress->setFuture(inFlight_);
     Feed::deliver(
         inFlight_, this,
         [this, generation](RanksResult reply) {
@@ -105,7 +121,8 @@ void RankChecker::replied(const RanksResult& reply) {
     done_ += c;
     pending_ += c;
     if (check_) {
-        check_->done = std::min(total_, done_);
+        // Never back: searches that failed were counted while the batch ran.
+        check_->done = std::max(check_->done, std::min(total_, done_));
         emit checkChanged();
     }
     const auto now = (clock_ ? *clock_ : Clock::current()).now();

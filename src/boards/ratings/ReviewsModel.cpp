@@ -42,6 +42,9 @@ void ReviewsModel::setFeed(std::vector<Review> reviews, std::vector<std::string>
 
 void ReviewsModel::setLoadFailure(std::optional<std::string> message) {
     if (message == loadFailure_) return;
+    // A reload that failed as a whole is what the board now says; the apps
+    // the load before could not read were that load's news.
+    if (message) failures_.clear();
     loadFailure_ = std::move(message);
     emit changed();
 }

@@ -70,7 +70,8 @@ public:
     // it had, and the lines stay for the board to show.
     void setFeed(std::vector<Review> reviews, std::vector<std::string> errors);
     const std::vector<Review>& all() const { return all_; }
-    // The apps whose reviews the last load could not read, as the engine words them.
+    // The apps whose reviews the last load could not read, as the engine
+    // words them; none once a reload fails as a whole.
     const std::vector<std::string>& failures() const { return failures_; }
     // The raw message of a reload that failed as a whole while the board
     // shows what it had; none once a load succeeds.

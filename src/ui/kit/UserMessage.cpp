@@ -167,6 +167,14 @@ std::string judged(std::exception_ptr error, std::string (*judge)(const std::str
 
 }  // namespace
 
+std::string connectPlain(const std::string& text) {
+    // libcurl's words for a transfer that ran past its time-out; a connection
+    // or a name look-up that timed out stays offline.
+    if (lowered(text).find("operation timed out") != std::string::npos)
+        return "App Store Connect didn't answer in time. Try again in a few minutes.";
+    return plain(text);
+}
+
 std::string plain(std::exception_ptr error) { return judged(error, [](const std::string& text) { return plain(text); }); }
 
 std::string documented(std::exception_ptr error) {

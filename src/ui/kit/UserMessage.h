@@ -30,6 +30,9 @@ std::string detail(const std::string& text);
 // A network failure that could not connect is the offline sentence at once;
 // any other failure is judged by its text.
 std::string plain(std::exception_ptr error);
+// plain() for a failure of an App Store Connect request: one that ran out
+// of time says so, since the connection was made and only the answer was late.
+std::string connectPlain(const std::string& text);
 
 // What a failure whose text is already its sentence keeps behind it (the
 // page's words, a status and code), for whoever wants to look; never a secret.

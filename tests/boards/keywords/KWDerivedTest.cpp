@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "app/TopTen.h"
 #include "boards/keywords/KWDerived.h"
+#include "engine/EngineDatabase.h"
 #include "feeds/FeedTestSupport.h"
+#include "feeds/KWListReader.h"
 #include "fakes/FakeClock.h"
+#include "support/TestKit.h"
 
 namespace {
 
@@ -143,8 +147,11 @@ TEST(KWDerived, Statistics) {
                    {"term":"b","rank":10,"rank_7d":10,"rank_day":"2026-11-05","popularity":{"pop100":5,"measured":false}},
                    {"term":"c","rank":11,"rank_day":"","popularity":{"month":"x"}},
                    {"term":"d","rank_day":"2026-11-04"},
-                   {"term":"e","rank":0}])"),
-         KWStats{5, 3, 1, 1, 1, 2, 3, "2026-11-05"}},
+                   {"term":"e","rank":0,"rank_7d":0}])"),
+         KWStats{5, 2, 1, 1, 1, 2, 3, "2026-11-05"}},
+        {"no place in the results is not the top 10",
+         board(R"([{"term":"a","rank":-1,"rank_7d":-4},{"term":"b","rank":0,"rank_7d":3}])"),
+         KWStats{2, 0, 1, 0, 0, 0, 2, std::nullopt}},
         {"stale day wins over term days",
          board(R"([{"term":"a","rank_day":"2026-12-01"}])", R"(,"stale":{"newest_rank_day":"2026-11-15"})"),
          KWStats{1, 0, std::nullopt, 0, 1, 0, 1, "2026-11-15"}},
@@ -162,6 +169,33 @@ TEST(KWDerived, Statistics) {
     KWDerived none(board("null"));
     EXPECT_TRUE(none.rows.empty() && none.tags.empty() && none.seeds.empty() && none.tracked().empty());
     EXPECT_FALSE(none.hasNotes);
+}
+
+// The Top 10 tile and the sidebar's count read the same database: they
+// count the same keywords, whatever their latest rank holds.
+TEST(KWDerived, TheTopTenTileCountsWhatTheSidebarCounts) {
+    TestKit::TempDatabase db;
+    db.seed(R"SQL(
+INSERT INTO tracked (app_id, cc, term, added, source) VALUES
+  ('1','us','one','d','manual'), ('1','us','ten','d','manual'), ('1','us','eleven','d','manual'),
+  ('1','us','zero','d','manual'), ('1','us','below zero','d','manual'), ('1','us','three then none','d','manual'),
+  ('1','us','twelve then four','d','manual'), ('1','us','never','d','manual');
+INSERT INTO ranks (day, app_id, cc, term, rank, results) VALUES
+  ('{day:-1}','1','us','one',1,100), ('{day:-1}','1','us','ten',10,100), ('{day:-1}','1','us','eleven',11,100),
+  ('{day:-1}','1','us','zero',0,100), ('{day:-8}','1','us','zero',0,100), ('{day:-1}','1','us','below zero',-2,100),
+  ('{day:-2}','1','us','three then none',3,100), ('{day:-1}','1','us','three then none',NULL,100),
+  ('{day:-9}','1','us','twelve then four',12,100), ('{day:-1}','1','us','twelve then four',4,100);
+)SQL");
+    auto database = db.open();
+    std::optional<KWList> board = KWListReader::read({"list", "1", "us"}, database.get());
+    ASSERT_TRUE(board);
+    const KWStats stats = KWDerived(*board).stats;
+    EXPECT_EQ(stats.tracked, 8);
+    EXPECT_EQ(stats.top10, TopTen::counts({"1"}, {{"1", "us"}}, db.path()).at("1"));
+    EXPECT_EQ(stats.top10, 3);
+    EXPECT_EQ(stats.top1, 1);
+    // A week ago: 0 and 12, neither in the top 10.
+    EXPECT_EQ(stats.top10WeekAgo, 0);
 }
 
 TEST(KWDerived, TagsTrackedSeedsAndNotes) {

@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <future>
+
 #include "boards/keywords/RankChecker.h"
 #include "boards/keywords/KeywordsTestSupport.h"
+#include "engine/EngineProgress.h"
 #include "fakes/FakeClock.h"
 #include "feeds/DataChanges.h"
 
@@ -217,6 +222,44 @@ TEST_F(RankCheckerTest, CancelMidwayCountsTheBatchInFlight) {
         QCoreApplication::processEvents();
         EXPECT_EQ(local.engine.calls("ranks").size(), 3u);
     }
+}
+
+// The engine stores ranks as it works through a batch and says how far it
+// has come; the count follows, also while a cancelled check waits for the
+// batch in flight, and never steps back when the batch lands.
+TEST_F(RankCheckerTest, TheCountFollowsTheBatchInFlightWhileStopping) {
+    std::atomic<int> batches{0};
+    std::promise<void> cancelled;
+    std::shared_future<void> gate = cancelled.get_future().share();
+    Fakes::FakeClock fresh;
+    KeywordsTest::Rig local{[&](const Engine::Command& args) {
+        fresh.advance(std::chrono::milliseconds(3000));
+        if (args.at(0) == "ranks" && ++batches == 3) {
+            const Engine::LabelledProgress& report = Engine::ProgressReport::current();
+            if (gate.wait_for(std::chrono::seconds(30)) == std::future_status::ready && report)
+                report("123 US", 18, 25);
+        }
+        return local.engine.call()(args);
+    }};
+    // The late batch checked 16 of its 25: two searches failed.
+    local.engine.answerInTurn("ranks", {ranks(25, 100), ranks(25, 75), ranks(16, 50, 2)});
+    local.engine.hold("ranks");
+    local.engine.release("ranks", 0);
+    local.engine.release("ranks", 1);
+    RankChecker one("123", "us", local.runner.get(), &fresh);
+    Seen seen(one);
+    one.start(100);
+    ASSERT_TRUE(waitUntil([&] { return batches == 3 && one.check() == RankCheck{50, 100}; }));
+    one.cancel();
+    cancelled.set_value();
+    ASSERT_TRUE(waitUntil([&] { return one.check() == RankCheck{68, 100, true}; }));
+    local.engine.releaseAll();
+    ASSERT_TRUE(waitUntil([&] { return !one.running(); }));
+    EXPECT_EQ(one.result(), (CheckResult{66, 0, 100}));
+    std::vector<std::int64_t> shown;
+    for (const auto& check : seen.checks)
+        if (check) shown.push_back(check->done);
+    EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()));
 }
 
 TEST_F(RankCheckerTest, StartsThatChangeNothing) {

@@ -6,6 +6,7 @@
 #include <QPainterPath>
 #include <QToolTip>
 
+#include "base/Text.h"
 #include "boards/ratings/RatingsRules.h"
 #include "ui/kit/AppIcons.h"
 #include "ui/kit/ShortName.h"
@@ -79,8 +80,9 @@ void paintAreaLine(QPainter& painter, const QRectF& rect, const std::vector<std:
 }
 
 QString RivalIcon::letter() const {
-    const QString shortened = QString::fromStdString(shortName(name));
-    return shortened.isEmpty() ? QString() : shortened.left(1).toUpper();
+    // The first character as the reader sees it: an emoji or an accented
+    // letter is more than one code unit.
+    return QString::fromStdString(Text::prefixGraphemes(shortName(name), 1)).toUpper();
 }
 
 void paintRivalIcon(QPainter& painter, const QRectF& square, const RivalIcon& icon, const Theme& theme) {

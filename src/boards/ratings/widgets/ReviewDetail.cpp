@@ -350,7 +350,7 @@ void ReviewDetail::sync() {
     static_cast<CountBar*>(bar_)->set(double(draft->count()) / double(ReplyDraft::kLimit), draft->overLimit());
     // The engine's own words stay behind the plain sentence.
     const std::string raw = draft->error().value_or(QString()).toStdString();
-    error_->setText(draft->error() ? QString::fromStdString(UserMessage::plain(raw)) : QString());
+    error_->setText(draft->error() ? QString::fromStdString(UserMessage::connectPlain(raw)) : QString());
     error_->setToolTip(draft->error() ? QString::fromStdString(UserMessage::detail(raw)).toHtmlEscaped() : QString());
     error_->setVisible(draft->error().has_value());
     sentNote_->setVisible(draft->sent());

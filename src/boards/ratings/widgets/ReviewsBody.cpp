@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QApplication>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QHelpEvent>
@@ -10,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPlainTextEdit>
 #include <QToolTip>
 #include <QVBoxLayout>
 
@@ -314,13 +316,53 @@ void ReplyFilterPicker::paintEvent(QPaintEvent*) {
 
 ReviewsBody::ReviewsBody(ReviewsModel& board, const UiContext& context, QWidget* parent)
     : QWidget(parent), board_(board), wc_(::widthClass(context.boardWidth)), context_(context) {
-    const Theme& theme = Theme::of(this);
     auto* outer = new QHBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
-    nav_ = new ReviewsNav(board_, this);
+    build();
+
+    connect(&board_, &ReviewsModel::changed, this, &ReviewsBody::refresh);
+    connect(&board_, &ReviewsModel::draftChanged, this, [this] {
+        if (detail_) detail_->sync();
+    });
+    refresh();
+}
+
+void ReviewsBody::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    const WidthClass wc = ::widthClass(width());
+    if (wc == wc_) return;
+    wc_ = wc;
+    context_.boardWidth = width();
+    // The pieces hold nothing of their own: the model keeps the filters, the
+    // pick and the draft, so the board is laid out anew for its class.
+    QWidget* focus = QApplication::focusWidget();
+    const bool writing = detail_ && detail_->editor() && detail_->editor() == focus;
+    const bool inside = content_->isAncestorOf(focus);
+    retireContent(content_);
+    detail_ = nullptr;
+    build();
+    refresh();
+    if (writing && detail_ && detail_->editor()) detail_->editor()->setFocus(Qt::OtherFocusReason);
+    else if (inside) list_->setFocus(Qt::OtherFocusReason);
+}
+
+void ReviewsBody::build() {
+    const Theme& theme = Theme::of(this);
+    empty_ = nullptr;
+    tiles_ = nullptr;
+    content_ = new QWidget(this);
+    // The pieces of one class must not hold the board at their width: a
+    // narrower board is laid out for its own class instead.
+    content_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    auto* outer = new QHBoxLayout(content_);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    layout()->addWidget(content_);
+    QWidget* const self = content_;
+    nav_ = new ReviewsNav(board_, self);
     if (wc_ != WidthClass::compact) {
-        auto* side = new QWidget(this);
+        auto* side = new QWidget(self);
         side->setObjectName("reviewsSide");
         side->setAttribute(Qt::WA_StyledBackground);
         side->setStyleSheet(QString("#reviewsSide { background: %1; border-right: 1px solid %2; }")
@@ -333,7 +375,7 @@ ReviewsBody::ReviewsBody(ReviewsModel& board, const UiContext& context, QWidget*
         outer->addWidget(side);
     }
 
-    auto* area = new QWidget(this);
+    auto* area = new QWidget(self);
     auto* column = new QVBoxLayout(area);
     const int pad = wc_ == WidthClass::compact ? 14 : 18;
     column->setContentsMargins(pad, pad, pad, pad);
@@ -389,13 +431,7 @@ ReviewsBody::ReviewsBody(ReviewsModel& board, const UiContext& context, QWidget*
                                area);
         column->insertWidget(0, empty_, 1);
     }
-    outer->addWidget(makeBoardScroll(wc_ != WidthClass::wide, area, context_, this), 1);
-
-    connect(&board_, &ReviewsModel::changed, this, &ReviewsBody::refresh);
-    connect(&board_, &ReviewsModel::draftChanged, this, [this] {
-        if (detail_) detail_->sync();
-    });
-    refresh();
+    outer->addWidget(makeBoardScroll(wc_ != WidthClass::wide, area, context_, self), 1);
 }
 
 void ReviewsBody::rebuildTiles() {
@@ -462,13 +498,13 @@ void ReviewsBody::rebuildTiles() {
 void ReviewsBody::showFailures() {
     std::vector<FailureLines::Line> lines;
     if (const auto& failure = board_.loadFailure())
-        lines.push_back({QString::fromStdString(UserMessage::plain(*failure)),
+        lines.push_back({QString::fromStdString(UserMessage::connectPlain(*failure)),
                          QString::fromStdString(UserMessage::detail(*failure))});
     for (const std::string& line : board_.failures()) {
         const std::size_t colon = line.find(": ");
         const std::string app = colon == std::string::npos ? std::string() : line.substr(0, colon);
         const std::string said = colon == std::string::npos ? line : line.substr(colon + 2);
-        const std::string sentence = UserMessage::plain(said);
+        const std::string sentence = UserMessage::connectPlain(said);
         lines.push_back({QString::fromStdString(app.empty() ? sentence : app + ": " + sentence),
                          QString::fromStdString(line)});
     }
@@ -488,7 +524,7 @@ void ReviewsBody::refresh() {
         retireContent(detail_);
         detail_ = nullptr;
         if (shown) {
-            detail_ = new ReviewDetail(board_, this);
+            detail_ = new ReviewDetail(board_, content_);
             if (wc_ == WidthClass::wide) detail_->setFixedWidth(470);
             listRow_->addWidget(detail_);
         }

@@ -1,8 +1,9 @@
 #pragma once
 // The reviews board: summary tiles and the reply filter, the review list and
 // the detail pane, and the navigation by app and topic (a side column on
-// wide and medium boards, at the bottom on compact ones). It draws the
-// state of a ReviewsModel, which outlives reloads.
+// wide and medium boards, at the bottom on compact ones), laid out anew when
+// a resize crosses into another width class. It draws the state of a
+// ReviewsModel, which outlives reloads.
 
 #include <functional>
 #include <vector>
@@ -87,7 +88,12 @@ public:
     // What shows when the feed has no reviews at all; null otherwise.
     EmptyNote* empty() const { return empty_; }
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    // The pieces, laid out for the width class.
+    void build();
     void refresh();
     void showFailures();
     void rebuildTiles();
@@ -95,6 +101,7 @@ private:
     ReviewsModel& board_;
     WidthClass wc_;
     UiContext context_;
+    QWidget* content_ = nullptr;
     FailureLines* failures_ = nullptr;
     QWidget* tilesHolder_ = nullptr;
     QPointer<QWidget> tiles_;

@@ -7,11 +7,13 @@
 #include <QApplication>
 #include <QFontMetricsF>
 #include <QImage>
+#include <QPainter>
 #include <QTest>
 
 #include "app/widgets/SnapshotFixture.h"
 #include "boards/ratings/RatingsRules.h"
 #include "boards/ratings/widgets/RatingsBody.h"
+#include "boards/ratings/widgets/RatingsCharts.h"
 #include "boards/ratings/widgets/RatingsSnapshot.h"
 #include "boards/ratings/widgets/RatingsTable.h"
 #include "boards/ratings/widgets/RatingsView.h"
@@ -234,6 +236,45 @@ TEST_F(RatingsPictures, PicturesThroughTheProgram) {
             EXPECT_EQ(corner.lightness() < 128, std::string(appearance) == "dark");
             if (keep) image.save(QString::fromStdString(std::string(keep) + "/" + c.name + "-" + appearance + ".png"));
         }
+    }
+}
+
+// A rival without an icon shows the first character of its short name as a
+// reader sees it, however many code points that takes.
+TEST(RivalIconTile, ShowsTheFirstCharacterOfTheShortName) {
+    KitTestApp::ensure();
+    struct Case {
+        const char* name;
+        const char* letter;
+    };
+    const Case cases[] = {
+        {"\U0001F4D2 Journal", "\U0001F4D2"},
+        {"\U0001F469\u200D\U0001F4BB Dev Tools: Code", "\U0001F469\u200D\U0001F4BB"},
+        {"\U0001F1E9\U0001F1EA Reisen", "\U0001F1E9\U0001F1EA"},
+        {"e\u0301cole - Notes", "E\u0301"},
+        {"\u00e9mile", "\u00c9"},
+        {"bikemap", "B"},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ((RivalIcon{"1", c.name}).letter(), QString::fromUtf8(c.letter));
+    }
+
+    // Drawn, the emoji keeps its colours; the tile itself is grey.
+    for (Appearance appearance : {Appearance::light, Appearance::dark}) {
+        QImage image(96, 96, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        {
+            QPainter painter(&image);
+            paintRivalIcon(painter, QRectF(0, 0, 96, 96), RivalIcon{"9", "\U0001F4D2 Journal"}, Theme::of(appearance));
+        }
+        int coloured = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) coloured += image.pixelColor(x, y).hsvSaturation() > 120 ? 1 : 0;
+        EXPECT_GT(coloured, 200);
+        if (const char* keep = std::getenv("OSTRALYN_RATINGS_PNG"))
+            image.save(QString(keep) + (appearance == Appearance::dark ? "/journal-tile-dark.png" : "/journal-tile.png"));
     }
 }
 

@@ -193,6 +193,54 @@ TEST_F(ReviewsScreens, AnEmptyFeedSaysWhyInsteadOfDrawingEmptyTiles) {
     }
 }
 
+// A window resized across the classes lays the board out anew each time:
+// the list at the width it is given, the pane beside it only when wide, the
+// navigation at the bottom only when compact; the draft goes along.
+TEST_F(ReviewsScreens, TheBoardFollowsItsWidthClassWhenTheWindowIsResized) {
+    auto view = openWide();
+    ReviewsBody* body = view->body();
+    ASSERT_NE(body, nullptr);
+    ASSERT_NE(body->detail(), nullptr);
+    ASSERT_NE(body->detail()->editor(), nullptr);
+    QTest::keyClicks(body->detail()->editor(), "Thanks for writing");
+
+    struct Case {
+        int width;
+        WidthClass wc;
+        bool navAtBottom;
+        bool paneBeside;
+    };
+    const Case cases[] = {
+        {1000, WidthClass::medium, false, false},
+        {780, WidthClass::compact, true, false},
+        {1600, WidthClass::wide, false, true},
+        {780, WidthClass::compact, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        view->resize(c.width, 820);
+        ASSERT_TRUE(TestKit::spinUntil([&] {
+            return body->widthClass() == c.wc && body->detail() && body->detail()->isVisible() &&
+                   body->list()->isVisible();
+        })) << "a board " << body->width() << " wide";
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+        const QRect list(body->list()->mapTo(body, QPoint()), body->list()->size());
+        const QRect pane(body->detail()->mapTo(body, QPoint()), body->detail()->size());
+        const QWidget* navHolder = body->nav()->parentWidget();
+        EXPECT_EQ(navHolder && navHolder->objectName() == "reviewsBottomNav", c.navAtBottom);
+        if (c.paneBeside) {
+            EXPECT_GE(pane.left(), list.right());
+            EXPECT_EQ(pane.width(), 470);
+        } else {
+            EXPECT_GE(pane.top(), list.bottom());
+            EXPECT_EQ(list.height(), 380);
+        }
+        // The list keeps a readable width in every class.
+        EXPECT_GE(list.width(), c.paneBeside ? 400 : c.width - 2 * 18 - 230);
+        EXPECT_EQ(body->detail()->editor()->toPlainText(), "Thanks for writing");
+    }
+}
+
 TEST_F(ReviewsScreens, FirstLoadErrorShowsTheBoxWithRetry) {
     reviews = R"({"ok":false,"error":"NOT CONNECTED: add your App Store Connect API key first"})";
     ReviewsView view(&runner);
@@ -337,11 +385,12 @@ TEST_F(ReviewsScreens, FailedAppsAreNamedAndKeepTheirReviews) {
     EXPECT_EQ(view.model().tiles().needing.size(), 4u);
     view.grab().save(QString::fromStdString(picture("reviews-every-app-failed")));
 
-    // The key went meanwhile: the board stays and says how to connect one.
+    // The key went meanwhile: the board stays and says how to connect one,
+    // and only that: the apps the load before could not read are old news.
     reviews = R"({"ok":false,"error":"NOT CONNECTED: add your App Store Connect API key first"})";
     view.loader()->reload();
     ASSERT_TRUE(TestKit::spinUntil([&] { return view.model().loadFailure().has_value(); }));
-    ASSERT_FALSE(view.body()->failures()->texts().isEmpty());
+    ASSERT_EQ(view.body()->failures()->texts().size(), 1);
     EXPECT_TRUE(view.body()->failures()->texts().front().contains("ostralyn --engine asc-connect ISSUER KEYID KEY.p8"));
     EXPECT_EQ(view.body()->list()->model()->rowCount(), 6);
     // Rebuilt pieces show once their queued show has run.
@@ -351,6 +400,39 @@ TEST_F(ReviewsScreens, FailedAppsAreNamedAndKeepTheirReviews) {
     reviews = threeApps();
     view.loader()->reload();
     ASSERT_TRUE(TestKit::spinUntil([&] { return !view.model().loadFailure() && view.body()->failures()->isHidden(); }));
+}
+
+// A request that ran out of time reads as a time-out; one that could not
+// connect or find its host is still the offline sentence.
+TEST_F(ReviewsScreens, AnAppWhoseRequestTimedOutSaysSo) {
+    struct Case {
+        const char* error;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"Driftwood: URLError: Operation timed out after 30001 milliseconds with 0 bytes received",
+         "Driftwood: App Store Connect didn't answer in time. Try again in a few minutes."},
+        {"Driftwood: URLError: Resolving timed out after 30000 milliseconds",
+         "Driftwood: You're offline or Apple can't be reached. Check your connection and try again."},
+        {"Driftwood: URLError: Failed to connect to 127.0.0.1 port 9 after 0 ms",
+         "Driftwood: You're offline or Apple can't be reached. Check your connection and try again."},
+    };
+    const std::string feed = threeApps();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.error);
+        reviews = feed.substr(0, feed.size() - 1) + R"(,"errors":[")" + c.error + R"("]})";
+        auto view = openWide();
+        ASSERT_NE(view->body(), nullptr);
+        EXPECT_EQ(view->body()->failures()->texts(), QStringList{QString::fromUtf8(c.line)});
+    }
+    // A reload that timed out as a whole reads the same.
+    reviews = feed;
+    auto view = openWide();
+    reviews = R"({"ok":false,"error":"URLError: Operation timed out after 30001 milliseconds with 0 bytes received"})";
+    view->loader()->reload();
+    ASSERT_TRUE(TestKit::spinUntil([&] { return view->model().loadFailure().has_value(); }));
+    EXPECT_EQ(view->body()->failures()->texts(),
+              QStringList{"App Store Connect didn't answer in time. Try again in a few minutes."});
 }
 
 // A reply that fails shows a plain sentence; the engine's words stay behind it.
