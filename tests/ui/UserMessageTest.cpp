@@ -90,8 +90,9 @@ TEST(UserMessage, DetailOfAFailureIsTheOneItCarriesElseItsText) {
         {"engine", std::make_exception_ptr(Engine::Failure("HTTP Error 503: Service Unavailable")),
          "HTTP Error 503: Service Unavailable"},
         {"shown as it is", std::make_exception_ptr(std::runtime_error("http error 50")), ""},
-        {"kind taken off", std::make_exception_ptr(std::runtime_error("ValueError: no such app")),
-         "ValueError: no such app"},
+        {"kind taken off", std::make_exception_ptr(std::runtime_error("OperationalError: database is locked")),
+         "database is locked"},
+        {"said by the sentence", std::make_exception_ptr(std::runtime_error("ValueError: no such app")), ""},
         {"none", nullptr, ""},
         {"not an exception", std::make_exception_ptr(7), ""},
     };

@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <QRegularExpression>
 #include <QString>
 
 #include "base/Regex.h"
@@ -23,6 +24,17 @@ bool containsAny(const std::string& text, std::initializer_list<const char*> nee
 // Unicode-aware trimming of white space and line breaks.
 std::string trimmed(const std::string& text) { return QString::fromStdString(text).trimmed().toStdString(); }
 std::string lowered(const std::string& text) { return QString::fromStdString(text).toLower().toStdString(); }
+
+// The raw text without the program-language error kinds ("URLError: ", also
+// after a ": ") and with ".: " written as ". ".
+std::string tidy(const std::string& text) {
+    QString out = QString::fromStdString(trimmed(text));
+    static const QRegularExpression kind("(^|: )[A-Za-z]*(Error|Exit|Exception): *");
+    out.replace(kind, "\\1");
+    static const QRegularExpression doubled("([.!?\u2026]): ");
+    out.replace(doubled, "\\1 ");
+    return out.trimmed().toStdString();
+}
 
 }  // namespace
 
@@ -57,10 +69,10 @@ std::string plain(const std::string& text) {
 }
 
 std::string detail(const std::string& text) {
-    const std::string trim = trimmed(text);
+    const std::string tidied = tidy(text);
     const std::string sentence = plain(text);
-    if (trim.empty() || lowered(sentence).find(lowered(trim)) != std::string::npos) return {};
-    return trim;
+    if (tidied.empty() || lowered(sentence).find(lowered(tidied)) != std::string::npos) return {};
+    return tidied;
 }
 
 // A connection libcurl could not make is the offline sentence at once; any

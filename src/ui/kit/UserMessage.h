@@ -15,7 +15,8 @@ std::string plain(const std::string& text);
 // A network failure that could not connect is the offline sentence at once;
 // any other failure is judged by its text.
 std::string plain(std::exception_ptr error);
-// The trimmed raw text when it says more than its plain sentence, else empty.
+// The raw text without its error kinds when it says more than its plain
+// sentence, else empty.
 std::string detail(const std::string& text);
 
 // What a failure whose text is already its sentence keeps behind it (the
