@@ -74,7 +74,9 @@ void AdsConsole::signInOpened() {
         std::lock_guard lock(impl_->mutex);
         if (impl_->signOutsShown == impl_->signOuts) return;
         impl_->signOutsShown = impl_->signOuts;
-        // A check waits for the new page rather than probing the old one.
+        // The page on show still holds the session that was signed out, so
+        // the console is loaded again; a check waits for the new page rather
+        // than probing the old one.
         impl_->loaded = false;
         impl_->loadFailed = false;
     }

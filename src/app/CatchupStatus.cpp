@@ -3,7 +3,6 @@
 #include <QStringList>
 #include <QTimer>
 
-#include "ui/kit/UserMessage.h"
 
 namespace {
 
@@ -45,7 +44,7 @@ std::optional<QString> CatchupStatus::detail(const Phase& phase, const std::map<
         case Kind::ranks:
         case Kind::leaders: return progress(phase, names);
         case Kind::waiting: return QString::fromStdString(phase.message);
-        case Kind::failed: return QString::fromStdString(UserMessage::plain(phase.message));
+        case Kind::failed: return QString::fromStdString(phase.message);
         case Kind::done: {
             QStringList parts;
             if (phase.checked >= 1) parts << QString::number(phase.checked) + " keywords checked";
@@ -57,11 +56,6 @@ std::optional<QString> CatchupStatus::detail(const Phase& phase, const std::map<
         case Kind::checking: return std::nullopt;
     }
     return std::nullopt;
-}
-
-QString CatchupStatus::failureWords(const Phase& phase) {
-    if (phase.kind != Kind::failed) return {};
-    return QString::fromStdString(UserMessage::detail(phase.message));
 }
 
 QString CatchupStatus::label(const std::string& label, const std::map<std::string, std::string>& names) {

@@ -42,8 +42,6 @@ public:
 
     static std::optional<QString> title(const Phase& phase);
     static std::optional<QString> detail(const Phase& phase, const std::map<std::string, std::string>& names);
-    // What the program said behind a failed pass's sentence; empty for any other phase.
-    static QString failureWords(const Phase& phase);
     // An app id followed by a country code reads as the app's name and the code.
     static QString label(const std::string& label, const std::map<std::string, std::string>& names);
     static Action action(const Phase& phase);

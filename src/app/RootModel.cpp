@@ -341,7 +341,6 @@ void RootModel::loadApps(std::function<void()> done) {
                     deps_.console->setCandidates(ids);
                 }
                 state_.error.reset();
-                state_.errorDetail.clear();
                 notify();
             }
             run(done);
@@ -351,7 +350,6 @@ void RootModel::loadApps(std::function<void()> done) {
             if (generation > appsApplied_) {
                 appsApplied_ = generation;
                 state_.error = UserMessage::plain(failure);
-                state_.errorDetail = UserMessage::detail(failure);
                 notify();
             }
             run(done);
@@ -699,8 +697,7 @@ void RootModel::refreshPopularity() {
         [this](std::exception_ptr failure) {
             ShellErrors::note("refresh popularity: " + Feed::describe(failure));
             if (deps_.ui)
-                deps_.ui->showError("Popularity didn't refresh", UserMessage::plain(failure),
-                                    UserMessage::detail(failure));
+                deps_.ui->showError("Popularity didn't refresh", UserMessage::plain(failure));
             doReload();
         });
 }

@@ -50,7 +50,6 @@ public:
         Section section = Section::keywords;
         std::string cc = "us";
         std::optional<std::string> error;  // user message of the last failed app load
-        std::string errorDetail;           // what the program said behind it
         int reload = 0;                    // reload token the boards watch
         bool reloading = false;
         bool adding = false;

@@ -5,6 +5,8 @@
 namespace ShellCommands {
 namespace {
 
+// Shortcuts use Ctrl where a Mac would use Command: the keys this desktop's
+// users press everywhere else.
 MenuItem item(std::string title, bool enabled, std::string shortcut, std::function<void()> action) {
     return MenuItem{false, std::move(title), enabled, std::move(shortcut), std::move(action)};
 }

@@ -15,10 +15,8 @@ public:
     virtual bool confirmRemoval(const std::string& message, const std::string& informative) = 0;
     // A save panel limited to comma-separated text; the chosen path, or none when cancelled.
     virtual std::optional<std::string> chooseExportFile(const std::string& suggestedName) = 0;
-    // A modal alert with one button; a `detail` (the technical words behind
-    // the informative sentence) waits behind a disclosure.
-    virtual void showError(const std::string& message, const std::string& informative,
-                           const std::string& detail = {}) = 0;
+    // A modal alert with one button.
+    virtual void showError(const std::string& message, const std::string& informative) = 0;
     // Shows a written file, selected, in the file manager; says so in the
     // window when no file manager could.
     virtual void reveal(const std::string& path) = 0;

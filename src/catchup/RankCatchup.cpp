@@ -371,8 +371,7 @@ RankCatchup::Outcome RankCatchup::work(std::stop_token stop, const std::vector<P
 }
 
 std::string RankCatchup::unanswered(std::int64_t count) {
-    return "The App Store didn't answer " + std::to_string(count) + (count == 1 ? " rank check" : " rank checks") +
-           ". Trying again in a while.";
+    return "The App Store didn't answer " + std::to_string(count) + " rank checks. Trying again in a while.";
 }
 
 std::string RankCatchup::describe(const Outcome& outcome) {

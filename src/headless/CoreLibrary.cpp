@@ -6,8 +6,7 @@
 #include "ui/kit/UserMessage.h"
 
 extern "C" __attribute__((visibility("default"))) const CoreCalls::Calls* ostralyn_core_calls() {
-    // The tool server words failures by the documented rules, not the window's.
     static const CoreCalls::Calls calls{UserSettings::text,
-                                        static_cast<std::string (*)(std::exception_ptr)>(UserMessage::documented)};
+                                        static_cast<std::string (*)(std::exception_ptr)>(UserMessage::plain)};
     return &calls;
 }

@@ -108,7 +108,7 @@ std::optional<Entry::Task> headlessMode(const std::vector<std::string>& argument
 int main(int argc, char** argv) {
     std::vector<std::string> arguments(argv, argv + argc);
     auto task = headlessMode(arguments);
-    Entry::useCore({UserSettings::text, static_cast<std::string (*)(std::exception_ptr)>(UserMessage::documented)});
+    Entry::useCore({UserSettings::text, static_cast<std::string (*)(std::exception_ptr)>(UserMessage::plain)});
     Entry::prepare(task.has_value());
     // The snapshot renderer draws the window shell from the application's own pieces.
     ShellSnapshotState::install();

@@ -73,7 +73,8 @@ std::optional<std::string> topCountry(const AstroApp& app) {
     return best;
 }
 
-// SQL that holds for a number from 0 to 100, the range of a popularity and a difficulty.
+// SQL that holds for a number from 0 to 100, the range of a popularity and a
+// difficulty; anything else in Astro's file would be stored as wrong data.
 std::string scoreKept(const std::string& value) {
     return "typeof(" + value + ") IN ('integer', 'real') AND " + value + " BETWEEN 0 AND 100";
 }

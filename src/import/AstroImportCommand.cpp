@@ -17,6 +17,7 @@ Engine::Reply command(const Engine::Command& list, EngineDatabase* database) {
     for (std::size_t i = 1; i < list.size() && !source; ++i)
         if (list[i].rfind("--", 0) != 0 && list[i - 1] != "--db") source = Path(list[i]);
     if (!source) source = locate(Folders::home(), Folders::dataHome());
+    // "this computer": the program runs on a Linux desktop, not a Mac.
     if (!source)
         throw Engine::Failure("Astro's database wasn't found on this computer. Pass the path to Astro's Model.sqlite.");
 

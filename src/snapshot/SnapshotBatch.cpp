@@ -136,24 +136,19 @@ void renderWatched(const Job& job, SettleReport* report) {
 
 bool batch(const std::string& file) {
     std::string text;
+    // Read as any input file, so a FIFO or a device cannot hang the batch
+    // and a huge file is refused instead of filling memory.
     try {
         text = Engine::readInputFile(file, kBatchCapMiB);
-    } catch (const Engine::Failure& failure) {
-        std::fprintf(stderr, "%s\n", failure.message().c_str());
+    } catch (const Engine::Failure&) {
+        std::fprintf(stderr, "cannot read %s\n", file.c_str());
         return false;
     }
     if (Text::validUtf8(text) != text) {
-        std::fprintf(stderr, "cannot read %s: it is not UTF-8 text\n", file.c_str());
+        std::fprintf(stderr, "cannot read %s\n", file.c_str());
         return false;
     }
     std::vector<Job> jobs = parseBatch(text);
-    if (jobs.empty()) {
-        std::fprintf(stderr,
-                     "no snapshot jobs in %s: each job is a line of section, slug and output file, separated by "
-                     "tabs\n",
-                     file.c_str());
-        return false;
-    }
     startWatchdog(stdout);
     int failures = 0;
     for (const Job& job : jobs) {

@@ -28,8 +28,8 @@ std::string settleLine(const std::string& out, const SettleReport& report);
 // VT_SNAPSHOT_TIMEOUT, or 90 seconds when missing or not a number.
 double jobTimeoutFrom(const char* value);
 
-// Renders every job of the file; false when the file cannot be read, holds
-// no job or a job failed.
+// Renders every job of the file; false when the file cannot be read or a
+// job failed.
 bool batch(const std::string& file);
 // Ends the process with exit code 3, after a fail line on `lines`, when a
 // job rendered through renderWatched runs past its time-out.

@@ -1,7 +1,5 @@
 #include "snapshot/SnapshotData.h"
 
-#include <QString>
-
 #include "ui/kit/AppIcons.h"
 
 namespace Snapshot {
@@ -35,12 +33,12 @@ bool remembered(std::exception_ptr failure) {
     try {
         std::rethrow_exception(failure);
     } catch (const Cancelled&) {
+        // A request given up has no outcome to remember: a later screen
+        // would otherwise show a cancellation as its failure.
         return false;
     } catch (...) {
+        return true;
     }
-    // SQLite's busy and locked results: "database is locked", "database table is locked".
-    QString text = QString::fromStdString(Feed::describe(failure)).toLower();
-    return !text.contains("is locked") && !text.contains("is busy");
 }
 
 std::vector<AppRow> apps() {

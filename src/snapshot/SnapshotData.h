@@ -1,9 +1,8 @@
 #pragma once
 // The renderer's data: a memo in front of the feed runner, so a request
 // whose answer is known is not sent again in this process, and the added
-// apps as app rows, loaded once. Transient failures (a cancelled request, a
-// busy or locked database) are not remembered, so one lock does not fail the
-// rest of a batch.
+// apps as app rows, loaded once. A failure is remembered like an answer, a
+// busy or locked database included; only a cancelled request is not.
 
 #include <any>
 #include <exception>
@@ -42,7 +41,7 @@ void resetData();
 // The runner the memo asks; the program's runner unless a test sets one.
 FeedRunner& runner();
 void setRunner(FeedRunner* runner);
-// Whether a failure is worth remembering.
+// Whether a failure is remembered: every one but a cancellation.
 bool remembered(std::exception_ptr failure);
 
 // Waits, serving the event loop, for the request's outcome.

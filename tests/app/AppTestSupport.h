@@ -130,7 +130,6 @@ public:
     struct Alert {
         std::string message;
         std::string informative;
-        std::string detail;
     };
     bool confirm = true;
     std::optional<std::string> exportPath;
@@ -147,9 +146,8 @@ public:
         suggested.push_back(suggestedName);
         return exportPath;
     }
-    void showError(const std::string& message, const std::string& informative,
-                   const std::string& detail = {}) override {
-        errors.push_back({message, informative, detail});
+    void showError(const std::string& message, const std::string& informative) override {
+        errors.push_back({message, informative});
     }
     void reveal(const std::string& path) override { revealed.push_back(path); }
     void notice(const std::string& text) override { notices.push_back(text); }

@@ -47,30 +47,26 @@ TEST(CatchupStatusTest, TextsAndControlPerPhase) {
     }
 }
 
-// A pass that failed reads as a sentence (a damaged database by its file);
-// what the engine said waits behind Details.
-TEST(CatchupStatusTest, AFailedPassIsASentenceWithTheEnginesWordsBehindIt) {
-    setenv("VT_DB", "/data/keywords.sqlite", 1);
+// A pass that failed shows its message unchanged under "Ranks didn't update".
+TEST(CatchupStatusTest, AFailedPassShowsItsMessageUnchanged) {
     struct Case {
         const char* name;
         Phase phase;
-        QString detail, words;
+        QString detail;
     };
     const Case cases[] = {
-        {"damaged", Phase::failed("OperationalError: file is not a database"),
-         "Ostralyn can't read its keyword database at /data/keywords.sqlite: the file is damaged or isn't a database. "
-         "The file was left untouched.",
-         "file is not a database"},
+        {"engine", Phase::failed("OperationalError: file is not a database"),
+         "OperationalError: file is not a database"},
+        {"locked", Phase::failed("database is locked"), "database is locked"},
         {"unanswered", Phase::failed(RankCatchup::unanswered(9)),
-         "The App Store didn't answer 9 rank checks. Trying again in a while.", ""},
-        {"not failed", Phase::waiting(RankCatchup::kDatabaseBusy), QString(RankCatchup::kDatabaseBusy), ""},
+         "The App Store didn't answer 9 rank checks. Trying again in a while."},
+        {"not failed", Phase::waiting(RankCatchup::kDatabaseBusy), QString(RankCatchup::kDatabaseBusy)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(CatchupStatus::detail(c.phase, {}), c.detail);
-        EXPECT_EQ(CatchupStatus::failureWords(c.phase), c.words);
     }
-    unsetenv("VT_DB");
+    EXPECT_EQ(CatchupStatus::title(Phase::failed("database is locked")), "Ranks didn't update");
 }
 
 TEST(CatchupStatusTest, ProgressLabelNamesTheApp) {

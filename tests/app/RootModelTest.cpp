@@ -1128,21 +1128,19 @@ TEST_F(RootModelTest, APopularityRefreshReloadsTheWindowEvenWhenItFails) {
     EXPECT_EQ(console.refreshed.size(), 2u);
 }
 
-// The alert reads a sentence; what the console or the engine said stays behind it.
-TEST_F(RootModelTest, AFailedPopularityRefreshKeepsItsDetailBehindTheSentence) {
+// The alert's informative text is the user message of the error, and nothing more.
+TEST_F(RootModelTest, AFailedPopularityRefreshSaysTheUserMessage) {
     struct Case {
         const char* failure;
         const char* carried;  // the console's own detail, else none
-        std::string informative, detail;
+        std::string informative;
     };
     const Case cases[] = {
-        {"Couldn't reach Apple Ads. Try again later.", "the page script failed: Failed to fetch",
-         "Couldn't reach Apple Ads. Try again later.", "the page script failed: Failed to fetch"},
         {"Couldn't reach Apple Ads. Try again later.", "HTTP 502, code GATEWAY",
-         "Couldn't reach Apple Ads. Try again later.", "HTTP 502, code GATEWAY"},
-        {"HTTP Error 503: Service Unavailable", "", "Apple's servers didn't answer. Try again in a few minutes.",
-         "HTTP Error 503: Service Unavailable"},
-        {"The ads console is signed out.", "", "The ads console is signed out.", ""},
+         "Couldn't reach Apple Ads. Try again later."},
+        {"HTTP Error 503: Service Unavailable", "", "Apple's servers didn't answer. Try again in a few minutes."},
+        {"http error 50", "", "http error 50"},
+        {"The ads console is signed out.", "", "The ads console is signed out."},
     };
     RootModel& m = make();
     launch();
@@ -1158,7 +1156,6 @@ TEST_F(RootModelTest, AFailedPopularityRefreshKeepsItsDetailBehindTheSentence) {
         ASSERT_EQ(ui.errors.size(), 1u);
         EXPECT_EQ(ui.errors[0].message, "Popularity didn't refresh");
         EXPECT_EQ(ui.errors[0].informative, c.informative);
-        EXPECT_EQ(ui.errors[0].detail, c.detail);
     }
 }
 

@@ -196,6 +196,14 @@ TEST_F(Catchup, OutcomesPhasesAndRests) {
          },
          Outcome::failed(appStoreDown), Phase::failed(appStoreDown), 15min, {},
          "pass 1: failed(\"" + appStoreDown + "\")"},
+        {"the one rank check failed",
+         [](World& w) {
+             w.pairs = {pair("1", true, std::nullopt)};
+             w.catchupCounts = {0, 1, false};
+         },
+         Outcome::failed("The App Store didn't answer 1 rank checks. Trying again in a while."),
+         Phase::failed("The App Store didn't answer 1 rank checks. Trying again in a while."), 15min, {},
+         "pass 1: failed(\"The App Store didn't answer 1 rank checks. Trying again in a while.\")"},
         {"throttled catch-up fills nothing",
          [](World& w) {
              w.pairs = {pair("1", std::nullopt, "")};

@@ -145,14 +145,19 @@ TEST_F(Data, MemoSendsEachRequestOnceAndRemembersFailures) {
     EXPECT_EQ(Snapshot::requestKey("s", {"a", "b"}), "s\x1F" "a\x1F" "b");
 }
 
-TEST_F(Data, MemoForgetsALockedDatabase) {
+// A busy or locked database is remembered like any other failure: the later
+// screens of the process fail with the same message and ask nothing again.
+TEST_F(Data, MemoRemembersABusyOrLockedDatabase) {
     locked = true;
-    EXPECT_THROW(Snapshot::apps(), Feed::Failure);
+    std::string first, second;
+    try { Snapshot::apps(); } catch (const Feed::Failure& e) { first = e.message(); }
     locked = false;
-    EXPECT_EQ(Snapshot::apps().size(), 2u);  // asked again, not answered from the memo
-    EXPECT_EQ(calls, 2);
-    Snapshot::apps();
-    EXPECT_EQ(calls, 2);
+    try { Snapshot::apps(); } catch (const Feed::Failure& e) { second = e.message(); }
+    EXPECT_NE(first.find("database is locked"), std::string::npos) << first;
+    EXPECT_EQ(second, first);
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(Snapshot::remembered(std::make_exception_ptr(Feed::Failure("database is busy"))));
+    EXPECT_FALSE(Snapshot::remembered(std::make_exception_ptr(Snapshot::Cancelled())));
 }
 
 }  // namespace

@@ -74,8 +74,8 @@ TEST(SnapshotEntry, BatchThroughTheExecutable) {
     std::string missing = (dir / "missing.txt").string();
     auto run = TestKit::ostralyn({"--snapshot-batch", missing}, env);
     EXPECT_EQ(run.status, 1);
-    EXPECT_TRUE(run.err.ends_with("The file “" + missing + "” couldn’t be opened: No such file or directory.\n"))
-        << run.err;
+    EXPECT_EQ(run.err, "cannot read " + missing + "\n");
+    EXPECT_EQ(run.out, "");
 
     TestKit::writeFile(dir / "jobs.txt", "Nowhere\t-\ta.png\t900.5\r\n");
     run = TestKit::ostralyn({"--snapshot-batch", (dir / "jobs.txt").string()}, env);
@@ -234,39 +234,33 @@ TEST(SnapshotEntry, SingleJobHasTheBatchWatchdog) {
     EXPECT_FALSE(std::filesystem::exists(out));
 }
 
-// The batch file is read as any input file: a regular file of a bounded
-// size, and at least one job in it.
-TEST(SnapshotEntry, BatchFileMustBeARegularFileWithJobs) {
+// A batch file that cannot be read, or that the program will not read (not
+// a regular file, larger than 4 MiB, not UTF-8), fails before any job with
+// "cannot read " and its path; one without job lines has nothing to fail.
+TEST(SnapshotEntry, BatchFileThatCannotBeReadFailsBeforeAnyJob) {
     TestKit::TempDir dir;
     std::map<std::string, std::string> env{{"VT_DB", (dir / "k.sqlite").string()}};
-    TestKit::writeFile(dir / "empty.txt", "");
-    TestKit::writeFile(dir / "comments.txt", "# nothing to draw\n\nStart\tonly two\n");
     TestKit::writeFile(dir / "huge.txt", std::string(5 * 1024 * 1024, '#'));
+    TestKit::writeFile(dir / "latin1.txt", "Start\t*\t\xe9.png\n");
     ASSERT_EQ(::mkfifo((dir / "fifo.txt").c_str(), 0600), 0);
-    const std::string noJobs = "separated by tabs\n";
-    struct Case {
-        std::filesystem::path file;
-        std::string ending;
-    };
-    const Case cases[] = {
-        {dir.path(), "” couldn’t be opened: Is a directory.\n"},
-        {dir / "fifo.txt", "” couldn’t be opened: it is not a regular file.\n"},
-        {"/dev/zero", "” couldn’t be opened: it is not a regular file.\n"},
-        {dir / "huge.txt", "” couldn’t be read: it is larger than 4 MiB.\n"},
-        {dir / "empty.txt", noJobs},
-        {dir / "comments.txt", noJobs},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.file.string());
-        auto run = TestKit::ostralyn({"--snapshot-batch", c.file.string()}, env);
+    for (const std::filesystem::path& file :
+         {dir.path(), dir / "fifo.txt", std::filesystem::path("/dev/zero"), dir / "huge.txt", dir / "latin1.txt"}) {
+        SCOPED_TRACE(file.string());
+        auto run = TestKit::ostralyn({"--snapshot-batch", file.string()}, env);
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.out, "");
-        EXPECT_TRUE(run.err.ends_with(c.ending)) << run.err;
+        EXPECT_EQ(run.err, "cannot read " + file.string() + "\n");
     }
-    auto run = TestKit::ostralyn({"--snapshot-batch", (dir / "empty.txt").string()}, env);
-    EXPECT_TRUE(run.err.ends_with("no snapshot jobs in " + (dir / "empty.txt").string() +
-                                  ": each job is a line of section, slug and output file, separated by tabs\n"))
-        << run.err;
+
+    TestKit::writeFile(dir / "empty.txt", "");
+    TestKit::writeFile(dir / "comments.txt", "# nothing to draw\n\nStart\tonly two\n");
+    for (const char* name : {"empty.txt", "comments.txt"}) {
+        SCOPED_TRACE(name);
+        auto run = TestKit::ostralyn({"--snapshot-batch", (dir / name).string()}, env);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "");
+    }
 }
 
 }  // namespace

@@ -7,8 +7,8 @@
 #include <fstream>
 #include <functional>
 #include <memory>
-#include <regex>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
 #include <QTemporaryDir>
@@ -16,10 +16,9 @@
 #include <QVBoxLayout>
 
 #include "engine/EngineDatabase.h"
-#include "store/AppStore.h"
+#include "engine/Engine.h"
 #include "ui/KitTestApp.h"
 #include "ui/kit/ActionButton.h"
-#include "ui/kit/FailureDetail.h"
 #include "ui/kit/UiContext.h"
 #include "ui/kit/UserMessage.h"
 
@@ -132,8 +131,8 @@ TEST_F(StatusViewsTest, RivalsErrorPanelTitle) {
     }
 }
 
-// The failure strip shows one line per failure with its detail behind Details,
-// hides without any, and takes the colours of the window it is in.
+// The failure strip shows one line per failure, hides without any, and takes
+// the colours of the window it is in.
 TEST_F(StatusViewsTest, FailureLinesShowEachLineAndFollowTheAppearance) {
     QWidget window;
     UiContext context;
@@ -141,18 +140,15 @@ TEST_F(StatusViewsTest, FailureLinesShowEachLineAndFollowTheAppearance) {
     UiContext::set(&window, context);
     auto* strip = new FailureLines(&window);
     (new QVBoxLayout(&window))->addWidget(strip);
-    strip->setLines("Reviews didn't load", {{"Pace: App Store Connect 429: Slow down", ""}, {"Offline", "Failed <here>"}});
+    strip->setLines("Reviews didn't load", {"Pace: App Store Connect 429: Slow down", "Offline <here>"});
     window.resize(480, 160);
     window.show();
     EXPECT_FALSE(strip->isHidden());
-    EXPECT_EQ(strip->texts(), (QStringList{"Pace: App Store Connect 429: Slow down", "Offline"}));
+    EXPECT_EQ(strip->texts(), (QStringList{"Pace: App Store Connect 429: Slow down", "Offline <here>"}));
     const Theme& dark = Theme::of(Appearance::dark);
     EXPECT_EQ(messageColor(*strip, "Reviews didn't load"), dark.badText);
-    EXPECT_EQ(messageColor(*strip, "Offline"), dark.primary);
-    // The detail waits behind Details, as plain text.
-    EXPECT_FALSE(strip->detail()->isHidden());
-    EXPECT_EQ(strip->detail()->detail(), "Failed <here>");
-    EXPECT_EQ(strip->detail()->label()->textFormat(), Qt::PlainText);
+    EXPECT_EQ(messageColor(*strip, "Offline <here>"), dark.primary);
+    for (auto* label : strip->findChildren<QLabel*>()) EXPECT_EQ(label->textFormat(), Qt::PlainText);
 
     strip->setLines("Reviews didn't load", {});
     EXPECT_TRUE(strip->isHidden());
@@ -187,17 +183,6 @@ QStringList shownTexts(QWidget& widget) {
     return out;
 }
 
-// What only the program's own words would show: error kinds, library
-// exceptions, status lines, identifiers, program names.
-std::string rawWordIn(const QString& text) {
-    static const std::regex raw(
-        R"((Error:|[Ee]xception|\[json|HTTP Error|\b[A-Za-z0-9]+_[A-Za-z0-9_]+\b|\.py\b|systemd|systemctl|)"
-        R"(ostralyn-engine|[Ss]tatus [0-9]+))");
-    std::smatch match;
-    const std::string value = text.toStdString();
-    return std::regex_search(value, match, raw) ? match.str() : std::string();
-}
-
 std::string failureText(const std::function<void()>& fail) {
     try {
         fail();
@@ -212,144 +197,69 @@ std::string failureText(const std::function<void()>& fail) {
 
 }  // namespace
 
-// Every failure the services, the database and the desktop can hand the
-// window reads as a sentence without the program's words; those words wait
-// behind "Details", in the box that fills a board and in the strip beside
-// content alike.
-TEST_F(StatusViewsTest, EveryFailureReadsAsASentenceWithItsOwnWordsBehindDetails) {
-    QTemporaryDir folder;
-    ASSERT_TRUE(folder.isValid());
-    const std::filesystem::path damaged = std::filesystem::path(folder.path().toStdString()) / "keywords.sqlite";
-    std::ofstream(damaged) << std::string(4096, 'x');
-    setenv("VT_DB", damaged.c_str(), 1);
-
+// The error box, the rivals' panel and the strip beside content show the
+// user message of what they are given, whole, with nothing behind a
+// disclosure: a text no rule words is shown as it came.
+TEST_F(StatusViewsTest, EachErrorViewShowsTheUserMessageAndNoDetails) {
     struct Case {
-        const char* what;
-        std::string raw;
-        std::string behind;  // part of the raw words that Details must hold
+        std::string raw, shown;
     };
     const Case cases[] = {
-        {"store 400", Engine::HTTPFailure(400).message(), "HTTP Error 400: Bad Request"},
-        {"store 403", Engine::HTTPFailure(403).message(), "HTTP Error 403"},
-        {"store 429", Engine::HTTPFailure(429).message(), "HTTP Error 429"},
-        {"store 500", Engine::HTTPFailure(500).message(), "HTTP Error 500"},
-        {"store 503", Engine::HTTPFailure(503).message(), "HTTP Error 503"},
-        {"store 503 as a feed words it", "Discover read no suggestions: the App Store answered 503 for this storefront.",
-         "answered 503"},
-        {"store page instead of JSON", failureText([] { Engine::jsonObject("<html><body>Sign in</body></html>"); }),
-         "correct format"},
-        {"store reply cut short", failureText([] { Engine::jsonObject(R"({"results":[{"trackId":)"); }),
-         "correct format"},
-        {"popularity page instead of JSON", failureText([] { (void)Engine::Value::parse("<!DOCTYPE html>"); }),
-         "[json.exception.parse_error.101]"},
-        {"popularity reply cut short", failureText([] { (void)Engine::Value::parse(R"({"data":[{"name":)"); }),
-         "unexpected end of input"},
-        {"store unreachable", failureText([] { Engine::request("http://127.0.0.1:9/lookup", {}, 5); }), "127.0.0.1"},
-        {"connect 401", "App Store Connect refused the key (401). Check that it is active and has App Manager access.",
-         ""},
-        {"connect 403", "App Store Connect 403: Forbidden: The API key in use does not allow this request",
-         "App Store Connect 403"},
-        {"connect 429", "App Store Connect 429: Rate limit exceeded: The API key has exceeded its rate limit",
-         "App Store Connect 429"},
-        {"connect 500", "App Store Connect 500: An unexpected error occurred.: The server had a problem.",
-         "App Store Connect 500"},
-        {"database locked", "kw_engine list failed: database is locked", "kw_engine list failed"},
-        {"database damaged", failureText([&] { EngineDatabase database(damaged); }), "file is not a database"},
-        {"database read-only", "OperationalError: attempt to write a readonly database", "readonly database"},
-        {"no producer", "No feed producer is set up for the adsboard feed.", "adsboard"},
-        {"no service manager",
-         "no systemd user service manager answers: Failed to get properties: Process org.freedesktop.systemd1 "
-         "exited with status 1",
-         "org.freedesktop.systemd1"},
-        {"unknown library words", "std::bad_alloc exception in engine_main", "bad_alloc"},
+        {"HTTP Error 503: Service Unavailable", "Apple's servers didn't answer. Try again in a few minutes."},
+        {"http error 50", "http error 50"},
+        {"typeerror: x", "typeerror: x"},
+        {"ValueError: unknown command foo", "Unknown command foo"},
+        {"App Store Connect 403: Forbidden: The API key in use does not allow this request",
+         "App Store Connect 403: Forbidden: The API key in use does not allow this request"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.what) + ": " + c.raw);
-        ASSERT_FALSE(c.raw.empty());
+        SCOPED_TRACE(c.raw);
         QWidget window;
         auto* column = new QVBoxLayout(&window);
         auto* box = new ErrorBox(c.raw, [] {}, &window);
+        auto* rivals = new WatchError(c.raw, [] {}, &window);
         auto* strip = new FailureLines(&window);
-        strip->setLines("Reviews didn't load", {{QString::fromStdString(UserMessage::plain(c.raw)),
-                                                 QString::fromStdString(UserMessage::detail(c.raw))}});
-        column->addWidget(box, 1);
-        column->addWidget(strip);
-        window.resize(700, 400);
+        strip->setLines("Reviews didn't load", {QString::fromStdString(UserMessage::plain(c.raw))});
+        for (QWidget* view : {static_cast<QWidget*>(box), static_cast<QWidget*>(rivals), static_cast<QWidget*>(strip)})
+            column->addWidget(view);
+        window.resize(700, 600);
         window.show();
-        for (QWidget* view : {static_cast<QWidget*>(box), static_cast<QWidget*>(strip)}) {
-            for (const QString& text : shownTexts(*view)) EXPECT_EQ(rawWordIn(text), "") << text.toStdString();
-            auto* detail = view->findChild<FailureDetail*>();
-            ASSERT_TRUE(detail);
-            if (c.behind.empty()) {
-                // A sentence that says all there is has no Details (the strip's may hold a cut line).
-                if (view == box) EXPECT_TRUE(detail->isHidden());
-                continue;
-            }
-            ASSERT_TRUE(detail->isVisibleTo(&window));
-            EXPECT_FALSE(shownTexts(*view).join("\n").contains(QString::fromStdString(c.behind)));
-            QTest::mouseClick(detail->button(), Qt::LeftButton, {}, detail->button()->rect().center());
-            EXPECT_TRUE(shownTexts(*view).join("\n").contains(QString::fromStdString(c.behind)));
-        }
-        if (const char* pictures = std::getenv("OSTRALYN_FAILURE_PNG_DIR")) {
-            for (Appearance appearance : {Appearance::light, Appearance::dark}) {
-                desktopTurns(appearance);
-                QApplication::processEvents();
-                window.grab().save(QString("%1/%2-%3.png")
-                                       .arg(pictures, QString(c.what).replace(' ', '-'),
-                                            appearance == Appearance::light ? "light" : "dark"));
-            }
-            desktopTurns(Appearance::light);
+        for (QWidget* view : {static_cast<QWidget*>(box), static_cast<QWidget*>(rivals), static_cast<QWidget*>(strip)}) {
+            EXPECT_TRUE(shownTexts(*view).contains(QString::fromStdString(c.shown))) << shownTexts(*view).join(" | ").toStdString();
+            for (auto* button : view->findChildren<QAbstractButton*>()) EXPECT_NE(button->text(), "Details");
         }
     }
-    unsetenv("VT_DB");
 }
 
-// The sentence over a damaged database names the file and says it was left alone.
-TEST_F(StatusViewsTest, ADamagedDatabaseIsNamedAndLeftUntouched) {
+// Opening a damaged database leaves the file as it was, and the window says
+// what SQLite said of it.
+TEST_F(StatusViewsTest, ADamagedDatabaseIsLeftUntouched) {
     QTemporaryDir folder;
     const std::filesystem::path path = std::filesystem::path(folder.path().toStdString()) / "keywords.sqlite";
     const std::string bytes(4096, 'x');
     std::ofstream(path) << bytes;
     setenv("VT_DB", path.c_str(), 1);
     const std::string raw = failureText([&] { EngineDatabase database(path); });
-    const std::string sentence = UserMessage::plain(raw);
     unsetenv("VT_DB");
-    EXPECT_NE(sentence.find(path.string()), std::string::npos) << sentence;
-    EXPECT_NE(sentence.find("left untouched"), std::string::npos) << sentence;
-    // Worded again, the sentence stays as it is.
-    EXPECT_EQ(UserMessage::plain(sentence), sentence);
+    EXPECT_EQ(UserMessage::plain(raw), "File is not a database") << raw;
     std::ifstream in(path);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), bytes);
 }
 
-// A line longer than its place is cut after a whole word and ends in "…";
-// Details hold it whole. A line that fits is neither cut nor repeated.
-TEST_F(StatusViewsTest, ALongFailureLineEndsInAnEllipsisAndShowsWholeUnderDetails) {
-    const QString whole = "Lumen: App Store Connect didn't allow this. Check that your API key has App Manager access.";
-    struct Case {
-        int width;
-        bool cut;
-    } cases[] = {{260, true}, {900, false}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.width);
-        QWidget window;
-        auto* strip = new FailureLines(&window);
-        strip->setLines("Some reviews didn't load", {{whole, ""}});
-        window.resize(c.width, 200);
-        strip->setFixedWidth(c.width);
-        window.show();
-        QApplication::processEvents();
-        ASSERT_EQ(strip->shownTexts().size(), 1);
-        EXPECT_EQ(strip->texts(), QStringList{whole});
-        const QString shown = strip->shownTexts().front();
-        EXPECT_EQ(shown != whole, c.cut);
-        EXPECT_EQ(!strip->detail()->isHidden(), c.cut);
-        if (!c.cut) continue;
-        ASSERT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
-        const QString kept = shown.chopped(1);
-        EXPECT_TRUE(whole.startsWith(kept));
-        // Cut between words, never inside one.
-        EXPECT_TRUE(whole.at(kept.size()).isSpace() || whole.at(kept.size()).isPunct()) << shown.toStdString();
-        EXPECT_EQ(strip->detail()->detail(), whole);
-    }
+// A line longer than its place wraps and stays whole.
+TEST_F(StatusViewsTest, ALongFailureLineWrapsWhole) {
+    const QString whole = "Lumen: App Store Connect 403: Forbidden: The API key in use does not allow this request";
+    QWidget window;
+    auto* strip = new FailureLines(&window);
+    (new QVBoxLayout(&window))->addWidget(strip);
+    strip->setLines("Some reviews didn't load", {whole});
+    window.resize(260, 300);
+    window.show();
+    QApplication::processEvents();
+    EXPECT_EQ(shownTexts(*strip), (QStringList{"Some reviews didn't load", whole}));
+    QLabel* line = nullptr;
+    for (auto* label : strip->findChildren<QLabel*>())
+        if (label->text() == whole) line = label;
+    ASSERT_TRUE(line);
+    EXPECT_GT(line->height(), 2 * QFontMetrics(line->font()).lineSpacing() - 1);
 }

@@ -18,6 +18,8 @@ const std::string kOffline = "You're offline or Apple can't be reached. Check yo
 const std::string kInternal =
     "Something went wrong inside Ostralyn. Try again. If it keeps happening, send Help > Copy Diagnostics.";
 
+// The rules run in order and the first that holds decides; a text that no
+// rule words comes back trimmed and otherwise as it was.
 TEST(UserMessage, PlainSentenceOfText) {
     struct Case {
         std::string input, expected;
@@ -26,110 +28,36 @@ TEST(UserMessage, PlainSentenceOfText) {
         {"  \n\t ", "Something went wrong. Try again."},
         {"Database is LOCKED", kBusy},
         {"http error 429 after database is busy", kBusy},
-        {"OperationalError: attempt to write a readonly database",
-         "The data folder is read-only, so this change can't be saved."},
-        {"OperationalError: attempt to write a readonly database (the data folder is read-only)",
-         "The data folder is read-only, so this change can't be saved."},
-        {"OperationalError: attempt to write a readonly database (the database file is read-only)",
-         "The database file is read-only, so this change can't be saved."},
         {"HTTP Error 403: Forbidden", kLimit},
+        {"too many requests", kLimit},
         {"HTTP Error 503: Service Unavailable", kServers},
-        {"http error 50", "Something went wrong. Try again."},
-        {"HTTPError: HTTP Error 400: Bad Request", "The App Store turned this request down. Try again later."},
-        {"Discover read no suggestions: the App Store answered 503 for this storefront.", kServers},
-        {"[json.exception.parse_error.101] parse error at line 1, column 1: syntax error while parsing value - "
-         "invalid literal; last read: '<'",
-         "Ostralyn got an answer it couldn't read. Try again in a few minutes."},
-        {"No feed producer is set up for the adsboard feed.",
-         "This board's figures come from a feed producer, and none is set up."},
-        {"no systemd user service manager answers: Failed to get properties",
-         "The desktop's service manager doesn't answer, so the hourly timer can't be set up."},
-        {"today.py exited with status 1", "Something went wrong. Try again."},
+        {"http error 50", "http error 50"},
         {"no storefront id for zz", "Ostralyn doesn't support that country's App Store yet."},
         {"URLError: Could not connect to server", kOffline},
         {"The request timed out.", kOffline},
         {"TypeError: 'NoneType' object is not subscriptable", kInternal},
-        {"typeerror: x", "Something went wrong. Try again."},
+        {"typeerror: x", "typeerror: x"},
         {"RuntimeError:", kInternal},
         {"ValueError: unknown command foo", "Unknown command foo"},
         {"Exit: 2", "2"},
         {"Note: rank missing", "Note: rank missing"},
         {"  ValueError:   éclair  ", "Éclair"},
+        // Words of the program that no rule knows are shown as they are.
+        {"HTTPError: HTTP Error 400: Bad Request", "HTTP Error 400: Bad Request"},
+        {"OperationalError: attempt to write a readonly database", "Attempt to write a readonly database"},
+        {"file is not a database", "file is not a database"},
+        {"No feed producer is set up for the adsboard feed.", "No feed producer is set up for the adsboard feed."},
+        {"today.py exited with status 1", "today.py exited with status 1"},
+        {"NOT CONNECTED: add your App Store Connect API key first",
+         "NOT CONNECTED: add your App Store Connect API key first"},
+        {"App Store Connect 500: An unexpected error occurred.: The server had a problem.",
+         "App Store Connect 500: An unexpected error occurred.: The server had a problem."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.input);
         EXPECT_EQ(UserMessage::plain(c.input), c.expected);
+        EXPECT_EQ(UserMessage::plain(std::make_exception_ptr(Engine::Failure(c.input))), c.expected);
     }
-}
-
-// What the App Store Connect client and the HTTP layer say reaches the
-// window without program-language kinds or ".: ", and keeps its detail.
-TEST(UserMessage, ServiceFailuresReadAsSentencesWithTheirDetailKept) {
-    const std::string notConnected =
-        "App Store Connect isn't connected. To connect your API key, run in a terminal: "
-        "ostralyn --engine asc-connect ISSUER KEYID KEY.p8";
-    struct Case {
-        std::string raw, sentence, detail;
-    };
-    const Case cases[] = {
-        {"URLError: Failed to connect to 127.0.0.1 port 9 after 0 ms: Couldn't connect to server", kOffline,
-         "Failed to connect to 127.0.0.1 port 9 after 0 ms: Couldn't connect to server"},
-        {"ValueError: the preference services/appStoreConnect is not a host name",
-         "The preference services/appStoreConnect is not a host name", ""},
-        {"App Store Connect 500: An unexpected error occurred.: The server had a problem.",
-         "App Store Connect didn't answer. Try again in a few minutes.",
-         "App Store Connect 500: An unexpected error occurred. The server had a problem."},
-        {"App Store Connect 429: Rate limit exceeded: The API k",
-         "App Store Connect is limiting requests right now. Try again in a few minutes.",
-         "App Store Connect 429: Rate limit exceeded: The API k"},
-        {"Pace: ValueError: the preference x is not a host name", "Pace: the preference x is not a host name", ""},
-        {"NOT CONNECTED: add your App Store Connect API key first", notConnected,
-         "NOT CONNECTED: add your App Store Connect API key first"},
-        {"App Store Connect refused the key (401). Check that it is active and has App Manager access.",
-         "App Store Connect refused the key (401). Check that it is active and has App Manager access. To connect "
-         "another key, run in a terminal: ostralyn --engine asc-connect ISSUER KEYID KEY.p8",
-         ""},
-        // Cut short where the reviews reply ends its line, the sentence still reads whole.
-        {"App Store Connect refused the key (401). Check that it is active and has App Man",
-         "App Store Connect refused the key (401). Check that it is active and has App Manager access. To connect "
-         "another key, run in a terminal: ostralyn --engine asc-connect ISSUER KEYID KEY.p8",
-         ""},
-        {"Note: rank missing", "Note: rank missing", ""},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.raw);
-        const std::string sentence = UserMessage::plain(c.raw);
-        EXPECT_EQ(sentence, c.sentence);
-        EXPECT_EQ(sentence.find("Error:"), std::string::npos);
-        EXPECT_EQ(sentence.find(".:"), std::string::npos);
-        EXPECT_EQ(UserMessage::detail(c.raw), c.detail);
-    }
-    EXPECT_EQ(UserMessage::tidy("Beat: App Store Connect 429: Rate limit exceeded.: Try later"),
-              "Beat: App Store Connect 429: Rate limit exceeded. Try later");
-    EXPECT_EQ(UserMessage::tidy("Beat: KeyError: typeerror: x"), "Beat: typeerror: x");
-}
-
-// The tool server keeps the documented sentences; only the window words more.
-TEST(UserMessage, TheDocumentedRulesStayForTheToolServer) {
-    struct Case {
-        std::string raw, documented, window;
-    };
-    const Case cases[] = {
-        {"HTTPError: HTTP Error 400: Bad Request", "HTTP Error 400: Bad Request",
-         "The App Store turned this request down. Try again later."},
-        {"typeerror: x", "typeerror: x", "Something went wrong. Try again."},
-        {"HTTP Error 503: Service Unavailable", kServers, kServers},
-        {"http error 429 after database is busy", kBusy, kBusy},
-        {"HTTP Error 403: Forbidden", kLimit, kLimit},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.raw);
-        EXPECT_EQ(UserMessage::documented(c.raw), c.documented);
-        EXPECT_EQ(UserMessage::documented(std::make_exception_ptr(Engine::Failure(c.raw))), c.documented);
-        EXPECT_EQ(UserMessage::plain(c.raw), c.window);
-    }
-    EXPECT_EQ(UserMessage::documented(std::make_exception_ptr(UserMessage::NetworkFailure(CURLE_COULDNT_CONNECT, "x"))),
-              kOffline);
 }
 
 TEST(UserMessage, ConnectionFailuresOfLibcurlAreOfflineWhateverTheirText) {
@@ -144,7 +72,7 @@ TEST(UserMessage, ConnectionFailuresOfLibcurlAreOfflineWhateverTheirText) {
 }
 
 // A failure that is already its sentence hands over the detail it keeps;
-// any other failure's detail is read from its text.
+// any other failure's detail is its text when the sentence does not show it.
 TEST(UserMessage, DetailOfAFailureIsTheOneItCarriesElseItsText) {
     struct Sentence : std::runtime_error, UserMessage::Detailed {
         Sentence(const std::string& text, std::string detail)
@@ -161,7 +89,10 @@ TEST(UserMessage, DetailOfAFailureIsTheOneItCarriesElseItsText) {
         {"carried nothing", std::make_exception_ptr(Sentence("HTTP Error 503", "")), ""},
         {"engine", std::make_exception_ptr(Engine::Failure("HTTP Error 503: Service Unavailable")),
          "HTTP Error 503: Service Unavailable"},
-        {"sentence alone", std::make_exception_ptr(std::runtime_error("ValueError: no such app")), ""},
+        {"shown as it is", std::make_exception_ptr(std::runtime_error("http error 50")), ""},
+        {"kind taken off", std::make_exception_ptr(std::runtime_error("OperationalError: database is locked")),
+         "database is locked"},
+        {"said by the sentence", std::make_exception_ptr(std::runtime_error("ValueError: no such app")), ""},
         {"none", nullptr, ""},
         {"not an exception", std::make_exception_ptr(7), ""},
     };

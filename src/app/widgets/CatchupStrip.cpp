@@ -10,7 +10,6 @@
 #include <QVBoxLayout>
 
 #include "ui/kit/ActionButton.h"
-#include "ui/kit/FailureDetail.h"
 #include "ui/kit/PaintedWidget.h"
 #include "ui/kit/ProgressLine.h"
 #include "ui/kit/Theme.h"
@@ -94,8 +93,6 @@ CatchupStrip::CatchupStrip(CatchupStatus::Loop loop, std::function<void()> show,
     detail_->setFont(Theme::asMicro());
     detail_->setWordWrap(true);
     column->addWidget(detail_);
-    words_ = new FailureDetail(Qt::AlignLeft, card_);
-    column->addWidget(words_);
     render();
 }
 
@@ -136,8 +133,6 @@ void CatchupStrip::render() {
     // Progress and results keep to two lines; a failure's sentence shows whole.
     detail_->setMaximumHeight(phase.kind == Kind::failed ? QWIDGETSIZE_MAX
                                                          : QFontMetrics(Theme::asMicro()).lineSpacing() * 2 + 2);
-    const QString words = CatchupStatus::failureWords(phase);
-    if (words != words_->detail()) words_->setDetail(words);
     setForeground(detail_, theme.secondary);
     setVisible(true);
 }

@@ -11,7 +11,6 @@
 #include "app/CatchupStatus.h"
 #include "ui/kit/ActionButton.h"
 
-class FailureDetail;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -37,7 +36,6 @@ public:
 
     QLabel* titleLabel() const { return title_; }
     QLabel* detailLabel() const { return detail_; }
-    FailureDetail* failureDetail() const { return words_; }
     QProgressBar* progress() const { return bar_; }
     QAbstractButton* stopButton() const { return stop_; }
     // "Show" or "Retry" when offered.
@@ -55,7 +53,6 @@ private:
     QWidget* card_ = nullptr;
     QLabel* title_ = nullptr;
     QLabel* detail_ = nullptr;
-    FailureDetail* words_ = nullptr;
     QProgressBar* bar_ = nullptr;
     StopButton* stop_ = nullptr;
     ActionButton* action_ = nullptr;

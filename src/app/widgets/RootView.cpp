@@ -248,7 +248,7 @@ void RootView::renderContent(DetailBranch branch) {
                                  },
                                  [this] { return model_.state().popStatus.signedIn; });
             break;
-        case DetailBranch::error: next = new ErrorBox(state.error.value_or(""), state.errorDetail, [this] { model_.retry(); }); break;
+        case DetailBranch::error: next = new ErrorBox(state.error.value_or(""), [this] { model_.retry(); }); break;
         case DetailBranch::loading: next = new Skeleton; break;
     }
     stack_->addWidget(next);

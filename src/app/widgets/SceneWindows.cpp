@@ -32,7 +32,8 @@ namespace {
 QWidget* frame(const char* id, const QString& title, QSize size, QWidget* owner, Qt::WindowFlags flags = Qt::Window) {
     auto* window = new QWidget(owner, flags);
     if (owner) {
-        // Made now, so a desktop that honours it (Wayland) keeps it over its owner.
+        // Made now, so a desktop that honours it (Wayland) keeps it over its
+        // owner; a free window could fall behind the window it belongs to.
         window->winId();
         if (QWindow* handle = window->windowHandle(); handle && owner->window()->windowHandle())
             handle->setTransientParent(owner->window()->windowHandle());

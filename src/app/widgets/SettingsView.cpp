@@ -16,7 +16,6 @@
 #include "app/widgets/PopularityStatusButton.h"
 #include "settings/UserSettings.h"
 #include "ui/kit/BrandIcon.h"
-#include "ui/kit/FailureDetail.h"
 #include "ui/kit/FormSection.h"
 #include "ui/kit/StatusDot.h"
 #include "ui/kit/Symbol.h"
@@ -254,8 +253,7 @@ QWidget* SettingsView::adsTab() {
     approve_ = new TextButton("Register Keep-alive Again", TextButton::Role::bordered, daily);
     static_cast<QHBoxLayout*>(daily->layout())->addWidget(approve_);
     connect(approve_, &QPushButton::clicked, this, &SettingsView::registerAgain);
-    refreshWords_ = new FailureDetail(Qt::AlignRight);
-    state->addRow("Daily refresh", stacked({daily, refreshWords_}, 4));
+    state->addRow("Daily refresh", daily);
     state->setFooter("We only read popularity. Nothing in your campaigns is ever changed.");
     tab->layout()->addWidget(state);
 
@@ -316,8 +314,7 @@ QWidget* SettingsView::generalTab() {
 
     // The agent is a systemd timer that the user manager starts at login.
     auto* background = new FormSection("Background", tab);
-    agentWords_ = new FailureDetail(Qt::AlignRight);
-    background->addRow("Keep-alive timer", stacked({dotted(agentDot_, agent_, background), agentWords_}, 4));
+    background->addRow("Keep-alive timer", dotted(agentDot_, agent_, background));
     wrapsInRow(agent_);
     registerAgain_ = new TextButton("Register Keep-alive Again");
     connect(registerAgain_, &QPushButton::clicked, this, &SettingsView::registerAgain);
@@ -355,9 +352,6 @@ void SettingsView::refresh() {
     setShown(signIn_, connected != true);
 
     agent_->setText(firstUpper(keepAlive_.label()));
-    const QString words = QString::fromStdString(keepAlive_.detail());
-    for (FailureDetail* detail : {refreshWords_, agentWords_})
-        if (words != detail->detail()) detail->setDetail(words);
     refreshUpdates();
     restyle();
     fitTab();

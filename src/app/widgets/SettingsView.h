@@ -15,7 +15,6 @@
 #include "app/SettingsTab.h"
 #include "app/widgets/AgentRegistration.h"
 
-class FailureDetail;
 class FormSection;
 class QAbstractButton;
 class QLabel;
@@ -110,8 +109,6 @@ private:
     ToggleSwitch* usage_ = nullptr;
     StatusDot* agentDot_ = nullptr;
     QLabel* agent_ = nullptr;
-    FailureDetail* agentWords_ = nullptr;
-    FailureDetail* refreshWords_ = nullptr;
     TextButton* registerAgain_ = nullptr;
     QLabel* registration_ = nullptr;
     QLabel* dataNote_ = nullptr;

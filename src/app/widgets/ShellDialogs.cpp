@@ -43,9 +43,8 @@ std::optional<std::string> ShellDialogs::chooseExportFile(const std::string& sug
     return panel.selectedFiles().front().toStdString();
 }
 
-void ShellDialogs::showError(const std::string& message, const std::string& informative, const std::string& detail) {
-    AlertDialog::inform(window_, QString::fromStdString(message), QString::fromStdString(informative),
-                        QString::fromStdString(detail));
+void ShellDialogs::showError(const std::string& message, const std::string& informative) {
+    AlertDialog::inform(window_, QString::fromStdString(message), QString::fromStdString(informative));
 }
 
 void ShellDialogs::reveal(const std::string& path) {

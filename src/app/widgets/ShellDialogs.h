@@ -28,8 +28,7 @@ public:
 
     bool confirmRemoval(const std::string& message, const std::string& informative) override;
     std::optional<std::string> chooseExportFile(const std::string& suggestedName) override;
-    void showError(const std::string& message, const std::string& informative,
-                   const std::string& detail = {}) override;
+    void showError(const std::string& message, const std::string& informative) override;
     void reveal(const std::string& path) override;
     void notice(const std::string& text) override;
     // The move question; true when "Show in File Manager" was chosen.

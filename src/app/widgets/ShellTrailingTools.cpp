@@ -62,7 +62,7 @@ void GoToButton::setCompact(bool compact) {
 AddAppButton::AddAppButton(QWidget* parent) : ChromeButton(28, parent) {
     auto* icon = new BrandIconView(BrandIcon::appAdd, 15, BrandIconStyle::templateStyle, this);
     add(icon);
-    text_ = new ChromeText("Add app", Theme::asBody(), {}, this);
+    text_ = new ChromeText("Add App", Theme::asBody(), {}, this);
     add(text_);
     setToolTip("Add an app: paste its App Store link (Ctrl+N)");
     setAccessibleName("Add app");

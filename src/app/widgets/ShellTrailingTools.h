@@ -1,6 +1,6 @@
 #pragma once
 // The toolbar's trailing group: the go-to field that opens the quick
-// switcher, "Add app", a divider and the popularity status. Below 760 points
+// switcher, "Add App", a divider and the popularity status. Below 760 points
 // of detail width every tool shows its icon alone.
 
 #include <functional>
@@ -35,7 +35,7 @@ private:
     ChromeText* hint_ = nullptr;
 };
 
-// The app-add pictogram and "Add app"; the pictogram alone when compact.
+// The app-add pictogram and "Add App"; the pictogram alone when compact.
 class AddAppButton : public ChromeButton {
 public:
     explicit AddAppButton(QWidget* parent = nullptr);

@@ -84,28 +84,10 @@ void NewCountryModel::toggleMore() {
     emit changed();
 }
 
-namespace {
-
-// Most ratings first, as the engine sends them; equal counts by country name,
-// which a reader scans for, instead of the engine's code order.
-std::vector<NewSoldRow> soldInOrder(std::vector<NewSoldRow> sold) {
-    std::vector<std::pair<std::string, NewSoldRow>> named;
-    for (auto& row : sold) named.emplace_back(Countries::name(row.cc), std::move(row));
-    std::stable_sort(named.begin(), named.end(), [](const auto& a, const auto& b) {
-        const std::int64_t ra = a.second.ratings.value_or(0), rb = b.second.ratings.value_or(0);
-        return ra != rb ? ra > rb : a.first < b.first;
-    });
-    std::vector<NewSoldRow> out;
-    for (auto& [name, row] : named) out.push_back(std::move(row));
-    return out;
-}
-
-}  // namespace
-
 std::vector<std::string> NewCountryModel::matches() const {
     const std::string needle = AllCountries::needle(query_);
     const auto ads = feed_.ads.value_or(std::vector<NewAdRow>{});
-    const auto sold = soldInOrder(feed_.sold.value_or(std::vector<NewSoldRow>{}));
+    const auto sold = feed_.sold.value_or(std::vector<NewSoldRow>{});
     std::vector<std::string> all;
     for (const auto& row : ads) all.push_back(row.cc);
     for (const auto& row : sold) all.push_back(row.cc);
@@ -142,8 +124,7 @@ NewCountryModel::Listing NewCountryModel::listing() const {
         out.footerText = QString::number(out.hidden) + " more, keep typing";
     } else if (!typed && (out.hidden > 0 || more_)) {
         out.footer = Listing::Footer::showMore;
-        out.footerText = more_ ? QStringLiteral("Show fewer")
-                               : "Show " + grouped(out.hidden) + (out.hidden == 1 ? " more country" : " more countries");
+        out.footerText = more_ ? QStringLiteral("Show fewer") : "Show " + grouped(out.hidden) + " more";
     }
     return out;
 }
@@ -152,9 +133,7 @@ void NewCountryModel::select(const std::string& code) {
     if (busy() || sel_ == code) return;
     sel_ = code;
     seeds_.reset();
-    seedsDetail_.clear();
     error_.reset();
-    errorDetail_.clear();
     words_.reset();
     ranks_.reset();
     ranksNote_.reset();
@@ -175,7 +154,6 @@ void NewCountryModel::select(const std::string& code) {
             if (sel_ == code) {
                 SeedsFeed made;
                 made.error = UserMessage::plain(failure);
-                seedsDetail_ = UserMessage::detail(failure);
                 made.cc = code;
                 seeds_ = std::move(made);
                 chosen_.clear();
@@ -219,7 +197,6 @@ QString NewCountryModel::trackTip() const {
 void NewCountryModel::track() {
     if (!trackEnabled()) return;
     error_.reset();
-    errorDetail_.clear();
     // The chosen set is ordered, so the keys go out in ascending text order.
     std::vector<std::string> keys(chosen_.begin(), chosen_.end());
     words_ = StepState::running;
@@ -240,7 +217,7 @@ void NewCountryModel::copyWords(std::string code, std::vector<std::string> keys)
         },
         [this](std::exception_ptr failure) {
             words_ = StepState::failed;
-            fail(UserMessage::plain(failure), UserMessage::detail(failure));
+            fail(UserMessage::plain(failure));
             emit changed();
             settle();
         });
@@ -253,31 +230,27 @@ void NewCountryModel::checkRanks(std::string code) {
             const std::int64_t checked = result.checked.value_or(0), errors = result.errors.value_or(0);
             // The ranks it stored show on All Countries and in the top-10 counts.
             if (checked > 0) feeds_->changes().mark(DataChange{app_.id, code});
-            // Every search refused is a failed step, not "0 checked".
+            // Every search refused is a failed step: a done tile reading
+            // "0 checked" would show the failure as a success.
             if (checked == 0 && errors > 0) {
                 ranks_ = StepState::failed;
-                // The reason in the catch-up strip's words; the store's own behind Details.
-                fail(RankCatchup::unanswered(errors), result.first_error.value_or(""));
+                fail(RankCatchup::unanswered(errors));
             } else {
                 ranks_ = StepState::done;
                 ranksNote_ = std::to_string(checked) + " checked";
-                if (errors > 0) *ranksNote_ += ", " + std::to_string(errors) + " failed";
             }
             emit changed();
             settle();
         },
         [this](std::exception_ptr failure) {
             ranks_ = StepState::failed;
-            fail(UserMessage::plain(failure), UserMessage::detail(failure));
+            fail(UserMessage::plain(failure));
             emit changed();
             settle();
         });
 }
 
-void NewCountryModel::fail(std::string sentence, std::string detail) {
-    error_ = std::move(sentence);
-    errorDetail_ = std::move(detail);
-}
+void NewCountryModel::fail(std::string sentence) { error_ = std::move(sentence); }
 
 QString NewCountryModel::chipTitle(const Seed& seed) {
     if (seed.kind == "ads") return QStringLiteral("ad searches");

@@ -87,10 +87,6 @@ public:
     std::optional<StepState> ranks() const { return ranks_; }
     const std::optional<std::string>& ranksNote() const { return ranksNote_; }
     const std::optional<std::string>& error() const { return error_; }
-    // What the program said behind the error's sentence; empty when it said no more.
-    const std::string& errorDetail() const { return errorDetail_; }
-    // What the program said behind a failed seeds request's sentence.
-    const std::string& seedsDetail() const { return seedsDetail_; }
     bool more() const { return more_; }
 
 signals:
@@ -102,7 +98,7 @@ private:
     void copyWords(std::string code, std::vector<std::string> keys);
     void checkRanks(std::string code);
     void settle();
-    void fail(std::string sentence, std::string detail);
+    void fail(std::string sentence);
 
     AppRow app_;
     NewCountryFeed feed_;
@@ -115,8 +111,6 @@ private:
     std::optional<StepState> ranks_;
     std::optional<std::string> ranksNote_;
     std::optional<std::string> error_;
-    std::string errorDetail_;
-    std::string seedsDetail_;
     bool more_ = false;
     bool released_ = false;
 };

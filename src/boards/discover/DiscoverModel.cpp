@@ -225,7 +225,7 @@ void DiscoverModel::load(const std::string& prefix, bool force, std::function<vo
         bool isCurrent = Discover::prefixKey(prefix_) == key;
         if (std::exception_ptr failure = failureOf(future)) {
             if (!stale && isCurrent) {
-                phase_ = Phase::failed(UserMessage::plain(failure), UserMessage::detail(failure));
+                phase_ = Phase::failed(UserMessage::plain(failure));
                 emit changed();
             }
         } else if (!answered(future)) {
@@ -321,8 +321,4 @@ QFuture<DiscoverFeed> DiscoverModel::sendDiscover(Engine::Command command, std::
     if (deps_.discover) return deps_.discover(std::move(command), std::move(stop));
     return (deps_.feeds ? *deps_.feeds : FeedRunner::shared())
         .run<DiscoverFeed>(std::move(command), kScript, std::move(stop));
-}
-
-DiscoverModel::Phase DiscoverModel::Phase::failure(const std::string& words) {
-    return failed(UserMessage::plain(words), UserMessage::detail(words));
 }

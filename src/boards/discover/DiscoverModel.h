@@ -32,12 +32,7 @@ public:
         enum class Kind { Idle, Loading, Loaded, Failed };
         Kind kind = Kind::Idle;
         std::string message;  // Failed only: the sentence the user reads
-        std::string detail;   // Failed only: what the program said, behind "Details"
-        static Phase failed(std::string message, std::string detail = {}) {
-            return {Kind::Failed, std::move(message), std::move(detail)};
-        }
-        // A failure in the program's words: its sentence, with those words behind it.
-        static Phase failure(const std::string& words);
+        static Phase failed(std::string message) { return {Kind::Failed, std::move(message)}; }
         bool operator==(const Phase&) const = default;
     };
 

@@ -30,10 +30,10 @@ DiscoverModel::Preset DiscoverModel::Preset::sample(const std::string& key) {
     if (key == "loading") return {"bird ca", std::nullopt, {Kind::Loading, {}}, std::nullopt, {}};
     if (key == "error")
         return {prefix, std::nullopt,
-                Phase::failure("NSURLErrorDomain -1009: The Internet connection appears to be offline."), std::nullopt, {}};
+                Phase::failed("NSURLErrorDomain -1009: The Internet connection appears to be offline."), std::nullopt, {}};
     if (key == "failed")
         return {prefix, std::nullopt,
-                Phase::failure("Discover read no suggestions: the App Store answered 503 for this storefront."),
+                Phase::failed("Discover read no suggestions: the App Store answered 503 for this storefront."),
                 std::nullopt, {}};
     std::vector<DiscoverRow> rows = sampleRows();
     if (key == "noads") {

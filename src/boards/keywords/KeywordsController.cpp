@@ -123,10 +123,7 @@ void KeywordsController::start() {
             derived_ = KWDerived(*preview_->board);
         }
         refilter();
-        if (preview_->loadError) {
-            loadError_ = UserMessage::plain(*preview_->loadError);
-            loadErrorDetail_ = UserMessage::detail(*preview_->loadError);
-        }
+        if (preview_->loadError) loadError_ = UserMessage::plain(*preview_->loadError);
         actionError_ = preview_->actionError;
         if (preview_->ratingLoad) ratingState_ = *preview_->ratingLoad;
         else ratingState_ = RatingLoad::loaded(preview_->rating);
@@ -172,12 +169,8 @@ void KeywordsController::load(bool flash, std::function<void()> done) {
         [this, generation, done](std::exception_ptr failure) {
             if (generation > listApplied_) {
                 const std::string message = UserMessage::plain(failure);
-                if (board_) {
-                    actionError_ = message;
-                } else {
-                    loadError_ = message;
-                    loadErrorDetail_ = UserMessage::detail(failure);
-                }
+                if (board_) actionError_ = message;
+                else loadError_ = message;
                 changedState();
             }
             if (done) done();
@@ -492,7 +485,7 @@ std::optional<std::string> KeywordsController::actionMessage() const {
     // A check that checked nothing says why on the board, not only in the
     // status line's tooltip.
     const std::optional<CheckResult> result = resultOnShow();
-    if (result && result->allFailed() && !outcomeDismissed_) return result->reason.value_or(result->caption() + ".");
+    if (result && result->allFailed() && !outcomeDismissed_) return result->reason.value_or(result->unanswered() + ".");
     return std::nullopt;
 }
 
@@ -541,7 +534,7 @@ KeywordsBridge::State KeywordsController::bridgeState() const {
         state.done = check->done;
         state.total = check->total;
     } else if (auto result = resultOnShow()) {
-        state.checked = result->caption();
+        state.checked = result->text();
         state.failed = result->failed > 0;
         if (state.failed && result->reason) state.checkedHelp = UserMessage::plain(*result->reason);
     } else if (auto day = KWDay::shortLabel(derived_.stats.checkedDay)) {

@@ -141,7 +141,6 @@ public:
     const KWRowList& rows() const { return rows_; }
     const std::optional<std::string>& loadError() const { return loadError_; }
     // What the program said behind the load error's sentence; empty when it said no more.
-    const std::string& loadErrorDetail() const { return loadErrorDetail_; }
     const std::optional<std::string>& actionError() const { return actionError_; }
     // The action banner's text: the action error, else the checker's error.
     std::optional<std::string> actionMessage() const;
@@ -204,7 +203,6 @@ private:
     KWDerived derived_;
     KWRowList rows_;
     std::optional<std::string> loadError_;
-    std::string loadErrorDetail_;
     std::optional<std::string> actionError_;
     bool outcomeDismissed_ = false;  // the banner of a check that checked nothing was closed
     // What a failed popularity refresh put in the banner: a later refresh that
@@ -241,3 +239,4 @@ private:
     std::uint64_t ratingSent_ = 0;
     std::uint64_t ratingApplied_ = 0;
 };
+

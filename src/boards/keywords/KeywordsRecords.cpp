@@ -29,8 +29,7 @@ std::string CheckResult::text() const {
 
 bool CheckResult::allFailed() const { return checked == 0 && failed >= 1 && !stoppedOf && searchesFailed; }
 
-std::string CheckResult::caption() const {
-    if (!allFailed()) return text();
+std::string CheckResult::unanswered() const {
     return "The App Store didn't answer " + grouped(failed) + (failed == 1 ? " rank check" : " rank checks");
 }
 

@@ -38,9 +38,10 @@ struct CheckResult {
     std::string text() const;
     // Nothing checked because every search failed, not stopped.
     bool allFailed() const;
-    // The status line: `text()`, except that a check that checked nothing
-    // says who didn't answer: "The App Store didn't answer 10 rank checks".
-    std::string caption() const;
+    // The action banner's words for a check that checked nothing and brought
+    // no reason: "The App Store didn't answer 10 rank checks". The status
+    // line keeps `text()`.
+    std::string unanswered() const;
 };
 
 // The rating tile's state.

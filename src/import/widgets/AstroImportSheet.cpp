@@ -282,7 +282,7 @@ QWidget* AstroImportSheet::ready() {
         line->addWidget(label("Astro's database wasn't found on this computer.", Theme::asBody(), theme.primary,
                               true, card), 1);
     }
-    auto* choose = plain("Choose file…", card);
+    auto* choose = plain("Choose…", card);
     choose->setFont(Theme::asCaption());
     connect(choose, &QPushButton::clicked, this, [this] { model_.choose(); });
     line->addWidget(choose);

@@ -6,8 +6,6 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-#include "ui/kit/ActionButton.h"
-#include "ui/kit/FailureDetail.h"
 #include "ui/kit/FormSection.h"
 #include "ui/kit/PaintedWidget.h"
 #include "ui/kit/ProgramIcon.h"
@@ -32,7 +30,6 @@ AlertDialog::AlertDialog(Kind kind, const QString& message, const QString& infor
 
     auto* column = new QVBoxLayout;
     column->setSpacing(8);
-    column_ = column;
     message_ = FormSection::text(message, Theme::asEmphasis(), this);
     column->addWidget(message_);
     informative_ = FormSection::text(informative, Theme::asBody(), this);
@@ -68,28 +65,10 @@ void AlertDialog::setDefaultButton(TextButton* button) {
     if (button) button->setFocus();
 }
 
-void AlertDialog::setDetail(const QString& detail) {
-    if (detail.isEmpty()) return;
-    if (!disclosure_) {
-        // Under the informative text; the disclosure takes no Return, which stays the default button's.
-        disclosure_ = new FailureDetail(Qt::AlignLeft, this);
-        connect(disclosure_, &FailureDetail::toggled, this, [this] { fitHeight(); });
-        column_->insertWidget(column_->indexOf(informative_) + 1, disclosure_);
-    }
-    disclosure_->setDetail(detail);
-    fitHeight();
-}
-
-ActionButton* AlertDialog::detailsButton() const { return disclosure_ ? disclosure_->button() : nullptr; }
-
-QLabel* AlertDialog::detailLabel() const { return disclosure_ ? disclosure_->label() : nullptr; }
-
 // Wrapped texts make the height depend on the width: a window as tall as
 // the texts need at its fixed width, with no empty band under the buttons.
 void AlertDialog::fitHeight() {
     if (!isWindow() || !isVisible()) return;
-    // The layout takes the shown or hidden detail now, or its next pass would
-    // set the window's least height from what it held before.
     layout()->activate();
     setFixedHeight(layout()->heightForWidth(kWidth));
 }
@@ -105,18 +84,16 @@ void AlertDialog::reject() {
 }
 
 std::unique_ptr<AlertDialog> AlertDialog::informing(const QString& message, const QString& informative,
-                                                    QWidget* parent, const QString& detail) {
+                                                    QWidget* parent) {
     auto alert = std::make_unique<AlertDialog>(Kind::information, message, informative, parent);
-    alert->setDetail(detail);
     TextButton* ok = alert->addButton("OK");
     alert->setCancelButton(ok);
     alert->setDefaultButton(ok);
     return alert;
 }
 
-void AlertDialog::inform(QWidget* parent, const QString& message, const QString& informative,
-                         const QString& detail) {
-    informing(message, informative, parent, detail)->exec();
+void AlertDialog::inform(QWidget* parent, const QString& message, const QString& informative) {
+    informing(message, informative, parent)->exec();
 }
 
 void AlertDialog::paintEvent(QPaintEvent*) {

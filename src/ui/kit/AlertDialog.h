@@ -1,8 +1,7 @@
 #pragma once
 // The kit's alert: a modal dialog over its window with the program's icon
-// (with a warning badge for a warning), a bold message, an informative text,
-// an optional detail behind a quiet "Details" disclosure and a row of kit
-// buttons on the trailing side. Esc chooses the cancel button, Return the
+// (with a warning badge for a warning), a bold message, an informative text
+// and a row of kit buttons on the trailing side. Esc chooses the cancel button, Return the
 // default one.
 
 #include <memory>
@@ -12,11 +11,8 @@
 
 #include "ui/kit/TextButton.h"
 
-class ActionButton;
-class FailureDetail;
 class QHBoxLayout;
 class QLabel;
-class QVBoxLayout;
 
 class AlertDialog : public QDialog {
 public:
@@ -37,20 +33,11 @@ public:
     QLabel* messageLabel() const { return message_; }
     QLabel* informativeLabel() const { return informative_; }
 
-    // The technical words behind the informative text (a status, a code, a
-    // page's error), shown only once "Details" is pressed; an empty detail
-    // adds no disclosure.
-    void setDetail(const QString& detail);
-    // Both none until a detail is set.
-    ActionButton* detailsButton() const;
-    QLabel* detailLabel() const;
-
     // A message with one default "OK" button, not yet shown.
-    static std::unique_ptr<AlertDialog> informing(const QString& message, const QString& informative, QWidget* parent,
-                                                  const QString& detail = {});
+    static std::unique_ptr<AlertDialog> informing(const QString& message, const QString& informative,
+                                                  QWidget* parent);
     // Shows that message and waits for "OK".
-    static void inform(QWidget* parent, const QString& message, const QString& informative,
-                       const QString& detail = {});
+    static void inform(QWidget* parent, const QString& message, const QString& informative);
 
     static constexpr int kWidth = 420;
 
@@ -66,8 +53,6 @@ private:
 
     QLabel* message_ = nullptr;
     QLabel* informative_ = nullptr;
-    QVBoxLayout* column_ = nullptr;
-    FailureDetail* disclosure_ = nullptr;
     QHBoxLayout* buttons_ = nullptr;
     TextButton* cancel_ = nullptr;
     TextButton* default_ = nullptr;

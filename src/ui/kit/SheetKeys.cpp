@@ -60,6 +60,8 @@ bool SheetKeys::eventFilter(QObject* watched, QEvent* event) {
     return QObject::eventFilter(watched, event);
 }
 
+// A sheet is a dialog of its window: no minimise or maximise, which would
+// leave the window waiting on a sheet the user cannot see.
 Qt::WindowFlags SheetKeys::flags(bool ownClose) {
     Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
     if (!ownClose) flags |= Qt::WindowCloseButtonHint;

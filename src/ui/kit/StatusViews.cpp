@@ -13,7 +13,6 @@
 #include <QVariantAnimation>
 
 #include "ui/kit/ActionButton.h"
-#include "ui/kit/FailureDetail.h"
 #include "ui/kit/Symbol.h"
 #include "ui/kit/UserMessage.h"
 
@@ -62,40 +61,6 @@ QLabel* messageLabel(const std::string& sentence, QWidget* parent) {
     return label;
 }
 
-// What the program said, behind the sentence's "Details", centred under it.
-FailureDetail* centredDetail(const std::string& words, QWidget* parent) {
-    auto* detail = new FailureDetail(Qt::AlignHCenter, parent);
-    detail->setDetail(QString::fromStdString(words));
-    return detail;
-}
-
-// One failure on one line: a text longer than its place is cut at a word
-// and ends in "…", and the strip's Details hold it whole.
-class FailureLine : public QLabel {
-public:
-    FailureLine(QString whole, std::function<void()> cutChanged, QWidget* parent)
-        : QLabel(parent), whole_(std::move(whole)), cutChanged_(std::move(cutChanged)) {
-        setTextFormat(Qt::PlainText);
-        setTextInteractionFlags(Qt::TextSelectableByMouse);
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-        setText(whole_);
-    }
-    const QString& whole() const { return whole_; }
-    bool cut() const { return text() != whole_; }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override {
-        QLabel::resizeEvent(event);
-        const bool was = cut();
-        setText(elidedAtWord(whole_, fontMetrics(), width()));
-        if (was != cut() && cutChanged_) cutChanged_();
-    }
-
-private:
-    QString whole_;
-    std::function<void()> cutChanged_;
-};
-
 }  // namespace
 
 void paintWarningSymbol(QPainter& painter, const QRectF& rect, const QColor& color) {
@@ -120,20 +85,6 @@ void paintWarningSymbol(QPainter& painter, const QRectF& rect, const QColor& col
     double dot = side * 0.055;
     painter.drawEllipse(QPointF(x, box.top() + side * 0.7), dot, dot);
     painter.restore();
-}
-
-QString elidedAtWord(const QString& text, const QFontMetrics& metrics, int width) {
-    if (metrics.horizontalAdvance(text) <= width) return text;
-    const QString ellipsis = QStringLiteral("\u2026");
-    const QString cut = metrics.elidedText(text, Qt::ElideRight, width);
-    // Qt cuts anywhere; step back to the space before the cut word.
-    QString kept = cut.endsWith(ellipsis) ? cut.chopped(ellipsis.size()) : cut;
-    if (kept.size() < text.size() && !text.at(kept.size()).isSpace()) {
-        const int space = kept.lastIndexOf(' ');
-        if (space > 0) kept.truncate(space);
-    }
-    while (!kept.isEmpty() && (kept.back().isSpace() || kept.back().isPunct())) kept.chop(1);
-    return kept.isEmpty() ? cut : kept + ellipsis;
 }
 
 void paintSkeleton(QPainter& painter, const QRectF& rect, const Theme& theme) {
@@ -199,22 +150,16 @@ void Skeleton::paintEvent(QPaintEvent*) {
     paintSkeleton(painter, rect(), Theme::of(this));
 }
 
-ErrorBox::ErrorBox(const std::string& message, std::function<void()> retry, QWidget* parent)
-    : ErrorBox(UserMessage::plain(message), UserMessage::detail(message), std::move(retry), parent) {}
-
-ErrorBox::ErrorBox(const std::string& sentence, const std::string& detail, std::function<void()> retry,
-                   QWidget* parent)
-    : QWidget(parent) {
+ErrorBox::ErrorBox(const std::string& message, std::function<void()> retry, QWidget* parent) : QWidget(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 16, 16, 16);
     layout->setSpacing(8);
     layout->addStretch(1);
     layout->addWidget(new WarningView(22, &Theme::badText, this), 0, Qt::AlignHCenter);
-    message_ = messageLabel(sentence, this);
+    message_ = messageLabel(UserMessage::plain(message), this);
     message_->setFont(Theme::asBody());
     restyle();
     layout->addWidget(message_);
-    layout->addWidget(centredDetail(detail, this));
     if (retry) {
         layout->addSpacing(4);
         auto* button = new ActionButton("Retry", ActionButton::Look::accent, false, this);
@@ -252,7 +197,6 @@ WatchError::WatchError(const std::string& message, std::function<void()> retry, 
     centred->addWidget(message_, 100);
     centred->addStretch(1);
     layout->addLayout(centred);
-    layout->addWidget(centredDetail(UserMessage::detail(message), this));
     auto* button = new ActionButton("Retry", ActionButton::Look::accent, false, this);
     QObject::connect(button, &QPushButton::clicked, this, [retry] {
         if (retry) retry();
@@ -285,51 +229,29 @@ FailureLines::FailureLines(QWidget* parent) : QWidget(parent) {
     lineColumn->setContentsMargins(0, 0, 0, 0);
     lineColumn->setSpacing(2);
     column->addWidget(lines_);
-    detail_ = new FailureDetail(Qt::AlignLeft, this);
-    column->addWidget(detail_);
     row->addLayout(column, 1);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
     hide();
 }
 
-void FailureLines::setLines(const QString& title, const std::vector<Line>& lines) {
+void FailureLines::setLines(const QString& title, const QStringList& lines) {
     title_->setText(title);
     for (QLabel* old : lines_->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) delete old;
-    given_ = lines;
-    for (const Line& line : lines) {
-        auto* label = new FailureLine(line.text, [this] { showDetail(); }, lines_);
+    for (const QString& line : lines) {
+        auto* label = new QLabel(line, lines_);
+        label->setTextFormat(Qt::PlainText);
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        label->setWordWrap(true);
         label->setFont(Theme::asCaption());
         lines_->layout()->addWidget(label);
     }
     restyle();
-    showDetail();
     setVisible(!lines.empty());
-}
-
-// Behind Details: every line whole when one is cut, and what the program
-// said behind each line that has a detail.
-void FailureLines::showDetail() {
-    bool cut = false;
-    for (QLabel* label : lines_->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
-        if (auto* line = dynamic_cast<FailureLine*>(label)) cut = cut || line->cut();
-    QStringList parts;
-    for (const Line& line : given_) {
-        if (cut) parts << line.text;
-        if (!line.detail.isEmpty()) parts << line.detail;
-    }
-    const QString detail = parts.join("\n");
-    if (detail != detail_->detail()) detail_->setDetail(detail);
 }
 
 QString FailureLines::title() const { return title_->text(); }
 
 QStringList FailureLines::texts() const {
-    QStringList out;
-    for (const Line& line : given_) out << line.text;
-    return out;
-}
-
-QStringList FailureLines::shownTexts() const {
     QStringList out;
     for (QLabel* label : lines_->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) out << label->text();
     return out;

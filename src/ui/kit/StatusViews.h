@@ -14,8 +14,6 @@
 
 #include "ui/kit/Theme.h"
 
-class FailureDetail;
-class QFontMetrics;
 class QLabel;
 class QPainter;
 class QVariantAnimation;
@@ -49,9 +47,6 @@ class ErrorBox : public QWidget {
 public:
     // `message` is the raw failure text; the box shows its plain sentence.
     ErrorBox(const std::string& message, std::function<void()> retry, QWidget* parent = nullptr);
-    // A failure already worded as its sentence, with what the program said behind it.
-    ErrorBox(const std::string& sentence, const std::string& detail, std::function<void()> retry,
-             QWidget* parent = nullptr);
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -75,27 +70,16 @@ private:
     QLabel* message_ = nullptr;
 };
 
-// A text cut to `width` at the last whole word that fits, ending in "…"; a
-// single word too long for the place is cut where it must be.
-QString elidedAtWord(const QString& text, const QFontMetrics& metrics, int width);
-
 // Failures beside content that stays on screen (a reload that failed, the
 // apps a feed could not read): a warning symbol, a title and one selectable
-// line per failure on a faint tint of the bad colour, with the whole lines
-// and their details behind "Details". Hidden while there is no line.
+// line per failure, wrapped whole, on a faint tint of the bad colour. Hidden
+// while there is no line.
 class FailureLines : public QWidget {
 public:
-    struct Line {
-        QString text;
-        QString detail;
-    };
     explicit FailureLines(QWidget* parent = nullptr);
-    void setLines(const QString& title, const std::vector<Line>& lines);
+    void setLines(const QString& title, const QStringList& lines);
     QString title() const;
-    // The lines as given, and as they stand on screen, cut to their place.
     QStringList texts() const;
-    QStringList shownTexts() const;
-    FailureDetail* detail() const { return detail_; }
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -103,11 +87,8 @@ protected:
 
 private:
     void restyle();
-    void showDetail();
     QLabel* title_ = nullptr;
     QWidget* lines_ = nullptr;
-    FailureDetail* detail_ = nullptr;
-    std::vector<Line> given_;
 };
 
 // What a board shows in place of content it has none of: a symbol, a title

@@ -8,31 +8,19 @@
 
 namespace UserMessage {
 
-// The command that connects an App Store Connect key: the window has no
-// form for the key, so its messages name the terminal command.
-inline constexpr const char* kConnectKeyCommand = "ostralyn --engine asc-connect ISSUER KEYID KEY.p8";
-
-// One plain English sentence for a raw failure text, as the window shows it;
-// never empty. Words no rule knows give a general sentence (their detail
-// keeps them).
+// One plain English sentence for a raw failure text, as the window and the
+// tool server show it; never empty. Texts no rule knows come back trimmed
+// and otherwise unchanged.
 std::string plain(const std::string& text);
-// The sentence by the documented rules alone, which the tool server's
-// replies keep; unknown words pass tidied.
-std::string documented(const std::string& text);
-std::string documented(std::exception_ptr error);
-// The raw text as the program worded it, without the program-language error
-// kinds ("URLError: ", also after a ": ") and with ".: " written as ". ";
-// what a line shows when the detail itself is the message.
-std::string tidy(const std::string& text);
-// The raw text's detail beside its plain sentence: the tidied text when it
-// says more than the sentence, else empty (a tooltip, a detail line).
-std::string detail(const std::string& text);
 // A network failure that could not connect is the offline sentence at once;
 // any other failure is judged by its text.
 std::string plain(std::exception_ptr error);
 // plain() for a failure of an App Store Connect request: one that ran out
 // of time says so, since the connection was made and only the answer was late.
 std::string connectPlain(const std::string& text);
+// The raw text without its error kinds when it says more than its plain
+// sentence, else empty.
+std::string detail(const std::string& text);
 
 // What a failure whose text is already its sentence keeps behind it (the
 // page's words, a status and code), for whoever wants to look; never a secret.

@@ -16,7 +16,6 @@
 #include "app/widgets/WidgetTestSupport.h"
 #include "settings/UserSettings.h"
 #include "support/TestKit.h"
-#include "ui/kit/FailureDetail.h"
 #include "ui/FocusWalk.h"
 #include "ui/KitTestApp.h"
 
@@ -183,16 +182,12 @@ TEST_F(SettingsViewTest, TheAppleAdsTabFollowsTheSessionAndTheAgent) {
         // The Apple Ads tab is on show: only its registration button can be visible.
         EXPECT_EQ(visibleButtons(view, "Register Keep-alive Again"), c.offersRegistration ? 1 : 0);
         EXPECT_EQ(button(view, "Register Again"), nullptr) << "one wording for the one registration";
-        // What systemctl said is behind Details, not on the page.
+        // The state's words alone: no disclosure holds what systemctl said.
         const QString said = "no systemd user service manager answers: Failed to connect to bus: No medium found";
         const bool unavailable = c.agent == AgentStatus::notFound;
-        EXPECT_EQ(hasLabel(view, said), unavailable);
-        EXPECT_FALSE(showsLabel(view, said));
-        const auto disclosures = view.findChildren<FailureDetail*>();
-        EXPECT_EQ(disclosures.size(), 2);  // under the daily refresh and under the timer
-        for (FailureDetail* disclosure : disclosures) EXPECT_EQ(!disclosure->isHidden(), unavailable);
+        EXPECT_FALSE(hasLabel(view, said));
+        EXPECT_EQ(button(view, "Details"), nullptr);
         if (const char* pictures = std::getenv("OSTRALYN_SETTINGS_PNG"); pictures && unavailable) {
-            for (FailureDetail* disclosure : disclosures) disclosure->setOpen(true);
             for (SettingsTab tab : {SettingsTab::ads, SettingsTab::general}) {
                 view.setTab(tab);
                 view.resize(SettingsView::kWidth, view.fittedHeight());

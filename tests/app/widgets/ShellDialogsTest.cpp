@@ -88,27 +88,6 @@ TEST(ShellDialogs, ErrorAlertShowsBothTextsAsGiven) {
     EXPECT_EQ(seen.format, Qt::PlainText);
 }
 
-// The detail reaches the alert, waiting behind its "Details" disclosure.
-TEST(ShellDialogs, ErrorAlertKeepsTheDetailBehindDetails) {
-    KitTestApp::ensure();
-    ShellDialogs dialogs(nullptr);
-    QString detail;
-    bool hidden = false, disclosed = false;
-    whenModal([&](QWidget* modal) {
-        auto* box = dynamic_cast<AlertDialog*>(modal);
-        if (box && box->detailLabel() && box->detailsButton()) {
-            detail = box->detailLabel()->text();
-            hidden = !box->detailLabel()->isVisible();
-            disclosed = box->detailsButton()->isVisible();
-        }
-        clickButton(modal, "OK");
-    });
-    dialogs.showError("Popularity didn't refresh", "Couldn't reach Apple Ads. Try again later.", "HTTP 502, code GATEWAY");
-    EXPECT_EQ(detail, "HTTP 502, code GATEWAY");
-    EXPECT_TRUE(hidden);
-    EXPECT_TRUE(disclosed);
-}
-
 TEST(ShellDialogs, MoveQuestionIsTrueOnlyForShowInFileManager) {
     KitTestApp::ensure();
     ShellDialogs dialogs(nullptr);

@@ -53,7 +53,7 @@ TEST(ShellTrailingTools, CompactBelow760ShowsTheIconsAloneWithTheSameHelp) {
         EXPECT_EQ(add->accessibleName(), "Add app");
         EXPECT_EQ(goTo->text()->text(), "Go to app, keyword…");
         EXPECT_EQ(goTo->hint()->text(), "Ctrl+K");
-        EXPECT_EQ(add->text()->text(), "Add app") << "the sidebar's words";
+        EXPECT_EQ(add->text()->text(), "Add App");
     }
 }
 

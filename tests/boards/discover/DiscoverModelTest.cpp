@@ -188,8 +188,8 @@ TEST_F(DiscoverModelTest, AReplyInTimeStopsTheTimerAndAFailureKeepsTheCachedRows
     discover.sent[1].fail("Feed failed: the App Store answered 503 for this storefront");
     settle();
     EXPECT_EQ(model->phase().kind, Kind::Failed);
-    EXPECT_EQ(model->phase().message, "Apple's servers didn't answer. Try again in a few minutes.");
-    EXPECT_EQ(model->phase().detail, "Feed failed: the App Store answered 503 for this storefront");
+    // No rule words this failure: the card shows it as it came.
+    EXPECT_EQ(model->phase().message, "Feed failed: the App Store answered 503 for this storefront");
     EXPECT_EQ(model->rows().size(), 1u);
 }
 

@@ -173,8 +173,6 @@ TEST_F(KeywordsControllerTest, AFrozenPreviewSendsNothing) {
         EXPECT_TRUE(ran);
         EXPECT_EQ(screen->board().has_value(), c.board);
         EXPECT_EQ(screen->loadError(), c.loadError);
-        // The preview's raw words wait behind the sentence.
-        EXPECT_EQ(screen->loadErrorDetail(), preview.loadError.value_or(""));
         EXPECT_EQ(screen->actionError(), preview.actionError);
         EXPECT_EQ(screen->ratingState(), c.rating);
         EXPECT_FALSE(screen->busy());
@@ -650,13 +648,13 @@ TEST_F(KeywordsControllerTest, AFailedCheckSaysWhyInItsHelp) {
         std::optional<std::string> banner;  // what the board's own banner is given
     };
     const Case cases[] = {
-        // Every search refused: the status names the App Store and the board says why.
+        // Every search refused: the status line keeps the counts and the board says why.
         {"every search refused",
          R"({"ok":true,"checked":0,"due":2,"errors":2,"first_error":"HTTPError: HTTP Error 403: Forbidden"})",
-         "The App Store didn't answer 2 rank checks", "Apple is limiting requests right now. Try again in a few minutes.",
+         "Checked 0 keywords, 2 failed", "Apple is limiting requests right now. Try again in a few minutes.",
          "HTTPError: HTTP Error 403: Forbidden"},
         {"every search failed without a message", R"({"ok":true,"checked":0,"due":2,"errors":2})",
-         "The App Store didn't answer 2 rank checks", std::nullopt, "The App Store didn't answer 2 rank checks."},
+         "Checked 0 keywords, 2 failed", std::nullopt, "The App Store didn't answer 2 rank checks."},
         {"the batch failed", R"({"ok":false,"error":"OperationalError: database is locked"})",
          "Checked 0 keywords, 2 failed", "The keyword database is busy. Try again in a moment.",
          "OperationalError: database is locked"},

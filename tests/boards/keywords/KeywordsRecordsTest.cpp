@@ -42,27 +42,36 @@ TEST(CheckResult, TextGroupsCountsInTheUserLocale) {
     }
 }
 
-TEST(CheckResult, ACheckThatCheckedNothingSaysTheAppStoreDidNotAnswer) {
+// A check whose every search failed keeps its counts in the status line; the
+// banner's words, when it has no reason, say who didn't answer.
+TEST(CheckResult, ACheckThatCheckedNothingKeepsItsCounts) {
     DefaultLocale locale(QLocale(QLocale::English, QLocale::UnitedStates));
     struct Case {
         CheckResult result;
         bool allFailed;
-        const char* caption;
+        const char* text;
+        const char* unanswered;
     };
     const Case cases[] = {
-        {{0, 10, std::nullopt, "HTTP Error 503", true}, true, "The App Store didn't answer 10 rank checks"},
-        {{0, 1, std::nullopt, std::nullopt, true}, true, "The App Store didn't answer 1 rank check"},
-        {{0, 1200, std::nullopt, std::nullopt, true}, true, "The App Store didn't answer 1,200 rank checks"},
-        // Some checked, nothing due, stopped, or a batch that failed whole: the counts as before.
-        {{5, 7, std::nullopt, std::nullopt, true}, false, "Checked 5 keywords, 7 failed"},
-        {{0, 0, std::nullopt}, false, "Checked 0 keywords"},
-        {{0, 3, 40, std::nullopt, true}, false, "Stopped at 0 of 40 keywords"},
-        {{0, 2, std::nullopt, "database is locked"}, false, "Checked 0 keywords, 2 failed"},
+        {{0, 400, std::nullopt, "HTTP Error 503", true}, true, "Checked 0 keywords, 400 failed",
+         "The App Store didn't answer 400 rank checks"},
+        {{0, 1, std::nullopt, std::nullopt, true}, true, "Checked 0 keywords, 1 failed",
+         "The App Store didn't answer 1 rank check"},
+        {{0, 1200, std::nullopt, std::nullopt, true}, true, "Checked 0 keywords, 1,200 failed",
+         "The App Store didn't answer 1,200 rank checks"},
+        // Some checked, nothing due, stopped, or a batch that failed whole: not all failed.
+        {{5, 7, std::nullopt, std::nullopt, true}, false, "Checked 5 keywords, 7 failed", nullptr},
+        {{0, 0, std::nullopt}, false, "Checked 0 keywords", nullptr},
+        {{0, 3, 40, std::nullopt, true}, false, "Stopped at 0 of 40 keywords", nullptr},
+        {{0, 2, std::nullopt, "database is locked"}, false, "Checked 0 keywords, 2 failed", nullptr},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.caption);
+        SCOPED_TRACE(c.text);
         EXPECT_EQ(c.result.allFailed(), c.allFailed);
-        EXPECT_EQ(c.result.caption(), c.caption);
+        EXPECT_EQ(c.result.text(), c.text);
+        if (c.unanswered) {
+            EXPECT_EQ(c.result.unanswered(), c.unanswered);
+        }
     }
 }
 

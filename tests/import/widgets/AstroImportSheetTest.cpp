@@ -106,7 +106,7 @@ TEST_F(AstroImportSheetTest, ReadyWithoutADatabaseOffersOnlyChoosing) {
         EXPECT_FALSE(line.startsWith("Found ")) << line.toStdString();
         EXPECT_NE(line, "Counting apps and keywords…");
     }
-    ASSERT_TRUE(view->button("Choose file…"));
+    ASSERT_TRUE(view->button("Choose…"));
     ASSERT_TRUE(view->button("Import"));
     EXPECT_FALSE(view->button("Import")->isEnabled());
     EXPECT_TRUE(h.jobs.empty());
@@ -278,7 +278,7 @@ TEST_F(AstroImportSheetTest, ReadyButtonsChooseStartAndCancel) {
     h.importer->open();
     h.jobs.clear();
     auto view = sheet();
-    view->button("Choose file…")->click();
+    view->button("Choose…")->click();
     ASSERT_EQ(h.requests.size(), 1u);
     EXPECT_EQ(h.importer->source(), Path("/picked/Model.sqlite"));
     view->button("Cancel")->click();
@@ -343,7 +343,7 @@ TEST_F(AstroImportSheetTest, DoneShowsTheCountTiles) {
         for (const QString& text : c.shown) EXPECT_TRUE(texts.contains(text)) << text.toStdString();
         for (const QString& text : c.absent) EXPECT_FALSE(texts.contains(text)) << text.toStdString();
         for (const QString& text : texts) EXPECT_FALSE(text.contains("of those keywords") && c.summary.keywordsExisting == 0);
-        for (const char* absent : {"Import", "Try again", "Choose file…", "Hide"}) EXPECT_FALSE(view->button(absent)) << absent;
+        for (const char* absent : {"Import", "Try again", "Choose…", "Hide"}) EXPECT_FALSE(view->button(absent)) << absent;
         ASSERT_TRUE(view->button("Done"));
         int before = dismissed;
         view->button("Done")->click();

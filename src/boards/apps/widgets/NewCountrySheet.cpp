@@ -21,7 +21,6 @@
 #include "ui/kit/BoardLayout.h"
 #include "ui/kit/BrandIcon.h"
 #include "ui/kit/CountryFlag.h"
-#include "ui/kit/FailureDetail.h"
 #include "ui/kit/Loader.h"
 #include "ui/kit/SheetKeys.h"
 #include "ui/kit/Spinner.h"
@@ -226,18 +225,13 @@ public:
         auto* label = ::text(title, Theme::asCaption(), this);
         label->setObjectName("showMoreTitle");
         colour(label, theme.accentText);
-        // The count and what the countries are read as one line, a word's space apart and joined by a
-        // dot as a row's tooltip is.
-        auto* words = new QHBoxLayout;
-        words->setSpacing(QFontMetrics(Theme::asCaption()).horizontalAdvance(' '));
-        words->addWidget(label);
+        row->addWidget(label);
         if (!more) {
-            auto* note = ::text("· sold there, nothing tracked", Theme::asCaption(), this);
+            auto* note = ::text("sold there, nothing tracked", Theme::asCaption(), this);
             note->setObjectName("showMoreNote");
             colour(note, theme.secondary);
-            words->addWidget(note);
+            row->addWidget(note);
         }
-        row->addLayout(words);
         row->addStretch(1);
         for (QLabel* part : findChildren<QLabel*>()) part->setAttribute(Qt::WA_TransparentForMouseEvents);
     }
@@ -360,8 +354,6 @@ void NewCountryBody::build() {
     connect(retry_, &QPushButton::clicked, this, [this] { model_->track(); });
     errorLayout->addWidget(retry_);
     column->addWidget(errorRow_);
-    errorDetail_ = new FailureDetail(Qt::AlignLeft, main);
-    column->addWidget(errorDetail_);
     outer->addWidget(main, 1);
 
     auto* footer = new QFrame(this);
@@ -399,8 +391,6 @@ void NewCountryBody::render() {
     fillPanel();
     errorRow_->setVisible(model_->error().has_value());
     errorText_->setText(QString::fromStdString(model_->error().value_or("")));
-    const QString detail = QString::fromStdString(model_->error() ? model_->errorDetail() : std::string());
-    if (detail != errorDetail_->detail()) errorDetail_->setDetail(detail);
     retry_->setEnabled(!model_->busy());
     fillFooter();
 }
@@ -533,9 +523,6 @@ void NewCountryBody::fillPanel() {
             failed->setWordWrap(true);
             colour(failed, theme.badText);
             panelColumn_->addWidget(failed);
-            auto* words = new FailureDetail(Qt::AlignLeft, panel_);
-            words->setDetail(QString::fromStdString(model_->seedsDetail()));
-            panelColumn_->addWidget(words);
             break;
         }
         case NewCountryModel::Panel::empty: {

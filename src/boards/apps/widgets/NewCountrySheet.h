@@ -13,7 +13,6 @@
 
 #include "boards/apps/NewCountryModel.h"
 
-class FailureDetail;
 class FeedRunner;
 class LoaderView;
 class QLineEdit;
@@ -68,7 +67,6 @@ private:
     QVBoxLayout* panelColumn_ = nullptr;
     QWidget* errorRow_ = nullptr;
     QLabel* errorText_ = nullptr;
-    FailureDetail* errorDetail_ = nullptr;
     QPushButton* retry_ = nullptr;
     QLabel* hint_ = nullptr;
     QPushButton* button_ = nullptr;

@@ -20,7 +20,6 @@
 #include "ui/kit/ActionButton.h"
 #include "ui/kit/BoardLayout.h"
 #include "ui/kit/BrandIcon.h"
-#include "ui/kit/FailureDetail.h"
 #include "ui/kit/KitLook.h"
 #include "ui/kit/Spinner.h"
 #include "ui/kit/Symbol.h"
@@ -373,6 +372,7 @@ QWidget* DiscoverView::errorState(const DiscoverModel::Phase& phase) {
     outer->addStretch(1);
     auto* card = new Card(12, &Theme::card, holder);
     card->setFixedWidth(360 + 2 * 20);
+    card->setToolTip(q(message).toHtmlEscaped());
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(8);
@@ -388,9 +388,6 @@ QWidget* DiscoverView::errorState(const DiscoverModel::Phase& phase) {
     // Wrapped to the card's 360 points, at most four lines.
     detail->setFixedHeight(std::min(detail->heightForWidth(360), QFontMetrics(Theme::asCaption()).lineSpacing() * 4));
     column->addWidget(detail);
-    auto* words = new FailureDetail(Qt::AlignHCenter, card);
-    words->setDetail(q(phase.detail));
-    column->addWidget(words);
     column->addSpacing(2);
     auto* retry = new AccentButton(QStringLiteral("Retry"), true, card);
     connect(retry, &QPushButton::clicked, this, [this] { model_->retry(); });

@@ -14,7 +14,6 @@
 #include "ui/kit/Symbol.h"
 #include "ui/kit/SymbolButton.h"
 #include "ui/kit/Theme.h"
-#include "ui/kit/FailureDetail.h"
 #include "ui/kit/UserMessage.h"
 
 using KeywordsLabels::ink;
@@ -196,8 +195,6 @@ KeywordsLoadError::KeywordsLoadError(std::function<void()> retry, QWidget* paren
     message_->setAlignment(Qt::AlignHCenter);
     message_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     column->addWidget(message_, 0, Qt::AlignHCenter);
-    detail_ = new FailureDetail(Qt::AlignHCenter, this);
-    column->addWidget(detail_);
     retry_ = new KeywordsProminentButton("Retry", false, this);
     retry_->setAccessibleName("Retry loading keywords");
     column->addWidget(retry_, 0, Qt::AlignHCenter);
@@ -206,11 +203,7 @@ KeywordsLoadError::KeywordsLoadError(std::function<void()> retry, QWidget* paren
     restyle();
 }
 
-void KeywordsLoadError::setMessage(const std::string& sentence, const std::string& detail) {
-    message_->setText(QString::fromStdString(sentence));
-    const QString words = QString::fromStdString(detail);
-    if (words != detail_->detail()) detail_->setDetail(words);
-}
+void KeywordsLoadError::setMessage(const std::string& sentence) { message_->setText(QString::fromStdString(sentence)); }
 
 void KeywordsLoadError::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);

@@ -10,7 +10,6 @@
 #include <QWidget>
 
 class BrandIconView;
-class FailureDetail;
 class QLabel;
 class QBoxLayout;
 
@@ -78,11 +77,10 @@ private:
 class KeywordsLoadError : public QWidget {
 public:
     explicit KeywordsLoadError(std::function<void()> retry, QWidget* parent = nullptr);
-    // The failure's sentence, and what the program said behind "Details".
-    void setMessage(const std::string& sentence, const std::string& detail);
+    // The failure's sentence.
+    void setMessage(const std::string& sentence);
     QLabel* title() const { return title_; }
     QLabel* message() const { return message_; }
-    FailureDetail* detail() const { return detail_; }
     KeywordsProminentButton* retryButton() const { return retry_; }
 
 protected:
@@ -93,6 +91,5 @@ private:
     void restyle();
     QLabel* title_;
     QLabel* message_;
-    FailureDetail* detail_;
     KeywordsProminentButton* retry_;
 };

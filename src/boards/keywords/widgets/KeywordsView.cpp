@@ -255,7 +255,7 @@ void KeywordsView::sync() {
 
     const bool board = c.board().has_value();
     loadError_->setVisible(!board && c.loadError());
-    if (c.loadError()) loadError_->setMessage(*c.loadError(), c.loadErrorDetail());
+    if (c.loadError()) loadError_->setMessage(*c.loadError());
     if (widthClass(width) != placeholderClass_) {
         placeholderClass_ = widthClass(width);
         auto* fresh = new KeywordsSkeleton(placeholderClass_, main_);

@@ -391,12 +391,12 @@ ListingView::ListingView(const AppRow& app, QWidget* parent, FeedRunner* runner)
     layout->setSpacing(0);
     layout->addWidget(loader_ = new ListingLoader(app.id, runner, this));
     // The listing on screen stays after a failed reload (a key disconnected
-    // meanwhile, say); the line above it says so and what to do.
+    // meanwhile, say); the line above it says so, or the old listing would
+    // pass for a fresh one.
     connect(loader_, &LoaderView::outcomeApplied, this, [this] {
-        std::vector<FailureLines::Line> lines;
+        QStringList lines;
         if (loader_->shown() == LoaderView::Shown::content && loader_->error())
-            lines.push_back({QString::fromStdString(UserMessage::plain(*loader_->error())),
-                             QString::fromStdString(UserMessage::detail(*loader_->error()))});
+            lines << QString::fromStdString(UserMessage::plain(*loader_->error()));
         failure_->setLines("The listing didn't reload", lines);
     });
 }

@@ -348,10 +348,8 @@ void ReviewDetail::sync() {
     if (!draft || draft->reviewId() != id_) return;
     counter_->setText(countText(draft->count()));
     static_cast<CountBar*>(bar_)->set(double(draft->count()) / double(ReplyDraft::kLimit), draft->overLimit());
-    // The engine's own words stay behind the plain sentence.
     const std::string raw = draft->error().value_or(QString()).toStdString();
     error_->setText(draft->error() ? QString::fromStdString(UserMessage::connectPlain(raw)) : QString());
-    error_->setToolTip(draft->error() ? QString::fromStdString(UserMessage::detail(raw)).toHtmlEscaped() : QString());
     error_->setVisible(draft->error().has_value());
     sentNote_->setVisible(draft->sent());
     send_->setEnabled(board_.canSend());

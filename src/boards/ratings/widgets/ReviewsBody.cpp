@@ -494,19 +494,17 @@ void ReviewsBody::rebuildTiles() {
 
 // What the board could not read stays in view beside the reviews it kept:
 // a reload that failed as a whole, then each app the engine could not read,
-// by its name and a sentence, the engine's words behind Details.
+// by its name and a sentence. Without them a board whose every app failed
+// would read as an app without reviews.
 void ReviewsBody::showFailures() {
-    std::vector<FailureLines::Line> lines;
-    if (const auto& failure = board_.loadFailure())
-        lines.push_back({QString::fromStdString(UserMessage::connectPlain(*failure)),
-                         QString::fromStdString(UserMessage::detail(*failure))});
+    QStringList lines;
+    if (const auto& failure = board_.loadFailure()) lines << QString::fromStdString(UserMessage::connectPlain(*failure));
     for (const std::string& line : board_.failures()) {
         const std::size_t colon = line.find(": ");
         const std::string app = colon == std::string::npos ? std::string() : line.substr(0, colon);
         const std::string said = colon == std::string::npos ? line : line.substr(colon + 2);
         const std::string sentence = UserMessage::connectPlain(said);
-        lines.push_back({QString::fromStdString(app.empty() ? sentence : app + ": " + sentence),
-                         QString::fromStdString(line)});
+        lines << QString::fromStdString(app.empty() ? sentence : app + ": " + sentence);
     }
     failures_->setLines(board_.all().empty() ? "Reviews didn't load" : "Some reviews didn't load", lines);
 }

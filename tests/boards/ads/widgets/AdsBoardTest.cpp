@@ -31,7 +31,6 @@
 #include "support/EventLoop.h"
 #include "support/TestKit.h"
 #include "ui/KitTestApp.h"
-#include "ui/kit/FailureDetail.h"
 #include "ui/kit/KitLook.h"
 #include "ui/kit/Loader.h"
 
@@ -511,12 +510,8 @@ TEST_F(AdsBoard, WithoutAProducerTheBoardSaysSo) {
         ASSERT_TRUE(TestKit::spinUntil([&] { return loader->shown() == LoaderView::Shown::error; }));
         EXPECT_EQ(loader->error(), "No feed producer is set up for the adsboard feed.");
         for (int i = 0; i < 5; ++i) QApplication::processEvents();
-        // A sentence on screen; the feed's own words only behind Details.
-        EXPECT_TRUE(saysOnScreen(view, "This board's figures come from a feed producer, and none is set up."));
-        EXPECT_FALSE(saysOnScreen(view, "adsboard"));
-        auto* details = view.findChild<FailureDetail*>();
-        ASSERT_NE(details, nullptr);
-        EXPECT_EQ(details->detail(), "No feed producer is set up for the adsboard feed.");
+        // The producer's own sentence, as no rule words it otherwise.
+        EXPECT_TRUE(saysOnScreen(view, "No feed producer is set up for the adsboard feed."));
         const QImage image = view.grab().toImage();
         EXPECT_EQ(image.pixelColor(4, 4).lightness() < 128, dark);
         EXPECT_TRUE(image.save(QString::fromStdString(

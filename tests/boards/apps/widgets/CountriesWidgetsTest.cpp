@@ -524,9 +524,9 @@ TEST_F(CountriesWidgets, ShowMoreNamesTheHiddenRowsInTheSecondaryInk) {
         QLabel* label = shown(name);
         return label ? label->text() : QString();
     };
-    EXPECT_EQ(text("showMoreTitle"), "Show 3 more countries");
+    EXPECT_EQ(text("showMoreTitle"), "Show 3 more");
     EXPECT_EQ(ink("showMoreTitle"), theme.accentText);
-    EXPECT_EQ(text("showMoreNote"), "· sold there, nothing tracked");
+    EXPECT_EQ(text("showMoreNote"), "sold there, nothing tracked");
     EXPECT_EQ(ink("showMoreNote"), theme.secondary);
     auto* button = hosted.body->findChild<QAbstractButton*>("showMore");
     ASSERT_TRUE(button);

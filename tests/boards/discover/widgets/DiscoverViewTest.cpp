@@ -107,6 +107,41 @@ TEST_F(DiscoverViewTest, EachSampleStateShowsItsCentralArea) {
     EXPECT_TRUE(list.sent.empty());
 }
 
+// The failed card: the offline wording for an unreachable network, else the
+// message itself; its help text is the message as it came, and nothing waits
+// behind a disclosure.
+TEST_F(DiscoverViewTest, TheFailedCardShowsTheOfflineWordsOrTheMessageItself) {
+    struct Case {
+        std::string key;
+        QString title, detail, help;
+    };
+    const Case cases[] = {
+        {"error", "Couldn't reach the App Store", "Check your connection. Your tracked keywords are safe.",
+         "NSURLErrorDomain -1009: The Internet connection appears to be offline."},
+        {"failed", "Discover failed", "Discover read no suggestions: the App Store answered 503 for this storefront.",
+         "Discover read no suggestions: the App Store answered 503 for this storefront."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        auto holder = board(DiscoverModel::Preset::sample(c.key));
+        holder->show();
+        QApplication::processEvents();
+        QStringList texts;
+        for (auto* label : view->findChildren<QLabel*>())
+            if (label->isVisibleTo(view)) texts << label->text();
+        EXPECT_EQ(texts.indexOf(c.title) + 1, texts.indexOf(c.detail)) << texts.join(" | ").toStdString();
+        QStringList buttons;
+        for (auto* button : view->findChildren<QAbstractButton*>())
+            if (button->isVisibleTo(view)) buttons << button->text();
+        EXPECT_TRUE(buttons.contains("Retry"));
+        EXPECT_FALSE(buttons.contains("Details"));
+        QStringList helps;
+        for (auto* widget : view->findChildren<QWidget*>())
+            if (!widget->toolTip().isEmpty()) helps << widget->toolTip();
+        EXPECT_TRUE(helps.contains(c.help)) << helps.join(" | ").toStdString();
+    }
+}
+
 TEST_F(DiscoverViewTest, TheTrackBarCountsTickedPhrasesOnShowAndFollowsTheTracking) {
     auto holder = board(std::nullopt);
     holder->show();

@@ -33,7 +33,6 @@
 #include "ui/KitTestApp.h"
 #include "ui/MotionCases.h"
 #include "ui/kit/ChromeButton.h"
-#include "ui/kit/FailureDetail.h"
 #include "ui/kit/SymbolButton.h"
 
 namespace {
@@ -126,7 +125,7 @@ TEST_F(KeywordsViewTest, TheRankCheckControlsShowTheRunningCheckOrTheLastOutcome
         {"checking", 1440, true, "450 of 2,093", 2093, 450, "", false},
         // Cancelled while a batch runs: the check says it is stopping and takes no second cancel.
         {"stopping", 1440, true, "450 of 2,093", 2093, 450, "", false, "Stopping the check", false},
-        {"allfailed", 1440, false, "", 0, 0, "The App Store didn't answer 10 rank checks", true},
+        {"allfailed", 1440, false, "", 0, 0, "Checked 0 keywords, 10 failed", true},
         {"checked+checking", 1440, true, "450 of 2,093", 2093, 450, "", false},
         {"checked", 1440, false, "", 0, 0, "Checked 2,081 keywords, 12 failed", true},
         {"stopped", 1440, false, "", 0, 0, "Stopped at 450 of 2,093 keywords", false},
@@ -332,11 +331,11 @@ TEST_F(KeywordsViewTest, WhatTheContentShowsForEachState) {
         EXPECT_EQ(view->adsBanner()->isVisible(), c.adsBanner);
         EXPECT_EQ(view->actionBanner()->isVisible(), !c.action.isEmpty());
         if (!c.action.isEmpty()) EXPECT_EQ(view->actionBanner()->text()->text(), c.action);
-        // The sentence shows; the engine's words wait behind Details.
+        // The sentence shows, with nothing behind it.
         if (c.loadError) {
             EXPECT_EQ(view->loadErrorView()->message()->text(), "The keyword database is busy. Try again in a moment.");
-            EXPECT_EQ(view->loadErrorView()->detail()->detail(), "kw_engine list failed: database is locked");
-            EXPECT_FALSE(view->loadErrorView()->detail()->isHidden());
+            for (QPushButton* button : view->loadErrorView()->findChildren<QPushButton*>())
+                EXPECT_NE(button->text(), "Details");
         }
     }
 }
@@ -344,7 +343,7 @@ TEST_F(KeywordsViewTest, WhatTheContentShowsForEachState) {
 TEST_F(KeywordsViewTest, ACheckThatCheckedNothingSaysWhyInTheWindowUntilDismissed) {
     KeywordsBridge bridge;
     auto view = frozen("allfailed", 1440, &bridge);
-    EXPECT_EQ(bridge.state().checked, "The App Store didn't answer 10 rank checks");
+    EXPECT_EQ(bridge.state().checked, "Checked 0 keywords, 10 failed");
     EXPECT_TRUE(bridge.state().failed);
     ASSERT_TRUE(view->actionBanner()->isVisible());
     EXPECT_EQ(view->actionBanner()->text()->text(), "Apple's servers didn't answer. Try again in a few minutes.");
@@ -352,7 +351,7 @@ TEST_F(KeywordsViewTest, ACheckThatCheckedNothingSaysWhyInTheWindowUntilDismisse
     QCoreApplication::processEvents();
     EXPECT_FALSE(view->actionBanner()->isVisible());
     // The status line keeps the outcome.
-    EXPECT_EQ(bridge.state().checked, "The App Store didn't answer 10 rank checks");
+    EXPECT_EQ(bridge.state().checked, "Checked 0 keywords, 10 failed");
 }
 
 TEST_F(KeywordsViewTest, TheInspectorDocksFromAThousandAndFloatsBelow) {

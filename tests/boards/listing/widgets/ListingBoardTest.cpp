@@ -257,8 +257,8 @@ TEST_F(Fixture, AFailedListingShowsTheErrorBoxAndNeverAsksForKeywords) {
 
 // The key is disconnected by another process while the board is open: the
 // reload sends nothing on the cached token, the listing stays, and the line
-// above it says how to connect a key again.
-TEST_F(Fixture, AReloadAfterTheKeyWentSendsNothingAndSaysHowToConnect) {
+// above it says what the client said.
+TEST_F(Fixture, AReloadAfterTheKeyWentSendsNothingAndSaysSo) {
     ListingView root(AppRow{ListingBoardFixture::kApp}, nullptr, &runner);
     present(root, {1400, 820}, Appearance::light);
     ASSERT_TRUE(awaitBody(root));
@@ -272,7 +272,7 @@ TEST_F(Fixture, AReloadAfterTheKeyWentSendsNothingAndSaysHowToConnect) {
     EXPECT_NE(root.findChild<ListingBody*>(), nullptr);
     EXPECT_FALSE(root.failure()->isHidden());
     ASSERT_EQ(root.failure()->texts().size(), 1);
-    EXPECT_TRUE(root.failure()->texts()[0].contains("ostralyn --engine asc-connect ISSUER KEYID KEY.p8"));
+    EXPECT_EQ(root.failure()->texts()[0], "NOT CONNECTED: add your App Store Connect API key first");
     grab(root, "listing-reload-not-connected");
 
     ASC::save({ListingBoardFixture::kIssuer, ListingBoardFixture::kKeyId, TestKeys::kFirst});
