@@ -177,6 +177,7 @@ private:
     std::optional<std::string> chosen_;
     WidthClass wc_;
     QPointer<QWidget> content_;
+    QPointer<QWidget> countryKeys_;  // the countries list's keys
 };
 
 // The board of the "Apple Ads" section. `runner` defaults to the program's feed runner.
