@@ -288,9 +288,11 @@ void ShellSidebarHeading::paintEvent(QPaintEvent*) {
 ShellSidebarList::ShellSidebarList(KeyHandler keys, std::function<void()> focusChanged, QWidget* parent)
     : QScrollArea(parent), keys_(std::move(keys)), focusChanged_(std::move(focusChanged)) {
     setFrameShape(QFrame::NoFrame);
-    setFocusPolicy(Qt::StrongFocus);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     useKitScrollBars(this);
+    // After the kit's bars, which leave a scroll area out of the Tab order:
+    // the list is one stop.
+    setFocusPolicy(Qt::StrongFocus);
     setWidgetResizable(true);
     setAccessibleName("Apps");
     viewport()->setAutoFillBackground(false);

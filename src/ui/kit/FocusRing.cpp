@@ -1,6 +1,7 @@
 #include "ui/kit/FocusRing.h"
 
 #include <algorithm>
+#include <set>
 #include <vector>
 
 #include <QAbstractItemView>
@@ -138,31 +139,28 @@ QHeaderView* keyHeader(const QWidget* widget) {
 
 bool isStop(const QWidget* widget) { return widget->focusPolicy() != Qt::NoFocus && !widget->focusProxy(); }
 
-// The last stop inside `widget` (itself included) in the widget tree's
-// order, leaving out what is hidden; null when there is none. A table's
-// header stop comes before its rows.
-QWidget* lastStopIn(QWidget* widget) {
-    if (widget->isHidden() || widget->isWindow()) return nullptr;
-    const QObjectList& children = widget->children();
-    for (auto child = children.rbegin(); child != children.rend(); ++child)
-        if (auto* inner = qobject_cast<QWidget*>(*child); inner && inner != keyHeader(widget))
-            if (QWidget* last = lastStopIn(inner)) return last;
-    return isStop(widget) ? widget : nullptr;
-}
-
-// The stop just before `root` in the widget tree's order, within its window.
+// The stop that leads into `root`: of the stops that come before it in the
+// widget tree (the page's reading order), the one the window's Tab order
+// reaches last, so that the order they already have among themselves holds.
+// Hidden parts and a table's header, which stands before its rows, aside.
 QWidget* stopBefore(QWidget* root) {
-    for (QWidget* at = root; at && !at->isWindow(); at = at->parentWidget()) {
-        QWidget* parent = at->parentWidget();
-        if (!parent) return nullptr;
-        const QObjectList& siblings = parent->children();
-        auto self = std::find(siblings.begin(), siblings.end(), at);
-        for (auto sibling = std::make_reverse_iterator(self); sibling != siblings.rend(); ++sibling)
-            if (auto* inner = qobject_cast<QWidget*>(*sibling))
-                if (QWidget* last = lastStopIn(inner)) return last;
-        if (isStop(parent) && !parent->isWindow()) return parent;
+    QWidget* window = root->window();
+    std::set<const QWidget*> before;
+    std::vector<QWidget*> open{window};
+    while (!open.empty()) {
+        QWidget* widget = open.back();
+        open.pop_back();
+        if (widget == root) break;
+        if (widget->isHidden()) continue;
+        if (widget != window && isStop(widget)) before.insert(widget);
+        const QObjectList& children = widget->children();
+        for (auto child = children.rbegin(); child != children.rend(); ++child)
+            if (auto* inner = qobject_cast<QWidget*>(*child); inner && !inner->isWindow()) open.push_back(inner);
     }
-    return nullptr;
+    QWidget* previous = nullptr;
+    for (QWidget* next = window->nextInFocusChain(); next != window; next = next->nextInFocusChain())
+        if (before.count(next) && !root->isAncestorOf(next)) previous = next;
+    return previous;
 }
 
 }  // namespace
@@ -222,10 +220,11 @@ void readingOrder(QWidget* root, const QWidget* rootAt) {
         for (auto child = children.rbegin(); child != children.rend(); ++child)
             if (auto* inner = qobject_cast<QWidget*>(*child); inner && !inner->isWindow()) open.push_back(inner);
     }
-    // The stop before the root on the page leads to them all; a root made
-    // after its window stands at the end of the window's chain, so its own
-    // place there says nothing.
-    QWidget* previous = stopBefore(root);
+    // The stop before the root leads to them all. A root that is a stop
+    // keeps its own place; a part that is none (a board's content) may have
+    // been made after its window, at the end of the window's chain, so its
+    // place there says nothing and the page's order says where it stands.
+    QWidget* previous = rootStops ? nullptr : stopBefore(root);
     for (QWidget* back = root->previousInFocusChain(); back != root && !previous; back = back->previousInFocusChain())
         if (!root->isAncestorOf(back) && back->focusPolicy() != Qt::NoFocus) previous = back;
     for (QWidget* stop : stops) {

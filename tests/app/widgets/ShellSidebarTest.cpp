@@ -143,15 +143,15 @@ TEST_F(ShellSidebarTest, AScreenReaderPressesARowToSelectItsApp) {
     sidebar->setState({{{"My apps", {app("1", "Alpha"), app("2", "Beta"), app("3", "Gamma")}, false}}, "3", {}, {}});
     EXPECT_EQ(selectedRows(), (std::vector<bool>{false, false, false, true}));
 
-    // The rows are no stops of their own: Tab goes from the list to "Add app"
-    // and on out.
-    focusList();
+    // The list is one stop and its rows none of their own: Shift+Tab from
+    // the next field comes to "Add app" and then to the list, Tab goes back.
+    field->setFocus(Qt::TabFocusReason);
     std::vector<QWidget*> walk;
-    for (int press = 0; press < 2; ++press) {
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    for (Qt::Key key : {Qt::Key_Backtab, Qt::Key_Backtab, Qt::Key_Tab, Qt::Key_Tab}) {
+        QTest::keyClick(QApplication::focusWidget(), key, key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
         walk.push_back(QApplication::focusWidget());
     }
-    EXPECT_EQ(walk, (std::vector<QWidget*>{sidebar->addButton(), field}));
+    EXPECT_EQ(walk, (std::vector<QWidget*>{sidebar->addButton(), sidebar->list(), sidebar->addButton(), field}));
 }
 
 TEST_F(ShellSidebarTest, ManyAppsScrollWithTheKitsThinBar) {
