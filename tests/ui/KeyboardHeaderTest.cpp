@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -116,6 +117,33 @@ TEST(KeyboardHeader, KeysWalkTheShownColumnsAsSeenAndClickTheCurrentOne) {
     EXPECT_EQ(w.table->selectionModel()->selectedRows().size(), 1);
     EXPECT_TRUE(w.table->selectionModel()->isRowSelected(2));
     EXPECT_EQ(QApplication::focusWidget(), w.header);
+}
+
+// Reached with the keys, the header is heard as the title of the column the
+// keys are on, an element of the table's tree, since the header itself is none.
+TEST(KeyboardHeader, IsHeardAsTheColumnTheKeysAreOn) {
+    HeaderWindow w;
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w.window));
+    w.model.setHorizontalHeaderLabels({"Keyword", "Popularity", "Rank", "Note"});
+    w.header->setSortIndicator(1, Qt::AscendingOrder);
+    w.table->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(w.table, Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_EQ(QApplication::focusWidget(), w.header);
+    QAccessibleInterface* table = QAccessible::queryAccessibleInterface(w.table);
+    struct Step {
+        Qt::Key key;
+        const char* heard;
+    };
+    const Step steps[] = {{Qt::Key_unknown, "Popularity"}, {Qt::Key_Right, "Rank"}, {Qt::Key_Home, "Keyword"}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.heard);
+        if (step.key != Qt::Key_unknown) QTest::keyClick(w.header, step.key);
+        QAccessibleInterface* heard = w.header->heardAs();
+        ASSERT_NE(heard, nullptr);
+        EXPECT_EQ(heard->role(), QAccessible::ColumnHeader);
+        EXPECT_EQ(heard->text(QAccessible::Name), step.heard);
+        EXPECT_EQ(heard->parent(), table);
+    }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <QAccessible>
 #include <QAbstractItemView>
 #include <QEvent>
+#include <QLineEdit>
 #include <QListView>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -16,14 +17,18 @@
 #include <QStyleOptionSlider>
 #include <QTableWidget>
 #include <QTest>
+#include <QVBoxLayout>
 #include <QToolTip>
 
 #include <gtest/gtest.h>
 
+#include "ui/FocusWalk.h"
 #include "ui/KitTestApp.h"
 #include "ui/StockScrollBars.h"
 #include "ui/kit/ChoicePicker.h"
+#include "ui/kit/FocusRing.h"
 #include "ui/kit/KitLook.h"
+#include "ui/kit/PrimaryButton.h"
 #include "ui/kit/SegmentedChoice.h"
 #include "ui/kit/TickBox.h"
 #include "ui/kit/UiContext.h"
@@ -46,6 +51,48 @@ bool inkBetween(const QImage& image, int from, int to) {
 }
 
 }  // namespace
+
+// Every look of the kit's buttons shows the keyboard's focus clearly in both
+// appearances, the ones filled with the accent too, and a field drawn inside
+// a frame rings its frame.
+TEST_F(KitButtonsTest, EveryLookShowsTheKeyboardsFocusInBothAppearances) {
+    for (Appearance appearance : {Appearance::light, Appearance::dark}) {
+        const QString look = appearance == Appearance::dark ? "dark" : "light";
+        SCOPED_TRACE(look.toStdString());
+        const KitTestApp::DesktopIn desktop(appearance);
+        QWidget window;
+        UiContext context = UiContext::fallback();
+        context.appearance = appearance;
+        UiContext::set(&window, context);
+        auto* column = new QVBoxLayout(&window);
+        struct Case {
+            const char* name;
+            QWidget* stop;
+        };
+        const Case cases[] = {
+            {"plain", new ActionButton("Later", &window)},
+            {"accent", new ActionButton("Approve", ActionButton::Look::accent, false, &window)},
+            {"link", new ActionButton("Details", ActionButton::Look::link, true, &window)},
+            {"primary", new PrimaryButton("Get started", &window)},
+        };
+        for (const Case& c : cases) column->addWidget(c.stop);
+        auto* frame = new QWidget(&window);
+        frame->setFixedHeight(30);
+        auto* field = new QLineEdit(frame);
+        field->setFrame(false);
+        new QVBoxLayout(frame);
+        frame->layout()->setContentsMargins(8, 4, 8, 4);
+        frame->layout()->addWidget(field);
+        FocusRing::aroundField(frame, field);
+        column->addWidget(frame);
+        window.resize(360, 320);
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        for (const Case& c : cases) EXPECT_TRUE(FocusWalk::ringSeen(c.stop, "kit-" + look + "-" + c.name)) << c.name;
+        EXPECT_TRUE(FocusWalk::fieldRingShows(field, "kit-" + look + "-field"));
+    }
+}
 
 TEST_F(KitButtonsTest, AButtonWithAMenuDrawsItsChevronBesideTheTitleNotOverIt) {
     ActionButton plain("Dismiss…");

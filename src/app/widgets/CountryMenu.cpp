@@ -15,6 +15,7 @@
 #include "app/widgets/ChromeText.h"
 #include "app/widgets/ShellDivider.h"
 #include "feeds/CountryRecords.h"
+#include "ui/kit/ActionButton.h"
 #include "ui/kit/AppIcons.h"
 #include "ui/kit/BoardPieces.h"
 #include "ui/kit/BrandIcon.h"
@@ -140,7 +141,8 @@ CountryMenuAction::CountryMenuAction(QWidget* parent) : QAbstractButton(parent) 
     setFont(Theme::asBody());
     setMinimumHeight(28);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setFocusPolicy(Qt::NoFocus);
+    // Reached from the field with Tab or Down; a click leaves the menu anyway.
+    setFocusPolicy(Qt::TabFocus);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(8, 0, 8, 0);
     row->setSpacing(6);
@@ -154,13 +156,17 @@ void CountryMenuAction::add(QWidget* piece, int stretch) {
 QSize CountryMenuAction::sizeHint() const { return {layout()->sizeHint().width(), 28}; }
 
 void CountryMenuAction::paintEvent(QPaintEvent*) {
-    // A plain button: only a press shows.
-    if (!isDown()) return;
+    // A plain button: only a press and the keyboard's focus show.
+    const bool ring = showsFocusRing(this);
+    if (!isDown() && !ring) return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()), 6, 6);
-    painter.fillPath(shape, Theme::of(this).wash(Theme::of(this).primary));
+    if (isDown()) {
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()), 6, 6);
+        painter.fillPath(shape, Theme::of(this).wash(Theme::of(this).primary));
+    }
+    if (ring) paintFocusRing(painter, QRectF(rect()), 6, Theme::of(this));
 }
 
 CountryMenuList::CountryMenuList(AppRow app, std::vector<CountryRow> rows, std::string cc, CountryMenuActions actions,
@@ -180,6 +186,7 @@ CountryMenuList::CountryMenuList(AppRow app, std::vector<CountryRow> rows, std::
     field_->setFrame(false);
     field_->setFont(Theme::asBody());
     field_->setPlaceholderText("Country or code");
+    field_->setAccessibleName("Country or code");
     field_->setAttribute(Qt::WA_MacShowFocusRect, false);
     field_->setStyleSheet("QLineEdit { background: transparent; border: none; padding: 0; }");
     field_->installEventFilter(this);
@@ -248,6 +255,8 @@ CountryMenuList::CountryMenuList(AppRow app, std::vector<CountryRow> rows, std::
     new_->add(new ChromeText("New country", Theme::asBody(), accent, new_), 1);
     connect(new_, &QAbstractButton::clicked, this, [this] { leaveFor(actions_.newCountry); });
     column->addWidget(new_);
+    all_->installEventFilter(this);
+    new_->installEventFilter(this);
     column->addStretch(1);
 
     cursor_ = CountryMenuModel::openingCursor(feedRows_, cc_);
@@ -297,10 +306,29 @@ void CountryMenuList::leaveFor(const std::function<void()>& action) {
     if (then) then();
 }
 
+void CountryMenuList::focusByKeys(QWidget* target) {
+    // Moved by the arrows, the focus shows as it does after Tab.
+    window()->setAttribute(Qt::WA_KeyboardFocusChange);
+    target->setFocus(Qt::TabFocusReason);
+}
+
 bool CountryMenuList::eventFilter(QObject* watched, QEvent* event) {
+    if ((watched == all_ || watched == new_) && event->type() == QEvent::KeyPress) {
+        // Down and Up walk on from the list's last row through the two actions.
+        switch (static_cast<QKeyEvent*>(event)->key()) {
+            case Qt::Key_Down:
+                if (watched == all_) focusByKeys(new_);
+                return true;
+            case Qt::Key_Up: focusByKeys(watched == new_ ? static_cast<QWidget*>(all_) : field_); return true;
+            default: break;
+        }
+    }
     if (watched == field_ && event->type() == QEvent::KeyPress) {
         switch (static_cast<QKeyEvent*>(event)->key()) {
-            case Qt::Key_Down: moveCursor(listing_.down()); return true;
+            case Qt::Key_Down:
+                if (listing_.shown.empty() || listing_.cursor >= int(listing_.shown.size()) - 1) focusByKeys(all_);
+                else moveCursor(listing_.down());
+                return true;
             case Qt::Key_Up: moveCursor(listing_.up()); return true;
             case Qt::Key_Return:
             case Qt::Key_Enter:

@@ -92,6 +92,7 @@ private:
     void moveCursor(int cursor);
     void pick(const std::string& cc);
     void leaveFor(const std::function<void()>& action);
+    void focusByKeys(QWidget* target);
 
     AppRow app_;
     std::vector<CountryRow> feedRows_;

@@ -3,6 +3,7 @@
 #include <QEasingCurve>
 #include <QPropertyAnimation>
 
+#include "ui/kit/FocusRing.h"
 #include "ui/kit/Theme.h"
 #include "ui/kit/UiContext.h"
 
@@ -30,6 +31,8 @@ void KeptBoards::setCurrent(Section section) {
     if (!shown) {
         shown = factory_(section);
         shown->setParent(this);
+        // A screen reader names the board as its tab does.
+        if (shown->accessibleName().isEmpty()) shown->setAccessibleName(QString::fromStdString(Sections::title(section)));
         boards_[section] = shown;
     }
     for (const auto& [kept, widget] : boards_) {
@@ -41,6 +44,8 @@ void KeptBoards::setCurrent(Section section) {
     shown->setGeometry(rect());
     shown->show();
     shown->raise();
+    // Made after the window, the board would stand last in its Tab order.
+    FocusRing::moveToPlace(shown);
     if (switching && UiContext::of(this).animates()) {
         // The board comes up from just below, where the hidden ones wait.
         auto* rise = new QPropertyAnimation(shown, "pos", shown);

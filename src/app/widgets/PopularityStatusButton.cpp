@@ -10,6 +10,7 @@
 
 #include "ads/KeepAliveAgent.h"
 #include "app/widgets/ShellDivider.h"
+#include "ui/kit/ActionButton.h"
 #include "ui/kit/BrandIcon.h"
 #include "ui/kit/FailureDetail.h"
 #include "ui/kit/StatusDot.h"
@@ -218,6 +219,7 @@ void PopularityStatusButton::paintEvent(QPaintEvent*) {
     x += kIcon + kSpacing;
     paintStatusDot(painter, QRectF(x, middle - kDot / 2, kDot, kDot), levelColor(status_.level, theme));
     x += kDot + kSpacing;
+    if (showsFocusRing(this)) paintFocusRing(painter, QRectF(rect()), 6, theme);
     if (compact_) return;
     painter.setFont(font());
     painter.setPen(theme.secondary);

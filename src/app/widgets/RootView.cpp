@@ -43,6 +43,7 @@
 #include "boards/watch/widgets/WatchView.h"
 #include "ui/kit/AppIcons.h"
 #include "ui/kit/FirstPaint.h"
+#include "ui/kit/FocusRing.h"
 #include "ui/kit/Loader.h"
 #include "ui/kit/StatusViews.h"
 
@@ -253,6 +254,8 @@ void RootView::renderContent(DetailBranch branch) {
     }
     stack_->addWidget(next);
     stack_->setCurrentWidget(next);
+    // Made after the window, the content would stand last in its Tab order.
+    FocusRing::moveToPlace(next);
     if (content_) {
         stack_->removeWidget(content_);
         content_->deleteLater();
@@ -364,7 +367,7 @@ void RootView::renderAllCountries() {
         boards_->setEnabled(false);
         allCountries_->show();
         // The table's keys (Esc goes back) need the focus the hidden board had.
-        allCountries_->setFocus(Qt::OtherFocusReason);
+        FocusRing::focusFirstStop(allCountries_, Qt::OtherFocusReason);
     } else if (!on && allCountries_) {
         const bool focused = allCountries_->isAncestorOf(QApplication::focusWidget());
         allCountries_->hide();
@@ -372,7 +375,7 @@ void RootView::renderAllCountries() {
         allCountries_ = nullptr;
         boards_->setEnabled(true);
         boards_->setVisible(true);
-        if (QWidget* board = boards_->currentBoard(); board && focused) board->setFocus(Qt::OtherFocusReason);
+        if (QWidget* board = boards_->currentBoard(); board && focused) FocusRing::focusFirstStop(board, Qt::OtherFocusReason);
     }
 }
 
@@ -383,6 +386,7 @@ QWidget* RootView::todayBoard() {
                                [this](Section section) { model_.openSectionFromToday(section); }};
     const RootModel::State& state = model_.state();
     auto* view = new TodayView(std::move(actions), state.waiting, state.needReply, std::nullopt, {&model_.feeds(), {}});
+    view->setAccessibleName("Today");
     // The token it starts with asks for nothing; later changes reload.
     view->setReloadToken(model_.environment().reloadToken);
     return view;

@@ -16,6 +16,7 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 
+#include "ui/kit/ActionButton.h"
 #include "ui/kit/AppIcons.h"
 #include "ui/kit/BoardPieces.h"
 #include "ui/kit/BrandIcon.h"
@@ -70,6 +71,7 @@ protected:
         painter.setFont(font);
         painter.setPen(isDown() ? theme.primary : theme.secondary);
         painter.drawText(area.adjusted(16 + 8, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, text());
+        if (showsFocusRing(this)) paintFocusRing(painter, QRectF(rect()).adjusted(6, 4, -6, -3), 6, theme);
     }
 };
 
@@ -83,6 +85,34 @@ public:
     }
 };
 
+// A row is a button that selects its app: pressing it, from the keys of a
+// screen reader too, asks the owner, and only the owner's choice reads as
+// selected.
+class RowAccessible : public QAccessibleWidget {
+public:
+    explicit RowAccessible(QWidget* widget) : QAccessibleWidget(widget, QAccessible::Button) {}
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.selectable = true;
+        state.selected = row()->selected();
+        return state;
+    }
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString& name) override {
+        if (name == pressAction() && row()->isEnabled()) row()->click();
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+private:
+    ShellSidebarRowView* row() const { return static_cast<ShellSidebarRowView*>(widget()); }
+};
+
+QAccessibleInterface* rowAccessible(const QString& key, QObject* object) {
+    if (key == QLatin1String("ShellSidebarRowView") && object && object->isWidgetType())
+        return new RowAccessible(static_cast<QWidget*>(object));
+    return nullptr;
+}
+
 QAccessibleInterface* headingAccessible(const QString& key, QObject* object) {
     if (key == QLatin1String("ShellSidebarHeading") && object && object->isWidgetType())
         return new HeadingAccessible(static_cast<QWidget*>(object));
@@ -93,7 +123,8 @@ QAccessibleInterface* headingAccessible(const QString& key, QObject* object) {
 
 ShellSidebarRowView::ShellSidebarRowView(std::optional<ShellSidebarRow> app, QWidget* parent)
     : QAbstractButton(parent), app_(std::move(app)) {
-    setCheckable(true);
+    static const bool installed = (QAccessible::installFactory(rowAccessible), true);
+    Q_UNUSED(installed);
     setFocusPolicy(Qt::NoFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setCursor(Qt::PointingHandCursor);
@@ -114,14 +145,14 @@ std::string ShellSidebarRowView::id() const { return app_ ? app_->app.id : Shell
 QSize ShellSidebarRowView::sizeHint() const { return {200, kRowHeight}; }
 
 void ShellSidebarRowView::setToday(bool selected) {
-    if (isChecked() == selected) return;
-    setChecked(selected);
+    if (selected_ == selected) return;
+    selected_ = selected;
     update();
 }
 
 void ShellSidebarRowView::setFacts(const ShellSidebarRow& facts) {
     app_ = facts;
-    setChecked(facts.selected);
+    selected_ = facts.selected;
     setText(facts.label);
     setAccessibleName(facts.accessibleName);
     setAccessibleDescription(facts.shortcut ? "Shortcut " + *facts.shortcut : QString());
@@ -139,7 +170,7 @@ void ShellSidebarRowView::setFacts(const ShellSidebarRow& facts) {
 void ShellSidebarRowView::setListFocused(bool focused) {
     if (listFocused_ == focused) return;
     listFocused_ = focused;
-    if (isChecked()) update();
+    if (selected_) update();
 }
 
 ShellSidebarRowView::Pieces ShellSidebarRowView::layoutPieces() const {
@@ -197,7 +228,7 @@ void ShellSidebarRowView::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     const Theme& theme = Theme::of(this);
     if (app_ && app_->dimmed) painter.setOpacity(kDimmed);
-    const bool selected = isChecked();
+    const bool selected = selected_;
     if (selected) {
         QPainterPath shape;
         shape.addRoundedRect(QRectF(rect()), 6, 6);
@@ -257,9 +288,11 @@ void ShellSidebarHeading::paintEvent(QPaintEvent*) {
 ShellSidebarList::ShellSidebarList(KeyHandler keys, std::function<void()> focusChanged, QWidget* parent)
     : QScrollArea(parent), keys_(std::move(keys)), focusChanged_(std::move(focusChanged)) {
     setFrameShape(QFrame::NoFrame);
-    setFocusPolicy(Qt::StrongFocus);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     useKitScrollBars(this);
+    // After the kit's bars, which leave a scroll area out of the Tab order:
+    // the list is one stop.
+    setFocusPolicy(Qt::StrongFocus);
     setWidgetResizable(true);
     setAccessibleName("Apps");
     viewport()->setAutoFillBackground(false);

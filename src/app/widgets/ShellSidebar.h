@@ -21,15 +21,17 @@ class QLabel;
 class QVBoxLayout;
 class AppIcon;
 
-// One row of the list: the Today row (no app) or an app row.
+// One row of the list: the Today row (no app) or an app row. A button whose
+// press (a click, or the accessible action) asks the owner to select it.
 class ShellSidebarRowView : public QAbstractButton {
+    Q_OBJECT
 public:
     explicit ShellSidebarRowView(std::optional<ShellSidebarRow> app, QWidget* parent = nullptr);
 
     // The Today row's id or the app's.
     std::string id() const;
     const std::optional<ShellSidebarRow>& app() const { return app_; }
-    bool selected() const { return isChecked(); }
+    bool selected() const { return selected_; }
 
     // The Today row's selection; app rows take theirs from the facts.
     void setToday(bool selected);
@@ -44,8 +46,6 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override;
     bool event(QEvent* event) override;
-    // The row shows its owner's choice: a click only asks.
-    void nextCheckState() override {}
 
 private:
     struct Pieces {
@@ -55,6 +55,7 @@ private:
     void refresh();
 
     std::optional<ShellSidebarRow> app_;
+    bool selected_ = false;
     bool listFocused_ = false;
     AppIcon* icon_ = nullptr;
 };

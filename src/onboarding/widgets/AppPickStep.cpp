@@ -20,6 +20,7 @@
 #include "onboarding/widgets/OnboardingPieces.h"
 #include "ui/kit/ActionButton.h"
 #include "ui/kit/Entrance.h"
+#include "ui/kit/FocusRing.h"
 #include "ui/kit/Motion.h"
 #include "ui/kit/RemoteImage.h"
 #include "ui/kit/Spinner.h"
@@ -122,6 +123,7 @@ AppPickStep::AppPickStep(OnboardingModel& model, std::function<void()> next, QWi
     field_->setFrame(false);
     field_->setFont(Theme::font(15, QFont::Normal));
     field_->setPlaceholderText(QString("App name or %1 link").arg(AddAppModel::kWebHost));
+    field_->setAccessibleName(field_->placeholderText());
     field_->setAttribute(Qt::WA_MacShowFocusRect, false);
     field_->setStyleSheet("QLineEdit { background: transparent; border: none; }");
     box->setField(field_);
@@ -296,6 +298,8 @@ void AppPickStep::rebuild() {
     for (int i = 0; i < resultsLayout_->count(); ++i)
         if (QWidget* widget = resultsLayout_->itemAt(i)->widget()) widget->setVisible(true);
     resultsLayout_->activate();
+    // New rows would follow the link under them in the Tab order.
+    FocusRing::readingOrder(this);
     // A reply's hits come in softly; under reduced motion they are simply there.
     if (shows == AppPickModel::Shows::hits && !rows_.empty())
         Entrance::start(results_, entranceStyle(UiContext::of(this), EntranceStyle::fade, false),

@@ -9,6 +9,7 @@
 #include "onboarding/widgets/OnboardingPieces.h"
 #include "onboarding/widgets/StepParts.h"
 #include "settings/UserSettings.h"
+#include "ui/kit/ActionButton.h"
 #include "ui/kit/Motion.h"
 #include "ui/kit/Symbol.h"
 #include "ui/kit/Theme.h"
@@ -219,4 +220,6 @@ void GoalCard::paintEvent(QPaintEvent*) {
     const QFontMetricsF subtitleMetrics(subtitleFont);
     painter.drawText(QRectF(card.left() + kInset, textTop + titleMetrics.height() + 3, textWidth, subtitleMetrics.height()),
                      Qt::AlignLeft | Qt::AlignVCenter, subtitleMetrics.elidedText(text.subtitle, Qt::ElideRight, textWidth));
+    // Inside the border, which hover and the choice already colour.
+    if (showsFocusRing(this)) paintFocusRing(painter, card.adjusted(3, 3, -3, -3), 10, theme);
 }

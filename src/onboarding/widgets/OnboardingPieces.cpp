@@ -9,6 +9,7 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
+#include "ui/kit/ActionButton.h"
 #include "ui/kit/Symbol.h"
 #include "ui/kit/Theme.h"
 #include "ui/kit/UiContext.h"
@@ -278,6 +279,9 @@ void ChoiceRow::paintEvent(QPaintEvent*) {
         paintSymbol(painter, QRectF(markCentre - QPointF(10, 10), QSizeF(20, 20)), "checkmark.circle.fill",
                     theme.accent);
     }
+    // Inside the border, which hover and the pick already colour.
+    painter.setOpacity(1);
+    if (showsFocusRing(this)) paintFocusRing(painter, card.adjusted(3, 3, -3, -3), 10, theme);
 }
 
 IconTile::IconTile(std::string symbol, bool on, QWidget* parent)

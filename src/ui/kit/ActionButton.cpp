@@ -1,5 +1,6 @@
 #include "ui/kit/ActionButton.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <QFontMetricsF>
@@ -41,6 +42,14 @@ void paintFocusRing(QPainter& painter, const QRectF& rect, double radius, const 
     painter.setPen(QPen(theme.accent, 1.5));
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(ring);
+}
+
+void paintFocusRingOnAccent(QPainter& painter, const QRectF& rect, double radius) {
+    painter.save();
+    painter.setPen(QPen(Qt::white, 1.5));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(rect.adjusted(2.5, 2.5, -2.5, -2.5), std::max(0.0, radius - 2), std::max(0.0, radius - 2));
+    painter.restore();
 }
 
 bool showsFocusRing(const QWidget* widget) {
@@ -138,5 +147,6 @@ void ActionButton::paintEvent(QPaintEvent*) {
         painter.setOpacity(1);
     }
     const double ring = look_ == Look::chip ? frame.height() / 2 - 1 : kRadius - 1;
-    if (showsFocusRing(this)) paintFocusRing(painter, frame, ring, theme);
+    if (showsFocusRing(this) && look_ == Look::accent && enabled) paintFocusRingOnAccent(painter, frame, ring);
+    else if (showsFocusRing(this)) paintFocusRing(painter, frame, ring, theme);
 }

@@ -54,6 +54,9 @@ void paintButtonFrame(QPainter& painter, const QRectF& rect, ActionButton::Look 
                       const Theme& theme);
 // The accent focus ring inside `rect`.
 void paintFocusRing(QPainter& painter, const QRectF& rect, double radius, const Theme& theme);
+// The ring on a control filled with the accent, where an accent ring would
+// not show: white, inside the fill.
+void paintFocusRingOnAccent(QPainter& painter, const QRectF& rect, double radius);
 // Whether `widget` has focus that came from the keyboard, so a ring shows.
 bool showsFocusRing(const QWidget* widget);
 

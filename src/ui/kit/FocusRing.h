@@ -3,7 +3,12 @@
 // tables and lists as one Tab stop: Tab and Shift+Tab leave them in one
 // press while the arrows move inside, and their focus draws the accent ring.
 
+#include <Qt>
+
 class QAbstractItemView;
+class QAbstractScrollArea;
+class QKeyEvent;
+class QString;
 class QWidget;
 
 namespace FocusRing {
@@ -12,8 +17,16 @@ namespace FocusRing {
 // child laid over it that lets every click through.
 void around(QWidget* target, double radius = 6);
 
+// Draws the ring around `frame` while `field`, a text field drawn inside
+// it, has keyboard focus.
+void aroundField(QWidget* frame, QWidget* field, double radius = 6);
+
 // `view` as one Tab stop, ringed while it has keyboard focus.
 void oneTabStop(QAbstractItemView* view, double radius = 6);
+
+// A scrolling list of drawn rows as one Tab stop named `name`, ringed while
+// it has keyboard focus; the arrows scroll it.
+void scrollStop(QAbstractScrollArea* area, const QString& name, double radius = 6);
 
 // Has `host` draw the ring of a ringed widget inside it, along the host's own
 // edge, instead of a ring laid over the widget: a card around a table, whose
@@ -34,6 +47,19 @@ void currentRow(QAbstractItemView* view, double inset = 1, double radius = 6);
 // that part does; without one it comes first.
 void readingOrder(QWidget* root, const QWidget* rootAt = nullptr);
 
+// Gives the focus to the first stop inside `area` in reading order, which
+// shows it, or to `area` itself when it holds none.
+void focusFirstStop(QWidget* area, Qt::FocusReason reason);
+
+// Scrolls every scroll area around `widget` so that it is in sight: a
+// control given the focus by the program, not by Tab, is not scrolled to.
+void bringIntoView(QWidget* widget);
+
+// Moves the Tab stops inside `root`, keeping their own order, to where `root`
+// stands on the page: after the stop before it in the widget tree. For a
+// part made after its window, whose stops would otherwise come last.
+void moveToPlace(QWidget* root);
+
 // What a key does to a drawn list's current row among `count`: Up, Down,
 // Home and End move it (kept in the list), Return, Enter and Space press it.
 struct RowStep {
@@ -41,5 +67,10 @@ struct RowStep {
     int row = 0;
 };
 RowStep rowStep(int key, int current, int count);
+
+// The segment of a drawn picker of `count` that a key press moves its choice
+// to: Left and Right step (kept in the picker), Home and End go to the ends;
+// -1 for every other key and for combinations.
+int segmentStep(const QKeyEvent& event, int current, int count);
 
 }  // namespace FocusRing

@@ -1,5 +1,8 @@
 #include "ui/kit/KeyboardHeader.h"
 
+#include <algorithm>
+
+#include <QAccessible>
 #include <QKeyEvent>
 #include <QPainter>
 
@@ -25,6 +28,31 @@ void KeyboardHeader::setCurrent(int logical) {
     if (logical == current_) return;
     current_ = logical;
     viewport()->update();
+    announce();
+}
+
+QAccessibleInterface* KeyboardHeader::heardAs() const {
+    if (!model() || current_ < 0 || current_ >= count()) return nullptr;
+    QAccessibleInterface* table = parentWidget() ? QAccessible::queryAccessibleInterface(parentWidget()) : nullptr;
+    if (!table) return nullptr;
+    const QString title = model()->headerData(current_, orientation()).toString();
+    // The header cells come first among the table's children, before any row.
+    const int first = std::min(table->childCount(), count() + 2);
+    for (int i = 0; i < first; ++i)
+        if (QAccessibleInterface* cell = table->child(i);
+            cell && cell->role() == QAccessible::ColumnHeader && cell->text(QAccessible::Name) == title)
+            return cell;
+    return nullptr;
+}
+
+void KeyboardHeader::announce() {
+    // The focus goes to the header, which is no element of the table's tree:
+    // a screen reader hears it on the current column's title instead.
+    if (!hasFocus()) return;
+    if (QAccessibleInterface* cell = heardAs()) {
+        QAccessibleEvent event(cell, QAccessible::Focus);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void KeyboardHeader::keyPressEvent(QKeyEvent* event) {
@@ -65,6 +93,7 @@ void KeyboardHeader::focusInEvent(QFocusEvent* event) {
     else if (current_ < 0 || current_ >= count() || isSectionHidden(current_))
         current_ = stepped(+1);
     viewport()->update();
+    announce();
 }
 
 void KeyboardHeader::focusOutEvent(QFocusEvent* event) {

@@ -7,12 +7,18 @@
 
 #include <QHeaderView>
 
+class QAccessibleInterface;
+
 class KeyboardHeader : public QHeaderView {
 public:
     explicit KeyboardHeader(QWidget* parent = nullptr);
 
     // The logical index of the column the keys act on.
     int currentSection() const { return current_; }
+    // What a screen reader hears while the header has the focus: the title
+    // of the current column, an element of the table's tree (the header
+    // itself is none). Null without a current column.
+    QAccessibleInterface* heardAs() const;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -25,6 +31,8 @@ private:
     // The shown column `step` places from the current one in visual order.
     int stepped(int step) const;
     void setCurrent(int logical);
+    // Tells a screen reader which column the keys are on.
+    void announce();
 
     int current_ = -1;
 };

@@ -5,6 +5,7 @@
 
 #include <QFontMetricsF>
 #include <QLinearGradient>
+#include <QLocale>
 #include <QPainter>
 #include <QShowEvent>
 #include <QVariantAnimation>
@@ -345,8 +346,8 @@ void paintDifficultyCell(QPainter& painter, const QRectF& rect, std::optional<do
 
 QString difficultyLabel(std::optional<double> value) {
     if (!value) return QStringLiteral("Difficulty unknown");
-    // The whole part, so 42.7 reads 42 while the cell shows 43.
-    return "Difficulty " + plainNumber(static_cast<long long>(std::trunc(*value))) + " of 100";
+    // The number the cell shows, rounded as it is drawn: 18.9 is heard as 19.
+    return "Difficulty " + plainNumber(QLocale().toLongLong(Theme::display(value, 0))) + " of 100";
 }
 
 QString difficultyHelp(std::optional<double> value, std::optional<double> model) {

@@ -10,6 +10,8 @@
 #include <QRadialGradient>
 #include <QShortcut>
 
+#include "ui/kit/ActionButton.h"
+
 namespace {
 
 QFont titleFont() { return Theme::font(15, QFont::DemiBold); }
@@ -164,6 +166,8 @@ void PrimaryButton::paintContent(QPainter& painter) {
     painter.setFont(titleFont());
     painter.setPen(Qt::white);
     painter.drawText(box.adjusted(kPadding, 0, -kPadding, 0), Qt::AlignCenter | Qt::TextSingleLine, shownTitle());
+    // Outside the capsule, in its margin: an accent ring on the accent fill would not show.
+    if (showsFocusRing(this)) paintFocusRing(painter, box.adjusted(-4, -4, 4, 4), kRadius + 3, theme);
 }
 
 OnboardingCanvas::OnboardingCanvas(QWidget* parent) : QWidget(parent) {

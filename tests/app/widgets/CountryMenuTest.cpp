@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
+#include <QApplication>
 #include <QLineEdit>
 #include <QTest>
 
@@ -11,6 +14,7 @@
 #include "app/widgets/SnapshotFixture.h"
 #include "feeds/FeedErrors.h"
 #include "snapshot/SnapshotBuilders.h"
+#include "ui/FocusWalk.h"
 #include "ui/kit/Loader.h"
 #include "WidgetTestSupport.h"
 
@@ -88,6 +92,58 @@ TEST(CountryMenuList, OpensOnTheCurrentCountryAndTheKeysOfTheFieldMoveAndPick) {
             EXPECT_EQ(hovered(list), c.cursor);
         }
         EXPECT_EQ(owner.calls, c.calls);
+    }
+}
+
+// The two actions under the list are reached by keys alone: Down past the
+// last shown row (or with no row shown) and Tab from the field, each showing
+// its focus; Up walks back to the field, and Space presses the focused one.
+TEST(CountryMenuList, DownAndTabReachTheActionsUnderTheList) {
+    KitTestApp::ensure();
+    struct Case {
+        const char* name;
+        const char* typed;
+        std::vector<std::pair<Qt::Key, Qt::KeyboardModifiers>> keys;
+        const char* focused;  // "field", "all" or "new"
+        int cursor;
+    };
+    const Qt::KeyboardModifiers none = Qt::NoModifier;
+    const Case cases[] = {
+        {"down to the last row stays in the list", "", {{Qt::Key_Down, none}}, "field", 9},
+        {"down past the last row", "", {{Qt::Key_Down, none}, {Qt::Key_Down, none}}, "all", 9},
+        {"down again", "", {{Qt::Key_Down, none}, {Qt::Key_Down, none}, {Qt::Key_Down, none}}, "new", 9},
+        {"and no further", "", {{Qt::Key_Down, none}, {Qt::Key_Down, none}, {Qt::Key_Down, none}, {Qt::Key_Down, none}},
+         "new", 9},
+        {"up walks back", "", {{Qt::Key_Down, none}, {Qt::Key_Down, none}, {Qt::Key_Down, none}, {Qt::Key_Up, none},
+                                {Qt::Key_Up, none}}, "field", 9},
+        {"nothing shown", "zz", {{Qt::Key_Down, none}}, "all", 0},
+        {"tab", "", {{Qt::Key_Tab, none}}, "all", 8},
+        {"tab twice", "", {{Qt::Key_Tab, none}, {Qt::Key_Tab, none}}, "new", 8},
+        {"shift+tab back", "", {{Qt::Key_Tab, none}, {Qt::Key_Backtab, Qt::ShiftModifier}}, "field", 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Owner owner;
+        CountryMenuList list(kApp, fourteen(), "au", owner.actions());  // au: the eleventh, so the tenth row
+        list.show();
+        list.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&list));
+        ASSERT_TRUE(list.field()->hasFocus());
+        if (*c.typed) QTest::keyClicks(list.field(), c.typed);
+        if (!*c.typed) QTest::keyClick(list.field(), Qt::Key_Up);  // the ninth row
+        for (auto [key, modifiers] : c.keys) QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+        const std::map<std::string, QWidget*> widgets{
+            {"field", list.field()}, {"all", list.allCountriesButton()}, {"new", list.newCountryButton()}};
+        EXPECT_EQ(QApplication::focusWidget(), widgets.at(c.focused));
+        EXPECT_EQ(list.listing().cursor, c.cursor);
+        if (std::string(c.focused) != "field") {
+            EXPECT_TRUE(FocusWalk::ringShows(QApplication::focusWidget()));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+            EXPECT_EQ(owner.calls, (std::vector<std::string>{
+                                       "dismiss", std::string(c.focused) == "all" ? "showAll" : "newCountry"}));
+        } else {
+            EXPECT_TRUE(owner.calls.empty());
+        }
     }
 }
 

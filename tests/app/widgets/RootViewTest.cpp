@@ -332,7 +332,7 @@ TEST_F(RootViewTest, TabAndSidebarChoicesReachTheModelAndAreKept) {
     EXPECT_EQ(window.view->titleView()->label()->text(), "Tide");
     EXPECT_EQ(UserSettings::text("shell.lastApp"), "2");
     std::vector<bool> checked;
-    for (auto* row : window.view->sidebar()->rows()) checked.push_back(row->isChecked());
+    for (auto* row : window.view->sidebar()->rows()) checked.push_back(row->selected());
     EXPECT_EQ(checked, (std::vector<bool>{false, false, true}));
 }
 

@@ -106,8 +106,8 @@ TEST_F(ShellSidebarTest, AClickSelectsAndFocusesTheList) {
     EXPECT_EQ(selected, (std::vector<std::string>{"2"}));
     EXPECT_TRUE(sidebar->list()->hasFocus());
     // The row keeps showing the owner's choice until the owner changes it.
-    EXPECT_TRUE(sidebar->rows()[1]->isChecked());
-    EXPECT_FALSE(sidebar->rows()[2]->isChecked());
+    EXPECT_TRUE(sidebar->rows()[1]->selected());
+    EXPECT_FALSE(sidebar->rows()[2]->selected());
     EXPECT_TRUE(sidebar->rows()[1]->listFocused());
 
     QTest::mouseClick(sidebar->rows()[0], Qt::LeftButton);
@@ -115,6 +115,43 @@ TEST_F(ShellSidebarTest, AClickSelectsAndFocusesTheList) {
 
     field->setFocus(Qt::OtherFocusReason);
     ASSERT_TRUE(waitUntil([&] { return !sidebar->rows()[1]->listFocused(); }));
+}
+
+// A screen reader presses a row as a click does: the owner is asked to
+// select it, and only the row the owner chose reads as selected, however
+// often the other rows are pressed. The list is one Tab stop.
+TEST_F(ShellSidebarTest, AScreenReaderPressesARowToSelectItsApp) {
+    show({app("1", "Alpha"), app("2", "Beta"), app("3", "Gamma")}, "1");
+    auto accessible = [&](std::size_t row) { return QAccessible::queryAccessibleInterface(sidebar->rows()[row]); };
+    auto selectedRows = [&] {
+        std::vector<bool> out;
+        for (std::size_t i = 0; i < sidebar->rows().size(); ++i) out.push_back(accessible(i)->state().selected);
+        return out;
+    };
+    EXPECT_EQ(selectedRows(), (std::vector<bool>{false, true, false, false}));
+    for (std::size_t row : {2u, 3u, 0u}) {
+        QAccessibleActionInterface* actions = accessible(row)->actionInterface();
+        ASSERT_TRUE(actions);
+        EXPECT_EQ(actions->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});
+        EXPECT_EQ(accessible(row)->role(), QAccessible::Button);
+        EXPECT_FALSE(accessible(row)->state().checkable);
+        actions->doAction(QAccessibleActionInterface::pressAction());
+    }
+    EXPECT_EQ(selected, (std::vector<std::string>{"2", "3", "today"}));
+    // The owner has not chosen yet: the first app still reads as the selected one.
+    EXPECT_EQ(selectedRows(), (std::vector<bool>{false, true, false, false}));
+    sidebar->setState({{{"My apps", {app("1", "Alpha"), app("2", "Beta"), app("3", "Gamma")}, false}}, "3", {}, {}});
+    EXPECT_EQ(selectedRows(), (std::vector<bool>{false, false, false, true}));
+
+    // The list is one stop and its rows none of their own: Shift+Tab from
+    // the next field comes to "Add app" and then to the list, Tab goes back.
+    field->setFocus(Qt::TabFocusReason);
+    std::vector<QWidget*> walk;
+    for (Qt::Key key : {Qt::Key_Backtab, Qt::Key_Backtab, Qt::Key_Tab, Qt::Key_Tab}) {
+        QTest::keyClick(QApplication::focusWidget(), key, key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+        walk.push_back(QApplication::focusWidget());
+    }
+    EXPECT_EQ(walk, (std::vector<QWidget*>{sidebar->addButton(), sidebar->list(), sidebar->addButton(), field}));
 }
 
 TEST_F(ShellSidebarTest, ManyAppsScrollWithTheKitsThinBar) {

@@ -125,7 +125,7 @@ TEST(ShellSnapshot, SidebarListsTheGivenAppsWithTheAppSelectedAndTabsFixed) {
     std::vector<bool> checked;
     for (auto* row : sidebar->rows()) {
         keys.push_back(row->id());
-        checked.push_back(row->isChecked());
+        checked.push_back(row->selected());
     }
     EXPECT_EQ(keys, (std::vector<std::string>{"today", "1", "2"}));
     EXPECT_EQ(checked, (std::vector<bool>{false, false, true}));
@@ -134,8 +134,8 @@ TEST(ShellSnapshot, SidebarListsTheGivenAppsWithTheAppSelectedAndTabsFixed) {
     EXPECT_EQ(sidebar->rows()[2]->app()->figure->value, 9);
     // Inert: a click on a row selects nothing.
     sidebar->rows()[1]->click();
-    EXPECT_TRUE(sidebar->rows()[2]->isChecked());
-    EXPECT_FALSE(sidebar->rows()[1]->isChecked());
+    EXPECT_TRUE(sidebar->rows()[2]->selected());
+    EXPECT_FALSE(sidebar->rows()[1]->selected());
 
     ShellTabRow* row = only<ShellTabRow>(&shell);
     ASSERT_TRUE(row);

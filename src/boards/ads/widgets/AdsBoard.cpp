@@ -6,16 +6,20 @@
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollArea>
 #include <QToolTip>
 #include <QVBoxLayout>
 
+#include "ui/kit/ActionButton.h"
 #include "ui/kit/BoardPieces.h"
 #include "ui/kit/BrandIcon.h"
 #include "ui/kit/CountryFlag.h"
+#include "ui/kit/FocusRing.h"
 #include "ui/kit/Loader.h"
 #include "ui/kit/PointHelp.h"
 #include "ui/kit/Theme.h"
@@ -187,8 +191,43 @@ QHBoxLayout* headingRow(QWidget* holder) {
     return row;
 }
 
-QWidget* rowsScroller(const std::vector<QWidget*>& rows, const UiContext& context, QWidget* parent) {
-    auto* list = new QWidget;
+// The countries as one Tab stop: Up and Down (Home, End) choose the country
+// before or after the chosen one, as a click on its row does.
+class CountryKeys : public QWidget {
+public:
+    CountryKeys(int chosen, int count, std::function<void(int)> choose)
+        : chosen_(chosen), count_(count), choose_(std::move(choose)) {
+        setFocusPolicy(Qt::StrongFocus);
+        setAccessibleName("Countries");
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        const FocusRing::RowStep step = FocusRing::rowStep(event->key(), chosen_, count_);
+        if (step.kind == FocusRing::RowStep::none || count_ == 0 || (event->modifiers() & ~Qt::KeypadModifier)) {
+            QWidget::keyPressEvent(event);
+            return;
+        }
+        if (step.kind == FocusRing::RowStep::move && step.row != chosen_ && choose_) choose_(step.row);
+    }
+    // The chosen row draws the ring.
+    void focusInEvent(QFocusEvent* event) override {
+        QWidget::focusInEvent(event);
+        update();
+    }
+    void focusOutEvent(QFocusEvent* event) override {
+        QWidget::focusOutEvent(event);
+        update();
+    }
+
+private:
+    int chosen_, count_;
+    std::function<void(int)> choose_;
+};
+
+// The rows one under another on `list`, scrolling where the context scrolls.
+QWidget* rowsScroller(const std::vector<QWidget*>& rows, const UiContext& context, QWidget* parent,
+                      QWidget* list = new QWidget) {
     auto* column = new QVBoxLayout(list);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -461,6 +500,8 @@ void AdsCountryRow::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     const Theme& theme = Theme::of(this);
     if (highlighted_) painter.fillRect(rect(), faded(theme.accent, 0.16));
+    if (highlighted_ && parentWidget() && showsFocusRing(parentWidget()))
+        paintFocusRing(painter, QRectF(rect()).adjusted(1, 1, -1, -1), 6, theme);
     const auto boxes = columnRects(QRectF(rect()).adjusted(14, 0, -14, 0), {130, -1, 44, 58}, 12);
 
     // Flag and name over a thin bar of spend against the first country's.
@@ -596,6 +637,7 @@ void AdsBody::rebuild() {
     }
     content_ = makeBoardScroll(!wide, board, context, this);
     layout()->addWidget(content_);
+    FocusRing::readingOrder(this);
 }
 
 QWidget* AdsBody::tiles(QWidget* parent) {
@@ -648,11 +690,24 @@ QWidget* AdsBody::countriesList(QWidget* parent) {
     const double largest = largestSpend(feed_);
     const auto highlighted = highlightedCountry(feed_, chosen_);
     std::vector<QWidget*> rows;
+    std::vector<std::string> codes;
+    int chosen = 0;
     for (const AdsCountry& country : AdsFigures::countries(feed_)) {
         const std::string cc = country.cc;
+        if (highlighted == cc) chosen = int(codes.size());
+        codes.push_back(cc);
         rows.push_back(new AdsCountryRow(country, largest, highlighted == cc, [this, cc] { select(cc); }));
     }
-    section->column()->addWidget(rowsScroller(rows, UiContext::of(parent), section), 1);
+    countryKeys_ = new CountryKeys(chosen, int(codes.size()), [this, codes](int row) {
+        // The new list takes the keys on, with its chosen row in sight.
+        select(codes[std::size_t(row)]);
+        if (!countryKeys_) return;
+        window()->setAttribute(Qt::WA_KeyboardFocusChange);
+        countryKeys_->setFocus(Qt::TabFocusReason);
+        if (const auto shown = countryKeys_->findChildren<AdsCountryRow*>(); std::size_t(row) < shown.size())
+            FocusRing::bringIntoView(shown[std::size_t(row)]);
+    });
+    section->column()->addWidget(rowsScroller(rows, UiContext::of(parent), section, countryKeys_), 1);
     return section;
 }
 
@@ -699,7 +754,9 @@ QWidget* AdsBody::keywordsList(const std::string& cc, QWidget* parent) {
     }
     std::vector<QWidget*> rows;
     for (const AdsKeyword& keyword : keywords) rows.push_back(new AdsKeywordRow(keyword));
-    section->column()->addWidget(rowsScroller(rows, UiContext::of(parent), section), 1);
+    QWidget* scroller = rowsScroller(rows, UiContext::of(parent), section);
+    if (auto* area = qobject_cast<QScrollArea*>(scroller)) FocusRing::scrollStop(area, "Keywords");
+    section->column()->addWidget(scroller, 1);
     return section;
 }
 

@@ -188,6 +188,7 @@ private:
     WidthClass wc_;
     QPointer<QWidget> content_;
     QPointer<QWidget> countries_;
+    QPointer<QWidget> countryKeys_;  // the countries list's keys
 };
 
 // The board of the "Apple Ads" section. `runner` defaults to the program's feed runner.

@@ -262,6 +262,7 @@ AddAppSheet::AddAppSheet(FeedRunner& feeds, const std::string& cc, const std::op
     field_ = new QLineEdit(this);
     field_->setPlaceholderText(QString::fromLatin1(AddAppModel::kWebHost) + "/…/id");
     field_->setToolTip("Paste an App Store link or an app ID");
+    field_->setAccessibleName("App Store link or app ID");
     connect(field_, &QLineEdit::textEdited, this, [this](const QString& text) { model_->setLink(text.toStdString()); });
     connect(field_, &QLineEdit::returnPressed, this, [this] { model_->start(); });
     column->addWidget(field_);

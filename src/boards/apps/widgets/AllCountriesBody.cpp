@@ -639,12 +639,14 @@ QWidget* searchBox(bool snapshot, double boardWidth, std::function<void(const st
     auto* field = new QLineEdit(box);
     field->setObjectName("countryQuery");
     field->setPlaceholderText("Country or code");
+    field->setAccessibleName("Country or code");
     field->setFrame(false);
     field->setFont(Theme::asBody());
     field->setStyleSheet("background: transparent;");
     QObject::connect(field, &QLineEdit::textChanged, box,
                      [changed](const QString& text) { changed(text.toStdString()); });
     row->addWidget(field, 1);
+    FocusRing::aroundField(box, field, 8);
     return box;
 }
 

@@ -9,6 +9,7 @@
 
 #include "feeds/FeedRecord.h"
 #include "ui/kit/BoardLayout.h"
+#include "ui/kit/FocusRing.h"
 #include "ui/kit/StatusViews.h"
 #include "ui/kit/Theme.h"
 #include "ui/kit/UiContext.h"
@@ -90,5 +91,5 @@ void AllCountriesView::render() {
     layout()->addWidget(next);
     retireContent(content_);
     content_ = next;
-    if (focused && !next->isAncestorOf(QApplication::focusWidget())) next->setFocus(Qt::OtherFocusReason);
+    if (focused && !next->isAncestorOf(QApplication::focusWidget())) FocusRing::focusFirstStop(next, Qt::OtherFocusReason);
 }

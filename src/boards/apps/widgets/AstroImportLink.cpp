@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include "import/AstroImporter.h"
+#include "ui/kit/ActionButton.h"
 #include "ui/kit/BrandIcon.h"
 #include "ui/kit/Theme.h"
 
@@ -44,4 +45,5 @@ void AstroImportLink::paintEvent(QPaintEvent*) {
     painter.setFont(font());
     QRectF textRect(kIcon + kGap, 0, width() - kIcon - kGap, height());
     painter.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, text());
+    if (showsFocusRing(this)) paintFocusRing(painter, QRectF(rect()), 4, theme);
 }

@@ -110,6 +110,8 @@ protected:
             p.drawText(installs, Qt::AlignRight | Qt::AlignVCenter,
                        ad_->installs && *ad_->installs >= 1 ? QString::number(*ad_->installs) : QStringLiteral("–"));
         }
+        if (showsFocusRing(this) && selected_) paintFocusRingOnAccent(p, r, 6);
+        else if (showsFocusRing(this)) paintFocusRing(p, r, 6, theme);
     }
 
 private:

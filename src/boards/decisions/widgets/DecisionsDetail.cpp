@@ -20,6 +20,7 @@
 #include "ui/kit/ActionButton.h"
 #include "ui/kit/AppIcons.h"
 #include "ui/kit/BoardLayout.h"
+#include "ui/kit/FocusRing.h"
 #include "ui/kit/PaintedWidget.h"
 #include "ui/kit/Theme.h"
 
@@ -288,6 +289,7 @@ bool DecisionsDetail::focusButton(const QString& title) {
     for (QPushButton* button : {approve_, dismiss_, later_, askWhy_})
         if (button && button->text() == title && button->isEnabled()) {
             button->setFocus(Qt::TabFocusReason);
+            FocusRing::bringIntoView(button);
             return true;
         }
     return false;

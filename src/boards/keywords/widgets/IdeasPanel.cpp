@@ -544,6 +544,12 @@ void IdeasPanel::sync() {
         list_->selectionModel()->setCurrentIndex(rows_->index(static_cast<int>(i)), QItemSelectionModel::NoUpdate);
         break;
     }
+    // Picked rows read as selected to a screen reader; the list draws its ticks itself.
+    QItemSelection picked;
+    for (std::size_t i = 0; i < shown.size(); ++i)
+        if (model_.picked().count(shown[i].term) > 0)
+            picked.select(rows_->index(static_cast<int>(i)), rows_->index(static_cast<int>(i)));
+    list_->selectionModel()->select(picked, QItemSelectionModel::ClearAndSelect);
     std::size_t trackedShown = 0;
     for (const auto& row : shown) trackedShown += model_.isTracked(row) ? 1 : 0;
     count_->setText(q(IdeaToolText::found(tool, static_cast<std::int64_t>(shown.size()))));

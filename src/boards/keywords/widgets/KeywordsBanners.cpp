@@ -40,6 +40,7 @@ void KeywordsProminentButton::paintEvent(QPaintEvent*) {
     painter.setPen(Qt::NoPen);
     painter.setBrush(fill);
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+    if (showsFocusRing(this)) paintFocusRingOnAccent(painter, QRectF(rect()), 6);
     const QFontMetricsF metrics(font());
     const double textWidth = metrics.horizontalAdvance(text());
     const double total = textWidth + (adsIcon_ ? 18 : 0);

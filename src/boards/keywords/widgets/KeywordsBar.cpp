@@ -17,6 +17,7 @@
 #include "ui/kit/BrandIcon.h"
 #include "ui/kit/ChoicePicker.h"
 #include "ui/kit/ChromeButton.h"
+#include "ui/kit/FocusRing.h"
 #include "ui/kit/PaintedWidget.h"
 #include "ui/kit/ProgressLine.h"
 #include "ui/kit/Spinner.h"
@@ -192,6 +193,7 @@ KeywordsBar::KeywordsBar(KeywordsController& controller, bool withControls, QWid
     inner->addWidget(field_, 1);
     inner->addWidget(clear_);
     row->addWidget(fieldFrame_, 1);
+    FocusRing::aroundField(fieldFrame_, field_);
     connect(field_, &QLineEdit::textEdited, this,
             [this](const QString& text) { controller_.setFilter(text.toStdString()); });
     connect(clear_, &QAbstractButton::clicked, this, [this] { controller_.setFilter(""); });

@@ -7,6 +7,7 @@
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -16,9 +17,11 @@
 #include "boards/ratings/widgets/RatingsCharts.h"
 #include "boards/ratings/widgets/RatingsTable.h"
 #include "boards/watch/widgets/WatchPieces.h"
+#include "ui/kit/ActionButton.h"
 #include "ui/kit/AppIcons.h"
 #include "ui/kit/BoardLayout.h"
 #include "ui/kit/BrandIcon.h"
+#include "ui/kit/FocusRing.h"
 #include "ui/kit/PaintedWidget.h"
 #include "ui/kit/RatingViews.h"
 #include "ui/kit/TableCard.h"
@@ -135,6 +138,14 @@ SortPicker::SortPicker(RatingsSort sort, std::function<void(RatingsSort)> pick, 
     setFixedSize(220, 24);
     setAccessibleName("Sort");
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+void SortPicker::keyPressEvent(QKeyEvent* event) {
+    const auto& sorts = RatingsRules::kSorts;
+    const int at = int(std::find(std::begin(sorts), std::end(sorts), sort_) - std::begin(sorts));
+    if (const int next = FocusRing::segmentStep(*event, at, 3); next < 0) QWidget::keyPressEvent(event);
+    else if (next != at) choose(next);
 }
 
 void SortPicker::choose(int segment) {
@@ -167,6 +178,7 @@ void SortPicker::paintEvent(QPaintEvent*) {
         p.setPen(theme.primary);
         p.drawText(cell, Qt::AlignCenter, RatingsRules::sortLabel(RatingsRules::kSorts[i]));
     }
+    if (showsFocusRing(this)) paintFocusRing(p, QRectF(rect()), 7, theme);
 }
 
 RatingsBody::RatingsBody(std::vector<RivalRow> rows, std::string cc, std::optional<std::vector<RivalAvatar>> avatars,
@@ -224,6 +236,8 @@ void RatingsBody::loadIcons() {
 }
 
 void RatingsBody::rebuild() {
+    // The keys that chose a new order stay on the sort control.
+    const bool sorting = picker_ && picker_->hasFocus();
     lines_.clear();
     tiles_.clear();
     picker_ = nullptr;
@@ -237,6 +251,7 @@ void RatingsBody::rebuild() {
     if (!ours) {
         auto* column = new QVBoxLayout(content);
         column->addWidget(emptyState(content));
+        FocusRing::readingOrder(this);
         return;
     }
     auto* column = new QVBoxLayout(content);
@@ -247,6 +262,8 @@ void RatingsBody::rebuild() {
         column->addWidget(sortRow(content));
     column->addWidget(table(*ours, content));
     column->addStretch(1);
+    FocusRing::readingOrder(this);
+    if (sorting && picker_) picker_->setFocus(Qt::TabFocusReason);
 }
 
 QWidget* RatingsBody::emptyState(QWidget* parent) {
@@ -452,7 +469,10 @@ QWidget* RatingsBody::table(const RivalRow& ours, QWidget* parent) {
     lines->addStretch(1);
     QWidget* scroller = makeScroller(list, UiContext::of(parent), card);
     // The lines lie on the card, not on the window's colour.
-    if (auto* area = qobject_cast<QScrollArea*>(scroller)) area->viewport()->setAutoFillBackground(false);
+    if (auto* area = qobject_cast<QScrollArea*>(scroller)) {
+        area->viewport()->setAutoFillBackground(false);
+        FocusRing::scrollStop(area, "Ratings");
+    }
     list->setAutoFillBackground(false);
     inside->addWidget(scroller, 1);
     return card;

@@ -4,6 +4,7 @@
 
 #include "boards/ratings/widgets/RatingsBody.h"
 #include "ui/kit/BoardLayout.h"
+#include "ui/kit/FocusRing.h"
 #include "ui/kit/StatusViews.h"
 
 RatingsView::RatingsView(AppRow app, std::string cc, FeedRunner* feeds, QWidget* parent)
@@ -47,4 +48,5 @@ void RatingsView::render() {
     }
     content_ = next;
     static_cast<QVBoxLayout*>(layout())->addWidget(next, 1);
+    FocusRing::readingOrder(this);
 }

@@ -7,6 +7,7 @@
 
 #include "boards/today/widgets/TodayStates.h"
 #include "ui/kit/BoardLayout.h"
+#include "ui/kit/FocusRing.h"
 #include "ui/kit/Theme.h"
 
 namespace {
@@ -140,4 +141,5 @@ void TodayView::rebuild() {
     layout()->addWidget(next);
     retireContent(content_);
     content_ = next;
+    FocusRing::readingOrder(this);
 }

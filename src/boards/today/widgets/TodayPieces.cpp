@@ -5,13 +5,16 @@
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>
+#include <QAccessibleWidget>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QToolTip>
 
 #include "boards/today/TodayCards.h"
+#include "ui/kit/ActionButton.h"
 #include "ui/kit/AppIcons.h"
 #include "ui/kit/BoardLayout.h"
 #include "ui/kit/BoardPieces.h"
@@ -77,11 +80,55 @@ void drawChevronMark(QPainter& p, QPointF c, const QColor& accent, const Theme& 
     p.drawPolyline(chevron);
 }
 
+// A tile that opens something is a button to a screen reader, named by its
+// own name or else by its help.
+class TileAccessible : public QAccessibleWidget {
+public:
+    explicit TileAccessible(TodayTile* tile)
+        : QAccessibleWidget(tile, tile->click ? QAccessible::Button : QAccessible::StaticText) {}
+    QString text(QAccessible::Text kind) const override {
+        if (kind == QAccessible::Name && widget()->accessibleName().isEmpty()) return tile()->help;
+        return QAccessibleWidget::text(kind);
+    }
+    QStringList actionNames() const override {
+        return tile()->click ? QStringList{pressAction()} : QStringList{};
+    }
+    void doAction(const QString& name) override {
+        if (name == pressAction() && tile()->click) tile()->click();
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+private:
+    TodayTile* tile() const { return static_cast<TodayTile*>(widget()); }
+};
+
+QAccessibleInterface* tileAccessible(const QString&, QObject* object) {
+    if (auto* tile = qobject_cast<TodayTile*>(object)) return new TileAccessible(tile);
+    return nullptr;
+}
+
 }  // namespace
 
 TodayTile::TodayTile(QWidget* parent) : QWidget(parent) {
+    static const bool installed = (QAccessible::installFactory(tileAccessible), true);
+    Q_UNUSED(installed);
     setMouseTracking(true);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void TodayTile::opens(std::function<void()> action) {
+    click = std::move(action);
+    // The keyboard reaches what a click opens.
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+void TodayTile::keyPressEvent(QKeyEvent* event) {
+    const bool press = event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (press && click && !(event->modifiers() & ~Qt::KeypadModifier)) {
+        click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 QString TodayTile::helpAt(const QPointF& point) const {
@@ -117,15 +164,16 @@ void TodayTile::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     paint(painter, Theme::of(this));
+    if (showsFocusRing(this)) paintFocusRing(painter, QRectF(rect()), 12, Theme::of(this));
 }
 
 EventCardView::EventCardView(TodayEvent e, OpenApp open, QWidget* parent) : TodayTile(parent), e_(std::move(e)) {
     setFixedHeight(kHeight);
     help = EventCards::tip(e_);
     std::string id = e_.appId;
-    click = [open = std::move(open), id] {
+    opens([open = std::move(open), id] {
         if (open) open(id);
-    };
+    });
 }
 
 void EventCardView::paint(QPainter& p, const Theme& theme) const {
@@ -226,9 +274,9 @@ AppCardView::AppCardView(TodayApp a, OpenApp open, QWidget* parent) : TodayTile(
     setFixedHeight(sizeHint().height());
     help = AppCards::help(a_);
     std::string id = a_.appId;
-    click = [open = std::move(open), id] {
+    opens([open = std::move(open), id] {
         if (open) open(id);
-    };
+    });
 }
 
 namespace {
@@ -521,9 +569,9 @@ CounterTileView::CounterTileView(Kind kind, std::optional<std::int64_t> count, O
     setCursor(Qt::PointingHandCursor);
     Section section = kind == Kind::decisions ? Section::decisions : Section::reviews;
     help = kind == Kind::decisions ? "Decisions waiting · click to open" : "Reviews to answer · click to open";
-    click = [openSection = std::move(openSection), section] {
+    opens([openSection = std::move(openSection), section] {
         if (openSection) openSection(section);
-    };
+    });
     // The figure as drawn, for accessibility and tests.
     setProperty("count", Pulse::countText(count_));
     setAccessibleName((kind == Kind::decisions ? "Decisions waiting: " : "Reviews to answer: ") +

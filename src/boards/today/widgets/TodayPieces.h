@@ -41,8 +41,11 @@ public:
     bool clickAt(const QPointF& point);
 
 protected:
+    // Sets `click`: the tile opens something, from the keyboard too.
+    void opens(std::function<void()> action);
     bool event(QEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent*) override;
     virtual void paint(QPainter& painter, const Theme& theme) const = 0;
 };

@@ -20,6 +20,7 @@
 #include "ui/kit/AppIcons.h"
 #include "ui/kit/BoardLayout.h"
 #include "ui/kit/BrandIcon.h"
+#include "ui/kit/FocusRing.h"
 #include "ui/kit/KitLook.h"
 #include "ui/kit/PaintedWidget.h"
 #include "ui/kit/TableCard.h"
@@ -82,6 +83,7 @@ public:
         viewport()->setAutoFillBackground(false);
         content->setAutoFillBackground(false);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        FocusRing::scrollStop(this, "Rivals");
     }
     QSize sizeHint() const override { return {widget()->sizeHint().width(), widget()->sizeHint().height()}; }
     QSize minimumSizeHint() const override { return {0, std::min(44, widget()->sizeHint().height())}; }
@@ -225,6 +227,7 @@ void WatchBody::rebuild() {
         empty_ = new WatchEmpty(rivals, feed_.since, adding_, addFailed_, addRivals_, QDate::currentDate(), content);
         column->addWidget(empty_, 1);
     }
+    FocusRing::readingOrder(this);
 }
 
 QWidget* WatchBody::makeRivalsTile(bool stacked, bool fill, QWidget* parent) {

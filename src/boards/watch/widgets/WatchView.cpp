@@ -1,12 +1,17 @@
 #include "boards/watch/widgets/WatchView.h"
 
+#include <algorithm>
+
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
 
 #include "boards/watch/widgets/WatchBody.h"
+#include "ui/kit/ActionButton.h"
+#include "ui/kit/FocusRing.h"
 #include "ui/kit/BoardLayout.h"
 #include "ui/kit/StatusViews.h"
 #include "ui/kit/Theme.h"
@@ -22,6 +27,13 @@ PeriodPicker::PeriodPicker(std::function<void(std::int64_t)> pick, QWidget* pare
     setFixedSize(180, 24);
     setAccessibleName("Period");
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+void PeriodPicker::keyPressEvent(QKeyEvent* event) {
+    const int at = int(std::find(std::begin(kPeriods), std::end(kPeriods), days_) - std::begin(kPeriods));
+    if (const int next = FocusRing::segmentStep(*event, at, 3); next < 0) QWidget::keyPressEvent(event);
+    else if (next != at) choose(next);
 }
 
 void PeriodPicker::setDays(std::int64_t days) {
@@ -62,6 +74,7 @@ void PeriodPicker::paintEvent(QPaintEvent*) {
         painter.setPen(theme.primary);
         painter.drawText(cell, Qt::AlignCenter, QString::number(kPeriods[i]) + " d");
     }
+    if (showsFocusRing(this)) paintFocusRing(painter, QRectF(rect()), 7, theme);
 }
 
 WatchView::WatchView(AppRow app, std::string cc, FeedRunner* feeds, QWidget* parent)
@@ -117,4 +130,5 @@ void WatchView::render() {
     }
     content_ = next;
     static_cast<QVBoxLayout*>(layout())->addWidget(next, 1);
+    FocusRing::readingOrder(this);
 }

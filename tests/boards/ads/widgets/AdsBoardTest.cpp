@@ -30,6 +30,7 @@
 #include "snapshot/SnapshotRender.h"
 #include "support/EventLoop.h"
 #include "support/TestKit.h"
+#include "ui/FocusWalk.h"
 #include "ui/KitTestApp.h"
 #include "ui/kit/KitLook.h"
 #include "ui/kit/Loader.h"
@@ -177,6 +178,46 @@ TEST_F(AdsBoard, AClickChoosesTheCountryOfTheKeywords) {
         EXPECT_EQ(terms(body), c.terms);
         EXPECT_EQ(showsEmptyKeywords(body), c.empty);
     }
+}
+
+// Between two fields of a window, the keys walk the board in reading order:
+// the countries as one stop whose arrows choose the country, as a click
+// does, then the chosen country's keywords. The board rebuilt for a country
+// keeps the focus on the countries and the reading order.
+TEST_F(AdsBoard, TheKeysChooseTheCountryAndWalkTheBoardInReadingOrder) {
+    UiContext context = UiContext::fallback();
+    context.snapshot = false;
+    context.boardWidth = 1400;
+    FocusWalk::BetweenFields fields(context, {1400, 900});
+    auto* body = new AdsBody(reply(), &fields.window);
+    ASSERT_TRUE(fields.hold(body));
+    QWidget* before = fields.before;
+    QWidget* after = fields.after;
+    auto countries = [&] {
+        const std::vector<QWidget*> stops = FocusWalk::treeStops(body);
+        return stops.empty() ? nullptr : stops.front();
+    };
+    FocusWalk::expectReadingOrder(before, body, after);
+    ASSERT_NE(countries(), nullptr);
+    EXPECT_EQ(countries()->accessibleName(), "Countries");
+    EXPECT_EQ(FocusWalk::treeStops(body).size(), 2u);
+    EXPECT_TRUE(FocusWalk::ringShows(countries(), "ads-countries"));
+
+    struct Case {
+        Qt::Key key;
+        std::string highlighted;
+    };
+    const Case keys[] = {{Qt::Key_Down, "gb"}, {Qt::Key_Up, "us"}, {Qt::Key_Up, "us"}, {Qt::Key_End, "nl"},
+                         {Qt::Key_Home, "us"}, {Qt::Key_Down, "gb"}};
+    for (const Case& c : keys) {
+        SCOPED_TRACE(QTest::toString(c.key));
+        QTest::keyClick(QApplication::focusWidget(), c.key);
+        QApplication::processEvents();
+        EXPECT_EQ(highlighted(*body), c.highlighted);
+        EXPECT_EQ(QApplication::focusWidget(), countries());
+    }
+    EXPECT_EQ(terms(*body), std::vector<std::string>{"habit app"});
+    FocusWalk::expectReadingOrder(before, body, after);
 }
 
 // The box of the pixels of `area` that differ from its most common colour.

@@ -265,6 +265,7 @@ TEST_F(DecisionsBoardTest, TheStopsFollowTheReadingOrderAfterEveryRebuild) {
         // Later pressed from the keys: the focus stays on the board.
         inbox.select("b");
         ASSERT_TRUE(body->detail());
+        EXPECT_TRUE(FocusWalk::ringSeen(body->detail()->approve(), "decisions-approve"));
         body->detail()->later()->setFocus(Qt::TabFocusReason);
         QTest::keyClick(body->detail()->later(), Qt::Key_Space);
         ASSERT_TRUE(TestKit::spinUntil([&] { return !inbox.busy(); }));

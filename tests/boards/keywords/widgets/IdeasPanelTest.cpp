@@ -185,6 +185,21 @@ TEST_F(IdeasPanelTest, RowsOfTheSample) {
     EXPECT_NE(dark.grab("sample-dark"), light);
 }
 
+// Which rows a screen reader hears as selected (a list's row reads its
+// selected state from the list's selection), and which are picked, in row order.
+std::vector<bool> spokenSelected(QListView* list) {
+    std::vector<bool> out;
+    for (int row = 0; row < list->model()->rowCount(); ++row)
+        out.push_back(list->selectionModel()->isSelected(list->model()->index(row, 0)));
+    return out;
+}
+std::vector<bool> picked(const IdeasModel& model, QListView* list) {
+    std::vector<bool> out;
+    for (int row = 0; row < list->model()->rowCount(); ++row)
+        out.push_back(model.picked().count(list->model()->index(row, 0).data().toString().toStdString()) > 0);
+    return out;
+}
+
 TEST_F(IdeasPanelTest, TheKeyboardWalksTheIdeasAndSpaceTicksThem) {
     Hosted h(inputs(), runner, 340);
     h.model.applyPreview(IdeasPreview::sample());
@@ -224,6 +239,7 @@ TEST_F(IdeasPanelTest, TheKeyboardWalksTheIdeasAndSpaceTicksThem) {
         QTest::keyClick(list, Qt::Key_Space);
         EXPECT_EQ(h.model.picked().count(term(c.row)), c.picked ? 1u : 0u);
         EXPECT_EQ(list->currentIndex().row(), c.row);
+        EXPECT_EQ(spokenSelected(list), picked(h.model, list));
     }
     std::set<std::string> after = before;
     after.insert(term(3));

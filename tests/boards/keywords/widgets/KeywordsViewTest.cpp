@@ -234,6 +234,34 @@ TEST_F(KeywordsViewTest, EveryStopTheKeyboardReachesShowsItsFocusAndTheTableIsOn
     }
 }
 
+// After a click on a keyword, as a user starts, one Tab leaves the table and
+// one Shift+Tab comes back to the rows; the header stop stands before the
+// rows, not between them and the next control. The filter field shows its
+// ring beyond its caret.
+TEST_F(KeywordsViewTest, OneTabAfterAClickOnAKeywordLeavesTheTable) {
+    auto* view = frozen("", 1440);
+    QWidget* holder = holders.back().get();
+    holder->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(holder));
+    KeywordTable* table = view->findChild<KeywordTable*>();
+    ASSERT_NE(table, nullptr);
+    ASSERT_GE(table->model()->rowCount(), 3);
+    const QRect cell = table->visualRect(table->model()->index(2, 0));
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
+    ASSERT_EQ(QApplication::focusWidget(), table);
+    QTest::keyClick(table, Qt::Key_Tab);
+    QWidget* next = QApplication::focusWidget();
+    EXPECT_NE(next, table);
+    EXPECT_NE(next, table->horizontalHeader()) << "the header stop comes after the rows";
+    EXPECT_FALSE(table->isAncestorOf(next));
+    QTest::keyClick(next, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), table);
+    QTest::keyClick(table, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), table->horizontalHeader());
+
+    EXPECT_TRUE(FocusWalk::fieldRingShows(view->bar()->filterField(), "keywords-filter"));
+}
+
 // The header is the Tab stop just before the rows: Shift+Tab from the rows
 // reaches it, the arrows move between its columns, Space and Return sort as a
 // click does, and Tab goes back to the rows and then on out of the table.

@@ -19,6 +19,7 @@
 #include "boards/ratings/widgets/RatingsView.h"
 #include "snapshot/SnapshotBuilders.h"
 #include "support/EventLoop.h"
+#include "ui/FocusWalk.h"
 #include "ui/KitTestApp.h"
 #include "ui/kit/AppIcons.h"
 #include "ui/kit/StatusViews.h"
@@ -328,6 +329,42 @@ TEST_F(RatingsLive, AFailedFirstLoadShowsTheErrorPanelUntilRetrySucceeds) {
     EXPECT_EQ(lineIds(*view.body())[1], "2000001");
     EXPECT_EQ(lineIds(*view.body())[2], "2000002");
     EXPECT_EQ(lineIds(*view.body())[3], "2000003");
+}
+
+// Between two fields of a window, the keys walk the board in reading order
+// and choose the sort with the arrows; the board rebuilt for the new order
+// keeps the reading order, and the focus stays on the sort.
+TEST_F(RatingsLive, TheKeysWalkTheBoardInReadingOrderAndChooseTheSort) {
+    UiContext context = UiContext::fallback();
+    context.snapshot = true;
+    context.boardWidth = 1200;
+    FocusWalk::BetweenFields fields(context);
+    auto* view = new RatingsView({"1234567", "gearline", "Gearline"}, "us", &runner, &fields.window);
+    ASSERT_TRUE(fields.hold(view));
+    QWidget* before = fields.before;
+    QWidget* after = fields.after;
+    ASSERT_TRUE(TestKit::spinUntil([&] { return view->body() != nullptr; }));
+    QApplication::processEvents();
+    FocusWalk::expectReadingOrder(before, view, after);
+    SortPicker* picker = view->body()->picker();
+    ASSERT_NE(picker, nullptr);
+    EXPECT_TRUE(FocusWalk::ringShows(picker, "ratings-sort"));
+
+    struct Case {
+        Qt::Key key;
+        RatingsSort sort;
+    };
+    const Case keys[] = {{Qt::Key_Right, RatingsSort::count}, {Qt::Key_End, RatingsSort::stars},
+                         {Qt::Key_Right, RatingsSort::stars}, {Qt::Key_Left, RatingsSort::count},
+                         {Qt::Key_Home, RatingsSort::week}};
+    for (const Case& c : keys) {
+        SCOPED_TRACE(QTest::toString(c.key));
+        QTest::keyClick(QApplication::focusWidget(), c.key);
+        QApplication::processEvents();
+        EXPECT_EQ(view->model().sort(), c.sort);
+        EXPECT_EQ(QApplication::focusWidget(), view->body()->picker());
+    }
+    FocusWalk::expectReadingOrder(before, view, after);
 }
 
 }  // namespace

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 #include <QVariantAnimation>
 
 #include "boards/today/widgets/TodayStates.h"
@@ -12,8 +14,9 @@
 #include "feeds/FeedRunner.h"
 #include "feeds/FixtureProducer.h"
 #include "support/EventLoop.h"
-#include "ui/kit/ActionButton.h"
+#include "ui/FocusWalk.h"
 #include "ui/KitTestApp.h"
+#include "ui/kit/ActionButton.h"
 
 namespace {
 
@@ -110,6 +113,51 @@ TEST(TodayBoard, BodyLaysOutWhatTheFeedHolds) {
         EXPECT_EQ(money->help.startsWith("Apple Ads, last 7 days: unknown"), c.failure.has_value());
         host.widget.hide();
         delete body;
+    }
+}
+
+// The keys reach every card that a click opens, in reading order, before and
+// after the board rebuilds: a counter, an event or an app card, each a button
+// to a screen reader with its help as its name, shows its ring and opens
+// with Space as with a click.
+TEST(TodayBoard, TheKeysReachAndOpenTheCardsInReadingOrder) {
+    KitTestApp::ensure();
+    UiContext context;
+    context.snapshot = false;
+    context.boardWidth = 1400;
+    FocusWalk::BetweenFields fields(context, {1400, 900});
+    std::vector<std::string> opened;
+    std::vector<Section> sections;
+    auto* view = new TodayView({[&](const std::string& id) { opened.push_back(id); },
+                                [&](Section section) { sections.push_back(section); }},
+                               3, 1, TodayState::loaded(TodaySample::feed(false)), {}, &fields.window);
+    ASSERT_TRUE(fields.hold(view));
+    QWidget* before = fields.before;
+    QWidget* after = fields.after;
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass == 0 ? "as built" : "rebuilt");
+        FocusWalk::expectReadingOrder(before, view, after);
+        const std::vector<QWidget*> stops = FocusWalk::treeStops(view);
+        ASSERT_GE(stops.size(), 2u + 7u + 4u);  // two counters, seven events, four apps
+        for (QWidget* stop : stops) {
+            auto* tile = qobject_cast<TodayTile*>(stop);
+            ASSERT_TRUE(tile) << stop->metaObject()->className();
+            QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(tile);
+            EXPECT_EQ(spoken->role(), QAccessible::Button);
+            EXPECT_FALSE(spoken->text(QAccessible::Name).isEmpty());
+        }
+        EXPECT_TRUE(FocusWalk::ringShows(stops[0], "today-counter"));
+        EXPECT_TRUE(FocusWalk::ringShows(stops[2], "today-event"));
+        opened.clear();
+        sections.clear();
+        QTest::keyClick(stops[0], Qt::Key_Space);
+        stops[2]->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(stops[2], Qt::Key_Space);
+        EXPECT_EQ(sections, std::vector<Section>{Section::decisions});
+        ASSERT_EQ(opened.size(), 1u);
+        EXPECT_EQ(opened[0], qobject_cast<EventCardView*>(stops[2])->event().appId);
+        view->setCounts(4, 1);  // the board builds its cards anew
+        QApplication::processEvents();
     }
 }
 

@@ -21,6 +21,7 @@
 #include "fakes/FakeImageHost.h"
 #include "snapshot/SnapshotBuilders.h"
 #include "support/EventLoop.h"
+#include "ui/FocusWalk.h"
 #include "ui/KitTestApp.h"
 #include "ui/StockScrollBars.h"
 #include "ui/kit/StatusViews.h"
@@ -248,6 +249,43 @@ TEST_F(WatchLive, ThePeriodPickerStaysWhenAPeriodHasNoRows) {
         EXPECT_EQ(view->body()->empty() != nullptr, c.lines == 0);
         if (c.lines == 0) EXPECT_NE(view->body()->rivalsTile(), nullptr);
     }
+}
+
+// Between two fields of a window, the keys walk the board in reading order,
+// as built and after a new period rebuilds it: the period picker, whose
+// arrows choose the period (in a picture the rivals' table does not scroll,
+// so it is no stop of its own).
+TEST_F(WatchLive, TheKeysWalkTheBoardInReadingOrderAndPickThePeriod) {
+    UiContext context = UiContext::fallback();
+    context.snapshot = true;
+    context.boardWidth = 1200;
+    FocusWalk::BetweenFields fields(context);
+    auto* view = new WatchView(AppRow{"1234567", "app", "App"}, "us", &runner, &fields.window);
+    ASSERT_TRUE(fields.hold(view));
+    QWidget* before = fields.before;
+    QWidget* after = fields.after;
+    ASSERT_TRUE(TestKit::spinUntil([&] { return view->body() != nullptr; }));
+    QApplication::processEvents();
+    FocusWalk::expectReadingOrder(before, view, after);
+    EXPECT_EQ(FocusWalk::treeStops(view).front(), view->picker());
+    EXPECT_TRUE(FocusWalk::ringShows(view->picker(), "watch-period"));
+
+    struct Case {
+        Qt::Key key;
+        std::int64_t days;
+    };
+    const Case keys[] = {{Qt::Key_Left, 7}, {Qt::Key_Left, 7}, {Qt::Key_End, 90}, {Qt::Key_Right, 90}, {Qt::Key_Home, 7}};
+    for (const Case& c : keys) {
+        SCOPED_TRACE(QTest::toString(c.key));
+        view->picker()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(view->picker(), c.key);
+        ASSERT_TRUE(TestKit::spinUntil([&] { return view->model().feed() && view->model().feed()->days == c.days; }));
+        QApplication::processEvents();
+        EXPECT_EQ(view->picker()->days(), c.days);
+    }
+    // A week with rows again: the rebuilt board keeps the reading order.
+    ASSERT_NE(view->body(), nullptr);
+    FocusWalk::expectReadingOrder(before, view, after);
 }
 
 TEST_F(WatchLive, TheEmptyStateWithNoneAndThreeRivals) {
