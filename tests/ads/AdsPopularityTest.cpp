@@ -409,7 +409,8 @@ TEST_F(FetchTest, LaterStoreFailureKeepsEarlierRowsAndSaysSoPlainly) {
 
 TEST_F(FetchTest, FirstChunkErrorsPassUnchanged) {
     rig.page.reply(200, "not json");
-    EXPECT_THROW(console().fetchAndStore("us", {"a"}), AdsConsole::Failure);
+    const std::string reader = ownErrorOf([] { (void)Engine::Value::parse(std::string("not json")); });
+    EXPECT_EQ(ownErrorOf([&] { console().fetchAndStore("us", {"a"}); }), reader);
     rig.store = [](const std::string&, const std::vector<Engine::Value>&) -> long long {
         throw Engine::Failure("TypeError: bad rows");
     };

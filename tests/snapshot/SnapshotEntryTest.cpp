@@ -68,9 +68,17 @@ TEST(SnapshotEntry, SingleJobThroughTheExecutable) {
     EXPECT_FALSE(std::filesystem::exists(dir / "k.png"));
 }
 
+// Qt warns on standard error of a missing XDG_RUNTIME_DIR: these tests read
+// the program's own lines there, so they give it one.
+std::map<std::string, std::string> quietEnvironment(const TestKit::TempDir& dir) {
+    std::filesystem::create_directory(dir / "runtime");
+    std::filesystem::permissions(dir / "runtime", std::filesystem::perms::owner_all);
+    return {{"VT_DB", (dir / "k.sqlite").string()}, {"XDG_RUNTIME_DIR", (dir / "runtime").string()}};
+}
+
 TEST(SnapshotEntry, BatchThroughTheExecutable) {
     TestKit::TempDir dir;
-    std::map<std::string, std::string> env{{"VT_DB", (dir / "k.sqlite").string()}};
+    std::map<std::string, std::string> env = quietEnvironment(dir);
     std::string missing = (dir / "missing.txt").string();
     auto run = TestKit::ostralyn({"--snapshot-batch", missing}, env);
     EXPECT_EQ(run.status, 1);
@@ -239,7 +247,7 @@ TEST(SnapshotEntry, SingleJobHasTheBatchWatchdog) {
 // "cannot read " and its path; one without job lines has nothing to fail.
 TEST(SnapshotEntry, BatchFileThatCannotBeReadFailsBeforeAnyJob) {
     TestKit::TempDir dir;
-    std::map<std::string, std::string> env{{"VT_DB", (dir / "k.sqlite").string()}};
+    std::map<std::string, std::string> env = quietEnvironment(dir);
     TestKit::writeFile(dir / "huge.txt", std::string(5 * 1024 * 1024, '#'));
     TestKit::writeFile(dir / "latin1.txt", "Start\t*\t\xe9.png\n");
     ASSERT_EQ(::mkfifo((dir / "fifo.txt").c_str(), 0600), 0);

@@ -50,8 +50,9 @@ saved() { secret-tool lookup service com.quenfold.ostralyn.ads-cookies.v1 accoun
 click_page() { xdotool mousemove --window "$signin" $((WIDTH / 2)) $((HEIGHT / 2)) click 1; sleep 0.2; saved; }
 signin_gone() { ! xdotool getwindowname "$signin" >/dev/null 2>&1; }
 settings_gone() { ! xdotool getwindowname "$settings" >/dev/null 2>&1; }
-# The board's refresh after the sign-in is noted where the status reads it.
-noted() { grep -qx '1111111111 us: 1' "$data/popularity-refresh.log" 2>/dev/null; }
+# The board's refresh after the sign-in stores its value and leaves the
+# refresh log, which only the refresh of every pair writes, alone.
+noted() { [ "$(sqlite3 "$VT_DB" "SELECT count(*) FROM console_pop WHERE cc='us'" 2>/dev/null)" -ge 1 ] 2>/dev/null && [ ! -e "$data/popularity-refresh.log" ]; }
 signed_out() { grep -q 'sign-out: delete session' "$log"; }
 any_item() { secret-tool search --all account apple-ads 2>/dev/null | grep -q . && echo found || echo none; }
 finish() { kill $wm; wait $wm 2>/dev/null; exit 0; }
@@ -208,7 +209,7 @@ click_page() {
 }
 gone() { ! xdotool getwindowname "$1" >/dev/null 2>&1; }
 mapped() { xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'; }
-noted() { grep -qx '1111111111 us: 1' "$data/popularity-refresh.log" 2>/dev/null; }
+noted() { [ "$(sqlite3 "$VT_DB" "SELECT count(*) FROM console_pop WHERE cc='us'" 2>/dev/null)" -ge 1 ] 2>/dev/null && [ ! -e "$data/popularity-refresh.log" ]; }
 signed_out() { grep -q 'sign-out: delete session' "$log"; }
 turned_away() { grep -q 'popularities 401' "$log"; }
 # Asks the running program for the sign-in window; its lead-in's button has the focus.
@@ -281,8 +282,7 @@ TEST(AdsSessionRun, SignedInAgainTheWindowsFollowAndASignOutLeadsBackToTheSignIn
     TestKit::TempDir fixture;
     TestKit::TempDatabase database;
     TestKit::XServer server(1600, 1000);
-    // No data folder: the database lives elsewhere (VT_DB), and the window's
-    // refresh must still be noted where the status reads it.
+    // No data folder: the database lives elsewhere (VT_DB).
     std::map<std::string, std::string> env = gearlineHome(fixture, database, console, server, "tide clock");
     ASSERT_FALSE(env["DBUS_SESSION_BUS_ADDRESS"].empty()) << "run under with-keyring";
     const fs::path data = fixture / "data/Ostralyn";
