@@ -8,6 +8,7 @@
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
+#include <QPointer>
 #include <QTest>
 
 #include "app/widgets/SnapshotFixture.h"
@@ -343,8 +344,18 @@ TEST_F(RatingsLive, TheKeysWalkTheBoardInReadingOrderAndChooseTheSort) {
     ASSERT_TRUE(fields.hold(view));
     QWidget* before = fields.before;
     QWidget* after = fields.after;
-    ASSERT_TRUE(TestKit::spinUntil([&] { return view->body() != nullptr; }));
-    QApplication::processEvents();
+    // The rivals' icons arrive later and rebuild the board once: the walk
+    // starts on the board that stays.
+    bool iconsIn = false;
+    QPointer<RatingsBody> seen;
+    ASSERT_TRUE(TestKit::spinUntil([&] {
+        if (view->body() && view->body() != seen) {
+            seen = view->body();
+            QObject::connect(seen, &RatingsBody::iconsLoaded, [&] { iconsIn = true; });
+        }
+        return iconsIn;
+    }));
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
     FocusWalk::expectReadingOrder(before, view, after);
     SortPicker* picker = view->body()->picker();
     ASSERT_NE(picker, nullptr);
