@@ -9,6 +9,7 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
+#include "ui/kit/ButtonKeys.h"
 #include "ui/kit/Symbol.h"
 #include "ui/kit/Theme.h"
 #include "ui/kit/UiContext.h"
@@ -151,6 +152,7 @@ ChoiceRow::ChoiceRow(const QString& title, const std::optional<QString>& detail,
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(title);
     if (detail) setAccessibleDescription(*detail);
+    ButtonKeys::pressOnReturn(this);
     if (icon_) {
         icon_->setParent(this);
         icon_->setFixedSize(40, 40);

@@ -6,6 +6,7 @@
 
 #include "import/AstroImporter.h"
 #include "ui/kit/BrandIcon.h"
+#include "ui/kit/ButtonKeys.h"
 #include "ui/kit/Theme.h"
 
 namespace {
@@ -19,6 +20,7 @@ AstroImportLink::AstroImportLink(const QString& title, std::function<void()> bef
     setText(title);
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(title);
+    ButtonKeys::pressOnReturn(this);
     if (!open_) open_ = [] { AstroImporter::shared().open(); };
     connect(this, &QAbstractButton::clicked, this, [this] {
         if (before_) before_();
