@@ -346,7 +346,8 @@ TEST_F(KeyboardRun, FromChoosingAnAppToOpeningANewCountry) {
     })) << lastTree();
 
     // A new country: All Countries, its "New country", the United Kingdom
-    // chosen with Return, tracked with Return and opened with Return.
+    // chosen with Return in the search, tracked with Return on "Track" and
+    // opened with Return.
     keys({"ctrl+0"});
     ASSERT_TRUE(walkTo("Tab", "push button \"New country\"", 20)) << lastTree();
     keys({"space"});
@@ -355,6 +356,10 @@ TEST_F(KeyboardRun, FromChoosingAnAppToOpeningANewCountry) {
     type("gb");
     keys({"Return"});
     ASSERT_TRUE(untilShown("push button \"Track 7 words \u21A9\"")) << lastTree();
+    // Return again in the search only chooses the country chosen already.
+    keys({"Return"});
+    ASSERT_TRUE(walkTo("Tab", "push button \"Track 7 words \u21A9\"", 30)) << lastTree();
+    EXPECT_EQ(rows("SELECT count(*) FROM tracked WHERE app_id='2222222222' AND cc='gb'"), std::vector<std::string>{"0"});
     keys({"Return"});
     EXPECT_TRUE(untilRows("SELECT count(*) FROM tracked WHERE app_id='2222222222' AND cc='gb'", {"7"}));
     ASSERT_TRUE(untilShown("push button \"Open United Kingdom \u21A9\"")) << lastTree();
