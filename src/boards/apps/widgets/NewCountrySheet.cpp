@@ -596,6 +596,8 @@ bool NewCountryBody::eventFilter(QObject* watched, QEvent* event) {
             // the run is done it opens the country, as the footer's "↩" says.
             if (model_->offersOpen()) button_->click();
             else model_->submit();
+            // Accepted, the key goes no further: the dialog would press its default button.
+            event->accept();
             return true;
         }
     }
