@@ -20,8 +20,16 @@ std::optional<DataChange> DataChange::of(const std::string& script, const Engine
         return DataChange{item(1), Text::lower(item(2))};
     if (script == "kw_engine.py") {
         // The keyword edits: app and country come first, as the engine reads them.
-        if (word == "track" || word == "untrack" || word == "note" || word == "tag" || word == "untag")
-            return DataChange{item(1), Text::lower(item(2))};
+        if (word == "track" || word == "untrack") {
+            std::vector<std::string> terms;
+            for (std::size_t at = 3; at < args.size(); ++at)
+                if (std::string term = Engine::norm(args[at]); !term.empty()) terms.push_back(std::move(term));
+            DataChange change{item(1), Text::lower(item(2))};
+            (word == "track" ? change.tracked : change.untracked) = std::move(terms);
+            return change;
+        }
+        if (word == "note" || word == "tag" || word == "untag")
+            return DataChange{item(1), Text::lower(item(2)), DataChange::Kind::notes};
         if (word == "remove-app") return DataChange{item(1), std::nullopt};
         // Every step of adding an app writes; the reply names the app the link stood for.
         if (word == "add-app") {

@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <QObject>
 
@@ -14,10 +15,22 @@
 
 // What one write touched: the tracked keywords (with their notes, tags and
 // ranks) of one app in one country, of one app in every country, or of
-// everything.
+// everything; and what kind of data it was, so a board that shows only some
+// of it reloads only for that.
 struct DataChange {
+    enum class Kind {
+        keywords,  // which keywords are tracked, and anything else about them
+        ranks,     // ranks landed for keywords already tracked
+        notes,     // notes and tags of keywords already tracked
+    };
+
     std::optional<std::string> app;  // none: every app
     std::optional<std::string> cc;   // none: every country of `app`
+    Kind kind = Kind::keywords;
+    // The phrases a track or an untrack named, as the engine keeps them;
+    // both empty when the write did not say which.
+    std::vector<std::string> tracked;
+    std::vector<std::string> untracked;
 
     bool operator==(const DataChange&) const = default;
 

@@ -26,11 +26,16 @@ TEST(DataChange, WritesNameWhatTheyTouchedAndReadsNothing) {
         std::optional<DataChange> expected;
     };
     const Case cases[] = {
-        {"kw_engine.py", {"track", "12", "US", "mood", "mood music"}, R"({"ok":true})", DataChange{"12", "us"}},
-        {"kw_engine.py", {"untrack", "12", "de", "a"}, R"({"ok":true})", DataChange{"12", "de"}},
-        {"kw_engine.py", {"note", "12", "us", "a", "hello"}, R"({"ok":true})", DataChange{"12", "us"}},
-        {"kw_engine.py", {"tag", "12", "us", "sale", "a"}, R"({"ok":true})", DataChange{"12", "us"}},
-        {"kw_engine.py", {"untag", "12", "us", "sale", "a"}, R"({"ok":true})", DataChange{"12", "us"}},
+        // A track names its phrases as the engine keeps them: lower case, single spaces.
+        {"kw_engine.py", {"track", "12", "US", "Mood", " mood   music ", " "}, R"({"ok":true})",
+         DataChange{"12", "us", DataChange::Kind::keywords, {"mood", "mood music"}, {}}},
+        {"kw_engine.py", {"untrack", "12", "de", "a"}, R"({"ok":true})",
+         DataChange{"12", "de", DataChange::Kind::keywords, {}, {"a"}}},
+        {"kw_engine.py", {"note", "12", "us", "a", "hello"}, R"({"ok":true})",
+         DataChange{"12", "us", DataChange::Kind::notes}},
+        {"kw_engine.py", {"tag", "12", "us", "sale", "a"}, R"({"ok":true})", DataChange{"12", "us", DataChange::Kind::notes}},
+        {"kw_engine.py", {"untag", "12", "us", "sale", "a"}, R"({"ok":true})",
+         DataChange{"12", "us", DataChange::Kind::notes}},
         {"kw_engine.py", {"remove-app", "12"}, R"({"ok":true})", DataChange{"12", std::nullopt}},
         // The link a step was given names the app only through the reply.
         {"kw_engine.py", {"add-app", "keywords", "https://apps.apple.com/us/app/x/id44", "--cc", "fr"},
@@ -121,7 +126,8 @@ struct Rig {
 TEST(DataChanges, ASucceededWriteIsHeardBeforeTheWritersOwnReply) {
     Rig rig(R"({"ok":true,"added":2})");
     rig.run<TrackOut>({"track", "12", "us", "mood", "mood music"});
-    EXPECT_EQ(rig.heard.changes, (std::vector<DataChange>{{"12", "us"}}));
+    EXPECT_EQ(rig.heard.changes,
+              (std::vector<DataChange>{{"12", "us", DataChange::Kind::keywords, {"mood", "mood music"}, {}}}));
     EXPECT_EQ(rig.heard.order, (std::vector<std::string>{"signal", "reply"}));
 }
 

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "ui/kit/ActionButton.h"
+#include "ui/kit/ButtonKeys.h"
 #include "ui/kit/PaintedWidget.h"
 #include "ui/kit/ProgressLine.h"
 #include "ui/kit/Theme.h"
@@ -31,6 +32,7 @@ StopButton::StopButton(QWidget* parent) : QAbstractButton(parent) {
     setCursor(Qt::PointingHandCursor);
     setToolTip("Stop updating. Checks already done are kept.");
     setAccessibleName("Stop updating ranks");
+    ButtonKeys::pressOnReturn(this);
 }
 
 void StopButton::paintEvent(QPaintEvent*) {

@@ -59,12 +59,11 @@ void ShellDialogs::notice(const std::string& text) { WindowNotice::show(window_,
 std::unique_ptr<AlertDialog> ShellDialogs::moveBox(const MoveToApplications::Prompt& prompt, QWidget* parent) {
     auto box = std::make_unique<AlertDialog>(AlertDialog::Kind::information, QString::fromStdString(prompt.message),
                                              QString::fromStdString(prompt.informative), parent);
-    box->addButton("Show in File Manager");
+    TextButton* show = box->addButton("Show in File Manager");
     TextButton* later = box->addButton("Not Now");
-    // A stray Return, or a box closed any other way, must never hand the
-    // program's folder to another program: only a click on Show does that.
+    // Return shows the folder; Esc or a box closed any other way does not.
     box->setCancelButton(later);
-    box->setDefaultButton(later);
+    box->setDefaultButton(show);
     return box;
 }
 

@@ -20,6 +20,7 @@
 #include "ui/kit/AppIcons.h"
 #include "ui/kit/BoardPieces.h"
 #include "ui/kit/BrandIcon.h"
+#include "ui/kit/ButtonKeys.h"
 #include "ui/kit/KitLook.h"
 #include "ui/kit/Symbol.h"
 #include "ui/kit/Theme.h"
@@ -51,6 +52,7 @@ public:
         setToolTip("Add an app: paste its App Store link (Ctrl+N)");
         setCursor(Qt::PointingHandCursor);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        ButtonKeys::pressOnReturn(this);
     }
     QSize sizeHint() const override {
         const double line = std::max(16.0, QFontMetricsF(Theme::asBody()).height());

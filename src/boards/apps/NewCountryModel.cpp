@@ -229,7 +229,7 @@ void NewCountryModel::checkRanks(std::string code) {
         [this, code](RanksResult result) {
             const std::int64_t checked = result.checked.value_or(0), errors = result.errors.value_or(0);
             // The ranks it stored show on All Countries and in the top-10 counts.
-            if (checked > 0) feeds_->changes().mark(DataChange{app_.id, code});
+            if (checked > 0) feeds_->changes().mark(DataChange{app_.id, code, DataChange::Kind::ranks});
             // Every search refused is a failed step: a done tile reading
             // "0 checked" would show the failure as a success.
             if (checked == 0 && errors > 0) {

@@ -54,14 +54,21 @@ bool answered(QFuture<Record>& future) {
 DiscoverModel::DiscoverModel(AppRow app, std::string cc, std::optional<Preset> preset, Deps deps, QObject* parent)
     : QObject(parent), app_(std::move(app)), cc_(std::move(cc)), preset_(std::move(preset)), deps_(std::move(deps)) {
     if (!preset_) {
-        // The phrases' tracked marks come with each reply: a change made
-        // elsewhere reloads the one on show and drops the rest. This
-        // board's own track reloads by itself once it is saved.
+        // The phrases' tracked marks come with each reply. A track or an
+        // untrack made elsewhere that names its phrases is followed in the
+        // replies kept; any other change of what is tracked reloads the
+        // reply on show and drops the rest. Neither touches the user's
+        // ticks, and ranks, notes and tags are not shown here. This board's
+        // own track reloads by itself once it is saved.
         FeedRunner& runner = deps_.feeds ? *deps_.feeds : FeedRunner::shared();
         connect(&runner.changes(), &DataChanges::changed, this, [this](const DataChange& change) {
             if (track_.kind == TrackState::Kind::Working || !change.touches(app_.id, cc_)) return;
-            if (current()) reloadInPlace();
-            else cache_.clear();
+            if (change.kind != DataChange::Kind::keywords) return;
+            if (!change.tracked.empty() || !change.untracked.empty()) return followTracking(change);
+            if (!current()) return cache_.clear();
+            std::string key = Discover::prefixKey(prefix_);
+            std::erase_if(cache_, [&](const auto& entry) { return entry.first != key; });
+            fetch(prefix_, true, false, {});
         });
         return;
     }
@@ -179,7 +186,32 @@ void DiscoverModel::reloadInPlace() {
     load(prefix_, true);
 }
 
+void DiscoverModel::followTracking(const DataChange& change) {
+    const std::set<std::string> tracked(change.tracked.begin(), change.tracked.end());
+    const std::set<std::string> untracked(change.untracked.begin(), change.untracked.end());
+    bool moved = false;
+    for (auto& [key, feed] : cache_) {
+        if (!feed.rows) continue;
+        for (DiscoverRow& row : *feed.rows) {
+            const std::string term = Engine::norm(row.term);
+            if (!row.tracked && tracked.count(term)) {
+                row.tracked = true;
+                moved = true;
+            } else if (row.tracked && untracked.count(term)) {
+                row.tracked = false;
+                row.rank.reset();
+                moved = true;
+            }
+        }
+    }
+    if (moved) emit changed();
+}
+
 void DiscoverModel::load(const std::string& prefix, bool force, std::function<void()> done) {
+    fetch(prefix, force, true, std::move(done));
+}
+
+void DiscoverModel::fetch(const std::string& prefix, bool force, bool repick, std::function<void()> done) {
     auto finish = [done] {
         if (done) done();
     };
@@ -218,7 +250,7 @@ void DiscoverModel::load(const std::string& prefix, bool force, std::function<vo
         keyedStop_ = stop;
     }
 
-    whenFinished(request, this, [this, key, number, timedOut, stopTimer, finish](QFuture<DiscoverFeed> future) {
+    whenFinished(request, this, [this, key, number, timedOut, stopTimer, finish, repick](QFuture<DiscoverFeed> future) {
         if (!*timedOut) stopTimer();
         // A newer reply for this key was applied already: this one is stale.
         bool stale = applied_[key] > number;
@@ -237,7 +269,7 @@ void DiscoverModel::load(const std::string& prefix, bool force, std::function<vo
             applied_[key] = number;
             cache_[key] = future.takeResult();
             if (isCurrent) {
-                picked_ = Discover::autoPick(cache_[key].rows.value_or(std::vector<DiscoverRow>{}), minPop_);
+                if (repick) picked_ = Discover::autoPick(cache_[key].rows.value_or(std::vector<DiscoverRow>{}), minPop_);
                 phase_ = {Phase::Kind::Loaded, {}};
             }
             emit changed();

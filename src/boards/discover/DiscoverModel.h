@@ -24,6 +24,7 @@
 #include "feeds/CommandRecords.h"
 
 class FeedRunner;
+struct DataChange;
 
 class DiscoverModel : public QObject {
     Q_OBJECT
@@ -115,6 +116,11 @@ signals:
 private:
     struct Pending;
     void commit(const std::string& prefix);
+    // The request cycle; `repick` replaces the ticks with the automatic ones
+    // when the reply is shown.
+    void fetch(const std::string& prefix, bool force, bool repick, std::function<void()> done);
+    // A track or an untrack made elsewhere, carried into the replies kept.
+    void followTracking(const DataChange& change);
     void loadSeeds();
     std::function<void()> after(std::chrono::milliseconds delay, std::function<void()> work);
     QFuture<DiscoverFeed> sendDiscover(Engine::Command command, std::stop_token stop);

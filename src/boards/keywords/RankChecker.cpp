@@ -150,7 +150,7 @@ void RankChecker::failed(const std::string& message) {
 void RankChecker::land() {
     ++landed_;
     pending_ = 0;
-    (feeds_ ? *feeds_ : FeedRunner::shared()).changes().mark(DataChange{app_, cc_});
+    (feeds_ ? *feeds_ : FeedRunner::shared()).changes().mark(DataChange{app_, cc_, DataChange::Kind::ranks});
     emit landedChanged();
 }
 

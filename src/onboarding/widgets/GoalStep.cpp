@@ -10,6 +10,7 @@
 #include "onboarding/widgets/StepParts.h"
 #include "settings/UserSettings.h"
 #include "ui/kit/ActionButton.h"
+#include "ui/kit/ButtonKeys.h"
 #include "ui/kit/Motion.h"
 #include "ui/kit/Symbol.h"
 #include "ui/kit/Theme.h"
@@ -113,6 +114,7 @@ GoalCard::GoalCard(GoalStep::Goal goal, QWidget* parent) : QAbstractButton(paren
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(text.title);
     setAccessibleDescription(text.subtitle);
+    ButtonKeys::pressOnReturn(this);
     auto* motion = new BrandMotion(kTile, text.icon, text.animation, false, this);
     motion->setAttribute(Qt::WA_TransparentForMouseEvents);
     motion->setFixedSize(static_cast<int>(kTile), static_cast<int>(kTile));

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "ui/kit/ActionButton.h"
+#include "ui/kit/ButtonKeys.h"
 #include "ui/kit/Symbol.h"
 #include "ui/kit/Theme.h"
 #include "ui/kit/UiContext.h"
@@ -152,6 +153,7 @@ ChoiceRow::ChoiceRow(const QString& title, const std::optional<QString>& detail,
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(title);
     if (detail) setAccessibleDescription(*detail);
+    ButtonKeys::pressOnReturn(this);
     if (icon_) {
         icon_->setParent(this);
         icon_->setFixedSize(40, 40);

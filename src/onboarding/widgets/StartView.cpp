@@ -1,5 +1,6 @@
 #include "onboarding/widgets/StartView.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QEvent>
 #include <QGuiApplication>
@@ -16,6 +17,7 @@
 #include "import/AstroImporter.h"
 #include "snapshot/SnapshotBuilders.h"
 #include "ui/kit/ActionButton.h"
+#include "ui/kit/ButtonKeys.h"
 #include "ui/kit/Symbol.h"
 #include "ui/kit/Theme.h"
 #include "ui/kit/UiContext.h"
@@ -45,6 +47,7 @@ StartAction::StartAction(BrandIcon icon, bool primary, QWidget* parent)
     : QAbstractButton(parent), icon_(icon), primary_(primary) {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
+    ButtonKeys::pressOnReturn(this);
 }
 
 void StartAction::setTexts(const QString& title, const QString& detail) {
@@ -237,16 +240,22 @@ void StartView::performFirst() {
 void StartView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     checkClipboard();
-    // Return reaches the first row unless something else in the window has the focus.
     if (!window()->focusWidget()) first_->setFocus(Qt::OtherFocusReason);
+    // The first row is the window's default action, wherever the focus is.
+    window()->installEventFilter(this);
 }
 
-void StartView::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        performFirst();
-        return;
+bool StartView::eventFilter(QObject* watched, QEvent* event) {
+    // Return reaches the window itself when no button took it and it was
+    // typed in no text field.
+    if (watched == window() && event->type() == QEvent::KeyPress && isVisible()) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (ButtonKeys::isReturn(*key) && !ButtonKeys::keepsReturn(QApplication::focusWidget())) {
+            if (!key->isAutoRepeat()) performFirst();
+            return true;
+        }
     }
-    QWidget::keyPressEvent(event);
+    return QWidget::eventFilter(watched, event);
 }
 
 void StartView::changeEvent(QEvent* event) {

@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "ui/kit/ButtonKeys.h"
 #include "ui/kit/ChromeButton.h"
 #include "ui/kit/Symbol.h"
 
@@ -62,6 +63,7 @@ ActionButton::ActionButton(const QString& title, Look look, bool small, QWidget*
     setCursor(Qt::PointingHandCursor);
     setFont(labelFont());
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    ButtonKeys::pressOnReturn(this);
 }
 
 void ActionButton::setLook(Look look) {

@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "ui/kit/ButtonKeys.h"
+
 ChromeButton::ChromeButton(double height, QWidget* parent) : QAbstractButton(parent), height_(height) {
     setFont(Theme::asBody());
     setFixedHeight(int(height_));
@@ -14,6 +16,7 @@ ChromeButton::ChromeButton(double height, QWidget* parent) : QAbstractButton(par
     row_->setContentsMargins(10, 0, 10, 0);
     row_->setSpacing(6);
     row_->setAlignment(Qt::AlignVCenter);
+    ButtonKeys::pressOnReturn(this);
 }
 
 void ChromeButton::add(QWidget* piece) {

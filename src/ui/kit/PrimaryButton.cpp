@@ -11,6 +11,7 @@
 #include <QShortcut>
 
 #include "ui/kit/ActionButton.h"
+#include "ui/kit/ButtonKeys.h"
 
 namespace {
 
@@ -88,12 +89,16 @@ PrimaryButton::PrimaryButton(const QString& title, QWidget* parent) : QPushButto
     // At least 300 × 46 even where the parent is narrower.
     setMinimumSize(minimumSizeHint());
     // The default action of the whole window, not only while focused; a
-    // disabled or hidden button's shortcut does not fire.
-    auto* returnKey = new QShortcut(QKeySequence(Qt::Key_Return), this);
-    returnKey->setContext(Qt::WindowShortcut);
-    connect(returnKey, &QShortcut::activated, this, [this] {
-        if (isEnabled() && isVisible()) click();
-    });
+    // disabled or hidden button's shortcut does not fire, and another button
+    // with the focus keeps Return for itself.
+    ButtonKeys::pressOnReturn(this);
+    for (int key : {Qt::Key_Return, Qt::Key_Enter}) {
+        auto* returnKey = new QShortcut(QKeySequence(key), this);
+        returnKey->setContext(Qt::WindowShortcut);
+        connect(returnKey, &QShortcut::activated, this, [this] {
+            if (isEnabled() && isVisible()) click();
+        });
+    }
 }
 
 QSize PrimaryButton::minimumSizeHint() const {

@@ -3,6 +3,7 @@
 #include <QPainter>
 
 #include "ui/kit/ActionButton.h"
+#include "ui/kit/ButtonKeys.h"
 #include "ui/kit/Symbol.h"
 #include "ui/kit/Theme.h"
 
@@ -13,6 +14,7 @@ SymbolButton::SymbolButton(std::string symbol, double glyph, int box, const QStr
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(accessibleName);
     setFixedSize(box, box);
+    ButtonKeys::pressOnReturn(this);
 }
 
 void SymbolButton::paintEvent(QPaintEvent*) {

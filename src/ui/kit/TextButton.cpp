@@ -5,12 +5,14 @@
 #include <QPainterPath>
 
 #include "ui/kit/ActionButton.h"
+#include "ui/kit/ButtonKeys.h"
 #include "ui/kit/Theme.h"
 
 TextButton::TextButton(const QString& title, Role role, QWidget* parent) : QPushButton(title, parent), role_(role) {
     setFont(Theme::asBody());
     setFocusPolicy(Qt::StrongFocus);
     setAutoDefault(false);
+    ButtonKeys::pressOnReturn(this);
 }
 
 void TextButton::setRole(Role role) {

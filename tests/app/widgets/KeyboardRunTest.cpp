@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -346,7 +347,8 @@ TEST_F(KeyboardRun, FromChoosingAnAppToOpeningANewCountry) {
     })) << lastTree();
 
     // A new country: All Countries, its "New country", the United Kingdom
-    // chosen with Return, tracked with Return and opened with Return.
+    // chosen with Return in the search, tracked with Return on "Track" and
+    // opened with Return.
     keys({"ctrl+0"});
     ASSERT_TRUE(walkTo("Tab", "push button \"New country\"", 20)) << lastTree();
     keys({"space"});
@@ -355,6 +357,10 @@ TEST_F(KeyboardRun, FromChoosingAnAppToOpeningANewCountry) {
     type("gb");
     keys({"Return"});
     ASSERT_TRUE(untilShown("push button \"Track 7 words \u21A9\"")) << lastTree();
+    // Return again in the search only chooses the country chosen already.
+    keys({"Return"});
+    ASSERT_TRUE(walkTo("Tab", "push button \"Track 7 words \u21A9\"", 30)) << lastTree();
+    EXPECT_EQ(rows("SELECT count(*) FROM tracked WHERE app_id='2222222222' AND cc='gb'"), std::vector<std::string>{"0"});
     keys({"Return"});
     EXPECT_TRUE(untilRows("SELECT count(*) FROM tracked WHERE app_id='2222222222' AND cc='gb'", {"7"}));
     ASSERT_TRUE(untilShown("push button \"Open United Kingdom \u21A9\"")) << lastTree();
@@ -362,6 +368,70 @@ TEST_F(KeyboardRun, FromChoosingAnAppToOpeningANewCountry) {
     ASSERT_TRUE(untilShown("push button \"Country, United Kingdom\"")) << lastTree();
     EXPECT_NE(TestKit::readFile(conf()).find("\nshell.cc=gb\n"), std::string::npos) << TestKit::readFile(conf());
     EXPECT_TRUE(others().empty()) << "the sheet stayed open";
+}
+
+}  // namespace
+
+namespace {
+
+// A rank check of an app with 400 keywords marks the app's data changed
+// after each batch; Discover, open meanwhile, keeps the ticks the user took
+// off and asks the store for no more hints.
+TEST_F(KeyboardRun, DiscoverKeepsTheUsersTicksThroughARankCheck) {
+    std::string many = "INSERT INTO tracked (app_id, cc, term, added, source) VALUES ";
+    for (int i = 0; i < 400; ++i)
+        many += std::string(i ? "," : "") + "('2222222222','us','tide word " + std::to_string(i) + "','2026-01-02','manual')";
+    database.seed(many + ";");
+    ASSERT_TRUE(untilShown("frame \"Gearline\"")) << "the window serves no tree\n" << lastTree();
+    keys({"ctrl+k"});
+    ASSERT_TRUE(untilFocus("text \"Go to an app, country or keyword\"")) << lastTree();
+    type("Tide");
+    ASSERT_TRUE(untilShown("list item \"Tidewatch\"")) << lastTree();
+    keys({"Return"});
+    ASSERT_TRUE(untilShown("table \"Tracked keywords, 405 rows\"")) << lastTree();
+
+    keys({"ctrl+2"});
+    ASSERT_TRUE(untilFocus("text \"Search prefix\"")) << lastTree();
+    type("sail");
+    keys({"Return"});
+    auto ticks = [&] {
+        std::vector<bool> on;
+        for (const ShownElement& e : shown("check box \"sail"))
+            if (e.path.find("Sections") == std::string::npos) on.push_back(e.has("checked"));
+        return on;
+    };
+    // Every phrase is ticked at first; the user takes the ticks off the first two.
+    ASSERT_TRUE(until([&](const auto&) { return ticks() == std::vector<bool>(4, true); })) << lastTree();
+    keys({"Down", "space", "Down", "space"});
+    const std::vector<bool> chosen{false, false, true, true};
+    ASSERT_TRUE(until([&](const auto&) { return ticks() == chosen; })) << lastTree();
+    ASSERT_EQ(store.requests(FakeAppStore::kHints).size(), 1u);
+
+    // Check Ranks shows the keywords board, where the check stores batches
+    // of 25; each batch it stores marks the app's data changed. Back on
+    // Discover meanwhile, the ticks stay as the user left them.
+    keys({"ctrl+r"});
+    ASSERT_TRUE(until([](const auto& all) {
+        return std::any_of(all.begin(), all.end(), [](const ShownElement& e) {
+            return e.shown() && e.leaf.rfind("table \"Tracked keywords, ", 0) == 0;
+        });
+    })) << lastTree();
+    keys({"ctrl+2"});
+    ASSERT_TRUE(until([&](const auto&) { return !ticks().empty(); })) << lastTree();
+    const std::string stored = "SELECT count(DISTINCT term) >= 75 FROM ranks WHERE app_id='2222222222' AND cc='us'";
+    const auto end = std::chrono::steady_clock::now() + 90s;
+    while (std::chrono::steady_clock::now() < end && rows(stored) != std::vector<std::string>{"1"}) {
+        last = tree();
+        ASSERT_EQ(ticks(), chosen) << "a rank landing changed the ticks\n" << lastTree();
+        std::this_thread::sleep_for(250ms);
+    }
+    ASSERT_EQ(rows(stored), std::vector<std::string>{"1"}) << "the check stored less than three batches";
+    last = tree();
+    EXPECT_EQ(ticks(), chosen) << lastTree();
+    EXPECT_EQ(store.requests(FakeAppStore::kHints).size(), 1u) << "Discover asked the store again";
+    // Kept for a look when OSTRALYN_SHOTS names a folder.
+    if (const char* folder = std::getenv("OSTRALYN_SHOTS"))
+        tool({"import", "-window", "root", (fs::path(folder) / "discover-ticks.png").string()});
 }
 
 }  // namespace

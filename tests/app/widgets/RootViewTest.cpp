@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include <QAbstractButton>
 #include <QAction>
 #include <QClipboard>
 #include <QGuiApplication>
@@ -368,6 +371,73 @@ TEST_F(RootViewTest, SectionsSwitchInsideTheKeptBoardsWhileAnotherCountryStartsA
 // The kept keywords board, if one is on show.
 KeywordsView* keywordsBoard(RootView& view) {
     return view.keptBoards() ? dynamic_cast<KeywordsView*>(view.keptBoards()->currentBoard()) : nullptr;
+}
+
+// The toolbar's buttons answer Return as a click does, and Esc closes All
+// Countries wherever the focus is in the window, as its footer says.
+TEST_F(RootViewTest, ToolbarButtonsTakeReturnAndEscClosesAllCountriesFromAnywhere) {
+    engine.answer("list", R"({"ok":true,"terms":[{"term":"tide clock"}]})");
+    engine.answer("countries", R"({"ok":true,"window":null,"rank_day":null,"rev_complete":null,"rows":[)"
+                               R"({"cc":"us","keywords":1,"top10":0,"entered":null,"left":null,"stars":null,"ratings":null}]})");
+    Window window = open();
+    ASSERT_TRUE(waitUntil([&] { return loaded(window); }));
+    WidgetTest::drain();
+    window.view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.view.get()));
+    ShellTrailingTools* tools = window.view->tools();
+
+    struct Press {
+        const char* name;
+        QAbstractButton* button;
+        bool RootModel::State::*opened;
+        std::function<void()> undo;
+    };
+    const Press presses[] = {
+        {"Go to", tools->goToButton(), &RootModel::State::quick, [&] { window.model->setQuick(false); }},
+        {"Add App", tools->addAppButton(), &RootModel::State::adding, [&] { window.model->addSheetDismissed(); }},
+    };
+    for (const Press& p : presses) {
+        SCOPED_TRACE(p.name);
+        p.button->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(p.button->hasFocus());
+        QTest::keyClick(p.button, Qt::Key_Return);
+        EXPECT_TRUE(window.model->state().*p.opened);
+        p.undo();
+        WidgetTest::drain();
+        window.view->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.view.get()));
+    }
+
+    struct Case {
+        const char* name;
+        std::function<QWidget*(AllCountriesView&)> focus;  // none: nothing has the focus
+    };
+    const Case cases[] = {
+        {"its search field", [](AllCountriesView& all) -> QWidget* { return all.body()->findChild<QLineEdit*>(); }},
+        {"the toolbar", [&](AllCountriesView&) -> QWidget* { return tools->goToButton(); }},
+        {"nothing", [](AllCountriesView&) -> QWidget* { return nullptr; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        window.model->setAllCountries(true);
+        WidgetTest::drain();
+        AllCountriesView* all = find<AllCountriesView>(window.view.get());
+        ASSERT_TRUE(all);
+        ASSERT_TRUE(waitUntil([&] { return all->body() != nullptr; }));
+        if (QWidget* target = c.focus(*all)) {
+            target->setFocus(Qt::TabFocusReason);
+            ASSERT_TRUE(target->hasFocus());
+        } else if (QWidget* focused = QApplication::focusWidget()) {
+            focused->clearFocus();
+        }
+        QWidget* at = QApplication::focusWidget() ? QApplication::focusWidget() : window.view.get();
+        QTest::keyClick(at, Qt::Key_Escape);
+        WidgetTest::drain();
+        EXPECT_FALSE(window.model->state().allCountries);
+        EXPECT_EQ(find<AllCountriesView>(window.view.get()), nullptr);
+        window.model->setAllCountries(false);
+        WidgetTest::drain();
+    }
 }
 
 TEST_F(RootViewTest, AllCountriesCoversTheKeptBoardsAndAKeywordJumpRebuildsOnlyTheKeywords) {

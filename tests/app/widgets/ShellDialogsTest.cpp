@@ -104,11 +104,12 @@ TEST(ShellDialogs, MoveQuestionIsTrueOnlyForShowInFileManager) {
         EXPECT_EQ(seen.text.toStdString(), prompt.message);
         EXPECT_EQ(seen.informative.toStdString(), prompt.informative);
     }
-    // "Not Now" is both the default and the escape button.
+    // The first button, "Show in File Manager", is the default; "Not Now" the escape.
     auto box = ShellDialogs::moveBox(prompt, nullptr);
     ASSERT_TRUE(box->defaultButton());
-    EXPECT_EQ(box->defaultButton()->text(), "Not Now");
-    EXPECT_EQ(box->cancelButton(), box->defaultButton());
+    EXPECT_EQ(box->defaultButton()->text(), "Show in File Manager");
+    ASSERT_TRUE(box->cancelButton());
+    EXPECT_EQ(box->cancelButton()->text(), "Not Now");
     box->show();
     QTest::keyClick(box.get(), Qt::Key_Escape);
     ASSERT_TRUE(box->clickedButton());
@@ -119,22 +120,32 @@ TEST(ShellDialogs, MoveQuestionIsTrueOnlyForShowInFileManager) {
     }
 }
 
-// Only a click on "Show in File Manager" reveals: Return, Escape, a box closed
-// by its window or by the program give no reveal.
-TEST(ShellDialogs, MoveQuestionAnsweredWithoutAClickOnShowRevealsNothing) {
+// "Show in File Manager" reveals, by a click or by Return as the default
+// button; Escape, "Not Now" focused, or a box closed by its window or by the
+// program give no reveal.
+TEST(ShellDialogs, MoveQuestionRevealsOnlyThroughShowInFileManager) {
     KitTestApp::ensure();
     ShellDialogs dialogs(nullptr);
     MoveToApplications::Prompt prompt = MoveToApplications::prompt(ShellRestore::Place::temporary);
     struct Case {
         const char* name;
         std::function<void(AlertDialog*)> answer;
+        bool reveals;
     };
+    // Keys go where the user's keys go: to the widget with the focus.
+    auto focused = [](AlertDialog* box) -> QWidget* { return box->focusWidget() ? box->focusWidget() : box; };
     const Case cases[] = {
-        {"Return", [](AlertDialog* box) { QTest::keyClick(box, Qt::Key_Return); }},
-        {"Enter", [](AlertDialog* box) { QTest::keyClick(box, Qt::Key_Enter); }},
-        {"Escape", [](AlertDialog* box) { QTest::keyClick(box, Qt::Key_Escape); }},
-        {"closed", [](AlertDialog* box) { box->close(); }},
-        {"done", [](AlertDialog* box) { box->done(QDialog::Accepted); }},
+        {"Return", [&](AlertDialog* box) { QTest::keyClick(focused(box), Qt::Key_Return); }, true},
+        {"Enter", [&](AlertDialog* box) { QTest::keyClick(focused(box), Qt::Key_Enter, Qt::KeypadModifier); }, true},
+        {"Return on Not Now",
+         [](AlertDialog* box) {
+             box->cancelButton()->setFocus(Qt::TabFocusReason);
+             QTest::keyClick(box->cancelButton(), Qt::Key_Return);
+         },
+         false},
+        {"Escape", [&](AlertDialog* box) { QTest::keyClick(focused(box), Qt::Key_Escape); }, false},
+        {"closed", [](AlertDialog* box) { box->close(); }, false},
+        {"done", [](AlertDialog* box) { box->done(QDialog::Accepted); }, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -145,7 +156,7 @@ TEST(ShellDialogs, MoveQuestionAnsweredWithoutAClickOnShowRevealsNothing) {
             answered = true;
             c.answer(box);
         });
-        EXPECT_FALSE(dialogs.askMove(prompt));
+        EXPECT_EQ(dialogs.askMove(prompt), c.reveals);
         EXPECT_TRUE(answered);
     }
     // A click at the Show button's place is the one way to a reveal.

@@ -264,7 +264,8 @@ TEST_F(NewCountrySheet, TrackSendsSortedKeysThenChecksRanks) {
     settle(model, [&] { model.track(); });
     // The copied words, then the ranks stored for them, reach the boards that show France.
     ASSERT_TRUE(TestKit::spinUntil([&] { return marked.size() == 2; }));
-    EXPECT_EQ(marked, (std::vector<DataChange>(2, DataChange{"1234567", "fr"})));
+    EXPECT_EQ(marked, (std::vector<DataChange>{DataChange{"1234567", "fr"},
+                                                DataChange{"1234567", "fr", DataChange::Kind::ranks}}));
     EXPECT_EQ(engine.calls("track-country"),
               (std::vector<Engine::Command>{{"track-country", "1234567", "fr", "ads", "ca", "us"}}));
     EXPECT_EQ(engine.calls("ranks"), (std::vector<Engine::Command>{{"ranks", "1234567", "fr"}}));

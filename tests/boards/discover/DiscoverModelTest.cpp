@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "DiscoverFakes.h"
 #include "boards/discover/DiscoverRules.h"
+#include "feeds/DataChanges.h"
 #include "feeds/FeedErrors.h"
 #include "feeds/FeedTestSupport.h"
 
@@ -328,7 +331,11 @@ TEST_F(DiscoverModelTest, TrackingSendsTheTickedRowsOnceAndReloads) {
     EXPECT_EQ(model->picked(), (std::set<std::string>{"d"}));
 }
 
-TEST_F(DiscoverModelTest, AKeywordUntrackedElsewhereReloadsTheReplyOnShow) {
+// Another board's writes reach the replies kept here without undoing the
+// user's ticks: a track or an untrack naming its phrases is followed without
+// asking again; ranks, notes and tags are not shown here; any other change of
+// what is tracked asks again for the reply on show only.
+TEST_F(DiscoverModelTest, WritesElsewhereAreFollowedWithoutUndoingTheTicks) {
     auto model = make();
     model->appear();
     // A write before any reply is on show asks nothing.
@@ -337,34 +344,68 @@ TEST_F(DiscoverModelTest, AKeywordUntrackedElsewhereReloadsTheReplyOnShow) {
     for (const char* prefix : {"frog", "bird"}) {
         model->setText(prefix);
         model->submit();
-        discover.sent.back().answer(reply(prefix, {row("a", 10, true), row(prefix)}));
+        discover.sent.back().answer(reply(prefix, {row("a", 10, true), row(prefix), row(std::string(prefix) + "s")}));
         settle();
     }
     ASSERT_EQ(discover.sent.size(), 2u);
+    ASSERT_EQ(model->picked(), (std::set<std::string>{"bird", "birds"}));
+    model->setPicked("birds", false);
+    const std::set<std::string> ticks{"bird"};
+    auto trackedIn = [&](const std::string& key, const std::string& term) {
+        for (const DiscoverRow& r : model->cache().at(key).rows.value())
+            if (r.term == term) return r.tracked;
+        ADD_FAILURE() << term << " not in " << key;
+        return false;
+    };
 
-    // Another country's or app's write, or a read, leaves the reply alone.
-    for (const Engine::Command& other : std::vector<Engine::Command>{
-             {"untrack", "123", "de", "a"}, {"untrack", "9", "us", "a"}, {"list", "123", "us"}}) {
-        SCOPED_TRACE(other[0] + " " + other[1] + " " + other[2]);
-        ASSERT_TRUE(FeedTest::write(runner, other));
-        EXPECT_EQ(discover.sent.size(), 2u);
+    struct Case {
+        const char* name;
+        std::function<void()> write;
+        bool aTracked, birdsTracked;
+    };
+    const Case cases[] = {
+        {"another country's untrack", [&] { FeedTest::write(runner, {"untrack", "123", "de", "a"}); }, true, false},
+        {"another app's untrack", [&] { FeedTest::write(runner, {"untrack", "9", "us", "a"}); }, true, false},
+        {"a read", [&] { FeedTest::write(runner, {"list", "123", "us"}); }, true, false},
+        {"the keywords board untracks a", [&] { FeedTest::write(runner, {"untrack", "123", "us", "a"}); }, false, false},
+        {"and tracks birds, typed its own way", [&] { FeedTest::write(runner, {"track", "123", "US", " Birds"}); },
+         false, true},
+        {"a rank check lands", [&] {
+             runner.changes().mark(DataChange{"123", "us", DataChange::Kind::ranks});
+             settle();
+         }, false, true},
+        {"a note", [&] { FeedTest::write(runner, {"note", "123", "us", "birds", "hello"}); }, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.write();
+        settle();
+        EXPECT_EQ(discover.sent.size(), 2u) << "asked again";
+        EXPECT_EQ(model->picked(), ticks);
+        EXPECT_EQ(trackedIn("bird", "a"), c.aTracked);
+        EXPECT_EQ(trackedIn("frog", "a"), c.aTracked);
+        EXPECT_EQ(trackedIn("bird", "birds"), c.birdsTracked);
     }
+    EXPECT_EQ(model->cache().size(), 2u);
 
-    // The keywords board stops tracking "a": the reply on show is asked again, the other dropped.
-    ASSERT_TRUE(FeedTest::write(runner, {"untrack", "123", "us", "a"}));
+    // A change that does not say which phrases (an import) asks again for
+    // the reply on show, drops the other, and keeps the ticks.
+    runner.changes().mark(DataChange{});
+    settle();
     ASSERT_EQ(discover.sent.size(), 3u);
     EXPECT_EQ(discover.sent[2].command, (Engine::Command{"discover", "123", "us", "bird"}));
     EXPECT_EQ(model->cache().count("frog"), 0u);
-    discover.sent[2].answer(reply("bird", {row("a", 10), row("bird")}));
+    discover.sent[2].answer(reply("bird", {row("a", 10), row("bird"), row("birds")}));
     settle();
     EXPECT_FALSE(model->rows().front().tracked);
+    EXPECT_EQ(model->picked(), ticks);
 
     // This board's own track: the change it made waits for the reload it makes itself.
     model->trackPicked();
     ASSERT_EQ(track.sent.size(), 1u);
-    ASSERT_TRUE(FeedTest::write(runner, {"track", "123", "us", "a", "bird"}));
+    ASSERT_TRUE(FeedTest::write(runner, {"track", "123", "us", "bird"}));
     EXPECT_EQ(discover.sent.size(), 3u);
-    track.sent[0].answer(TrackOut{true, std::nullopt, 2});
+    track.sent[0].answer(TrackOut{true, std::nullopt, 1});
     settle();
     EXPECT_EQ(discover.sent.size(), 4u);
 }

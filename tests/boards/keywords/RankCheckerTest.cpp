@@ -92,9 +92,9 @@ TEST_F(RankCheckerTest, BatchesUntilTheTotalIsChecked) {
                          [&marked](const DataChange& change) { marked.push_back(change); });
         one.start(c.due);
         ASSERT_TRUE(waitUntil([&] { return !one.running(); }));
-        // Each landing is marked as this app's and country's changed data.
+        // Each landing is marked as this app's and country's changed ranks.
         ASSERT_TRUE(waitUntil([&] { return marked.size() >= c.landed.size(); }));
-        EXPECT_EQ(marked, std::vector<DataChange>(c.landed.size(), DataChange{"123", "us"}));
+        EXPECT_EQ(marked, std::vector<DataChange>(c.landed.size(), DataChange{"123", "us", DataChange::Kind::ranks}));
         EXPECT_EQ(one.result(), c.result);
         EXPECT_FALSE(one.error());
         std::vector<std::int64_t> progress;

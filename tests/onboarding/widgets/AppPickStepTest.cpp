@@ -124,7 +124,11 @@ TEST_F(AppPickStepTest, HitsBecomeAtMostFourRowsAndOneClickPicks) {
     // Typing sent one request, after the last key.
     EXPECT_EQ(store.requests(kSearchPath).size(), 1u);
 
-    step->rows()[1]->click();
+    // Picked by keys as by a click: Return on the focused row.
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    step->rows()[1]->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(step->rows()[1], Qt::Key_Return);
     step->rows()[0]->click();
     EXPECT_FALSE(step->rows()[0]->picked());
     EXPECT_TRUE(step->rows()[1]->picked());

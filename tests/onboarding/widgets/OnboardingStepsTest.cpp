@@ -2,6 +2,8 @@
 
 #include <QAbstractButton>
 #include <QGraphicsOpacityEffect>
+#include <QKeySequence>
+#include <QTest>
 
 #include "onboarding/OnboardingModel.h"
 #include "onboarding/OnboardingPrefs.h"
@@ -255,3 +257,49 @@ TEST_F(OnboardingStepsTest, TheConnectStepMovesOnOnceTheSessionConnects) {
 }
 
 }  // namespace
+
+// Keys go to the focused control: Return or Space on a link or a card
+// presses that one, never the screen's call to action, so skipping by key
+// is not turned into a yes.
+TEST_F(OnboardingStepsTest, ReturnAndSpacePressTheFocusedChoiceNotTheCallToAction) {
+    auto focusAndPress = [](QWidget* holder, QWidget* target, Qt::Key key) {
+        holder->show();
+        holder->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(holder));
+        target->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(target->hasFocus());
+        QTest::keyClick(target, key);
+    };
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
+        SCOPED_TRACE(QKeySequence(key).toString().toStdString());
+        {
+            auto holder = surroundings(Mode::reduced);
+            int next = 0, skip = 0;
+            auto* step = new WelcomeStep([&] { ++next; }, [&] { ++skip; }, holder.get(), [] {});
+            step->resize(holder->size());
+            focusAndPress(holder.get(), step->skipButton(), key);
+            EXPECT_EQ(skip, 1) << "Skip setup";
+            EXPECT_EQ(next, 0) << "Get started";
+        }
+        {
+            auto holder = surroundings(Mode::reduced);
+            OnboardingModel model;
+            int next = 0;
+            auto* step = new AdsStep(model, [&] { ++next; }, holder.get());
+            step->resize(holder->size());
+            focusAndPress(holder.get(), step->skipButton(), key);
+            EXPECT_EQ(step->picked(), false);
+            EXPECT_FALSE(model.ads());
+            EXPECT_EQ(next, 1);
+        }
+        {
+            auto holder = surroundings(Mode::reduced);
+            UserSettings::setText("onboarding.goal", "ideas");
+            auto* step = new GoalStep({}, holder.get());
+            step->resize(holder->size());
+            focusAndPress(holder.get(), step->card(GoalStep::Goal::rival), key);
+            EXPECT_EQ(step->picked(), GoalStep::Goal::rival);
+            EXPECT_EQ(UserSettings::text("onboarding.goal"), "rival");
+        }
+    }
+}

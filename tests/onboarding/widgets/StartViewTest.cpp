@@ -2,9 +2,13 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QApplication>
 #include <QImage>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +17,7 @@
 #include "snapshot/SnapshotBuilders.h"
 #include "support/TestKit.h"
 #include "ui/KitTestApp.h"
+#include "ui/kit/ActionButton.h"
 
 namespace {
 
@@ -123,6 +128,55 @@ TEST_F(StartViewTest, ReturnTriggersTheFirstRow) {
     QTest::keyClick(start.get(), Qt::Key_Enter);
     EXPECT_EQ(added, 1);
     EXPECT_EQ(imports, 0);
+}
+
+// The first row is the window's default action: Return triggers it wherever
+// the focus is, unless another button has it (pressed itself) or a text field.
+TEST_F(StartViewTest, ReturnAnywhereInTheWindowTriggersTheFirstRowButNotFromAnotherButtonOrAField) {
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    auto* field = new QLineEdit(&window);
+    auto* list = new QListWidget(&window);
+    list->addItem("Gearline");
+    auto* other = new ActionButton("Elsewhere", &window);
+    int others = 0;
+    QObject::connect(other, &QPushButton::clicked, [&] { ++others; });
+    auto* start = new StartView([this] { ++added; }, {}, [this] { ++signIns; }, [] { return std::optional<bool>(); },
+                                &window, [this] { ++imports; });
+    for (QWidget* each : std::initializer_list<QWidget*>{field, list, other, start}) column->addWidget(each);
+    window.resize(900, 900);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    struct Case {
+        const char* name;
+        QWidget* focus;  // none: nothing in the window has the focus
+        int added, imports, others;
+    };
+    const Case cases[] = {
+        {"nothing focused", nullptr, 1, 0, 0},
+        {"a list beside", list, 1, 0, 0},
+        {"the first row", start->firstRow(), 1, 0, 0},
+        {"the second row", start->secondRow(), 0, 1, 0},
+        {"another button", other, 0, 0, 1},
+        {"a text field", field, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        added = imports = others = 0;
+        if (c.focus) {
+            c.focus->setFocus(Qt::TabFocusReason);
+            ASSERT_TRUE(c.focus->hasFocus());
+        } else if (QWidget* focused = QApplication::focusWidget()) {
+            focused->clearFocus();
+        }
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : &window;
+        QTest::keyClick(target, Qt::Key_Return);
+        EXPECT_EQ(added, c.added);
+        EXPECT_EQ(imports, c.imports);
+        EXPECT_EQ(others, c.others);
+    }
 }
 
 TEST_F(StartViewTest, TheSecondRowOpensTheImporter) {

@@ -385,6 +385,11 @@ void AddAppSheet::recolour() {
 
 void AddAppSheet::render() {
     const AddAppModel& m = *model_;
+    // A run disables the field and the buttons, and Qt moves the focus on
+    // or drops it; once the run ends it comes back to where it was (or to
+    // the field), so the keys go on in the sheet.
+    const bool ended = !m.running() && field_->isReadOnly();
+    if (m.running() && !field_->isReadOnly()) focusBeforeRun_ = focusWidget() ? focusWidget() : field_;
     field_->setEnabled(!m.running());
     // A disabled line edit still draws its text cursor; a read-only one does not.
     field_->setReadOnly(m.running());
@@ -400,4 +405,10 @@ void AddAppSheet::render() {
     add_->setEnabled(m.canAdd());
     open_->setDefault(open);
     add_->setDefault(!open);
+    if (ended && isVisible()) {
+        QWidget* back = focusBeforeRun_ && focusBeforeRun_->isVisible() && focusBeforeRun_->isEnabled()
+                            ? focusBeforeRun_.data()
+                            : field_;
+        if (focusWidget() != back) back->setFocus(Qt::OtherFocusReason);
+    }
 }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include <QDialog>
+#include <QPointer>
 
 #include "boards/apps/AddAppModel.h"
 #include "ui/kit/BrandIcon.h"
@@ -61,6 +62,7 @@ private:
     AddAppModel* model_;
     Opened opened_;
     bool shown_ = false;
+    QPointer<QWidget> focusBeforeRun_;  // where the focus was when a run took it
     QLineEdit* field_ = nullptr;
     QLabel* title_ = nullptr;
     QLabel* plan_ = nullptr;

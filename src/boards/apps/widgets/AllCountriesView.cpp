@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QGraphicsOpacityEffect>
+#include <QKeyEvent>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -27,11 +28,26 @@ AllCountriesBody* AllCountriesView::body() const { return qobject_cast<AllCountr
 
 void AllCountriesView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    // "Esc closes", wherever the focus is in the window.
+    window()->installEventFilter(this);
     if (!entered_) {
         entered_ = true;
         enter();
     }
     model_.appear();
+}
+
+bool AllCountriesView::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (watched != window() || !isVisible() || (type != QEvent::ShortcutOverride && type != QEvent::KeyPress))
+        return QWidget::eventFilter(watched, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() != Qt::Key_Escape || key->modifiers() != Qt::NoModifier) return QWidget::eventFilter(watched, event);
+    // Claimed before the window's shortcuts (a rank check's Esc), unless
+    // the focused control took the key for itself first.
+    event->accept();
+    if (type == QEvent::KeyPress && !key->isAutoRepeat() && actions_.close) actions_.close();
+    return true;
 }
 
 int AllCountriesView::entranceOffset() const { return layout()->contentsMargins().top(); }

@@ -7,6 +7,7 @@
 #include "import/AstroImporter.h"
 #include "ui/kit/ActionButton.h"
 #include "ui/kit/BrandIcon.h"
+#include "ui/kit/ButtonKeys.h"
 #include "ui/kit/Theme.h"
 
 namespace {
@@ -20,6 +21,7 @@ AstroImportLink::AstroImportLink(const QString& title, std::function<void()> bef
     setText(title);
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(title);
+    ButtonKeys::pressOnReturn(this);
     if (!open_) open_ = [] { AstroImporter::shared().open(); };
     connect(this, &QAbstractButton::clicked, this, [this] {
         if (before_) before_();

@@ -1,6 +1,7 @@
 #include "boards/apps/widgets/NewCountrySheet.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <QAbstractButton>
 #include <QFontMetrics>
@@ -20,6 +21,7 @@
 #include "ui/kit/AppIcons.h"
 #include "ui/kit/BoardLayout.h"
 #include "ui/kit/BrandIcon.h"
+#include "ui/kit/ButtonKeys.h"
 #include "ui/kit/CountryFlag.h"
 #include "ui/kit/Loader.h"
 #include "ui/kit/SheetKeys.h"
@@ -72,6 +74,7 @@ public:
         setFixedHeight(28);
         setCursor(Qt::PointingHandCursor);
         setAccessibleName(nameOf(code_));
+        ButtonKeys::pressOnReturn(this);
     }
     QSize sizeHint() const override { return {340, 28}; }
 
@@ -130,6 +133,7 @@ public:
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         setCursor(Qt::PointingHandCursor);
         setToolTip(NewCountryModel::chipTip(seed_));
+        ButtonKeys::pressOnReturn(this);
     }
 
 protected:
@@ -219,6 +223,7 @@ public:
         setObjectName("showMore");
         setCursor(Qt::PointingHandCursor);
         setToolTip("Countries the app is sold in, with no ads and no keywords yet");
+        ButtonKeys::pressOnReturn(this);
         const Theme& theme = Theme::of(parent);
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(8, 4, 8, 0);
@@ -557,18 +562,18 @@ void NewCountryBody::fillFooter() {
     const QString label = open ? "Open " + nameOf(*model_->sel()) + " ↩" : model_->trackLabel();
     button_->setText(label);
     const bool enabled = open || model_->trackEnabled();
+    // A run disables the button that started it, and Qt hands its focus on
+    // to whatever comes next (the close button); it comes back when the run
+    // ends, so Return then presses "Open" or "Track" again.
+    if (!enabled && button_->hasFocus()) footerRefocus_ = true;
     button_->setEnabled(enabled);
+    if (enabled && std::exchange(footerRefocus_, false)) button_->setFocus(Qt::OtherFocusReason);
     button_->setToolTip(open ? QString() : model_->trackTip());
     fitHint();
 }
 
 QString NewCountryBody::footerHint() const { return hint_->text(); }
 
-bool NewCountryBody::choosesOnReturn() const {
-    if (model_->offersOpen()) return false;
-    const auto found = model_->matches();
-    return found.empty() || found.front() != model_->sel();
-}
 
 void NewCountryBody::focusSearchOnShow() { focusOnShow_ = true; }
 
@@ -576,11 +581,12 @@ bool NewCountryBody::eventFilter(QObject* watched, QEvent* event) {
     if (watched == search_ && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            // Once the run is done Return opens the country, as the footer's
-            // "↩" says; on the chosen country it tracks. In a sheet those go
-            // through its default button before the key gets here.
-            if (choosesOnReturn()) model_->submit();
-            else button_->click();
+            // Return here chooses the first match, never starts a run; once
+            // the run is done it opens the country, as the footer's "↩" says.
+            if (model_->offersOpen()) button_->click();
+            else model_->submit();
+            // Accepted, the key goes no further: the dialog would press its default button.
+            event->accept();
             return true;
         }
     }
@@ -635,7 +641,7 @@ NewCountrySheet::NewCountrySheet(AppRow app, std::function<void(const std::strin
                 model_ = new NewCountryModel(app, feed, feeds);
             const bool first = !body_;
             body_ = new NewCountryBody(*model_, opened, [this] { accept(); });
-            keys->letClaim(body_->search(), [body = body_.data()] { return body->choosesOnReturn(); });
+            keys->letClaim(body_->search(), [] { return true; });
             if (first) body_->focusSearchOnShow();
             return body_.data();
         },

@@ -38,9 +38,6 @@ public:
     QLineEdit* search() const { return search_; }
     QPushButton* footerButton() const { return button_; }
     QString footerHint() const;
-    // Whether Return in the search chooses its first match (or nothing, when
-    // none matches) rather than pressing the footer's button.
-    bool choosesOnReturn() const;
     // The search field takes the focus when the body is first shown.
     void focusSearchOnShow();
 
@@ -71,6 +68,7 @@ private:
     QLabel* hint_ = nullptr;
     QPushButton* button_ = nullptr;
     bool focusOnShow_ = false;
+    bool footerRefocus_ = false;  // the footer's button had the focus when a run disabled it
 };
 
 // The dialog: loads the candidates and shows the body. Its model lives as

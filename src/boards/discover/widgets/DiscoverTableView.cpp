@@ -104,8 +104,9 @@ void DiscoverTableView::syncBoxes() {
         if (row.tracked) spoken << rankHelp(row);
         if (below(row, model_.minPop())) spoken << QStringLiteral("Below the popularity filter");
         box->setAccessibleDescription(spoken.join(QStringLiteral(", ")));
-        // A tracked phrase is in already: its box is ticked, dimmed and deaf.
-        box->setChecked(row.tracked || model_.picked().count(row.term) > 0);
+        // A tracked phrase is in already: its box is dimmed and deaf, and
+        // ticked only while the phrase is picked, as the count says.
+        box->setChecked(model_.picked().count(row.term) > 0);
         box->setEnabled(!row.tracked);
         box->setCursor(row.tracked ? Qt::ArrowCursor : Qt::PointingHandCursor);
         const QRectF tick = columns(lineRect(i)).tick;

@@ -20,6 +20,7 @@
 #include "ui/kit/ActionButton.h"
 #include "ui/kit/BoardLayout.h"
 #include "ui/kit/BrandIcon.h"
+#include "ui/kit/ButtonKeys.h"
 #include "ui/kit/KitLook.h"
 #include "ui/kit/Spinner.h"
 #include "ui/kit/Symbol.h"
@@ -52,6 +53,7 @@ public:
         setText(text);
         setCursor(Qt::PointingHandCursor);
         setCheckable(segment);
+        if (!segment) ButtonKeys::pressOnReturn(this);
     }
     QSize sizeHint() const override {
         double w = QFontMetricsF(Theme::asCaption()).horizontalAdvance(text());

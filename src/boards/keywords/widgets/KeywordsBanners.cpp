@@ -11,6 +11,7 @@
 #include "boards/keywords/widgets/KeywordsLabels.h"
 #include "ui/kit/ActionButton.h"
 #include "ui/kit/BrandIcon.h"
+#include "ui/kit/ButtonKeys.h"
 #include "ui/kit/Symbol.h"
 #include "ui/kit/SymbolButton.h"
 #include "ui/kit/Theme.h"
@@ -22,6 +23,7 @@ KeywordsProminentButton::KeywordsProminentButton(const QString& title, bool adsI
     : QPushButton(title, parent), adsIcon_(adsIcon) {
     setCursor(Qt::PointingHandCursor);
     setFont(Theme::asBody());
+    ButtonKeys::pressOnReturn(this);
 }
 
 QSize KeywordsProminentButton::sizeHint() const {

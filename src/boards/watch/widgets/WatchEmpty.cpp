@@ -14,6 +14,7 @@
 
 #include "boards/watch/WatchRules.h"
 #include "ui/kit/BrandIcon.h"
+#include "ui/kit/ButtonKeys.h"
 #include "ui/kit/PaintedWidget.h"
 #include "ui/kit/Theme.h"
 #include "ui/kit/UiContext.h"
@@ -143,6 +144,7 @@ FindRivalsButton::FindRivalsButton(QWidget* parent) : QPushButton(parent) {
     setFlat(true);
     setToolTip("Reads the top 10 for this app's best keywords and watches the apps that show up most");
     setAccessibleName("Find rivals");
+    ButtonKeys::pressOnReturn(this);
 }
 
 void FindRivalsButton::setAdding(bool adding) {

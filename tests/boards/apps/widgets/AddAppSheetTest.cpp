@@ -144,6 +144,30 @@ TEST_F(AddAppSheetTest, AFailedCountriesStepShowsTheErrorAndEnablesAddAgain) {
     EXPECT_FALSE(s->astroLink()->isVisible());
 }
 
+// A failed run leaves the focus in the sheet, on the link field, so the
+// user can mend the link and try again without reaching for the mouse.
+TEST_F(AddAppSheetTest, AfterAFailedRunTypingGoesOnInTheLinkField) {
+    replies["countries"] = R"({"ok":false,"error":"database is locked"})";
+    QWidget window;
+    window.show();
+    auto* s = new AddAppSheet(runner, "us", std::nullopt, {}, &window);
+    s->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<AddAppSheet> shown = s;
+    s->open();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(s));
+    type(*s, "1234567");
+    QTest::keyClick(s->linkField(), Qt::Key_Return);
+    ASSERT_TRUE(s->model().started());
+    ASSERT_TRUE(TestKit::spinUntil([&] { return !s->model().running(); }));
+    ASSERT_TRUE(s->errorBox()->isVisible());
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr) << "nothing has the focus";
+    EXPECT_EQ(focused, s->linkField());
+    QTest::keyClicks(focused, "8");
+    EXPECT_EQ(s->linkField()->text(), "12345678");
+    s->close();
+}
+
 TEST_F(AddAppSheetTest, OpenHandsOverTheAppAndItsCountry) {
     replies["app"] = R"({"ok":true,"app_id":"1234567","name":"Gearline","cc":"gb"})";
     std::vector<std::pair<std::string, std::string>> opened;
@@ -234,8 +258,8 @@ TEST_F(AddAppSheetTest, ReturnInTheFieldStartsARunAndElsewhereOpens) {
 }
 
 // Return away from the link field presses "Add", and after the run "Open",
-// wherever the focus is; Esc closes. A dialog of its window with one close
-// control, its own ×.
+// unless another button has the focus: that one is pressed. Esc closes. A
+// dialog of its window with one close control, its own ×.
 TEST_F(AddAppSheetTest, ReturnElsewherePressesAddThenOpenAndTheSheetIsADialogOfItsWindow) {
     auto drain = [] {
         for (int i = 0; i < 5; ++i) {
@@ -246,31 +270,47 @@ TEST_F(AddAppSheetTest, ReturnElsewherePressesAddThenOpenAndTheSheetIsADialogOfI
     QWidget window;
     window.show();
     std::vector<std::string> opened;
-    auto* s = new AddAppSheet(runner, "us", std::nullopt,
-                              [&](const std::string& id, const std::string&) { opened.push_back(id); }, &window);
-    s->setAttribute(Qt::WA_DeleteOnClose);
+    // A sheet of the window, open and active, that closes itself for good.
+    auto openSheet = [&] {
+        auto* made = new AddAppSheet(runner, "us", std::nullopt,
+                                     [&](const std::string& id, const std::string&) { opened.push_back(id); }, &window);
+        made->setAttribute(Qt::WA_DeleteOnClose);
+        made->open();
+        return made;
+    };
+    AddAppSheet* s = openSheet();
     QPointer<AddAppSheet> shown = s;
-    s->open();
     ASSERT_TRUE(QTest::qWaitForWindowActive(s));
     DialogOfWindow::expect(s, &window, true);
     type(*s, "1234567");
-    auto* close = s->findChild<QPushButton*>("close");
-    ASSERT_NE(close, nullptr);
-    close->setFocus(Qt::TabFocusReason);
-    QTest::keyClick(close, Qt::Key_Return);
-    ASSERT_TRUE(shown) << "Return pressed the close button";
+    // Nothing focused: Return reaches the sheet itself.
+    auto pressAway = [&] {
+        if (QWidget* focused = QApplication::focusWidget()) focused->clearFocus();
+        QTest::keyClick(s, Qt::Key_Return);
+    };
+    pressAway();
     ASSERT_TRUE(s->model().started());
     ASSERT_TRUE(TestKit::spinUntil([&] { return !s->model().running(); }));
-    QWidget* focused = QApplication::focusWidget();
-    QTest::keyClick(focused && focused != s->linkField() ? focused : static_cast<QWidget*>(close), Qt::Key_Return);
+    pressAway();
     EXPECT_EQ(opened, std::vector<std::string>{"1234567"});
     drain();
     EXPECT_FALSE(shown && shown->isVisible());
 
-    auto* again = new AddAppSheet(runner, "us", std::nullopt, {}, &window);
-    again->setAttribute(Qt::WA_DeleteOnClose);
+    // The close button with the focus takes Return for itself.
+    AddAppSheet* closing = openSheet();
+    QPointer<AddAppSheet> closed = closing;
+    ASSERT_TRUE(QTest::qWaitForWindowActive(closing));
+    type(*closing, "1234567");
+    auto* close = closing->findChild<QPushButton*>("close");
+    ASSERT_NE(close, nullptr);
+    close->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(close, Qt::Key_Return);
+    drain();
+    EXPECT_FALSE(closed && closed->isVisible());
+    EXPECT_EQ(opened, std::vector<std::string>{"1234567"});
+
+    AddAppSheet* again = openSheet();
     QPointer<AddAppSheet> other = again;
-    again->open();
     ASSERT_TRUE(QTest::qWaitForWindowActive(again));
     QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : again, Qt::Key_Escape);
     drain();

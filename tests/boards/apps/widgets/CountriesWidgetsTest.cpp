@@ -343,9 +343,9 @@ struct OpenSheet {
 };
 
 // Keys only, as a user without a mouse: Return in the search chooses the first
-// match, Return again presses "Track …", and once the run is done Return opens
-// the country wherever the focus went meanwhile. A search matching nothing
-// takes Return without doing anything.
+// match and never starts a run, Return on "Track …" does, and once the run is
+// done Return opens the country. A search matching nothing takes Return
+// without doing anything.
 TEST_F(CountriesWidgets, ReturnChoosesThenTracksThenOpensTheNewCountry) {
     std::vector<std::string> opened;
     OpenSheet open(engine, app, [&](const std::string& cc) { opened.push_back(cc); });
@@ -375,6 +375,16 @@ TEST_F(CountriesWidgets, ReturnChoosesThenTracksThenOpensTheNewCountry) {
     EXPECT_TRUE(engine.calls("track-country").empty()) << "choosing started a run";
     EXPECT_EQ(body->footerButton()->text(), "Track 2 words ↩");
 
+    // Return again in the search chooses the same country: nothing happens.
+    ASSERT_EQ(QApplication::focusWidget(), body->search());
+    press(Qt::Key_Return);
+    drain();
+    EXPECT_TRUE(engine.calls("track-country").empty()) << "Return in the search started a run";
+    EXPECT_EQ(body->model().sel(), "au");
+
+    // The run starts from the footer's button, reached by Tab.
+    for (int i = 0; i < 40 && QApplication::focusWidget() != body->footerButton(); ++i) press(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), body->footerButton());
     press(Qt::Key_Return);
     ASSERT_TRUE(TestKit::spinUntil([&] { return body->model().offersOpen(); }));
     EXPECT_EQ(engine.calls("track-country").size(), 1u);
@@ -390,9 +400,9 @@ TEST_F(CountriesWidgets, ReturnChoosesThenTracksThenOpensTheNewCountry) {
 }
 
 // Once the run is done the footer offers "Open Australia ↩", and Return in
-// the search opens it; after a failed run Return in the search presses
-// "Track" again, as the footer's "↩" says.
-TEST_F(CountriesWidgets, ReturnInTheSearchPressesTheFootersButtonAfterARun) {
+// the search opens it; after a failed run Return in the search only chooses
+// again, and the country already chosen starts no second run.
+TEST_F(CountriesWidgets, ReturnInTheSearchOpensTheCountryOnlyOnceItsRunIsDone) {
     struct Case {
         const char* name;
         const char* ranks;  // the first rank check's reply
@@ -426,11 +436,11 @@ TEST_F(CountriesWidgets, ReturnInTheSearchPressesTheFootersButtonAfterARun) {
         QTest::mouseClick(body->search(), Qt::LeftButton);
         ASSERT_EQ(QApplication::focusWidget(), body->search());
         QTest::keyClick(body->search(), Qt::Key_Return);
-        if (!c.opens) ASSERT_TRUE(TestKit::spinUntil([&] { return settled == 3; }));
         drain();
         EXPECT_EQ(opened, c.opens ? std::vector<std::string>{"au"} : std::vector<std::string>{});
         EXPECT_EQ(!sheet || !sheet->isVisible(), c.opens);
-        EXPECT_EQ(scripted.calls("track-country").size(), c.opens ? 1u : 2u);
+        EXPECT_EQ(scripted.calls("track-country").size(), 1u);
+        EXPECT_EQ(settled, 2);
         if (sheet) sheet->close();
         drain();
     }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include <QAbstractButton>
@@ -249,6 +250,41 @@ TEST_F(DiscoverViewTest, TableTicksAndHelpTexts) {
     EXPECT_EQ(table->helpAt(table->tickRect(0).center()), "Tick to track");
 }
 
+// A box is ticked exactly when its phrase is picked, tracked or not, so the
+// ticks on show and the "N selected" count never disagree.
+TEST_F(DiscoverViewTest, ABoxIsTickedOnlyWhileItsPhraseIsPickedTrackedOrNot) {
+    auto holder = board(loaded({row("bird", 39, 30), row("bird app", 20, 40, true), row("bird call", 80, 60, true, 3),
+                                row("birds", 50, 20)},
+                               std::set<std::string>{"bird", "bird call"}));
+    holder->show();
+    auto* table = view->findChild<DiscoverTableView*>();
+    auto* bar = view->findChild<DiscoverTrackBar*>();
+    ASSERT_TRUE(table && bar);
+    struct Case {
+        const char* term;
+        bool ticked;
+        bool enabled;
+    };
+    const Case cases[] = {
+        {"bird", true, true},
+        {"bird call", true, false},  // tracked and picked: ticked, dimmed
+        {"bird app", false, false},  // tracked only
+        {"birds", false, true},
+    };
+    int ticks = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.term);
+        const auto& lines = table->lines();
+        const auto at = std::find_if(lines.begin(), lines.end(), [&](const DiscoverRow& r) { return r.term == c.term; });
+        ASSERT_NE(at, lines.end());
+        TickBox* box = table->tickBoxes()[static_cast<std::size_t>(at - lines.begin())];
+        EXPECT_EQ(box->isChecked(), c.ticked);
+        EXPECT_EQ(box->isEnabled(), c.enabled);
+        ticks += box->isChecked() ? 1 : 0;
+    }
+    EXPECT_EQ(bar->selectionText(), QString("%1 selected · bird, bird call").arg(ticks));
+}
+
 TEST_F(DiscoverViewTest, DifficultyBarsUseTheKeywordTableScale) {
     // Popularity falls line by line, so the lines keep this order.
     auto holder = board(loaded({row("bird a", 90, 29.9), row("bird b", 80, 30), row("bird c", 70, 35),
@@ -374,9 +410,10 @@ TEST_F(DiscoverViewTest, PhrasesAreTickedFromTheKeyboardAndReadOutWithTheirFigur
     QTest::keyClick(after, Qt::Key_Backtab);
     EXPECT_EQ(focusedName(), "bird");
 
-    // A tracked phrase's box is ticked, dimmed and does nothing on a click.
+    // A tracked phrase's box is dimmed and does nothing on a click; not
+    // picked, it is not ticked.
     TickBox* tracked = table->tickBoxes()[1];
-    EXPECT_TRUE(tracked->isChecked());
+    EXPECT_FALSE(tracked->isChecked());
     EXPECT_FALSE(tracked->isEnabled());
     EXPECT_NE(tracked->cursor().shape(), Qt::PointingHandCursor);
     QTest::mouseClick(tracked, Qt::LeftButton);

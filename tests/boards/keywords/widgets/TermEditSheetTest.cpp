@@ -115,7 +115,9 @@ TEST(TermEditSheetTest, TheKnownTagsScrollSidewaysWithTheKitsBarOnlyWhenTheyOver
 
 // Keys as in the desktop's dialogs: Return saves wherever the focus is, but
 // in the note field it starts a new line; Esc cancels. Steps are keys only.
-TEST(TermEditSheetTest, ReturnSavesWhereverTheFocusIsExceptInTheNoteAndEscCancels) {
+// Return saves from the tag field or from outside the note; on a focused
+// button it presses that button; Esc cancels.
+TEST(TermEditSheetTest, ReturnSavesUnlessTheNoteOrAnotherButtonHasTheFocusAndEscCancels) {
     KitTestApp::ensure();
     TermEdit tag = TermEdit::make(TermEdit::Kind::tag, "6443", "fr", {"a"});
     TermEdit note = TermEdit::make(TermEdit::Kind::note, "6443", "fr", {"b"}, "old");
@@ -125,24 +127,26 @@ TEST(TermEditSheetTest, ReturnSavesWhereverTheFocusIsExceptInTheNoteAndEscCancel
     auto typed = [](const char* text) { return [text] { QTest::keyClicks(QApplication::focusWidget(), text); }; };
     TermEditSheet* shown = nullptr;
     auto toCancel = [&shown] { shown->cancelButton()->setFocus(Qt::TabFocusReason); };
+    auto toSave = [&shown] { shown->saveButton()->setFocus(Qt::TabFocusReason); };
     struct Case {
         const char* name;
         TermEdit edit;
         std::vector<std::function<void()>> steps;
         bool ends;
         Command expected;
+        QString text;  // what the sheet holds when it does not end
     } cases[] = {
-        {"Return in the tag field", tag, {typed("new"), key(Qt::Key_Return)}, true, Command({"tag", "6443", "fr", "new", "a"})},
-        {"Enter in the tag field", tag, {typed("new"), key(Qt::Key_Enter)}, true, Command({"tag", "6443", "fr", "new", "a"})},
-        {"Return on a known tag's button", tag, {typed("new"), key(Qt::Key_Tab), key(Qt::Key_Return)}, true,
-         Command({"tag", "6443", "fr", "new", "a"})},
-        {"Return on Cancel", tag, {typed("new"), toCancel, key(Qt::Key_Return)},
-         true, Command({"tag", "6443", "fr", "new", "a"})},
-        {"Return in the note adds a line", note, {key(Qt::Key_End), key(Qt::Key_Return), typed("more")}, false, std::nullopt},
-        {"Return after the note saves it", note,
-         {key(Qt::Key_End), key(Qt::Key_Return), typed("more"), key(Qt::Key_Tab), key(Qt::Key_Return)}, true,
-         Command({"note", "6443", "fr", "b", "old\nmore"})},
-        {"Esc cancels", note, {typed("x"), key(Qt::Key_Escape)}, true, std::nullopt},
+        {"Return in the tag field", tag, {typed("new"), key(Qt::Key_Return)}, true, Command({"tag", "6443", "fr", "new", "a"}), {}},
+        {"Enter in the tag field", tag, {typed("new"), key(Qt::Key_Enter)}, true, Command({"tag", "6443", "fr", "new", "a"}), {}},
+        {"Return on a known tag's button takes that tag", tag, {typed("new"), key(Qt::Key_Tab), key(Qt::Key_Return)},
+         false, std::nullopt, "Zeta"},
+        {"Return on Cancel cancels", tag, {typed("new"), toCancel, key(Qt::Key_Return)}, true, std::nullopt, {}},
+        {"Return in the note adds a line", note, {key(Qt::Key_End), key(Qt::Key_Return), typed("more")}, false, std::nullopt,
+         "old\nmore"},
+        {"Return on Save after the note saves it", note,
+         {key(Qt::Key_End), key(Qt::Key_Return), typed("more"), toSave, key(Qt::Key_Return)}, true,
+         Command({"note", "6443", "fr", "b", "old\nmore"}), {}},
+        {"Esc cancels", note, {typed("x"), key(Qt::Key_Escape)}, true, std::nullopt, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -160,7 +164,7 @@ TEST(TermEditSheetTest, ReturnSavesWhereverTheFocusIsExceptInTheNoteAndEscCancel
         if (c.ends) {
             EXPECT_EQ(done.at(0).at(0).value<Command>(), c.expected);
         } else {
-            EXPECT_EQ(sheet.text(), "old\nmore");
+            EXPECT_EQ(sheet.text(), c.text);
         }
     }
 }
