@@ -270,13 +270,19 @@ TEST_F(KeyboardRun, FromChoosingAnAppToOpeningANewCountry) {
     keys({"Return"});
     EXPECT_TRUE(untilRows("SELECT term, tag FROM tags WHERE app_id='2222222222' AND cc='us'", {"anchor|harbour"}));
 
-    // Discover: a first search shows the popularity filter, which the keys
-    // set to 40+; a second search then ticks none of its phrases, all below 40.
+    // Discover: a first search shows the phrases, the track bar and the
+    // popularity filter, in that order from the field; the keys set the
+    // filter to 40+, and a second search then ticks none of its phrases, all
+    // below 40.
     keys({"ctrl+2"});
     ASSERT_TRUE(untilFocus("text \"Search prefix\"")) << lastTree();
     type("sai");
     keys({"Return"});
     ASSERT_TRUE(untilShown("check box \"sail tracker\"")) << lastTree();
+    keys({"Tab"});
+    ASSERT_TRUE(until([](const auto& all) { return focusIn(all).rfind("check box \"sai", 0) == 0; })) << lastTree();
+    keys({"Tab"});
+    ASSERT_TRUE(untilFocus("push button \"Track 5\"")) << lastTree();
     keys({"Tab", "Tab", "Tab", "Tab", "space"});
     ASSERT_TRUE(until([](const auto& all) {
         std::vector<std::string> on;
@@ -285,7 +291,7 @@ TEST_F(KeyboardRun, FromChoosingAnAppToOpeningANewCountry) {
                 on.push_back(e.leaf);
         return on == std::vector<std::string>{"check box \"Minimum popularity 40\""};
     })) << lastTree();
-    keys({"shift+Tab", "shift+Tab", "shift+Tab", "shift+Tab"});
+    keys({"shift+Tab", "shift+Tab", "shift+Tab", "shift+Tab", "shift+Tab", "shift+Tab"});
     ASSERT_TRUE(untilFocus("text \"Search prefix\"")) << lastTree();
     keys({"ctrl+a"});
     type("sail");

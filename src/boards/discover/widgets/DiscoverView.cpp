@@ -1,5 +1,7 @@
 #include "boards/discover/widgets/DiscoverView.h"
 
+#include <vector>
+
 #include <QAbstractButton>
 #include <QEvent>
 #include <QFontMetricsF>
@@ -294,6 +296,7 @@ void DiscoverView::refresh() {
     retireContent(contentWidget_);
     contentWidget_ = buildContent();
     contentLayout_->addWidget(contentWidget_);
+    orderStops();
     if (focusedTerm) {
         // Shown now rather than on the next turn of the loop, so it can take the focus.
         contentWidget_->show();
@@ -301,6 +304,28 @@ void DiscoverView::refresh() {
     }
     trackBar_->setVisible(!model_->rows().empty());
     trackBar_->refresh();
+}
+
+namespace {
+
+// The widgets under `root` that Tab can stop on, in the order the chain holds them.
+std::vector<QWidget*> tabStops(QWidget* root) {
+    std::vector<QWidget*> stops;
+    if (!root) return stops;
+    for (QWidget* at = root->nextInFocusChain(); at && at != root; at = at->nextInFocusChain())
+        if (root->isAncestorOf(at) && (at->focusPolicy() & Qt::TabFocus)) stops.push_back(at);
+    return stops;
+}
+
+}  // namespace
+
+// Content built later would follow the track bar; the phrases come one Tab
+// after the field, and the filter, a setting seldom changed, comes last.
+void DiscoverView::orderStops() {
+    std::vector<QWidget*> order{field_};
+    for (QWidget* root : {contentWidget_, static_cast<QWidget*>(trackBar_), popFilter_})
+        for (QWidget* stop : tabStops(root)) order.push_back(stop);
+    for (std::size_t i = 1; i < order.size(); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
 }
 
 QString DiscoverView::nextContent() const {

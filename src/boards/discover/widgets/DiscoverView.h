@@ -43,6 +43,8 @@ private:
     void refresh();
     void refreshControls();
     QWidget* buildContent();
+    // Tab: the search field, the phrases, the track bar, then the popularity filter.
+    void orderStops();
     // The central state the model calls for now.
     QString nextContent() const;
     std::string resultsShape() const;

@@ -361,6 +361,35 @@ TEST_F(DiscoverViewTest, TicksAndTheFilterKeepTheResultsAndTheirScrollPosition) 
     EXPECT_EQ(view->content(), "results");
 }
 
+// Tab reads the board as it is laid out: the search field, the phrases,
+// then the track bar; Shift+Tab walks back the same way.
+TEST_F(DiscoverViewTest, TabGoesFromTheFieldToThePhrasesToTheTrackBar) {
+    auto holder = board(loaded({row("bird", 39, 39.6), row("birds", 50, 20)}, std::set<std::string>{"bird"}));
+    holder->show();
+    holder->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(holder.get()));
+    auto* field = view->findChild<QLineEdit*>();
+    auto* table = view->findChild<DiscoverTableView*>();
+    auto* bar = view->findChild<DiscoverTrackBar*>();
+    ASSERT_TRUE(field && table && bar);
+    field->setFocus(Qt::TabFocusReason);
+    auto where = [&] {
+        QWidget* focus = QApplication::focusWidget();
+        if (focus == field) return std::string("field");
+        if (focus && table->isAncestorOf(focus)) return std::string("phrases");
+        if (focus && bar->isAncestorOf(focus)) return std::string("track bar");
+        return std::string("elsewhere: ") + (focus ? focus->accessibleName().toStdString() : "nothing");
+    };
+    QTest::keyClick(field, Qt::Key_Tab);
+    EXPECT_EQ(where(), "phrases");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(where(), "track bar");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    EXPECT_EQ(where(), "phrases");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    EXPECT_EQ(where(), "field");
+}
+
 TEST_F(DiscoverViewTest, PhrasesAreTickedFromTheKeyboardAndReadOutWithTheirFigures) {
     auto holder = board(loaded({row("bird", 39, 39.6), row("bird app", std::nullopt, 40, true),
                                 row("bird call", 80, 60, true, 3), row("birds", 50, 20)},
