@@ -127,6 +127,15 @@ TEST_F(AppPickStepTest, HitsBecomeAtMostFourRowsAndOneClickPicks) {
     // Picked by keys as by a click: Return on the focused row.
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    // Tab reads the rows under the field before the link under them.
+    const std::vector<QWidget*> order{step->field(), step->rows()[0], step->rows()[1], step->rows()[2],
+                                      step->rows()[3], step->astroLink()};
+    for (std::size_t i = 1; i < order.size(); ++i) {
+        SCOPED_TRACE(i);
+        QWidget* next = order[i - 1]->nextInFocusChain();
+        while (next && next != order[i] && !(next->focusPolicy() & Qt::TabFocus)) next = next->nextInFocusChain();
+        EXPECT_EQ(next, order[i]);
+    }
     step->rows()[1]->setFocus(Qt::TabFocusReason);
     QTest::keyClick(step->rows()[1], Qt::Key_Return);
     step->rows()[0]->click();
