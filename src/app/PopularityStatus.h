@@ -56,6 +56,6 @@ struct KeepAliveStatus {
     // Asks the service manager now; nothing watches the agent in between.
     static KeepAliveStatus current(KeepAlive::ServiceManager& manager);
     QString label() const;
-    // What the service manager said behind the label, for "Details"; empty unless unavailable.
+    // What the service manager said behind the label; empty unless unavailable.
     std::string detail() const;
 };

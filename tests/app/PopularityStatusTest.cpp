@@ -149,7 +149,7 @@ TEST(PopularityStatusTest, KeepAliveSaysWhyNoServiceManagerAnswers) {
     } manager;
     KeepAliveStatus status = KeepAliveStatus::current(manager);
     EXPECT_EQ(status.kind, KeepAliveStatus::Kind::unavailable);
-    // The label is a sentence; what systemctl said waits behind Details.
+    // The label is a sentence; what systemctl said is kept apart from it.
     EXPECT_EQ(status.label(), "off: the desktop's service manager doesn't answer, so the hourly timer can't run");
     EXPECT_EQ(status.detail(), "no systemd user service manager answers: Failed to connect to bus: No medium found");
     EXPECT_EQ((KeepAliveStatus{KeepAliveStatus::Kind::unavailable}.detail()), "no systemd user service manager answers");

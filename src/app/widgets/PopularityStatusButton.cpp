@@ -12,7 +12,6 @@
 #include "app/widgets/ShellDivider.h"
 #include "ui/kit/ActionButton.h"
 #include "ui/kit/BrandIcon.h"
-#include "ui/kit/FailureDetail.h"
 #include "ui/kit/StatusDot.h"
 #include "ui/kit/TextButton.h"
 
@@ -92,9 +91,6 @@ PopularityPopover::PopularityPopover(const PopularityStatus& status, const KeepA
 
     ads_ = row(column, "Apple Ads", adsValue(status));
     keepAlive_ = row(column, "Keep-alive", keepAlive.label());
-    keepAliveWords_ = new FailureDetail(Qt::AlignRight, this);
-    keepAliveWords_->setDetail(QString::fromStdString(keepAlive.detail()));
-    column->addWidget(keepAliveWords_);
 
     auto* buttons = new QHBoxLayout;
     settings_ = new TextButton("Settings…", TextButton::Role::bordered, this);

@@ -14,7 +14,6 @@
 #include "app/PopularityStatus.h"
 #include "ui/kit/Theme.h"
 
-class FailureDetail;
 class QLabel;
 class QPushButton;
 class StatusDot;
@@ -49,7 +48,6 @@ public:
     // The rows' value labels: Apple Ads, Keep-alive.
     QLabel* adsLabel() const { return ads_; }
     QLabel* keepAliveLabel() const { return keepAlive_; }
-    FailureDetail* keepAliveDetail() const { return keepAliveWords_; }
 
 private:
     QLabel* row(QLayout* into, const QString& label, const QString& value);
@@ -58,7 +56,6 @@ private:
     QLabel* detail_ = nullptr;
     QLabel* ads_ = nullptr;
     QLabel* keepAlive_ = nullptr;
-    FailureDetail* keepAliveWords_ = nullptr;
     QPushButton* settings_ = nullptr;
     QPushButton* main_ = nullptr;
 };

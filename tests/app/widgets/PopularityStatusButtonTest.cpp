@@ -10,7 +10,6 @@
 #include "support/TestKit.h"
 #include "ui/KitTestApp.h"
 #include "ui/kit/ActionButton.h"
-#include "ui/kit/FailureDetail.h"
 #include "WidgetTestSupport.h"
 
 namespace {
@@ -106,36 +105,21 @@ TEST(PopularityStatusButtonTest, PopoverRowsFollowSignInAndAgent) {
     }
 }
 
-// Without a service manager the row says so in a sentence; what systemctl
-// said waits behind Details, and only there.
-TEST(PopularityStatusButtonTest, AKeepAliveThatCannotRunKeepsTheManagersWordsBehindDetails) {
+// Without a service manager the row says so in a sentence, and only that:
+// the popover has no disclosure of what systemctl said.
+TEST(PopularityStatusButtonTest, AKeepAliveThatCannotRunSaysSoInItsRowAlone) {
     KitTestApp::ensure();
     const std::string said = "Failed to get properties: Process org.freedesktop.systemd1 exited with status 1";
-    struct Case {
-        KeepAliveStatus keepAlive;
-        QString behind;
-    };
-    const Case cases[] = {
-        {{KeepAliveStatus::Kind::unavailable, said},
-         QString::fromStdString("no systemd user service manager answers: " + said)},
-        {{KeepAliveStatus::Kind::enabled}, ""},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.behind.toStdString());
-        PopularityPopover popover(status(Level::stale, true, false, std::nullopt), c.keepAlive, {});
+    for (const KeepAliveStatus& keepAlive :
+         {KeepAliveStatus{KeepAliveStatus::Kind::unavailable, said}, KeepAliveStatus{KeepAliveStatus::Kind::enabled}}) {
+        SCOPED_TRACE(keepAlive.label().toStdString());
+        PopularityPopover popover(status(Level::stale, true, false, std::nullopt), keepAlive, {});
         popover.show();
-        EXPECT_FALSE(popover.keepAliveLabel()->text().contains("systemd"));
-        FailureDetail* detail = popover.keepAliveDetail();
-        EXPECT_EQ(detail->isVisible(), !c.behind.isEmpty());
-        EXPECT_EQ(detail->detail(), c.behind);
-        EXPECT_FALSE(detail->label()->isVisible());
-        if (c.behind.isEmpty()) continue;
-        QTest::mouseClick(detail->button(), Qt::LeftButton, {}, detail->button()->rect().center());
-        EXPECT_TRUE(detail->label()->isVisible());
-        if (const char* pictures = std::getenv("OSTRALYN_POPOVER_PNG")) {
-            popover.adjustSize();
-            popover.grab().save(QString("%1/popover-keep-alive.png").arg(pictures));
-        }
+        EXPECT_EQ(popover.keepAliveLabel()->text(), keepAlive.label());
+        for (const QLabel* label : popover.findChildren<QLabel*>())
+            EXPECT_FALSE(label->text().contains("systemd")) << label->text().toStdString();
+        for (const QAbstractButton* button : popover.findChildren<QAbstractButton*>())
+            EXPECT_NE(button->text(), "Details");
     }
 }
 
